@@ -1,0 +1,25 @@
+# fx_add_plugin(NAME <name> DOCUMENT <file.xml> [EXPORTS <version script>] SOURCES ... [LIBS ...])
+#
+# Builds effects/<name>.so: the framework's exports, the given sources and the
+# definition document compiled in as a NUL-terminated text with CR LF line ends.
+# Only the exports named in the version script are visible.
+function(fx_add_plugin)
+  cmake_parse_arguments(P "" "NAME;DOCUMENT;EXPORTS" "SOURCES;LIBS" ${ARGN})
+  set(doc_cpp ${CMAKE_CURRENT_BINARY_DIR}/${P_NAME}_document.cpp)
+  add_custom_command(
+    OUTPUT ${doc_cpp}
+    COMMAND ${CMAKE_COMMAND} -DINPUT=${CMAKE_CURRENT_SOURCE_DIR}/${P_DOCUMENT} -DOUTPUT=${doc_cpp}
+            -P ${PROJECT_SOURCE_DIR}/cmake/EmbedDocument.cmake
+    DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${P_DOCUMENT} ${PROJECT_SOURCE_DIR}/cmake/EmbedDocument.cmake
+    COMMENT "Embedding ${P_DOCUMENT}")
+  add_library(${P_NAME} MODULE ${P_SOURCES} ${doc_cpp} ${PROJECT_SOURCE_DIR}/framework/exports.cpp)
+  if(NOT P_EXPORTS)
+    set(P_EXPORTS ${PROJECT_SOURCE_DIR}/framework/exports.map)
+  endif()
+  set_target_properties(${P_NAME} PROPERTIES
+    PREFIX "" SUFFIX ".so"
+    LIBRARY_OUTPUT_DIRECTORY ${FX_PLUGIN_DIR}
+    LINK_DEPENDS ${P_EXPORTS})
+  target_link_options(${P_NAME} PRIVATE -Wl,--version-script=${P_EXPORTS} -Wl,--no-undefined)
+  target_link_libraries(${P_NAME} PRIVATE fx_framework ${P_LIBS})
+endfunction()

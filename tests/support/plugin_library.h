@@ -1,0 +1,53 @@
+// plugin_library.h - loads a real effect plug-in for tests and binds its exports.
+#ifndef FX_TESTS_PLUGIN_LIBRARY_H
+#define FX_TESTS_PLUGIN_LIBRARY_H
+
+#include <string>
+
+#include "framework/qfx.h"
+
+namespace fxtest {
+
+// The directory the build puts the plug-ins in (build/bin/effects).
+std::string pluginDirectory();
+
+// dlopens <pluginDirectory()>/<name>.so and binds every export by name.
+// Exports the library lacks stay null. The library is closed on destruction.
+class PluginLibrary {
+ public:
+  explicit PluginLibrary(const std::string& name);
+  ~PluginLibrary();
+  PluginLibrary(const PluginLibrary&) = delete;
+  PluginLibrary& operator=(const PluginLibrary&) = delete;
+
+  bool loaded() const { return handle_ != nullptr; }
+  const std::string& error() const { return error_; }
+  // The address of any exported symbol, or null.
+  void* symbol(const char* name) const;
+
+  QfxGetInfoFn getInfo = nullptr;
+  QfxCreateFn create = nullptr;
+  QfxInitFn init = nullptr;
+  QfxPropertyFn property = nullptr;
+  QfxRenderFn render = nullptr;
+  QfxStartFn start = nullptr;
+  QfxStopFn stop = nullptr;
+  QfxDisposeFn dispose = nullptr;
+  QfxMessageFn message = nullptr;
+  QfxPostRenderFn postRender = nullptr;
+  QedCreateFn edCreate = nullptr;
+  QedDisposeFn edDispose = nullptr;
+  QedMessageFn edMessage = nullptr;
+
+ private:
+  void* handle_ = nullptr;
+  std::string error_;
+};
+
+// The plug-ins are loaded once per test program and kept for its lifetime.
+PluginLibrary& mainfx();
+PluginLibrary& morefx();
+PluginLibrary& extrafx();
+
+}  // namespace fxtest
+#endif
