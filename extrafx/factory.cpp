@@ -1,5 +1,13 @@
 // The bonus pack's type factory: "extrudeklegg", "pantaline", "skumdistort",
-// all exactly. Entries arrive with their effects.
+// all exactly. A null constructor names an effect not built yet.
 #include "framework/effectbase.h"
 
-fx::FactoryTable fxPluginFactory() { return {nullptr, 0}; }
+namespace {
+const fx::FactoryEntry kEntries[] = {
+    {"extrudeklegg", fx::NameMatch::kExact, nullptr},
+    {"pantaline", fx::NameMatch::kExact, nullptr},
+    {"skumdistort", fx::NameMatch::kExact, nullptr},
+};
+}  // namespace
+
+fx::FactoryTable fxPluginFactory() { return {kEntries, sizeof kEntries / sizeof kEntries[0]}; }

@@ -51,7 +51,7 @@ EffectBase* createFromFactory(const FactoryTable& table, const char* name) noexc
     const FactoryEntry& e = table.entries[i];
     bool same = e.match == NameMatch::kExact ? std::strcmp(e.name, name) == 0
                                              : strcasecmp(e.name, name) == 0;
-    if (same) return e.create();
+    if (same) return e.create ? e.create() : nullptr;
   }
   return nullptr;
 }

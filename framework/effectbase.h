@@ -137,7 +137,7 @@ EffectBase* construct() noexcept {
 
 // Tests `name` against the entries in order; the first whose name equals the
 // whole text (exactly, or without regard to ASCII case) constructs the effect.
-// Null for no match or a null name.
+// Null for no match, a null name, or a first match without a constructor.
 EffectBase* createFromFactory(const FactoryTable& table, const char* name) noexcept;
 
 }  // namespace fx
