@@ -1,0 +1,88 @@
+// fxengine.h - the effect engine: plug-in sets, demo documents, clocks.
+//
+// Sections:
+//   1. Plug-in sets
+//   2. Documents
+//   3. Drawing, clocks and commands
+//   4. Failures
+//
+// The engine loads every effect plug-in of a directory, reads a demo document
+// (XML, see README "Demo documents"), creates one effect per element through
+// the plug-in that declares its type, owns every property record, and drives
+// the effects each frame. Files (documents, images, resources) are read through
+// libviolib, so they may come from the archive. All calls are made on one
+// thread, the one whose OpenGL context is current while documents load and
+// frames draw. No exception crosses this interface.
+#ifndef FXENGINE_FXENGINE_H
+#define FXENGINE_FXENGINE_H
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+typedef struct FxePluginSet FxePluginSet;
+typedef struct FxeDocument FxeDocument;
+
+// ---------------------------------------------------------------------------
+// 1. Plug-in sets
+// ---------------------------------------------------------------------------
+
+// Loads every "*.so" in `directory`, binds its exports and reads its
+// definition document. Returns the set, or null when the directory is missing,
+// a library does not load or lacks an export, or a document does not parse;
+// fxe_last_error() then names the file and the reason. Free with
+// fxe_unload_plugins after every document made from it is unloaded.
+FxePluginSet* fxe_load_plugins(const char* directory);
+
+// Closes the libraries. Null is ignored.
+void fxe_unload_plugins(FxePluginSet* plugins);
+
+// ---------------------------------------------------------------------------
+// 2. Documents
+// ---------------------------------------------------------------------------
+
+// Reads the document `path` through the file library, checks it against the
+// set's definitions, creates, binds and initialises every effect in document
+// order. Needs the OpenGL context current (images become textures). Returns
+// the document with all clocks at 0, or null with fxe_last_error() naming the
+// document, the line and what is wrong ("demo.qap:12: unknown effect type
+// 'ovl'"); nothing is left loaded then.
+FxeDocument* fxe_load_document(const char* path, FxePluginSet* plugins);
+
+// Disposes every effect through its library and frees every record and
+// texture the document made. Null is ignored.
+void fxe_unload_document(FxeDocument* document);
+
+// ---------------------------------------------------------------------------
+// 3. Drawing, clocks and commands
+// ---------------------------------------------------------------------------
+
+// Draws one frame into the current OpenGL context: walks the tree in document
+// order, rendering each active element at its clock's time less its start.
+void fxe_draw(FxeDocument* document);
+
+// Moves the "main" clock by `seconds` (also backwards); named clocks move by
+// `seconds` times their tempo.
+void fxe_advance(FxeDocument* document, float seconds);
+
+// The time in seconds of the named clock, or 0 for an unknown name.
+float fxe_clock_time(FxeDocument* document, const char* clock);
+
+// Delivers a command. FXE_COMMAND_SET_TIME with a number text sets the "main"
+// clock to that many seconds (the player sends "0" to restart the demo).
+// Returns 1 when the command was understood, 0 otherwise.
+enum { FXE_COMMAND_SET_TIME = 3 };
+int fxe_command(FxeDocument* document, int command, const char* text);
+
+// ---------------------------------------------------------------------------
+// 4. Failures
+// ---------------------------------------------------------------------------
+
+// The text of the last failure of any call above; "" when there was none.
+// Valid until the next engine call.
+const char* fxe_last_error(void);
+
+#ifdef __cplusplus
+}  // extern "C"
+#endif
+#endif  // FXENGINE_FXENGINE_H
