@@ -1,0 +1,294 @@
+/* violib.h - the file library: memory, file drivers, compressed blocks, images, word reading.
+ *
+ * The player, the effect engine, every plug-in and the tools read files through this library.
+ * A file driver is a record of functions (VioFileDriver); drivers are registered, mounted with a
+ * priority, and every vio_open is routed through them, so an open file behaves the same whatever
+ * driver serves it.
+ *
+ * Sections:
+ *   1. Errors
+ *   2. Memory
+ *   3. File drivers: the record, registration, mounting, selection
+ *   4. Files: open, read, seek, tell, size, end-of-file, close, load
+ *   5. Compressed blocks
+ *   6. Images
+ *   7. Word reader
+ *
+ * Conventions. Every call reports failure in its result (null, 0 or -1, as each declaration says)
+ * and leaves a message that vio_error() returns. No call throws. Memory that a call hands out is
+ * released with the call named in its declaration. The library is meant for one thread: drivers,
+ * selections and the last error are process-wide.
+ */
+#ifndef VIOLIB_VIOLIB_H
+#define VIOLIB_VIOLIB_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+#if defined(VIOLIB_BUILDING)
+#define VIO_API __attribute__((visibility("default")))
+#else
+#define VIO_API
+#endif
+
+/* ---- 1. Errors ---------------------------------------------------------------------------- */
+
+/* The message of the last failure of any call of this library (never null; "" when none yet).
+ * The text stays valid until the next failing call. */
+VIO_API const char* vio_error(void);
+
+/* Sets the message that vio_error returns, printf style. File drivers call this to say why an
+ * init or open failed. */
+VIO_API void vio_set_error(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+/* ---- 2. Memory ---------------------------------------------------------------------------- */
+
+/* A new block of `bytes` bytes (a request for 0 bytes gives a valid one-byte block), or null
+ * when memory runs out. Release it with vio_free. */
+VIO_API void* vio_alloc(size_t bytes);
+
+/* Releases a block from vio_alloc or from any call of this library that says so. Null is fine. */
+VIO_API void vio_free(void* block);
+
+/* Copies n bytes from src to dst; the two ranges may overlap. */
+VIO_API void vio_copy(void* dst, const void* src, size_t n);
+
+/* ---- 3. File drivers ---------------------------------------------------------------------- */
+
+/* The object a driver's open returns. The driver allocates it with vio_alloc (zeroed); the
+ * library releases it with vio_free after the driver's close. Word numbers are those of the
+ * 36-byte object of 32-bit builds; on x86-64 the byte pointer spans words 2 and 3. */
+typedef struct VioDriverFile {
+  int32_t handle;   /* word 0: the driver's handle number (the archive driver's slot) */
+  int32_t zero;     /* word 1: always 0 */
+  uint8_t* bytes;   /* word 2: the file's bytes, for drivers that hold the file in memory */
+  int32_t position; /* word 4: read position */
+  int32_t size;     /* word 5: size in bytes */
+  int32_t driver[3]; /* words 6 to 8: the driver's own */
+} VioDriverFile;
+
+/* Control codes of a driver's control function. While a seek is announced (4099, 4101, 4102,
+ * 4103) the next control call on any file of that driver carries the offset instead of a code. */
+enum {
+  VIO_CONTROL_AT_END = 4097,        /* -> 1 when position >= size, else 0 */
+  VIO_CONTROL_TELL = 4098,          /* -> position */
+  VIO_CONTROL_SEEK_SET_OLD = 4099,  /* announce an absolute seek -> 1 */
+  VIO_CONTROL_SIZE = 4100,          /* -> size */
+  VIO_CONTROL_SEEK_SET = 4101,      /* announce an absolute seek -> 0 */
+  VIO_CONTROL_SEEK_CUR = 4102,      /* announce a seek relative to the position -> 0 */
+  VIO_CONTROL_SEEK_END = 4103,      /* announce a seek relative to the end -> 0 */
+  VIO_CONTROL_SET_BYTES = 256,      /* memory drivers: file's byte pointer = extra -> 0 */
+  VIO_CONTROL_SET_SIZE = 257        /* memory drivers: file's size = *(int32_t*)extra -> 0 */
+};
+
+/* A file driver: a record of functions. The record must stay valid while it is registered
+ * (a static record is the usual case). */
+typedef struct VioFileDriver {
+  const char* name;   /* unique name, used by vio_mount and vio_select */
+  const char* banner; /* one line naming the driver and its version */
+  int32_t reserved;   /* 0 */
+  /* Prepares the driver; args is a list of texts ended by a null entry, or null.
+   * -> 1 on success, 0 on failure. */
+  int32_t (*init)(char** args);
+  /* -> 1 while the driver can serve files. */
+  int32_t (*ready)(void);
+  /* Opens path; mode is null (read) or letters such as "rb". -> a file from vio_alloc, or null
+   * when the driver does not have the file or cannot open it. */
+  VioDriverFile* (*open)(const char* path, const char* mode);
+  /* Releases what the driver holds for the file (not the object itself). -> 1, or 0 for a file
+   * that is not open. */
+  int32_t (*close)(VioDriverFile* file);
+  /* Copies up to count bytes at the position into dst and advances. -> bytes copied, 0 at the
+   * end, -1 for a file that is not open, -2 for a file not opened for reading. */
+  int32_t (*read)(VioDriverFile* file, void* dst, int32_t count);
+  /* Writes count bytes. -> bytes written, or -1 (read-only drivers). */
+  int32_t (*write)(VioDriverFile* file, const void* src, int32_t count);
+  /* Control code (VIO_CONTROL_*) or, while a seek is announced, the seek offset; extra is used
+   * by codes 256 and 257. -> the code's result; -1 for a file that is not open. */
+  int32_t (*control)(VioDriverFile* file, int32_t codeOrValue, void* extra);
+  /* -> a short text about the driver's state. */
+  const char* (*describe)(void);
+} VioFileDriver;
+
+/* Registers a driver record under its name. Registering the same record again does nothing.
+ * -> 1; 0 when the record or its name is null, or another record has that name. */
+VIO_API int vio_register_driver(const VioFileDriver* driver);
+
+/* The registered driver of that name, or null. */
+VIO_API const VioFileDriver* vio_find_driver(const char* name);
+
+/* Mounts a registered driver, or changes the priority of a mounted one.
+ * Opens without a selection try the mounted drivers from the highest priority down (among equal
+ * priorities the one mounted last first) and take the first file a driver returns. Priorities
+ * of VIO_PRIORITY_SELECTED_ONLY and above mount a driver that serves only while it is selected
+ * (the memory-file driver mounts at 1000: its open succeeds for any name, so it must never
+ * answer an ordinary open). The built-in file-system driver "disk" is mounted at
+ * VIO_PRIORITY_DISK, above the archive's 100: a loose file wins over the archive's entry.
+ * -> 1; 0 when no driver of that name is registered. */
+VIO_API int vio_mount(const char* name, int priority);
+
+enum {
+  VIO_PRIORITY_ARCHIVE = 100,
+  VIO_PRIORITY_DISK = 500,
+  VIO_PRIORITY_SELECTED_ONLY = 1000
+};
+
+/* Called before a selection. Makes sure the built-in driver is registered and mounted and clears
+ * the last error. -> the number of registered drivers (callers may ignore it). */
+VIO_API int vio_prepare_select(void);
+
+/* Selects a registered driver: until vio_end_select with the same name, vio_open asks only this
+ * driver (mounted or not). Selections nest; the latest one rules.
+ * -> nonzero when the driver is registered (and now selected), 0 otherwise. */
+VIO_API int vio_select(const char* name);
+
+/* Ends the latest selection of that name. -> 1, or 0 when that driver was not selected. */
+VIO_API int vio_end_select(const char* name);
+
+/* ---- 4. Files ----------------------------------------------------------------------------- */
+
+typedef struct VioFile VioFile;
+
+/* Opens path for reading through the drivers (see vio_mount for the order). Mode: null or letters
+ * such as "r", "rb"; "w", "a" and "+" are refused, since files are read-only here.
+ * -> a file to close with vio_close, or null (message: the path and why). */
+VIO_API VioFile* vio_open(const char* path, const char* mode);
+
+/* Reads up to count bytes into dst. -> bytes read (fewer only at the end), 0 at the end or for
+ * count 0, -1 on failure (bad arguments, file not readable). */
+VIO_API long vio_read(VioFile* file, void* dst, long count);
+
+/* Moves the position: whence SEEK_SET, SEEK_CUR or SEEK_END. The position is kept within 0..size.
+ * -> 0, or -1 for bad arguments or an offset beyond 32 bits. */
+VIO_API int vio_seek(VioFile* file, long offset, int whence);
+
+/* -> the position, or -1. */
+VIO_API long vio_tell(VioFile* file);
+
+/* -> the size in bytes, or -1. */
+VIO_API long vio_size(VioFile* file);
+
+/* -> 1 when the position is at or past the end, 0 when not, -1 for a null file. */
+VIO_API int vio_eof(VioFile* file);
+
+/* Closes the file and releases it. -> 1, or 0 when the file was null or the driver refused (the
+ * file is released all the same). */
+VIO_API int vio_close(VioFile* file);
+
+/* Reads a whole file through the drivers into a new block of *size bytes, with one extra 0 byte
+ * after them so that a text can be used as a C string. Release *bytes with vio_free.
+ * -> 1; 0 on failure, with *bytes null and *size 0. */
+VIO_API int vio_load(const char* path, void** bytes, size_t* size);
+
+/* ---- 5. Compressed blocks ----------------------------------------------------------------- */
+
+/* One compressed block: a single zstd frame of packedSize bytes that unpacks to exactly
+ * unpackedSize bytes. */
+typedef struct VioPackedBlock {
+  int32_t packedSize;
+  int32_t unpackedSize;
+  int32_t reserved; /* not used */
+  const void* packed;
+  void* output; /* out: a new block of unpackedSize bytes (vio_free), null on failure */
+} VioPackedBlock;
+
+/* Unpacks block->packed into a new block. Fails (0, output null) when the sizes are negative,
+ * the bytes are not exactly one frame, the frame is corrupt, or it unpacks to any other size.
+ * -> 1 on success. */
+VIO_API int vio_decompress(VioPackedBlock* block);
+
+/* ---- 6. Images ---------------------------------------------------------------------------- */
+
+/* A decoded picture: width x height pixels of 4 bytes (red, green, blue, alpha), top row first.
+ * library[0] is the file format (VIO_IMAGE_*), library[1] the file's bits per pixel, library[2]
+ * 0. Release with vio_free_pixmap. */
+typedef struct VioPixmap {
+  int32_t width, height;
+  int32_t library[3];
+  uint8_t* pixels;
+} VioPixmap;
+
+enum { VIO_IMAGE_JPEG = 1, VIO_IMAGE_TGA = 2, VIO_IMAGE_PCX = 3, VIO_IMAGE_GIF = 4 };
+
+/* Pictures larger than this many pixels on a side, or VIO_IMAGE_MAX_PIXELS in all, are refused. */
+enum { VIO_IMAGE_MAX_SIDE = 16384, VIO_IMAGE_MAX_PIXELS = 64 * 1024 * 1024 };
+
+/* Read a file through the drivers and decode it. -> a pixmap, or null (message: file and why).
+ * JPEG (baseline and progressive, grey, colour and CMYK); TGA (colour-mapped, true-colour and
+ * grey, uncompressed and RLE); GIF (first frame; transparent pixels get alpha 0); PCX (8-bit
+ * with a 256-colour palette, 24-bit and 32-bit, RLE or plain). */
+VIO_API VioPixmap* vio_read_jpeg(const char* path);
+VIO_API VioPixmap* vio_read_tga(const char* path);
+VIO_API VioPixmap* vio_read_pcx(const char* path);
+VIO_API VioPixmap* vio_read_gif(const char* path);
+
+/* Chooses the reader by the path's extension ("jpg", "jpeg", "tga", "pcx", "gif"), without
+ * regard to case. -> a pixmap, or null (also for any other extension). */
+VIO_API VioPixmap* vio_read_image(const char* path);
+
+/* Decode `size` bytes in memory. -> a pixmap, or null (message says why). */
+VIO_API VioPixmap* vio_decode_jpeg(const void* bytes, size_t size);
+VIO_API VioPixmap* vio_decode_tga(const void* bytes, size_t size);
+VIO_API VioPixmap* vio_decode_pcx(const void* bytes, size_t size);
+VIO_API VioPixmap* vio_decode_gif(const void* bytes, size_t size);
+/* Picks the decoder by extension as vio_read_image does ("jpg", ".JPG" and "a/b.jpg" all work). */
+VIO_API VioPixmap* vio_decode_image(const void* bytes, size_t size, const char* extension);
+
+/* Releases a pixmap and its pixels. Null is fine. */
+VIO_API void vio_free_pixmap(VioPixmap* pixmap);
+
+/* ---- 7. Word reader ----------------------------------------------------------------------- */
+
+/* Rules.
+ * - Blanks are space, tab, carriage return, line feed, vertical tab and form feed. A word is a
+ *   longest run of other bytes; there is no quoting and no comment syntax. Bytes of 128 and above
+ *   are word bytes.
+ * - A line ends at a line feed; a carriage return before it belongs to the line end.
+ * - A word longer than the caller's buffer is cut to capacity - 1 bytes; the whole word is still
+ *   consumed, so the next read starts after it.
+ * - Numeric reads consume the next word and convert its longest numeric prefix, in the C locale
+ *   whatever the process locale: "12abc" gives 12, "3.9" read as an integer gives 3, a word with
+ *   no numeric prefix gives 0. Integers beyond 32 bits are clamped. Floats accept "1e3", ".5",
+ *   "-0.25", "inf" and "nan".
+ * - At the end of the text every read yields nothing: vio_words_next and vio_words_rest_of_line
+ *   return 0 with an empty buffer, vio_words_int returns 0 and vio_words_float 0.0. The reader
+ *   stays at the end; reading on is harmless.
+ * - Keyword lists compare whole words without regard to ASCII case. */
+typedef struct VioWords VioWords;
+
+/* A reader over a copy of text (the caller keeps its text). -> a reader to close with
+ * vio_words_close, or null for a null text or when memory runs out. */
+VIO_API VioWords* vio_words_open(const char* text);
+
+/* Reads the next word into buffer (NUL-terminated, cut to capacity - 1 bytes). A null buffer or
+ * capacity 0 skips the word. -> 1 when a word was read, 0 at the end of the text or for a null
+ * reader. */
+VIO_API int vio_words_next(VioWords* words, char* buffer, size_t capacity);
+
+/* The next word as an integer, or 0 (see the rules). */
+VIO_API int vio_words_int(VioWords* words);
+
+/* The next word as a float, or 0.0 (see the rules). */
+VIO_API float vio_words_float(VioWords* words);
+
+/* Copies the rest of the current line, without the blanks that begin and end it and without the
+ * line end, into buffer, and moves to the start of the next line. -> 1 when there was text left
+ * (the rest may be empty), 0 at the end of the text or for a null reader. */
+VIO_API int vio_words_rest_of_line(VioWords* words, char* buffer, size_t capacity);
+
+/* Position (from 1) of word in the blank-separated keyword list, comparing without regard to
+ * ASCII case; 0 when absent or when either text is null or empty. */
+VIO_API int vio_keyword_index(const char* word, const char* keywords);
+
+/* Releases a reader. Null is fine. */
+VIO_API void vio_words_close(VioWords* words);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* VIOLIB_VIOLIB_H */
