@@ -1,0 +1,20 @@
+// Writes archives in the format that the "kvarn" driver reads (player/archive_driver.h).
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace vio_tool {
+
+struct PackSource {
+  std::string name;  // the entry's name in the archive
+  std::string path;  // the file on disk
+};
+
+// Packs every source, in the given order, into a new archive at out (written beside it first
+// and renamed into place, so a failure leaves any earlier archive as it was).
+// level: zstd compression level. -> true, or false with error naming the file and the fault.
+bool writeArchive(const std::string& out, const std::vector<PackSource>& sources, int level,
+                  std::string& error);
+
+}  // namespace vio_tool
