@@ -1,0 +1,35 @@
+// The stored document of each plug-in as text: what qfxGetInfo hands out must
+// be plain ASCII with CR LF line ends, end in a NUL, and read as a definition
+// document.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "plugin_documents.h"
+
+namespace {
+
+class definitions_StoredDocument : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(definitions_StoredDocument, IsPlainAsciiWithCrLfLineEnds) {
+  const fxtest::PluginDocument& doc = fxtest::pluginDocument(GetParam());
+  ASSERT_NE(doc.text, nullptr) << doc.error;
+  EXPECT_EQ(fxtest::plainTextProblem(doc.text), "");
+  // The build converts the source's line ends; a document of one line would
+  // pass the check above without showing that the conversion ran.
+  EXPECT_NE(std::strstr(doc.text, "\r\n"), nullptr);
+  EXPECT_EQ(std::strncmp(doc.text, "<defdoc>", 8), 0);
+}
+
+TEST_P(definitions_StoredDocument, ReadsAsADefinitionDocument) {
+  const fxtest::PluginDocument& doc = fxtest::pluginDocument(GetParam());
+  EXPECT_EQ(doc.error, "");
+  EXPECT_FALSE(doc.catalogue.declarations.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Plugins, definitions_StoredDocument, ::testing::Values("mainfx", "morefx", "extrafx"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                           return std::string(info.param);
+                         });
+
+}  // namespace
