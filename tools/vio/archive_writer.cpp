@@ -43,6 +43,9 @@ bool writeArchive(const std::string& out, const std::vector<PackSource>& sources
     return false;
   };
   std::unique_ptr<ZSTD_CCtx, size_t (*)(ZSTD_CCtx*)> cctx(ZSTD_createCCtx(), ZSTD_freeCCtx);
+  // The checksum lets the reader tell a damaged entry from a good one.
+  ZSTD_CCtx_setParameter(cctx.get(), ZSTD_c_compressionLevel, level);
+  ZSTD_CCtx_setParameter(cctx.get(), ZSTD_c_checksumFlag, 1);
   std::string directory, bytes, packed;
   uint64_t offset = 0;
   for (const PackSource& source : sources) {
@@ -52,7 +55,7 @@ bool writeArchive(const std::string& out, const std::vector<PackSource>& sources
     if (bytes.size() > INT32_MAX) return fail(source.path + ": larger than 2 GiB");
     packed.resize(ZSTD_compressBound(bytes.size()));
     const size_t packedSize =
-        ZSTD_compressCCtx(cctx.get(), packed.data(), packed.size(), bytes.data(), bytes.size(), level);
+        ZSTD_compress2(cctx.get(), packed.data(), packed.size(), bytes.data(), bytes.size());
     if (ZSTD_isError(packedSize))
       return fail(source.path + ": " + ZSTD_getErrorName(packedSize));
     if (offset + packedSize > UINT32_MAX) return fail(out + ": archive larger than 4 GiB");
