@@ -6,6 +6,10 @@
 
 namespace vio_tool {
 
+// zstd level of "vio pack": levels up to 15 unpack demo data at about 1 GB/s, while the
+// levels from 16 up pack a little smaller but unpack at half that speed; 9 packs fast too.
+inline constexpr int kDefaultLevel = 9;
+
 struct PackSource {
   std::string name;  // the entry's name in the archive
   std::string path;  // the file on disk

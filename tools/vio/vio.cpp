@@ -31,7 +31,7 @@ namespace fs = std::filesystem;
 namespace {
 
 const char* const kUsage =
-    "usage: vio pack [--level N] [--exclude PATTERN]... OUT.dat FILE|DIR...\n"
+    "usage: vio pack [--level N (zstd, default 9)] [--exclude PATTERN]... OUT.dat FILE|DIR...\n"
     "       vio list ARCHIVE\n"
     "       vio cat ARCHIVE NAME\n"
     "       vio image FILE OUT.png\n";
@@ -56,7 +56,7 @@ bool excluded(const std::string& name, const std::vector<std::string>& patterns)
 }
 
 int pack(int argc, char** argv) {
-  int level = 19;
+  int level = vio_tool::kDefaultLevel;
   std::vector<std::string> patterns;
   int i = 0;
   for (; i < argc && std::strncmp(argv[i], "--", 2) == 0; ++i) {
