@@ -1,0 +1,166 @@
+#include "command_line.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+
+namespace player {
+
+namespace {
+
+constexpr int kMaxSide = 16384;
+
+bool parseInteger(const std::string& text, long min, long max, long& out) {
+  if (text.empty() || text[0] == '+' || text[0] == ' ') return false;
+  errno = 0;
+  char* end = nullptr;
+  long v = std::strtol(text.c_str(), &end, 10);
+  if (errno != 0 || *end != '\0' || v < min || v > max) return false;
+  out = v;
+  return true;
+}
+
+bool parseSeconds(const std::string& text, double& out) {
+  if (text.empty() || text[0] == ' ') return false;
+  errno = 0;
+  char* end = nullptr;
+  double v = std::strtod(text.c_str(), &end);
+  if (errno != 0 || *end != '\0' || !std::isfinite(v) || v < 0.0) return false;
+  out = v;
+  return true;
+}
+
+bool parseSize(const std::string& text, int& width, int& height) {
+  size_t x = text.find('x');
+  if (x == std::string::npos) return false;
+  long w = 0, h = 0;
+  if (!parseInteger(text.substr(0, x), 1, kMaxSide, w) || !parseInteger(text.substr(x + 1), 1, kMaxSide, h))
+    return false;
+  width = static_cast<int>(w);
+  height = static_cast<int>(h);
+  return true;
+}
+
+}  // namespace
+
+ParseResult parseCommandLine(const std::vector<std::string>& args) {
+  PlayerOptions o;
+  auto fail = [](std::string message) { return ParseResult{std::nullopt, std::move(message)}; };
+
+  for (size_t i = 0; i < args.size(); ++i) {
+    std::string name = args[i];
+    std::optional<std::string> inlineValue;
+    if (size_t eq = name.find('='); name.rfind("--", 0) == 0 && eq != std::string::npos) {
+      inlineValue = name.substr(eq + 1);
+      name = name.substr(0, eq);
+    }
+    auto flag = [&]() -> bool { return !inlineValue; };
+    std::string value;
+    auto takeValue = [&]() -> bool {
+      if (inlineValue) {
+        value = *inlineValue;
+        return true;
+      }
+      if (i + 1 >= args.size()) return false;
+      value = args[++i];
+      return true;
+    };
+
+    if (name == "--no-dialog" || name == "--windowed" || name == "--mute" || name == "--headless" ||
+        name == "--benchmark" || name == "--help" || name == "-h") {
+      if (!flag()) return fail(name + " takes no value");
+      if (name == "--no-dialog") o.showDialog = false;
+      if (name == "--windowed") o.settings.fullscreen = false;
+      if (name == "--mute") o.settings.music = false;
+      if (name == "--headless") o.headless = true;
+      if (name == "--benchmark") o.benchmark = true;
+      if (name == "--help" || name == "-h") o.help = true;
+      continue;
+    }
+    if (name == "--size" || name == "--bits" || name == "--data" || name == "--start" || name == "--seconds" ||
+        name == "--frames" || name == "--capture" || name == "--fps" || name == "--script") {
+      if (!takeValue()) return fail(name + " needs a value");
+      if (name == "--size") {
+        if (!parseSize(value, o.settings.width, o.settings.height))
+          return fail("--size: '" + value + "' is not WIDTHxHEIGHT with sides from 1 to 16384");
+      } else if (name == "--bits") {
+        if (value == "16") o.settings.colorBits = 16;
+        else if (value == "32") o.settings.colorBits = 32;
+        else return fail("--bits: '" + value + "' is neither 16 nor 32");
+      } else if (name == "--data") {
+        if (value.empty()) return fail("--data: the directory name is empty");
+        o.dataDirectory = value;
+      } else if (name == "--start") {
+        if (!parseSeconds(value, o.start)) return fail("--start: '" + value + "' is not a number of seconds >= 0");
+      } else if (name == "--seconds") {
+        double s = 0;
+        if (!parseSeconds(value, s)) return fail("--seconds: '" + value + "' is not a number of seconds >= 0");
+        o.seconds = s;
+      } else if (name == "--frames") {
+        long n = 0;
+        if (!parseInteger(value, 1, 100000000, n)) return fail("--frames: '" + value + "' is not a count from 1");
+        o.frames = n;
+      } else if (name == "--capture") {
+        if (value.empty()) return fail("--capture: the directory name is empty");
+        o.captureDirectory = value;
+      } else if (name == "--fps") {
+        long n = 0;
+        if (!parseInteger(value, 1, 1000, n)) return fail("--fps: '" + value + "' is not a rate from 1 to 1000");
+        o.fps = static_cast<int>(n);
+      } else if (name == "--script") {
+        o.scriptFile = value;
+      }
+      continue;
+    }
+    if (name.rfind("-", 0) == 0) return fail("unknown option '" + args[i] + "'");
+    return fail("unexpected argument '" + args[i] + "'");
+  }
+
+  if (o.seconds && o.frames) return fail("--seconds and --frames cannot be given together");
+  if (!o.captureDirectory.empty() && !o.fps) return fail("--capture needs --fps N (the frames per second of the capture)");
+  if (o.seconds && *o.seconds <= o.start)
+    return fail("--seconds must be later than --start (the shown time starts there)");
+  if (o.headless) {
+    o.showDialog = false;
+    o.settings.fullscreen = false;
+  }
+  return ParseResult{o, {}};
+}
+
+std::string usageText() {
+  return R"(Usage: player [options]
+
+Plays the demo: an options dialog picks resolution, colour depth and window
+mode, then the demo runs until Escape, closing the window, or 180 seconds.
+
+Options:
+  --no-dialog        skip the options dialog and use its start values
+                     (640x480, 32 bit, full screen) or the options below
+  --size WxH         window size in pixels (default 640x480)
+  --bits 16|32       colour depth (default 32)
+  --windowed         open a window instead of switching to full screen
+  --mute             no music
+  --data DIR         directory holding data.dat and effects/
+                     (default: the directory of the player program)
+  --headless         render offscreen without a display or sound device;
+                     implies --no-dialog and --windowed
+  --start SECONDS    start the demo this many seconds in
+  --seconds S        end when the shown time reaches S seconds
+  --frames N         end after N frames
+  --fps N            fixed time step: frame k shows the start time + k/N
+  --capture DIR      write frame k as DIR/frame_%05d.png (needs --fps)
+  --benchmark        print frame-time minimum, median, 99th percentile,
+                     maximum and frames per second at the end
+  --help             show this text
+
+Keys: Escape ends, A steps the demo back one second, D forward one second,
+space restarts the demo's clock, F1 switches between full screen and window.
+
+Test aid: --script FILE delivers input events at given frames (see README).
+
+Exit status: 0 normal end or dialog left with Exit; 1 a failure at start or
+while running (its message says which); 2 a command line that does not parse.
+)";
+}
+
+}  // namespace player

@@ -1,0 +1,20 @@
+// The player program: parses the command line and runs the demo.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "player.h"
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  player::ParseResult parsed = player::parseCommandLine(args);
+  if (!parsed.options) {
+    std::fprintf(stderr, "player: %s\nTry 'player --help'.\n", parsed.error.c_str());
+    return player::kExitBadCommand;
+  }
+  if (parsed.options->help) {
+    std::fputs(player::usageText().c_str(), stdout);
+    return player::kExitOk;
+  }
+  return player::runPlayer(*parsed.options, argv[0]);
+}
