@@ -7,12 +7,21 @@
 // seeks and closes reach the driver that opened it.
 #include <algorithm>
 #include <climits>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "violib/internal.h"
+
+// The shared records keep the layout that drivers and plug-ins are built against.
+static_assert(offsetof(VioDriverFile, handle) == 0 && offsetof(VioDriverFile, zero) == 4);
+static_assert(offsetof(VioDriverFile, bytes) == 8 && offsetof(VioDriverFile, position) == 16);
+static_assert(offsetof(VioDriverFile, size) == 20 && offsetof(VioDriverFile, driver) == 24);
+static_assert(offsetof(VioFileDriver, init) == 24 && offsetof(VioFileDriver, describe) == 80);
+static_assert(offsetof(VioPixmap, library) == 8 && offsetof(VioPixmap, pixels) == 24);
+static_assert(offsetof(VioPackedBlock, packed) == 16 && offsetof(VioPackedBlock, output) == 24);
 
 struct VioFile {
   const VioFileDriver* driver;

@@ -1,0 +1,52 @@
+// Fuzz target: an archive file. The directory is parsed from memory, and then the same bytes
+// are written to a file that the "kvarn" driver reads, opening and reading every entry through
+// the library.
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "player/archive_driver.h"
+#include "violib/violib.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  std::vector<kvarn::Entry> entries;
+  std::string error;
+  const bool parsed = kvarn::parseArchive(data, size, entries, error);
+
+  static const std::string path = "/tmp/fuzz_archive_" + std::to_string(getpid()) + ".dat";
+  static bool registered = [] {
+    // The driver logs every open; a fuzzer has no use for it.
+    if (!std::freopen("/dev/null", "w", stdout)) return false;
+    vio_register_driver(kvarn_driver());
+    vio_mount("kvarn", VIO_PRIORITY_ARCHIVE);
+    return true;
+  }();
+  (void)registered;
+  FILE* file = std::fopen(path.c_str(), "wb");
+  if (!file) return 0;
+  std::fwrite(data, 1, size, file);
+  std::fclose(file);
+
+  std::string archive = path;
+  char dashD[] = "-d", dashR[] = "-r";
+  char* args[] = {dashD, archive.data(), dashR, nullptr};
+  const int ready = kvarn_driver()->init(args);
+  if (ready != int(parsed)) __builtin_trap();  // the file and memory readers must agree
+  vio_prepare_select();
+  vio_select("kvarn");
+  for (size_t i = 0; ready && i < entries.size() && i < 64; ++i) {
+    VioFile* f = vio_open(entries[i].name.empty() ? "-" : entries[i].name.c_str(), "rb");
+    if (!f) continue;
+    char buffer[4096];
+    while (vio_read(f, buffer, sizeof buffer) > 0) {
+    }
+    vio_seek(f, -7, SEEK_END);
+    vio_read(f, buffer, 100);
+    vio_close(f);
+  }
+  vio_end_select("kvarn");
+  return 0;
+}
