@@ -3,6 +3,7 @@
 // constructs the effect. "mp3player" and "wavplayer" make the same class.
 // An entry whose constructor is null names a type whose effect is not built
 // into this library yet: creating it yields null.
+#include "animation/expression_effects.h"
 #include "contexts/resourcetest.h"
 #include "framework/effectbase.h"
 
@@ -15,9 +16,9 @@ constexpr fx::NameMatch kAnyCase = fx::NameMatch::kAnyCase;
 const fx::FactoryEntry kEntries[] = {
     {"openglrender", kExact, nullptr},
     {"opengltexture", kExact, nullptr},
-    {"expression", kAnyCase, nullptr},
-    {"vectorexpression", kAnyCase, nullptr},
-    {"rgbaexpression", kAnyCase, nullptr},
+    {"expression", kAnyCase, construct<mainfx::Expression>},
+    {"vectorexpression", kAnyCase, construct<mainfx::VectorExpression>},
+    {"rgbaexpression", kAnyCase, construct<mainfx::RgbaExpression>},
     {"image", kAnyCase, nullptr},
     {"oval", kAnyCase, nullptr},
     {"rectangle", kAnyCase, nullptr},
@@ -48,7 +49,7 @@ const fx::FactoryEntry kEntries[] = {
     {"rgbasplineshape", kExact, nullptr},
     {"vectorsplineshape", kExact, nullptr},
     {"quaternionspline", kExact, nullptr},
-    {"quaternionexpression", kExact, nullptr},
+    {"quaternionexpression", kExact, construct<mainfx::QuaternionExpression>},
     {"drawgrid", kExact, nullptr},
     {"gridtwirl", kExact, nullptr},
     {"gridclassic", kExact, nullptr},

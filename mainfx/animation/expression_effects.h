@@ -1,0 +1,50 @@
+// expression_effects.h - the four effects that turn formula texts into values
+// other effects can take as property sources. They draw nothing and keep no
+// state: every render writes the effect's own variables into the shared
+// EffectVariables table and evaluates its texts anew (compiled forms are
+// cached by content, so a text changed between frames is seen at once).
+#ifndef MAINFX_ANIMATION_EXPRESSION_EFFECTS_H
+#define MAINFX_ANIMATION_EXPRESSION_EFFECTS_H
+
+#include "framework/effectbase.h"
+
+namespace mainfx {
+
+// "expression". Inputs: 0 expression (string), 1..4 a, b, c, d (float).
+// Output 0 value (float).
+// Render: t = time, a..d = inputs 1..4, then value = the formula.
+class Expression : public fx::EffectBase {
+ public:
+  int32_t render(float time, int32_t unused) override;
+};
+
+// "vectorexpression". Inputs: 0..2 comp1..comp3 (string), 3 u, 4 v (vector).
+// Output 0 value (vector).
+// Render: t = time, u_x..u_z = u, v_x..v_z = v, then x, y, z from comp1..3.
+class VectorExpression : public fx::EffectBase {
+ public:
+  int32_t render(float time, int32_t unused) override;
+};
+
+// "rgbaexpression". Inputs: 0..3 red, green, blue, alpha (string).
+// Output 0 value (rgba), not clamped.
+// Render: t = time only, then the four components in order.
+class RgbaExpression : public fx::EffectBase {
+ public:
+  int32_t render(float time, int32_t unused) override;
+};
+
+// "quaternionexpression". Inputs: 0..3 comp1..comp4 (string).
+// Output 0 value (quaternion): the four results in order, normalised in place.
+// Four zero results (the defaults) have no direction: the output is then
+// (0, 0, 0, 1), the identity rotation in the x, y, z, w order of the
+// framework's quaternion helpers, so that the value is always a unit
+// quaternion and never NaN.
+class QuaternionExpression : public fx::EffectBase {
+ public:
+  int32_t render(float time, int32_t unused) override;
+};
+
+}  // namespace mainfx
+
+#endif  // MAINFX_ANIMATION_EXPRESSION_EFFECTS_H

@@ -1,0 +1,195 @@
+// The two resolvers, their variable tables and the shared generator.
+//
+// Functions take and give floats; the C library computes in double and the
+// result is rounded to float, as every operator's result is.
+#include "names.h"
+
+#include <cmath>
+#include <cstring>
+#include <string_view>
+#include <utility>
+
+namespace formula {
+
+namespace {
+
+EffectVariableTable effectVariables{};
+GridVariableTable gridVariables{};
+uint32_t randomState = 1;
+
+constexpr float kPi = 3.14159265358979323846f;  // 3.1415927
+constexpr float kE = 2.71828182845904523536f;   // 2.7182817
+// The float nearest 1 / 32767.
+constexpr float kRandomScale = 3.0518509e-05f;
+
+float fnAbs(float x) { return std::fabs(x); }
+float fnAcos(float x) { return static_cast<float>(std::acos(double{x})); }
+float fnAsin(float x) { return static_cast<float>(std::asin(double{x})); }
+float fnAtan(float x) { return static_cast<float>(std::atan2(double{x}, 1.0)); }
+float fnCeil(float x) { return std::ceil(x); }
+float fnFloor(float x) { return std::floor(x); }
+float fnCos(float x) { return static_cast<float>(std::cos(double{x})); }
+float fnSin(float x) { return static_cast<float>(std::sin(double{x})); }
+float fnTan(float x) { return static_cast<float>(std::tan(double{x})); }
+float fnExp(float x) { return static_cast<float>(std::exp(double{x})); }
+float fnLog(float x) { return static_cast<float>(std::log(double{x})); }
+float fnLog10(float x) { return static_cast<float>(std::log10(double{x})); }
+float fnSinh(float x) { return static_cast<float>(std::sinh(double{x})); }
+float fnTanh(float x) { return static_cast<float>(std::tanh(double{x})); }
+float fnSqrt(float x) { return static_cast<float>(std::sqrt(double{x})); }
+
+float fnAtan2(float y, float x) { return static_cast<float>(std::atan2(double{y}, double{x})); }
+float fnMax(float a, float b) { return b < a ? a : b; }
+float fnMin(float a, float b) { return b <= a ? b : a; }
+float fnPow(float a, float b) { return static_cast<float>(std::pow(double{a}, double{b})); }
+float fnFmod(float a, float b) { return static_cast<float>(std::fmod(double{a}, double{b})); }
+
+struct Function1Entry {
+  std::string_view name;
+  Function1 fn;  // null for rand
+};
+constexpr Function1Entry kFunctions1[] = {
+    {"abs", fnAbs},     {"fabs", fnAbs},   {"acos", fnAcos},   {"asin", fnAsin},
+    {"atan", fnAtan},   {"ceil", fnCeil},  {"floor", fnFloor}, {"cos", fnCos},
+    {"sin", fnSin},     {"tan", fnTan},    {"exp", fnExp},     {"log", fnLog},
+    {"ln", fnLog},      {"log10", fnLog10}, {"rand", nullptr}, {"sinh", fnSinh},
+    {"tanh", fnTanh},   {"sqrt", fnSqrt},
+};
+
+struct Function2Entry {
+  std::string_view name;
+  Function2 fn;
+  bool grid;  // known to the grid resolver too
+};
+constexpr Function2Entry kFunctions2[] = {
+    {"atan2", fnAtan2, true}, {"max", fnMax, true},   {"min", fnMin, true},
+    {"pow", fnPow, true},     {"fmod", fnFmod, false},
+};
+
+bool equalsAnyCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
+    if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x - 'A' + 'a');
+    if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y - 'A' + 'a');
+    if (x != y) return false;
+  }
+  return true;
+}
+
+Binding variable(const float* var) {
+  Binding b;
+  b.kind = Binding::kVariable;
+  b.var = var;
+  return b;
+}
+
+Binding constant(float value) {
+  Binding b;
+  b.kind = Binding::kConstant;
+  b.value = value;
+  return b;
+}
+
+}  // namespace
+
+EffectVariableTable& EffectVariables() { return effectVariables; }
+GridVariableTable& GridVariables() { return gridVariables; }
+
+int NextRandom() {
+  randomState = randomState * 214013u + 2531011u;
+  return static_cast<int>((randomState >> 16) & 32767u);
+}
+uint32_t RandomState() { return randomState; }
+void SetRandomState(uint32_t state) { randomState = state; }
+
+float randomValue(float x) {
+  const float r = static_cast<float>(NextRandom());
+  const float scaled = r * x;
+  return scaled * kRandomScale;
+}
+
+Binding bindName(NameTable table, const char* name, size_t length, int count) {
+  const std::string_view n(name, length);
+  if (count == 0) {
+    if (table == NameTable::kEffect) {
+      EffectVariableTable& v = effectVariables;
+      // Compared with exact case, in this order.
+      const std::pair<std::string_view, const float*> vars[] = {
+          {"u_x", &v.u_x}, {"u_y", &v.u_y}, {"u_z", &v.u_z}, {"v_x", &v.v_x},
+          {"v_y", &v.v_y}, {"v_z", &v.v_z}, {"t", &v.t},     {"a", &v.a},
+          {"b", &v.b},     {"c", &v.c},     {"d", &v.d},
+      };
+      for (const auto& [varName, var] : vars)
+        if (n == varName) return variable(var);
+    } else {
+      GridVariableTable& v = gridVariables;
+      const std::pair<std::string_view, const float*> vars[] = {
+          {"t", &v.t}, {"col", &v.col}, {"row", &v.row}, {"numcol", &v.numcol},
+          {"numrow", &v.numrow},
+      };
+      for (const auto& [varName, var] : vars)
+        if (n == varName) return variable(var);
+    }
+    if (equalsAnyCase(n, "PI") || equalsAnyCase(n, "M_PI")) return constant(kPi);
+    if (equalsAnyCase(n, "E")) return constant(kE);
+    return Binding{};
+  }
+  if (count == 1) {
+    for (const Function1Entry& f : kFunctions1) {
+      if (!equalsAnyCase(n, f.name)) continue;
+      Binding b;
+      if (f.fn) {
+        b.kind = Binding::kFunction1;
+        b.fn1 = f.fn;
+      } else {
+        b.kind = Binding::kRandom;
+      }
+      return b;
+    }
+    return Binding{};
+  }
+  if (count == 2) {
+    for (const Function2Entry& f : kFunctions2) {
+      if (!equalsAnyCase(n, f.name)) continue;
+      if (table == NameTable::kGrid && !f.grid) break;
+      Binding b;
+      b.kind = Binding::kFunction2;
+      b.fn2 = f.fn;
+      return b;
+    }
+    return Binding{};
+  }
+  return Binding{};  // three arguments: nothing is known
+}
+
+float applyBinding(const Binding& binding, const float* args) {
+  switch (binding.kind) {
+    case Binding::kZero: return 0.0f;
+    case Binding::kConstant: return binding.value;
+    case Binding::kVariable: return *binding.var;
+    case Binding::kFunction1: return binding.fn1(args[0]);
+    case Binding::kFunction2: return binding.fn2(args[0], args[1]);
+    case Binding::kRandom: return randomValue(args[0]);
+  }
+  return 0.0f;
+}
+
+namespace {
+
+float resolve(NameTable table, const char* name, int count, const float* args) {
+  if (!name || count < 0 || count > 3 || (count > 0 && !args)) return 0.0f;
+  return applyBinding(bindName(table, name, std::strlen(name), count), args);
+}
+
+}  // namespace
+
+float EffectNameResolver(const char* name, int count, const float* args) {
+  return resolve(NameTable::kEffect, name, count, args);
+}
+
+float GridNameResolver(const char* name, int count, const float* args) {
+  return resolve(NameTable::kGrid, name, count, args);
+}
+
+}  // namespace formula

@@ -1,0 +1,95 @@
+// program.h - the compiled form of a formula and the machine that runs it.
+//
+// A program is the formula in postfix order, which is exactly the order in
+// which the text is evaluated: operands left to right, each operator after
+// its operands, each call after its arguments, and each write of skipped
+// characters where the scanner would pass them. The machine keeps the top of
+// its value stack in a register; the rest lives in a stack whose greatest
+// depth the compiler records.
+#ifndef MAINFX_ANIMATION_FORMULA_PROGRAM_H
+#define MAINFX_ANIMATION_FORMULA_PROGRAM_H
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "formula.h"
+
+namespace formula {
+
+// Binary operators, in the order of the opcode groups below.
+enum class BinaryOp : uint8_t {
+  kAdd, kSub, kMul, kDiv, kMod, kShiftLeft, kShiftRight,
+  kLess, kGreater, kLessEqual, kGreaterEqual, kEqual, kNotEqual,
+  kBitAnd, kBitXor, kBitOr, kLogicalAnd, kLogicalOr,
+};
+constexpr int kBinaryOpCount = 18;
+
+enum class UnaryOp : uint8_t { kNegate, kComplement, kNot };
+
+using Function1 = float (*)(float);
+using Function2 = float (*)(float, float);
+
+// Opcodes. Each binary operator has three forms: both operands on the stack,
+// the right operand a constant (…K) and the right operand a variable (…V).
+enum Op : uint8_t {
+  kPushConst,   // push value
+  kPushVar,     // push *var
+  kBinary,      // + BinaryOp: right = top, left = the one below
+  kBinaryK = kBinary + kBinaryOpCount,  // left = top, right = value
+  kBinaryV = kBinaryK + kBinaryOpCount, // left = top, right = *var
+  kNegate = kBinaryV + kBinaryOpCount,
+  kComplement,
+  kNot,
+  kConditional, // condition, then-value, else-value on the stack
+  kCall1,       // top = fn1(top)
+  kCall2,       // fn2(below, top)
+  kRandom,      // top = rand(top)
+  kDiscard,     // an unknown call: drops `count` arguments, pushes 0
+  kResolve,     // resolver(names[index], count, the top `count` values)
+  kWrite,       // writes texts[index] to the standard output
+  kReturn,      // the value of the formula is the top
+};
+
+struct Instruction {
+  uint8_t op;
+  uint8_t count;   // kDiscard, kResolve: number of arguments
+  uint32_t index;  // kResolve, kWrite: entry of Program::strings
+  union {
+    float value;
+    const float* var;
+    Function1 fn1;
+    Function2 fn2;
+  };
+};
+static_assert(sizeof(Instruction) == 16);
+
+struct Program {
+  std::string text;              // the source, the cache's key
+  NameResolver resolver = nullptr;
+  std::vector<Instruction> code; // ends with kReturn
+  std::vector<std::string> strings;  // names for kResolve, skipped characters for kWrite
+  uint32_t stackDepth = 0;       // most values held at once
+  bool constant = false;         // code is one kPushConst: the value needs no run
+  float constantValue = 0;
+
+  size_t memoryBytes() const;
+};
+
+// Runs a program. Reentrant: a resolver may evaluate other formulas.
+float run(const Program& program);
+
+// The integer view of a float: truncation toward zero to 64 bits, low 32 bits
+// as signed; NaN, infinities and magnitudes of 2^63 or more give 0.
+inline int32_t integerView(float x) {
+  if (!(x < 9223372036854775808.0f && x > -9223372036854775808.0f)) return 0;
+  return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(static_cast<int64_t>(x))));
+}
+
+float applyBinary(BinaryOp op, float a, float b);
+float applyUnary(UnaryOp op, float a);
+
+}  // namespace formula
+
+#endif  // MAINFX_ANIMATION_FORMULA_PROGRAM_H

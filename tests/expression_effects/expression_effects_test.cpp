@@ -1,0 +1,297 @@
+// The expression effects as the engine drives them: created by name through
+// mainfx's exports, records bound by number, rendered with a time.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "support/effect_harness.h"
+#include "support/plugin_library.h"
+
+namespace {
+
+using fxtest::EffectHarness;
+
+EffectHarness& ready(EffectHarness& e) {
+  e.bindContexts();
+  EXPECT_EQ(e.init(), 1);
+  return e;
+}
+
+TEST(ExpressionEffects, FactoryNamesAndCaseRules) {
+  fxtest::PluginLibrary& lib = fxtest::mainfx();
+  ASSERT_TRUE(lib.loaded()) << lib.error();
+  struct Case {
+    const char* name;
+    bool creates;
+  } cases[] = {
+      {"expression", true},           {"EXPRESSION", true},
+      {"Expression", true},           {"vectorexpression", true},
+      {"VectorExpression", true},     {"rgbaexpression", true},
+      {"RGBAexpression", true},       {"quaternionexpression", true},
+      {"QuaternionExpression", false},  // exact name only
+      {"quaternionExpression", false},  {"expressions", false},
+      {"expression ", false},         {"vector", false},
+  };
+  for (const Case& c : cases) {
+    QfxEffect* e = lib.create(c.name);
+    EXPECT_EQ(e != nullptr, c.creates) << c.name;
+    lib.dispose(e);
+  }
+}
+
+TEST(ExpressionEffects, ExpressionWritesTimeAndItsFourVariables) {
+  EffectHarness e(fxtest::mainfx(), "expression");
+  ASSERT_TRUE(e.created());
+  e.inputText(0, "a+b*c-d");
+  e.input<float>(1, 1.0f);
+  e.input<float>(2, 2.0f);
+  e.input<float>(3, 3.0f);
+  float& d = e.input<float>(4, 0.5f);
+  float& value = e.output<float>(0, -99.0f);
+  ready(e);
+  EXPECT_EQ(e.render(0.0f), 1);
+  EXPECT_EQ(value, 6.5f);
+  d = 4.0f;  // inputs are read at every render
+  e.render(0.0f);
+  EXPECT_EQ(value, 3.0f);
+
+  EffectHarness time(fxtest::mainfx(), "expression");
+  time.inputText(0, "sin(t)");
+  float& out = time.output<float>(0);
+  ready(time);
+  for (float t : {0.0f, 0.5f, 1.25f, 3.0f}) {
+    time.render(t);
+    EXPECT_EQ(out, static_cast<float>(std::sin(double{t}))) << t;
+  }
+}
+
+TEST(ExpressionEffects, VectorExpressionComponentsInOrder) {
+  EffectHarness e(fxtest::mainfx(), "vectorexpression");
+  ASSERT_TRUE(e.created());
+  e.inputText(0, "u_x+v_x");
+  e.inputText(1, "u_y*v_y + t");
+  e.inputText(2, "u_z-v_z");
+  e.input<FxVector>(3, FxVector{1, 2, 3});
+  e.input<FxVector>(4, FxVector{10, 20, 30});
+  FxVector& value = e.output<FxVector>(0);
+  ready(e);
+  EXPECT_EQ(e.render(0.5f), 1);
+  EXPECT_EQ(value.x, 11);
+  EXPECT_EQ(value.y, 40.5f);
+  EXPECT_EQ(value.z, -27);
+
+  // Defaults: three "0" texts give the zero vector.
+  EffectHarness defaults(fxtest::mainfx(), "vectorexpression");
+  defaults.inputText(0, "0");
+  defaults.inputText(1, "0");
+  defaults.inputText(2, "0");
+  defaults.input<FxVector>(3);
+  defaults.input<FxVector>(4);
+  FxVector& zero = defaults.output<FxVector>(0, FxVector{7, 7, 7});
+  ready(defaults);
+  defaults.render(1.0f);
+  EXPECT_EQ(zero.x, 0);
+  EXPECT_EQ(zero.y, 0);
+  EXPECT_EQ(zero.z, 0);
+}
+
+TEST(ExpressionEffects, RgbaExpressionIsNotClamped) {
+  EffectHarness e(fxtest::mainfx(), "rgbaexpression");
+  ASSERT_TRUE(e.created());
+  for (uint32_t i = 0; i < 4; ++i) e.inputText(i, "1");
+  FxRGBA& value = e.output<FxRGBA>(0);
+  ready(e);
+  e.render(0);
+  EXPECT_EQ(value.r, 1);
+  EXPECT_EQ(value.g, 1);
+  EXPECT_EQ(value.b, 1);
+  EXPECT_EQ(value.a, 1);
+
+  EffectHarness wide(fxtest::mainfx(), "rgbaexpression");
+  wide.inputText(0, "t*2");
+  wide.inputText(1, "-0.5");
+  wide.inputText(2, "0.25");
+  wide.inputText(3, "1/0");
+  FxRGBA& c = wide.output<FxRGBA>(0);
+  ready(wide);
+  wide.render(3.0f);
+  EXPECT_EQ(c.r, 6);
+  EXPECT_EQ(c.g, -0.5f);
+  EXPECT_EQ(c.b, 0.25f);
+  EXPECT_TRUE(std::isinf(c.a));
+}
+
+TEST(ExpressionEffects, SharedVariablesOutliveTheirWriters) {
+  // rgbaexpression and quaternionexpression write only t: they see a..d and
+  // u, v as the last expression or vectorexpression left them.
+  EffectHarness expr(fxtest::mainfx(), "expression");
+  expr.inputText(0, "0");
+  float& a = expr.input<float>(1, 0.75f);
+  expr.input<float>(2, 0.0f);
+  expr.input<float>(3, 0.0f);
+  expr.input<float>(4, 0.0f);
+  expr.output<float>(0);
+  ready(expr);
+
+  EffectHarness vec(fxtest::mainfx(), "vectorexpression");
+  for (uint32_t i = 0; i < 3; ++i) vec.inputText(i, "a");  // sees the expression's a
+  vec.input<FxVector>(3, FxVector{5, 6, 7});
+  vec.input<FxVector>(4, FxVector{8, 9, 10});
+  FxVector& seenA = vec.output<FxVector>(0);
+  ready(vec);
+
+  EffectHarness rgba(fxtest::mainfx(), "rgbaexpression");
+  rgba.inputText(0, "a");
+  rgba.inputText(1, "u_y");
+  rgba.inputText(2, "v_z");
+  rgba.inputText(3, "t");
+  FxRGBA& colour = rgba.output<FxRGBA>(0);
+  ready(rgba);
+
+  expr.render(1.0f);
+  vec.render(2.0f);
+  rgba.render(4.0f);
+  EXPECT_EQ(seenA.x, 0.75f);
+  EXPECT_EQ(colour.r, 0.75f);
+  EXPECT_EQ(colour.g, 6);
+  EXPECT_EQ(colour.b, 10);
+  EXPECT_EQ(colour.a, 4);  // its own t
+
+  a = 0.5f;
+  expr.render(1.0f);
+  rgba.render(4.0f);
+  EXPECT_EQ(colour.r, 0.5f);
+  EXPECT_EQ(colour.g, 6);  // u, v untouched by the expression
+}
+
+TEST(ExpressionEffects, QuaternionExpressionNormalises) {
+  struct Case {
+    const char* texts[4];
+    FxQuaternion expected;
+  } cases[] = {
+      {{"2", "0", "0", "0"}, {{1, 0, 0, 0}}},
+      {{"1", "1", "1", "1"}, {{0.5f, 0.5f, 0.5f, 0.5f}}},
+      {{"0", "-3", "0", "4"}, {{0, -0.6f, 0, 0.8f}}},
+      {{"0.000001", "0", "0", "0"}, {{1, 0, 0, 0}}},  // tiny lengths still normalise
+      // Four zeros (the defaults) have no direction: the identity rotation
+      // (x, y, z, w) = (0, 0, 0, 1) rather than NaN.
+      {{"0", "0", "0", "0"}, {{0, 0, 0, 1}}},
+      {{"-0", "0*-1", "0", "0"}, {{0, 0, 0, 1}}},
+  };
+  for (const Case& c : cases) {
+    EffectHarness e(fxtest::mainfx(), "quaternionexpression");
+    ASSERT_TRUE(e.created());
+    for (uint32_t i = 0; i < 4; ++i) e.inputText(i, c.texts[i]);
+    FxQuaternion& q = e.output<FxQuaternion>(0);
+    ready(e);
+    EXPECT_EQ(e.render(0.0f), 1);
+    for (int i = 0; i < 4; ++i) EXPECT_FLOAT_EQ(q.q[i], c.expected.q[i]) << c.texts[0] << " " << i;
+  }
+}
+
+// The next value of the plug-in's generator after `state`.
+uint32_t step(uint32_t state) { return state * 214013u + 2531011u; }
+int draw(uint32_t state) { return static_cast<int>((state >> 16) & 32767u); }
+
+// True when the draws follow each other in this order from some state: the
+// plug-in's generator is its own and its state is not known from here.
+bool consecutiveDraws(const std::vector<int>& draws) {
+  for (uint32_t high = 0; high < 2; ++high) {
+    for (uint32_t low = 0; low < 65536; ++low) {
+      uint32_t s = (high << 31) | (static_cast<uint32_t>(draws[0]) << 16) | low;
+      bool all = true;
+      for (size_t i = 1; i < draws.size() && all; ++i) {
+        s = step(s);
+        all = draw(s) == draws[i];
+      }
+      if (all) return true;
+    }
+  }
+  return false;
+}
+
+TEST(ExpressionEffects, ComponentsAreEvaluatedInOrder) {
+  // rand(32767) gives the draw itself; four components draw four times.
+  EffectHarness e(fxtest::mainfx(), "quaternionexpression");
+  for (uint32_t i = 0; i < 4; ++i) e.inputText(i, "rand(32767)");
+  FxQuaternion& q = e.output<FxQuaternion>(0);
+  ready(e);
+  e.render(0);
+  double length = 0;
+  for (float c : q.q) length += double{c} * c;
+  EXPECT_NEAR(length, 1.0, 1e-6);
+
+  EffectHarness v(fxtest::mainfx(), "vectorexpression");
+  for (uint32_t i = 0; i < 3; ++i) v.inputText(i, "rand(32767)");
+  v.input<FxVector>(3);
+  v.input<FxVector>(4);
+  FxVector& value = v.output<FxVector>(0);
+  ready(v);
+  for (int round = 0; round < 3; ++round) {
+    v.render(0);
+    std::vector<int> draws = {static_cast<int>(value.x), static_cast<int>(value.y),
+                              static_cast<int>(value.z)};
+    EXPECT_TRUE(consecutiveDraws(draws)) << draws[0] << " " << draws[1] << " " << draws[2];
+    // Reversed, they are not a run of the generator.
+    EXPECT_FALSE(consecutiveDraws({draws[2], draws[1], draws[0]}));
+  }
+}
+
+TEST(ExpressionEffects, TextChangedBetweenFramesIsSeenAtOnce) {
+  EffectHarness e(fxtest::mainfx(), "expression");
+  char text[32] = "t*2";
+  e.input<const char*>(0, text);
+  float& value = e.output<float>(0);
+  ready(e);
+  e.render(1.0f);
+  EXPECT_EQ(value, 2);
+  std::strcpy(text, "t*3");  // changed in place
+  e.render(1.0f);
+  EXPECT_EQ(value, 3);
+  e.inputText(0, "t+100");  // a new record, as when the engine sets the property anew
+  e.render(1.0f);
+  EXPECT_EQ(value, 101);
+}
+
+TEST(ExpressionEffects, UnboundOrNullTextsReadAsTheirDefaults) {
+  EffectHarness q(fxtest::mainfx(), "rgbaexpression");
+  q.input<const char*>(0, nullptr);
+  FxRGBA& colour = q.output<FxRGBA>(0, FxRGBA{9, 9, 9, 9});
+  ready(q);
+  EXPECT_EQ(q.render(0), 1);
+  EXPECT_EQ(colour.r, 1);
+  EXPECT_EQ(colour.a, 1);
+
+  EffectHarness e(fxtest::mainfx(), "expression");
+  float& value = e.output<float>(0, 9);
+  ready(e);
+  EXPECT_EQ(e.render(0), 1);
+  EXPECT_EQ(value, 0);
+  // No output bound: nothing to write, still rendered.
+  EffectHarness bare(fxtest::mainfx(), "vectorexpression");
+  bare.inputText(0, "1");
+  ready(bare);
+  EXPECT_EQ(bare.render(0), 1);
+}
+
+TEST(ExpressionEffects, BadFormulaEndsTheProcess) {
+  EffectHarness e(fxtest::mainfx(), "expression");
+  e.inputText(0, "1 +* 2");
+  e.output<float>(0);
+  ready(e);
+  EXPECT_EXIT(
+      {
+        fflush(stdout);
+        dup2(2, 1);
+        e.render(0);
+        _exit(0);
+      },
+      testing::ExitedWithCode(1), "^parse error\n$");
+}
+
+}  // namespace

@@ -1,0 +1,228 @@
+// Compiled forms behave exactly as reading the text anew: generated formulas
+// against a direct interpreter, texts changed in place or moved, and the
+// cache's bounds.
+#include <unistd.h>
+
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "formula_testing.h"
+#include "reference_evaluator.h"
+
+namespace {
+
+using formula_testing::evalEffect;
+using formula_testing::printed;
+using formula_testing::ReferenceEvaluator;
+using formula_testing::repeat;
+using formula_testing::sameFloat;
+
+// Random formulas over every operator, the resolver's names (known, unknown,
+// wrong argument counts), rand, comments and the number forms.
+class FormulaGenerator {
+ public:
+  explicit FormulaGenerator(uint32_t seed) : rng_(seed) {}
+
+  std::string formula(int depth) {
+    if (depth == 0 || pick(5) == 0) return leaf();
+    switch (pick(9)) {
+      case 0:
+      case 1:
+      case 2: {
+        static const char* const kOps[] = {"+", "-", "*", "/", "%", "<<", ">>", "<", ">", "<=",
+                                           ">=", "==", "!=", "&", "^", "|", "**", "||", "{", "}"};
+        return formula(depth - 1) + " " + kOps[pick(20)] + " " + formula(depth - 1);
+      }
+      case 3: {
+        static const char* const kUnary[] = {"-", "+", "~", "!"};
+        return std::string(kUnary[pick(4)]) + " " + formula(depth - 1);
+      }
+      case 4:
+        return "( " + formula(depth - 1) + " )";
+      case 5:
+        return formula(depth - 1) + " ? " + formula(depth - 1) + " : " + formula(depth - 1);
+      case 6:
+        return formula(depth - 1) + " {comment} ";
+      default: {
+        static const char* const kNames[] = {"sin", "COS", "sqrt", "abs", "floor", "ceil", "exp",
+                                             "log", "ln", "log10", "atan", "acos", "tanh", "sinh",
+                                             "rand", "atan2", "max", "min", "pow", "fmod", "nosuch",
+                                             "t", "pi"};
+        std::string call = std::string(kNames[pick(23)]) + "(";
+        int args = static_cast<int>(pick(4));
+        for (int i = 0; i < args; ++i) call += (i ? ", " : " ") + formula(depth - 1);
+        return call + " )";
+      }
+    }
+  }
+
+ private:
+  uint32_t pick(uint32_t n) { return std::uniform_int_distribution<uint32_t>(0, n - 1)(rng_); }
+
+  std::string leaf() {
+    static const char* const kLeaves[] = {
+        "0", "1", "2", "3", "7", "0.5", ".25", "007", "1.75", "100", "3000000000", "16777217",
+        "t", "a", "b", "c", "d", "u_x", "u_y", "u_z", "v_x", "v_y", "v_z", "pi", "E", "T",
+        "zz", "rand(3)", "rand(1)", "x()", "M_PI()"};
+    return kLeaves[pick(sizeof kLeaves / sizeof kLeaves[0])];
+  }
+
+  std::mt19937 rng_;
+};
+
+float forwardToEffectResolver(const char* name, int count, const float* args) {
+  return formula::EffectNameResolver(name, count, args);
+}
+
+struct Outcome {
+  float value;
+  uint32_t state;  // the generator's state after the evaluation
+};
+
+Outcome evaluateFromState1(const std::string& text, formula::NameResolver resolver) {
+  formula::SetRandomState(1);
+  float v = formula::EvaluateExpression(text.c_str(), resolver);
+  return {v, formula::RandomState()};
+}
+
+TEST(CompiledForm, AgreesWithADirectInterpreterOnGeneratedFormulas) {
+  formula::EffectVariables() = {2.5f, -1.5f, 3.0f, 0.0f, 1e10f, 0.25f, -7.0f, 65536.0f, 0.5f,
+                                -0.0f, 12.0f};
+  FormulaGenerator generator(20240613);
+  int checked = 0;
+  for (int i = 0; i < 4000; ++i) {
+    const std::string text = generator.formula(1 + i % 6);
+    formula::SetRandomState(1);
+    std::optional<float> expected = ReferenceEvaluator::evaluate(text, formula::EffectNameResolver);
+    const uint32_t expectedState = formula::RandomState();
+    if (!expected) {
+      EXPECT_EQ(formula_testing::statusOf(text), formula::Status::kParseError) << text;
+      continue;
+    }
+    ++checked;
+    // First evaluation (compiled now), a repeated one (from the cache), one
+    // through an outside resolver (names looked up at run time, nothing
+    // bound at compile time), and one after the cache was emptied.
+    const Outcome first = evaluateFromState1(text, formula::EffectNameResolver);
+    const Outcome again = evaluateFromState1(text, formula::EffectNameResolver);
+    const Outcome outside = evaluateFromState1(text, forwardToEffectResolver);
+    formula::ClearCache();
+    const Outcome fresh = evaluateFromState1(text, formula::EffectNameResolver);
+    for (const Outcome& o : {first, again, outside, fresh}) {
+      EXPECT_TRUE(sameFloat(o.value, *expected)) << text;
+      EXPECT_EQ(o.state, expectedState) << text;
+    }
+    if (HasFailure()) break;
+  }
+  EXPECT_GT(checked, 3000);
+}
+
+TEST(CompiledForm, TextChangedInPlaceIsSeenAtOnce) {
+  formula::EffectVariables().a = 4;
+  char text[32] = "1+1";
+  EXPECT_EQ(evalEffect(text), 2);
+  std::strcpy(text, "2+2");  // same length, same address
+  EXPECT_EQ(evalEffect(text), 4);
+  std::strcpy(text, "10");
+  EXPECT_EQ(evalEffect(text), 10);
+  std::strcpy(text, "a*a+1");
+  EXPECT_EQ(evalEffect(text), 17);
+  formula::EffectVariables().a = 5;  // variables are read at every evaluation
+  EXPECT_EQ(evalEffect(text), 26);
+  std::strcpy(text, "1+1");
+  EXPECT_EQ(evalEffect(text), 2);
+  text[2] = '2';
+  EXPECT_EQ(evalEffect(text), 3);
+}
+
+TEST(CompiledForm, TextChangedToABadOneFailsAtOnce) {
+  char text[8] = "1+1";
+  EXPECT_EQ(evalEffect(text), 2);
+  text[2] = 0;  // "1+"
+  EXPECT_EXIT(
+      {
+        dup2(2, 1);
+        evalEffect(text);
+        std::_Exit(0);
+      },
+      testing::ExitedWithCode(1), "^parse error\n$");
+}
+
+TEST(CompiledForm, MovedAndReusedTexts) {
+  std::vector<std::string> texts;
+  for (int i = 0; i < 300; ++i) texts.push_back(std::to_string(i) + "*2");
+  for (int round = 0; round < 3; ++round) {
+    // Copies at new addresses each round; the old ones are freed and reused.
+    std::vector<std::string> copies(texts.begin(), texts.end());
+    for (int i = 0; i < 300; ++i) EXPECT_EQ(evalEffect(copies[i].c_str()), 2.0f * i);
+  }
+  // One buffer holding many texts in turn.
+  std::string buffer(16, '\0');
+  for (int i = 0; i < 1000; ++i) {
+    std::snprintf(buffer.data(), buffer.size(), "%d-1", i % 37);
+    EXPECT_EQ(evalEffect(buffer.c_str()), static_cast<float>(i % 37 - 1));
+  }
+}
+
+TEST(CompiledForm, SameTextUnderEachResolver) {
+  const char* text = "fmod(7, 4) + t";
+  formula::EffectVariables().t = 10;
+  formula::GridVariables().t = 20;
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(formula::EvaluateExpression(text, formula::EffectNameResolver), 13);
+    EXPECT_EQ(formula::EvaluateExpression(text, formula::GridNameResolver), 20);
+  }
+}
+
+TEST(Cache, StaysWithinItsBounds) {
+  formula::ClearCache();
+  const formula::CacheStatistics before = formula::CacheStats();
+  for (int i = 0; i < 5000; ++i) {
+    std::string text = "1+" + std::to_string(i);
+    ASSERT_EQ(evalEffect(text.c_str()), 1.0f + i);
+    const formula::CacheStatistics s = formula::CacheStats();
+    ASSERT_LE(s.texts, formula::kCacheMaxTexts);
+    ASSERT_LE(s.bytes, formula::kCacheMaxBytes);
+  }
+  const formula::CacheStatistics after = formula::CacheStats();
+  EXPECT_EQ(after.compiles - before.compiles, 5000u);
+  EXPECT_EQ(after.flushes - before.flushes, 1u);
+  // Repeats of kept texts compile nothing.
+  evalEffect("1+4999");
+  evalEffect("1+4999");
+  EXPECT_EQ(formula::CacheStats().compiles, after.compiles);
+}
+
+TEST(Cache, ATextTooLargeToKeepIsStillEvaluated) {
+  formula::ClearCache();
+  formula::EffectVariables().b = 0.5f;
+  // About 1.1 million instructions: more than the cache holds.
+  const std::string text = "b" + repeat("+b", 1100000);
+  float expected = 0.5f;
+  for (int i = 0; i < 1100000; ++i) expected += 0.5f;
+  for (int i = 0; i < 2; ++i) EXPECT_TRUE(sameFloat(evalEffect(text.c_str()), expected));
+  const formula::CacheStatistics s = formula::CacheStats();
+  EXPECT_EQ(s.texts, 0u);
+  EXPECT_EQ(s.bytes, 0u);
+}
+
+// A resolver that evaluates another formula: not something the effects do,
+// but it must not pull the running program out from under the caller.
+float nestingResolver(const char* name, int count, const float* args) {
+  if (std::strcmp(name, "inner") == 0) {
+    formula::ClearCache();  // ignored while an evaluation runs
+    std::string text = "2*" + std::to_string(static_cast<int>(args[0]));
+    return evalEffect(text.c_str());
+  }
+  return 0;
+}
+
+TEST(Cache, ResolverMayEvaluateWhileAFormulaRuns) {
+  formula::ClearCache();
+  for (int round = 0; round < 3; ++round)
+    EXPECT_EQ(formula::EvaluateExpression("inner(1) + inner(2) + inner(3)", nestingResolver), 12);
+}
+
+}  // namespace

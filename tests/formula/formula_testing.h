@@ -1,0 +1,67 @@
+// Helpers shared by the formula tests.
+#ifndef FX_TESTS_FORMULA_TESTING_H
+#define FX_TESTS_FORMULA_TESTING_H
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "mainfx/animation/formula/formula.h"
+
+namespace formula_testing {
+
+inline uint32_t bits(float f) {
+  uint32_t u;
+  std::memcpy(&u, &f, sizeof u);
+  return u;
+}
+
+// Equal as IEEE values bit for bit (so -0 differs from 0 and NaN equals NaN).
+inline testing::AssertionResult sameFloat(float actual, float expected) {
+  if (bits(actual) == bits(expected) || (std::isnan(actual) && std::isnan(expected)))
+    return testing::AssertionSuccess();
+  return testing::AssertionFailure() << "got " << actual << " (0x" << std::hex << bits(actual)
+                                     << "), expected " << expected << " (0x" << bits(expected)
+                                     << ")";
+}
+
+inline float evalEffect(const char* text) {
+  return formula::EvaluateExpression(text, formula::EffectNameResolver);
+}
+inline float evalGrid(const char* text) {
+  return formula::EvaluateExpression(text, formula::GridNameResolver);
+}
+
+// What `f` writes to the standard output.
+template <typename F>
+std::string printed(F&& f) {
+  std::fflush(stdout);
+  testing::internal::CaptureStdout();
+  f();
+  std::fflush(stdout);
+  return testing::internal::GetCapturedStdout();
+}
+
+inline std::string repeat(const std::string& s, int n) {
+  std::string r;
+  r.reserve(s.size() * static_cast<size_t>(n));
+  for (int i = 0; i < n; ++i) r += s;
+  return r;
+}
+
+// The status TryEvaluateExpression reports for `text`.
+inline formula::Status statusOf(const std::string& text,
+                                formula::NameResolver resolver = formula::EffectNameResolver) {
+  float v = 0;
+  formula::Failure f;
+  if (formula::TryEvaluateExpression(text.c_str(), resolver, &v, &f)) return formula::Status::kOk;
+  return f.status;
+}
+
+}  // namespace formula_testing
+
+#endif  // FX_TESTS_FORMULA_TESTING_H
