@@ -5,6 +5,16 @@
 // into this library yet: creating it yields null.
 #include "animation/expression_effects.h"
 #include "contexts/resourcetest.h"
+#include "contexts/openglrender.h"
+#include "contexts/opengltexture.h"
+#include "drawing/flash.h"
+#include "drawing/image.h"
+#include "drawing/line.h"
+#include "drawing/lineshape.h"
+#include "drawing/oval.h"
+#include "drawing/rectangle.h"
+#include "drawing/repeatimage.h"
+#include "drawing/sprites.h"
 #include "framework/effectbase.h"
 
 namespace {
@@ -14,31 +24,31 @@ constexpr fx::NameMatch kExact = fx::NameMatch::kExact;
 constexpr fx::NameMatch kAnyCase = fx::NameMatch::kAnyCase;
 
 const fx::FactoryEntry kEntries[] = {
-    {"openglrender", kExact, nullptr},
-    {"opengltexture", kExact, nullptr},
+    {"openglrender", kExact, construct<mainfx::OpenGLRender>},
+    {"opengltexture", kExact, construct<mainfx::OpenGLTexture>},
     {"expression", kAnyCase, construct<mainfx::Expression>},
     {"vectorexpression", kAnyCase, construct<mainfx::VectorExpression>},
     {"rgbaexpression", kAnyCase, construct<mainfx::RgbaExpression>},
-    {"image", kAnyCase, nullptr},
-    {"oval", kAnyCase, nullptr},
-    {"rectangle", kAnyCase, nullptr},
-    {"line", kAnyCase, nullptr},
-    {"lineshape", kAnyCase, nullptr},
+    {"image", kAnyCase, construct<mainfx::Image>},
+    {"oval", kAnyCase, construct<mainfx::Oval>},
+    {"rectangle", kAnyCase, construct<mainfx::Rectangle>},
+    {"line", kAnyCase, construct<mainfx::Line>},
+    {"lineshape", kAnyCase, construct<mainfx::LineShape>},
     {"vectorspline", kAnyCase, nullptr},
     {"vectorsplinehistory", kAnyCase, nullptr},
     {"spline", kAnyCase, nullptr},
     {"rgbaspline", kAnyCase, nullptr},
     {"text", kAnyCase, nullptr},
-    {"sprites", kAnyCase, nullptr},
+    {"sprites", kAnyCase, construct<mainfx::Sprites>},
     {"particles", kAnyCase, nullptr},
     {"mp3player", kAnyCase, nullptr},
     {"wavplayer", kAnyCase, nullptr},
-    {"flash", kAnyCase, nullptr},
+    {"flash", kAnyCase, construct<mainfx::Flash>},
     {"trifacerender", kAnyCase, nullptr},
     {"tritunnel", kAnyCase, nullptr},
     {"lightball", kAnyCase, nullptr},
     {"trvextrude", kAnyCase, nullptr},
-    {"repeatimage", kAnyCase, nullptr},
+    {"repeatimage", kAnyCase, construct<mainfx::RepeatImage>},
     {"polardistort", kAnyCase, nullptr},
     {"geompulse", kAnyCase, nullptr},
     {"interactive", kAnyCase, nullptr},

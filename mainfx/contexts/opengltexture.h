@@ -1,0 +1,44 @@
+// "opengltexture": the rendering context that draws into the corner
+// (0, 0, width, height) of the back buffer and copies that corner into a
+// texture, published as output 0, that image effects can show. Its postRender
+// clears the whole back buffer afterwards, so a window picture has to be
+// drawn after it.
+#ifndef MAINFX_CONTEXTS_OPENGLTEXTURE_H
+#define MAINFX_CONTEXTS_OPENGLTEXTURE_H
+
+#include "framework/effectbase.h"
+
+namespace mainfx {
+
+class OpenGLTexture : public fx::EffectBase {
+ public:
+  enum Input : uint32_t {
+    kWidth = 0,         // init int "256": texture width in pixels
+    kHeight = 1,        // init int "256": texture height in pixels
+    kScaleWidth = 2,    // float "2"
+    kScaleHeight = 3,   // float "2"
+    kCameraPos = 4,     // vector "0 0 1"
+    kCameraTarget = 5,  // vector "0 0 0"
+    kCameraUp = 6,      // vector "0 1 0"
+    kCamera = 7,        // enum(2d,3d) "2d"
+    kFov = 8,           // float "60"
+    kFlipX = 9,         // enum(false,true) "false": mirror the picture left to right
+  };
+  enum Output : uint32_t { kTexture = 0 };  // image: the texture name
+
+  // Generates the texture name into output 0. Needs a current GL context.
+  int32_t init(FxHostServices* hostServices) override;
+  // Pushes the current matrix and all attributes, clears colour and depth,
+  // sets the viewport to the texture's size and applies the camera. Returns 1.
+  int32_t render(float time, int32_t unused) override;
+  // Copies the corner into the texture (any GL error of the copy is read and
+  // dropped), pops the attributes and the matrix, then clears the colour and
+  // depth buffers of the whole window.
+  void postRender() override;
+
+ private:
+  uint32_t texture_ = 0;
+};
+
+}  // namespace mainfx
+#endif  // MAINFX_CONTEXTS_OPENGLTEXTURE_H

@@ -1,0 +1,152 @@
+#include "lineshape.h"
+
+#include <GL/gl.h>
+
+#include <new>
+
+#include "framework/blendmode.h"
+#include "sampler.h"
+
+namespace mainfx {
+
+namespace {
+
+constexpr int64_t kHeadroom = 10;
+
+// p + offset · scale
+fx::Vec3 along(const fx::Vec3& p, const fx::Vec3& offset, double scale) {
+  fx::Vec3 q;
+  fx::VecScale(q, offset, float(scale));
+  fx::VecAdd(q, p, q);
+  return q;
+}
+
+// The screen direction from `from` to `to`: z is dropped before normalising.
+// Points that are exactly equal, or that differ in depth only, give zero,
+// which collapses the shape to the point there.
+fx::Vec3 screenDirection(const fx::Vec3& from, const fx::Vec3& to) {
+  if (fx::VecEqual(to, from)) return {0, 0, 0};
+  fx::Vec3 d;
+  fx::VecSub(d, to, from);
+  d.z = 0;
+  fx::VecNormalize(d, d);
+  return d;
+}
+
+fx::Vec3 normalOf(const fx::Vec3& d) { return {-d.y, d.x, 0}; }
+fx::Vec3 negated(const fx::Vec3& v) { return {-v.x, -v.y, -v.z}; }
+
+void color(const FxRGBA& c) { glColor4fv(&c.r); }
+void transparent(FxRGBA c) {
+  c.a = 0;
+  glColor4fv(&c.r);
+}
+void vertex(const fx::Vec3& p) { glVertex3fv(&p.x); }
+
+}  // namespace
+
+bool LineShape::reserve(int64_t points) {
+  if (points <= capacity_) return true;
+  const int64_t size = points + kHeadroom;
+  std::unique_ptr<fx::Vec3[]> p(new (std::nothrow) fx::Vec3[size]);
+  std::unique_ptr<fx::Vec3[]> d(new (std::nothrow) fx::Vec3[size]);
+  if (!p || !d) return false;  // the old buffers stay as they were
+  points_ = std::move(p);
+  directions_ = std::move(d);
+  capacity_ = size;
+  return true;
+}
+
+int32_t LineShape::render(float, int32_t) {
+  const FxArray* vertices = ConnectedArray(in<FxArray*>(kVertices));
+  const int64_t n = vertices ? vertices->count : 0;
+  if (n < 2) return 1;
+  if (!reserve(n)) return 0;
+
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_CULL_FACE);
+  fx::Matrix4 m;
+  glGetFloatv(GL_MODELVIEW_MATRIX, m.m);
+  glPushMatrix();
+  glLoadIdentity();
+  fx::ApplyBlendMode(in<int32_t>(kBlendMode, fx::kBlendNone), in<int32_t>(kColorMask, fx::kMaskAll), 0.5f);
+
+  fx::Vec3* P = points_.get();
+  fx::Vec3* D = directions_.get();
+  for (int64_t i = 0; i < n; ++i) {
+    const float* v = vertices->elements + 3 * i;
+    fx::TransformPoint(P[i], fx::Vec3{v[0], v[1], v[2]}, m);
+  }
+  D[0] = screenDirection(P[0], P[1]);
+  D[n - 1] = screenDirection(P[n - 2], P[n - 1]);
+  for (int64_t i = 1; i < n - 1; ++i) D[i] = screenDirection(P[i - 1], P[i + 1]);
+
+  const float r = float(1.0 - in<float>(kSoftness, 0.1f));
+  const float tailWidth = in<float>(kTailWidth, 0.1f), headWidth = in<float>(kHeadWidth, 0.1f);
+  const FxRGBA tailColor = in<FxRGBA>(kTailColor, {1, 1, 1, 1});
+  const FxRGBA headColor = in<FxRGBA>(kHeadColor, {1, 1, 1, 1});
+  const FxArray* widths = in<FxArray*>(kWidths);
+  const FxArray* colors = in<FxArray*>(kColors);
+  auto widthAt = [&](int64_t i) { return SampleFloat(tailWidth, headWidth, widths, {i, n}); };
+  auto colorAt = [&](int64_t i) { return SampleRGBA(tailColor, headColor, colors, {i, n}); };
+
+  // The solid core, then a fringe on each side fading to transparent.
+  glBegin(GL_QUAD_STRIP);
+  for (int64_t i = 0; i < n; ++i) {
+    const double inner = double(r) * widthAt(i);
+    const fx::Vec3 N = normalOf(D[i]);
+    color(colorAt(i));
+    vertex(along(P[i], N, inner));
+    vertex(along(P[i], N, -inner));
+  }
+  glEnd();
+  for (double side : {1.0, -1.0}) {
+    glBegin(GL_QUAD_STRIP);
+    for (int64_t i = 0; i < n; ++i) {
+      const float w = widthAt(i);
+      const FxRGBA c = colorAt(i);
+      const fx::Vec3 N = normalOf(D[i]);
+      transparent(c);
+      vertex(along(P[i], N, side * w));
+      color(c);
+      vertex(along(P[i], N, side * r * w));
+    }
+    glEnd();
+  }
+
+  // Caps: a pointed solid triangle at each end, with a fringe round its tip.
+  // The tail's tip points back along the line, the head's forward.
+  struct Cap {
+    fx::Vec3 p, n, tip;
+    float w;
+    FxRGBA c;
+  };
+  const Cap caps[2] = {
+      {P[0], normalOf(D[0]), negated(D[0]), widthAt(0), colorAt(0)},
+      {P[n - 1], normalOf(D[n - 1]), D[n - 1], widthAt(n - 1), colorAt(n - 1)},
+  };
+  glBegin(GL_TRIANGLES);
+  for (const Cap& cap : caps) {
+    const double inner = double(r) * cap.w;
+    color(cap.c);
+    vertex(along(cap.p, cap.n, -inner));
+    vertex(along(cap.p, cap.tip, inner));
+    vertex(along(cap.p, cap.n, inner));
+  }
+  glEnd();
+  for (const Cap& cap : caps) {
+    const fx::Vec3 offsets[3] = {negated(cap.n), cap.tip, cap.n};
+    glBegin(GL_QUAD_STRIP);
+    for (const fx::Vec3& offset : offsets) {
+      transparent(cap.c);
+      vertex(along(cap.p, offset, cap.w));
+      color(cap.c);
+      vertex(along(cap.p, offset, double(r) * cap.w));
+    }
+    glEnd();
+  }
+  glPopMatrix();
+  return 1;
+}
+
+}  // namespace mainfx

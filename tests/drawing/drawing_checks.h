@@ -1,0 +1,69 @@
+// drawing_checks.h - what the drawing tests compare: the vertices that
+// reached OpenGL (read back in feedback mode), and property arrays laid out
+// as the engine's producers lay them out.
+//
+// Mesa hands every primitive back as triangles in an order of its own, so
+// vertices are compared as sets of distinct (position, colour, texture
+// coordinate) entries, in window coordinates of the 64 x 64 test window.
+#ifndef FX_TESTS_DRAWING_CHECKS_H
+#define FX_TESTS_DRAWING_CHECKS_H
+
+#include <GL/gl.h>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <initializer_list>
+#include <vector>
+
+#include "framework/records.h"
+#include "support/gl_fixture.h"
+
+namespace drawtest {
+
+constexpr int kSize = 64;  // the test window, square
+
+struct Vert {
+  float x, y;   // window coordinates
+  FxRGBA c;     // colour
+  float s = 0, t = 0;  // texture coordinates, when captured
+};
+
+// Window coordinates of (x, y) with identity projection and model-view
+// matrices and the full 64 x 64 viewport.
+inline float win(double ndc) { return float((ndc + 1) * kSize / 2); }
+inline Vert at(double x, double y, FxRGBA c) { return {win(x), win(y), c}; }
+inline Vert atTex(double x, double y, FxRGBA c, float s, float t) { return {win(x), win(y), c, s, t}; }
+
+// The distinct vertices that `draw` sends, read in feedback mode.
+std::vector<Vert> drawnVertices(const std::function<void()>& draw);
+// The same with texture coordinates (GL_3D_COLOR_TEXTURE feedback).
+std::vector<Vert> drawnTexturedVertices(const std::function<void()>& draw);
+
+// Every drawn vertex is one of the expected ones and every expected one was
+// drawn: positions within `tolerance` window units, colours (and texture
+// coordinates when `withTexture`) within 1e-3.
+::testing::AssertionResult SameVertices(const std::vector<Vert>& drawn, const std::vector<Vert>& expected,
+                                        bool withTexture = false, float tolerance = 2e-3f);
+
+// An array property value: the header points into `values`.
+struct Array {
+  std::vector<float> values;
+  FxArray header{};
+  Array() = default;
+  Array(std::initializer_list<float> v, int floatsPerElement);
+  Array(const Array&) = delete;
+  FxArray* value() { return &header; }
+};
+
+// A 2 x 2 RGBA texture with nearest filtering and repeat wrapping: red at the
+// lower left, green lower right, blue upper left, white upper right.
+GLuint makeCheckerTexture();
+
+// The whole back buffer, bottom row first.
+std::vector<fxtest::Pixel> readBack();
+
+// Depth of the model-view stack; effects must leave it as they found it.
+int modelViewDepth();
+
+}  // namespace drawtest
+#endif
