@@ -1,10 +1,12 @@
-# fx_add_plugin(NAME <name> DOCUMENT <file.xml> [EXPORTS <version script>] SOURCES ... [LIBS ...])
+# fx_add_plugin(NAME <name> DOCUMENT <file.xml> [EXPORTS <version script>]
+#               [OUTPUT_DIR <directory>] SOURCES ... [LIBS ...])
 #
 # Builds effects/<name>.so: the framework's exports, the given sources and the
 # definition document compiled in as a NUL-terminated text with CR LF line ends.
-# Only the exports named in the version script are visible.
+# Only the exports named in the version script are visible. OUTPUT_DIR puts
+# the library elsewhere than the plug-in directory (test-only plug-ins).
 function(fx_add_plugin)
-  cmake_parse_arguments(P "" "NAME;DOCUMENT;EXPORTS" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(P "" "NAME;DOCUMENT;EXPORTS;OUTPUT_DIR" "SOURCES;LIBS" ${ARGN})
   set(doc_cpp ${CMAKE_CURRENT_BINARY_DIR}/${P_NAME}_document.cpp)
   add_custom_command(
     OUTPUT ${doc_cpp}
@@ -16,9 +18,12 @@ function(fx_add_plugin)
   if(NOT P_EXPORTS)
     set(P_EXPORTS ${PROJECT_SOURCE_DIR}/framework/exports.map)
   endif()
+  if(NOT P_OUTPUT_DIR)
+    set(P_OUTPUT_DIR ${FX_PLUGIN_DIR})
+  endif()
   set_target_properties(${P_NAME} PROPERTIES
     PREFIX "" SUFFIX ".so"
-    LIBRARY_OUTPUT_DIRECTORY ${FX_PLUGIN_DIR}
+    LIBRARY_OUTPUT_DIRECTORY ${P_OUTPUT_DIR}
     LINK_DEPENDS ${P_EXPORTS})
   target_link_options(${P_NAME} PRIVATE -Wl,--version-script=${P_EXPORTS} -Wl,--no-undefined)
   target_link_libraries(${P_NAME} PRIVATE fx_framework ${P_LIBS})

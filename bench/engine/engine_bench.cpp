@@ -1,0 +1,94 @@
+// The engine's cost per element per frame and the load time of a large
+// document. The elements are the recorder's "idle" effects, whose render
+// returns at once, so the figures are the engine's walk, activity checks,
+// source copies and calls through the plug-in exports.
+//
+//   Frame/<elements>/<sourced>: one fxe_advance and one fxe_draw; the
+//     "ns_per_element" counter is the time per element per frame.
+//   Load/<elements>: fxe_load_document (reading, parsing, checking, creating,
+//     binding, initialising); unloading is not timed.
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include "fxengine/fxengine.h"
+
+namespace {
+
+// A scope holding `count` idle effects; with `sourced`, each one's input is
+// sourced from the previous one's output.
+std::string writeDocument(int count, bool sourced) {
+  std::string xml = "<demo>\n  <context type=\"scope\">\n";
+  for (int i = 0; i < count; ++i) {
+    xml += "    <effect type=\"idle\" name=\"e" + std::to_string(i) + "\"";
+    if (sourced && i > 0) xml += "><set property=\"in\" source=\"e" + std::to_string(i - 1) + ".out\"/></effect>\n";
+    else xml += "/>\n";
+  }
+  xml += "  </context>\n</demo>\n";
+  char path[] = "/tmp/fxengine-bench-XXXXXX";
+  const int fd = mkstemp(path);
+  if (fd < 0) std::abort();
+  close(fd);
+  std::ofstream(path) << xml;
+  return path;
+}
+
+FxePluginSet* plugins() {
+  static FxePluginSet* set = [] {
+    FxePluginSet* s = fxe_load_plugins(FX_RECORDER_DIR);
+    if (!s) {
+      std::fprintf(stderr, "engine_bench: %s\n", fxe_last_error());
+      std::abort();
+    }
+    return s;
+  }();
+  return set;
+}
+
+FxeDocument* loadOrDie(const std::string& path) {
+  FxeDocument* doc = fxe_load_document(path.c_str(), plugins());
+  if (!doc) {
+    std::fprintf(stderr, "engine_bench: %s\n", fxe_last_error());
+    std::abort();
+  }
+  return doc;
+}
+
+void Frame(benchmark::State& state) {
+  const int count = static_cast<int>(state.range(0));
+  const std::string path = writeDocument(count, state.range(1) != 0);
+  FxeDocument* doc = loadOrDie(path);
+  for (auto _ : state) {
+    fxe_advance(doc, 1.0f / 60.0f);
+    fxe_draw(doc);
+  }
+  state.counters["ns_per_element"] = benchmark::Counter(
+      static_cast<double>(state.iterations()) * (count + 1) * 1e-9,
+      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  fxe_unload_document(doc);
+  std::remove(path.c_str());
+}
+BENCHMARK(Frame)->Args({10000, 1})->Args({10000, 0})->Args({100, 1})->Unit(benchmark::kMicrosecond);
+
+void Load(benchmark::State& state) {
+  const std::string path = writeDocument(static_cast<int>(state.range(0)), true);
+  for (auto _ : state) {
+    const auto begin = std::chrono::steady_clock::now();
+    FxeDocument* doc = loadOrDie(path);
+    const auto end = std::chrono::steady_clock::now();
+    state.SetIterationTime(std::chrono::duration<double>(end - begin).count());
+    fxe_unload_document(doc);
+  }
+  std::remove(path.c_str());
+}
+BENCHMARK(Load)->Arg(10000)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,305 @@
+// Loading and unloading documents.
+//
+// Sections:
+//   1. Records: one zeroed block, laid out element by element
+//   2. Values: set values and defaults written into the records, files read
+//   3. Effects: created, bound and initialised in document order
+//   4. Unloading
+//   5. The C interface: fxe_load_document, fxe_unload_document
+//
+// Loading reads every file before it creates any effect, so that a missing
+// file runs no plug-in code; any failure unloads what was made and leaves the
+// message in fxe_last_error.
+#include <atomic>
+#include <cmath>
+#include <cstring>
+
+#include "fxengine/document_plan.h"
+#include "fxengine/engine.h"
+#include "violib/violib.h"
+
+#define FXE_EXPORT extern "C" __attribute__((visibility("default")))
+
+namespace fxe {
+namespace {
+
+uint32_t recordBytes(const PropertyDef& def) { return 8 + ((valueSize(def.type.kind) + 7) & ~7u); }
+
+uint8_t* valueOf(FxPropertyRecord* record) { return reinterpret_cast<uint8_t*>(record) + FX_VALUE_OFFSET; }
+
+uint32_t nextTag() {
+  static std::atomic<uint32_t> tags{0x5eed0001u};
+  return tags++;
+}
+
+std::string at(const FxeDocument& doc, int line) { return doc.name + ":" + std::to_string(line) + ": "; }
+
+// Where each element's records start in the slots.
+struct ElementRecords {
+  uint32_t firstInput = 0;   // slot of input 0; outputs follow the inputs
+  FxContextRecord* context = nullptr;
+};
+
+// ---------------------------------------------------------------------------
+// 1. Records
+// ---------------------------------------------------------------------------
+
+void layOutRecords(FxeDocument& doc, const DocumentPlan& plan, std::vector<ElementRecords>& records) {
+  size_t bytes = sizeof(FxContextRecord);  // the document's own context record
+  size_t slotCount = 0;
+  for (const ElementPlan& e : plan.elements) {
+    for (const PropertyDef& p : e.type->inputs) bytes += recordBytes(p);
+    for (const PropertyDef& p : e.type->outputs) bytes += recordBytes(p);
+    bytes += sizeof(FxContextRecord);
+    slotCount += e.type->inputs.size() + e.type->outputs.size();
+  }
+  doc.recordBlock.reset(new uint64_t[bytes / 8]());
+  uint8_t* next = reinterpret_cast<uint8_t*>(doc.recordBlock.get());
+  auto contextRecord = [&] {
+    auto* r = reinterpret_cast<FxContextRecord*>(next);
+    const RecordHeader header{kContextSlot, doc.tag};
+    std::memcpy(r->engineHeader, &header, sizeof header);
+    next += sizeof(FxContextRecord);
+    return r;
+  };
+  doc.documentContext = contextRecord();
+  doc.slots.reserve(slotCount);
+  records.resize(plan.elements.size());
+  for (size_t i = 0; i < plan.elements.size(); ++i) {
+    const ElementPlan& e = plan.elements[i];
+    records[i].firstInput = static_cast<uint32_t>(doc.slots.size());
+    auto add = [&](const PropertyDef& def) {
+      auto* r = reinterpret_cast<FxPropertyRecord*>(next);
+      const RecordHeader header{static_cast<uint32_t>(doc.slots.size()), doc.tag};
+      std::memcpy(r->engineHeader, &header, sizeof header);
+      doc.slots.push_back({r, &def, static_cast<uint32_t>(i)});
+      next += recordBytes(def);
+    };
+    for (const PropertyDef& p : e.type->inputs) add(p);
+    for (const PropertyDef& p : e.type->outputs) add(p);
+    records[i].context = contextRecord();
+  }
+}
+
+// ---------------------------------------------------------------------------
+// 2. Values
+// ---------------------------------------------------------------------------
+
+// Writes one input's value from its text form. Declared defaults that name a
+// file which cannot be read leave the value empty: the author never wrote
+// that name. A file the document names must be there.
+bool writeInput(FxeDocument& doc, const ElementPlan& e, const PropertyDef& def, const InputPlan& in,
+                FxPropertyRecord* record, std::string& error) {
+  uint8_t* value = valueOf(record);
+  const bool fromSet = in.from == InputPlan::From::kSet;
+  std::string reason;
+  switch (def.type.kind) {
+    case ValueKind::kString: {
+      const char* text = keepText(doc, in.text);
+      std::memcpy(value, &text, sizeof text);
+      return true;
+    }
+    case ValueKind::kImage: {
+      uint32_t texture = 0;
+      if (!textureFor(doc, in.text, texture, reason) && fromSet) break;
+      std::memcpy(value, &texture, sizeof texture);
+      return true;
+    }
+    case ValueKind::kResource: {
+      FxResource resource{};
+      if (!loadResource(doc, in.text, resource, reason) && fromSet) break;
+      std::memcpy(value, &resource, sizeof resource);
+      return true;
+    }
+    default:
+      std::memcpy(value, in.value, valueSize(def.type.kind));
+      return true;
+  }
+  error = at(doc, in.line) + describeElement(e) + ": property '" + def.name + "': " + reason;
+  return false;
+}
+
+bool fillValues(FxeDocument& doc, const DocumentPlan& plan, const std::vector<ElementRecords>& records,
+                std::string& error) {
+  for (size_t i = 0; i < plan.elements.size(); ++i) {
+    const ElementPlan& e = plan.elements[i];
+    Node& node = doc.nodes[i];
+    node.copyBegin = static_cast<uint32_t>(doc.copies.size());
+    for (size_t k = 0; k < e.inputs.size(); ++k) {
+      const InputPlan& in = e.inputs[k];
+      const PropertyDef& def = e.type->inputs[k];
+      FxPropertyRecord* record = doc.slots[records[i].firstInput + k].record;
+      switch (in.from) {
+        case InputPlan::From::kNothing: break;  // zero, the null text pointer, null
+        case InputPlan::From::kSource: {
+          const ElementPlan& producer = plan.elements[in.sourceElement];
+          const uint32_t slot = records[in.sourceElement].firstInput +
+                                static_cast<uint32_t>(producer.type->inputs.size()) + in.sourceOutput;
+          doc.copies.push_back({valueOf(record), valueOf(doc.slots[slot].record), valueSize(def.type.kind)});
+          break;
+        }
+        default:
+          if (!writeInput(doc, e, def, in, record, error)) return false;
+      }
+      // A string input that nothing set reads as the empty text, never null.
+      if (def.type.kind == ValueKind::kString && in.from == InputPlan::From::kNothing) {
+        static const char kEmptyText[] = "";
+        const char* empty = kEmptyText;
+        std::memcpy(valueOf(record), &empty, sizeof empty);
+      }
+    }
+    node.copyEnd = static_cast<uint32_t>(doc.copies.size());
+  }
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// 3. Effects
+// ---------------------------------------------------------------------------
+
+void copySources(FxeDocument& doc, const Node& node) {
+  for (uint32_t c = node.copyBegin; c < node.copyEnd; ++c) {
+    const SourceCopy& copy = doc.copies[c];
+    std::memcpy(copy.to, copy.from, copy.bytes);
+  }
+}
+
+bool createEffects(FxeDocument& doc, const DocumentPlan& plan, const std::vector<ElementRecords>& records,
+                   std::string& error) {
+  const FxePluginSet& set = *doc.plugins;
+  for (size_t i = 0; i < plan.elements.size(); ++i) {
+    const ElementPlan& e = plan.elements[i];
+    Node& node = doc.nodes[i];
+    node.effect = node.library->create(e.type->name.c_str());
+    if (!node.effect) {
+      error = at(doc, e.line) + describeElement(e) + ": type '" + e.type->name + "' is declared by " +
+              set.libraries[e.type->library].file + " but cannot be created";
+      return false;
+    }
+  }
+  for (size_t i = 0; i < plan.elements.size(); ++i) {
+    const ElementPlan& e = plan.elements[i];
+    const Node& node = doc.nodes[i];
+    const Library& lib = *node.library;
+    uint32_t slot = records[i].firstInput;
+    for (uint32_t k = 0; k < e.type->inputs.size(); ++k) lib.property(node.effect, FX_BIND_INPUT, k, doc.slots[slot++].record);
+    for (uint32_t k = 0; k < e.type->outputs.size(); ++k) lib.property(node.effect, FX_BIND_OUTPUT, k, doc.slots[slot++].record);
+    lib.property(node.effect, FX_BIND_THIS_CONTEXT, 0, records[i].context);
+    lib.property(node.effect, FX_BIND_PARENT_CONTEXT, 0,
+                 e.parent < 0 ? doc.documentContext : records[static_cast<size_t>(e.parent)].context);
+  }
+  for (size_t i = 0; i < plan.elements.size(); ++i) {
+    Node& node = doc.nodes[i];
+    copySources(doc, node);
+    if (node.library->init(node.effect, &doc.host) == 0) {
+      const ElementPlan& e = plan.elements[i];
+      error = at(doc, e.line) + describeElement(e) + ": init failed";
+      return false;
+    }
+    node.initialised = true;
+  }
+  return true;
+}
+
+}  // namespace
+
+FxeDocument* buildDocument(const std::string& name, FxePluginSet* plugins, const DocumentPlan& plan) {
+  auto* doc = new FxeDocument;
+  doc->name = name;
+  doc->tag = nextTag();
+  doc->plugins = plugins;
+  plugins->documents++;
+  bindHostServices(*doc);
+  for (const ClockPlan& c : plan.clocks) doc->clocks.push_back({c.name, 0.0, c.tempo});
+  doc->contextStack.resize(plan.maxDepth + 1);
+
+  doc->nodes.resize(plan.elements.size());
+  doc->lines.reserve(plan.elements.size());
+  doc->labels.reserve(plan.elements.size());
+  for (size_t i = 0; i < plan.elements.size(); ++i) {
+    const ElementPlan& e = plan.elements[i];
+    Node& node = doc->nodes[i];
+    node.library = &plugins->libraries[e.type->library];
+    node.render = node.library->render;
+    node.postRender = e.type->isContext ? node.library->postRender : nullptr;
+    node.start = e.start;
+    node.end = e.end;
+    node.clock = e.clock;
+    node.subtreeEnd = e.subtreeEnd;
+    node.receivesMessages = e.type->receivesMessages();
+    doc->lines.push_back(static_cast<uint32_t>(e.line));
+    doc->labels.push_back(describeElement(e));
+  }
+
+  std::vector<ElementRecords> records;
+  layOutRecords(*doc, plan, records);
+  std::string error;
+  if (!fillValues(*doc, plan, records, error) || !createEffects(*doc, plan, records, error)) {
+    destroyDocument(doc);
+    setError(error);
+    return nullptr;
+  }
+  return doc;
+}
+
+// ---------------------------------------------------------------------------
+// 4. Unloading
+// ---------------------------------------------------------------------------
+
+void destroyDocument(FxeDocument* doc) {
+  // Elements that are still active stop first (a stream player falls silent),
+  // then every effect goes, nested ones before their contexts.
+  for (size_t i = doc->nodes.size(); i-- > 0;) {
+    Node& node = doc->nodes[i];
+    if (!node.effect || !node.active) continue;
+    node.library->stop(node.effect);
+    if (node.receivesMessages) node.library->message(node.effect, FX_MESSAGE_STOP_STREAM, 0);
+    node.active = false;
+  }
+  for (size_t i = doc->nodes.size(); i-- > 0;) {
+    Node& node = doc->nodes[i];
+    if (node.effect) node.library->dispose(node.effect);
+    node.effect = nullptr;
+  }
+  releaseFiles(*doc);
+  FxePluginSet* plugins = doc->plugins;
+  delete doc;
+  if (plugins && --plugins->documents == 0 && plugins->released) releasePluginSet(plugins);
+}
+
+}  // namespace fxe
+
+// ---------------------------------------------------------------------------
+// 5. The C interface
+// ---------------------------------------------------------------------------
+
+FXE_EXPORT FxeDocument* fxe_load_document(const char* path, FxePluginSet* plugins) {
+  if (!path || !plugins) {
+    fxe::setError(std::string("fxe_load_document: ") + (path ? "no plug-in set" : "no document path"));
+    return nullptr;
+  }
+  if (plugins->released) {
+    fxe::setError(std::string(path) + ": the plug-in set is being unloaded");
+    return nullptr;
+  }
+  void* bytes = nullptr;
+  size_t size = 0;
+  if (!vio_load(path, &bytes, &size)) {
+    fxe::setError(std::string(path) + ": cannot read: " + vio_error());
+    return nullptr;
+  }
+  fxe::DocumentPlan plan;
+  std::string error;
+  const bool planned = fxe::planDocument(path, std::string_view(static_cast<const char*>(bytes), size),
+                                         plugins->catalogue, plan, error);
+  vio_free(bytes);
+  if (!planned) {
+    fxe::setError(error);
+    return nullptr;
+  }
+  return fxe::buildDocument(path, plugins, plan);
+}
+
+FXE_EXPORT void fxe_unload_document(FxeDocument* document) {
+  if (document) fxe::destroyDocument(document);
+}

@@ -1,0 +1,272 @@
+// Running a loaded document: the frame walk, clocks, commands, messages and
+// the HostServices entries that effects call back through.
+//
+// Sections:
+//   1. Activity: start, stop and message 265 as elements come and go
+//   2. The frame walk (fxe_draw)
+//   3. Clocks (fxe_advance, fxe_clock_time, the main clock's jumps)
+//   4. Commands (fxe_command)
+//   5. Property texts (setPropertyText)
+//   6. HostServices entries
+#include <cmath>
+#include <cstring>
+
+#include "fxengine/engine.h"
+#include "fxengine/values.h"
+
+#define FXE_EXPORT extern "C" __attribute__((visibility("default")))
+
+namespace fxe {
+namespace {
+
+// ---------------------------------------------------------------------------
+// 1. Activity
+// ---------------------------------------------------------------------------
+
+void stopNode(Node& node) {
+  node.active = false;
+  node.library->stop(node.effect);
+  // A stream player falls silent where its element ends and starts over at its next render.
+  if (node.receivesMessages) node.library->message(node.effect, FX_MESSAGE_STOP_STREAM, 0);
+}
+
+// The element at `first` and everything nested in it stop being active,
+// nested elements first. Only elements that were active get the calls.
+void deactivateSubtree(FxeDocument& doc, uint32_t first) {
+  for (uint32_t j = doc.nodes[first].subtreeEnd; j-- > first;) {
+    if (doc.nodes[j].active) stopNode(doc.nodes[j]);
+  }
+}
+
+}  // namespace
+
+void stopStreams(FxeDocument& doc) {
+  for (Node& node : doc.nodes) {
+    if (node.receivesMessages && node.initialised) node.library->message(node.effect, FX_MESSAGE_STOP_STREAM, 0);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// 3. Clocks
+// ---------------------------------------------------------------------------
+
+int findClock(const FxeDocument& doc, const char* name) {
+  if (!name) return -1;
+  for (size_t i = 0; i < doc.clocks.size(); ++i)
+    if (doc.clocks[i].name == name) return static_cast<int>(i);
+  return -1;
+}
+
+namespace {
+
+// Moves every clock by a player's step: each by `seconds` times its tempo.
+void step(FxeDocument& doc, double seconds) {
+  const double mainBefore = doc.clocks[0].time;
+  for (Clock& c : doc.clocks) c.time += seconds * c.tempo;
+  if (doc.clocks[0].time < mainBefore) stopStreams(doc);
+}
+
+// Sets the main clock; the named clocks move with it by the same number of
+// seconds times their tempo, so that a restart restarts them too.
+void setMain(FxeDocument& doc, double seconds) {
+  const double delta = seconds - doc.clocks[0].time;
+  for (size_t i = 1; i < doc.clocks.size(); ++i) doc.clocks[i].time += delta * doc.clocks[i].tempo;
+  doc.clocks[0].time = seconds;
+  if (delta < 0) stopStreams(doc);
+}
+
+}  // namespace
+
+void setClockTime(FxeDocument& doc, int clock, double seconds) {
+  if (clock == 0) setMain(doc, seconds);
+  else doc.clocks[static_cast<size_t>(clock)].time = seconds;
+}
+
+// ---------------------------------------------------------------------------
+// 5. Property texts
+// ---------------------------------------------------------------------------
+
+bool setPropertyText(FxeDocument& doc, FxPropertyRecord* record, const char* text, std::string& error) {
+  if (!record || !text) {
+    error = doc.name + ": setPropertyText without a " + (record ? "text" : "record");
+    return false;
+  }
+  RecordHeader header;
+  std::memcpy(&header, record->engineHeader, sizeof header);
+  if (header.tag != doc.tag || header.slot >= doc.slots.size() || doc.slots[header.slot].record != record) {
+    error = doc.name + ": setPropertyText: not a property record of this document";
+    return false;
+  }
+  const PropertySlot& slot = doc.slots[header.slot];
+  const PropertyDef& def = *slot.def;
+  uint8_t* value = reinterpret_cast<uint8_t*>(record) + FX_VALUE_OFFSET;
+  std::string reason;
+  bool ok = true;
+  switch (def.type.kind) {
+    case ValueKind::kString: {
+      const char* current;
+      std::memcpy(&current, value, sizeof current);
+      if (current && std::strcmp(current, text) == 0) break;  // already this text
+      const char* copy = keepText(doc, text);
+      std::memcpy(value, &copy, sizeof copy);
+      break;
+    }
+    case ValueKind::kImage: {
+      uint32_t texture;
+      ok = textureFor(doc, text, texture, reason);
+      if (ok) std::memcpy(value, &texture, sizeof texture);
+      break;
+    }
+    case ValueKind::kResource: {
+      FxResource resource;
+      ok = loadResource(doc, text, resource, reason);
+      if (ok) std::memcpy(value, &resource, sizeof resource);
+      break;
+    }
+    default: {
+      uint8_t parsed[kMaxPlainValue];
+      ok = parseValue(def.type, text, parsed, reason);
+      if (ok) std::memcpy(value, parsed, valueSize(def.type.kind));
+    }
+  }
+  if (!ok) {
+    error = doc.name + ":" + std::to_string(doc.lines[slot.element]) + ": " + doc.labels[slot.element] +
+            ": property '" + def.name + "': " + reason;
+  }
+  return ok;
+}
+
+// ---------------------------------------------------------------------------
+// 6. HostServices entries
+// ---------------------------------------------------------------------------
+
+namespace {
+
+FxeDocument* documentOf(FxHostServices* host) {
+  return host ? static_cast<FxeDocument*>(host->engine) : nullptr;
+}
+
+float hostGetTime(FxHostServices* host, const char* clock) {
+  FxeDocument* doc = documentOf(host);
+  if (!doc) return 0;
+  const int c = findClock(*doc, clock);
+  return c < 0 ? 0.0f : static_cast<float>(doc->clocks[static_cast<size_t>(c)].time);
+}
+
+float hostSetTime(FxHostServices* host, const char* clock, float seconds) {
+  FxeDocument* doc = documentOf(host);
+  if (!doc || !std::isfinite(seconds)) return 0;
+  const int c = findClock(*doc, clock);
+  if (c < 0) return 0;
+  setClockTime(*doc, c, seconds);
+  return seconds;
+}
+
+float hostSetTempo(FxHostServices* host, const char* clock, float tempo) {
+  FxeDocument* doc = documentOf(host);
+  if (!doc || !std::isfinite(tempo)) return 0;
+  const int c = findClock(*doc, clock);
+  if (c < 0) return 0;
+  doc->clocks[static_cast<size_t>(c)].tempo = tempo;
+  return tempo;
+}
+
+int hostSetPropertyText(FxHostServices* host, FxPropertyRecord* record, const char* text) {
+  FxeDocument* doc = documentOf(host);
+  if (!doc) return 0;
+  std::string error;
+  if (!setPropertyText(*doc, record, text, error)) {
+    setError(error);
+    return 0;
+  }
+  return 1;
+}
+
+}  // namespace
+
+void bindHostServices(FxeDocument& doc) {
+  doc.host = FxHostServices{};
+  doc.host.engine = &doc;
+  doc.host.getTime = hostGetTime;
+  doc.host.setTime = hostSetTime;
+  doc.host.setTempo = hostSetTempo;
+  doc.host.setPropertyText = hostSetPropertyText;
+}
+
+}  // namespace fxe
+
+// ---------------------------------------------------------------------------
+// 2. The frame walk
+// ---------------------------------------------------------------------------
+
+FXE_EXPORT void fxe_draw(FxeDocument* doc) {
+  if (!doc) return;
+  fxe::Node* nodes = doc->nodes.data();
+  const uint32_t count = static_cast<uint32_t>(doc->nodes.size());
+  const fxe::SourceCopy* copies = doc->copies.data();
+  uint32_t* contexts = doc->contextStack.data();  // contexts waiting for their post-render
+  uint32_t open = 0;
+  uint32_t i = 0;
+  while (i < count) {
+    while (open && nodes[contexts[open - 1]].subtreeEnd <= i) {
+      const fxe::Node& context = nodes[contexts[--open]];
+      context.postRender(context.effect);
+    }
+    fxe::Node& node = nodes[i];
+    // Clocks are read per element: an effect may set one while the frame draws.
+    const double now = doc->clocks[node.clock].time;
+    if (!(node.start <= now && now < node.end)) {
+      if (node.active) fxe::deactivateSubtree(*doc, i);
+      i = node.subtreeEnd;  // an inactive element skips everything nested in it
+      continue;
+    }
+    if (!node.active) {
+      node.active = true;
+      node.library->start(node.effect);
+    }
+    for (uint32_t c = node.copyBegin; c < node.copyEnd; ++c) std::memcpy(copies[c].to, copies[c].from, copies[c].bytes);
+    node.render(node.effect, static_cast<float>(now - node.start), 0);
+    if (node.postRender) contexts[open++] = i;
+    ++i;
+  }
+  while (open) {
+    const fxe::Node& context = nodes[contexts[--open]];
+    context.postRender(context.effect);
+  }
+}
+
+FXE_EXPORT void fxe_advance(FxeDocument* doc, float seconds) {
+  if (!doc || !std::isfinite(seconds)) return;
+  fxe::step(*doc, seconds);
+}
+
+FXE_EXPORT float fxe_clock_time(FxeDocument* doc, const char* clock) {
+  if (!doc) return 0;
+  const int c = fxe::findClock(*doc, clock);
+  return c < 0 ? 0.0f : static_cast<float>(doc->clocks[static_cast<size_t>(c)].time);
+}
+
+// ---------------------------------------------------------------------------
+// 4. Commands
+// ---------------------------------------------------------------------------
+
+FXE_EXPORT int fxe_command(FxeDocument* doc, int command, const char* text) {
+  if (!doc) {
+    fxe::setError("fxe_command: no document");
+    return 0;
+  }
+  switch (command) {
+    case FXE_COMMAND_SET_TIME: {
+      float seconds;
+      if (!text || !fxe::parseNumber(text, seconds)) {
+        fxe::setError(doc->name + ": command 3 (set time): '" + (text ? text : "") + "' is not a number of seconds");
+        return 0;
+      }
+      fxe::setMain(*doc, seconds);
+      return 1;
+    }
+    default:
+      fxe::setError(doc->name + ": unknown command " + std::to_string(command));
+      return 0;
+  }
+}

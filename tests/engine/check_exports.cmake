@@ -1,0 +1,18 @@
+# Compares the defined dynamic symbols of libfxengine.so with its interface.
+set(expected fxe_advance fxe_clock_time fxe_command fxe_draw fxe_last_error fxe_load_document
+             fxe_load_plugins fxe_unload_document fxe_unload_plugins)
+execute_process(COMMAND nm -D --defined-only ${LIBRARY} OUTPUT_VARIABLE out RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "nm failed (${rc})")
+endif()
+string(REGEX MATCHALL "[^\n]+" lines "${out}")
+set(names)
+foreach(line ${lines})
+  string(REGEX REPLACE "^.* ([^ ]+)$" "\\1" name "${line}")
+  list(APPEND names ${name})
+endforeach()
+list(SORT names)
+if(NOT names STREQUAL expected)
+  message(FATAL_ERROR "libfxengine exports: ${names}\n  expected: ${expected}")
+endif()
+message(STATUS "libfxengine exports: ${names}")

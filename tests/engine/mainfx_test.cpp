@@ -1,0 +1,63 @@
+// The engine with the real plug-in directory: documents of mainfx types.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+#include "engine_fixture.h"
+#include "support/plugin_library.h"
+
+namespace {
+
+using ::testing::HasSubstr;
+
+class RealPlugins : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    set = fxe_load_plugins(fxtest::pluginDirectory().c_str());
+    ASSERT_NE(set, nullptr) << fxe_last_error();
+  }
+  void TearDown() override { fxe_unload_plugins(set); }
+  std::string loadError(const std::string& xml) {
+    const std::string path = dir.write("demo.qap", xml);
+    FxeDocument* doc = fxe_load_document(path.c_str(), set);
+    if (doc) {
+      fxe_unload_document(doc);
+      return "loaded";
+    }
+    return fxe_last_error();
+  }
+  enginetest::TempDir dir;
+  FxePluginSet* set = nullptr;
+};
+
+TEST_F(RealPlugins, AResourceReachesTheResourceTestEffect) {
+  const std::string blob = dir.write("scene.bin", std::string(1234, 'x'));
+  const std::string path = dir.write("demo.qap", "<demo>\n  <effect type=\"resourcetest\">\n"
+                                                 "    <set property=\"r\" value=\"" + blob + "\"/>\n"
+                                                 "  </effect>\n</demo>\n");
+  testing::internal::CaptureStdout();
+  FxeDocument* doc = fxe_load_document(path.c_str(), set);
+  std::fflush(stdout);
+  const std::string out = testing::internal::GetCapturedStdout();
+  ASSERT_NE(doc, nullptr) << fxe_last_error();
+  EXPECT_THAT(out, HasSubstr(" 1234\n"));  // "resource: <bytes> <byte count>"
+  fxe_advance(doc, 0.5f);
+  fxe_draw(doc);
+  fxe_unload_document(doc);
+}
+
+TEST_F(RealPlugins, MistakesAgainstTheRealDefinitions) {
+  const std::string prefix = dir.path() + "/demo.qap:";
+  EXPECT_EQ(loadError("<demo>\n\n<effect type=\"ovl\"/>\n</demo>"), prefix + "3: unknown effect type 'ovl'");
+  EXPECT_EQ(loadError("<demo>\n<effect type=\"oval\"/>\n</demo>"),
+            prefix + "2: oval cannot be placed at the top level of the document; its type is compatible with "
+                     "'openglcontext'");
+  EXPECT_EQ(loadError("<demo>\n<effect type=\"box\"/>\n</demo>"),
+            prefix + "2: box: type 'box' is declared by mainfx.so but cannot be created");
+  EXPECT_EQ(loadError("<demo>\n<context type=\"q3dscene\">\n<effect type=\"trifacerender\"/>\n</context>\n</demo>"),
+            prefix + "3: trifacerender cannot be placed in q3dscene (it provides 'q3dcontext'); its type is "
+                     "compatible with 'GL'");
+}
+
+}  // namespace
