@@ -68,7 +68,14 @@ bool equalsNoCase(std::string_view a, std::string_view b) {
   return true;
 }
 
-std::string quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
+std::string quoted(std::string_view text) {
+  std::string s;
+  s.reserve(text.size() + 2);
+  s += '\'';
+  s.append(text);
+  s += '\'';
+  return s;
+}
 
 }  // namespace
 

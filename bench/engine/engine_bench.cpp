@@ -4,7 +4,7 @@
 // source copies and calls through the plug-in exports.
 //
 //   Frame/<elements>/<sourced>: one fxe_advance and one fxe_draw; the
-//     "ns_per_element" counter is the time per element per frame.
+//     "per_element" counter is the time per element per frame.
 //   Load/<elements>: fxe_load_document (reading, parsing, checking, creating,
 //     binding, initialising); unloading is not timed.
 #include <benchmark/benchmark.h>
@@ -68,9 +68,9 @@ void Frame(benchmark::State& state) {
     fxe_advance(doc, 1.0f / 60.0f);
     fxe_draw(doc);
   }
-  state.counters["ns_per_element"] = benchmark::Counter(
-      static_cast<double>(state.iterations()) * (count + 1) * 1e-9,
-      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  // Seconds per element per frame (the scope counts as an element too).
+  state.counters["per_element"] = benchmark::Counter(static_cast<double>(state.iterations()) * (count + 1),
+                                                     benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
   fxe_unload_document(doc);
   std::remove(path.c_str());
 }
