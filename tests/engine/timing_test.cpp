@@ -36,11 +36,12 @@ TEST_F(Timing, ContextsRenderBeforeAndPostRenderAfterTheirChildren) {
   </context>
   <context type="bare"/>
   <effect type="anywhere"/>
+  <effect type="toplevel"/>
 </demo>)");
   ASSERT_NE(doc, nullptr);
   EXPECT_EQ(frames(doc, {0}, {RECORDER_RENDER, RECORDER_POST_RENDER}),
             "render 0 0, render 1 0, render 2 0, render 3 0, post 2, render 4 0, post 0, "
-            "render 5 0, post 5, render 6 0");
+            "render 5 0, post 5, render 6 0, render 7 0");
 }
 
 TEST_F(Timing, ElementsRunInTheirActiveRangeWithLocalTimes) {
