@@ -55,7 +55,9 @@ TEST(FrameClock, DeltaAndCaptionEveryHundredFramesWithTheMeanRate) {
   FrameClock::Tick last;
   for (int i = 0; i < 100; ++i) {
     last = clock.tick(t += 0.040);
-    if (i < 99) EXPECT_FALSE(last.captionDue);
+    if (i < 99) {
+      EXPECT_FALSE(last.captionDue);
+    }
   }
   EXPECT_TRUE(last.captionDue);
   EXPECT_EQ(last.caption, "Zelto by Vintra -=[ FPS:25 ]=-");
