@@ -80,7 +80,9 @@ TEST(OptionsDialog, OpensWithTheStartChecksAndPath) {
   dialog.initialise();
   const std::set<int> on = {1000, 1005, 1006, 1008, 1011};
   for (const DialogControl& c : dialogControls()) {
-    if (c.id) EXPECT_EQ(dialog.checked(c.id), on.count(c.id) == 1) << c.text;
+    if (c.id) {
+      EXPECT_EQ(dialog.checked(c.id), on.count(c.id) == 1) << c.text;
+    }
   }
   EXPECT_EQ(dialog.pathText(), "data\\demo.qap");
 }
