@@ -181,6 +181,7 @@ class Compiler {
     const size_t length = name.end - name.begin;
     if (!builtin_) {
       Instruction ins = make(kResolve);
+      program_.callsOut = true;
       ins.count = static_cast<uint8_t>(count);
       ins.index = addString(text, length);
       push(ins, count == 0 ? +1 : 1 - count);
@@ -199,7 +200,14 @@ class Compiler {
       }
       case Binding::kFunction1: {
         if (lastAreConstants(1)) {
-          foldInto(1, b.fn1(last(1)->value));
+          foldInto(1, call1(b.fn1, last(1)->value));
+          return;
+        }
+        Instruction* arg = last(1);
+        if (arg && arg->op == kPushVar) {  // f(variable): one instruction
+          arg->op = kCall1Var;
+          arg->index = static_cast<uint32_t>(program_.functions1.size());
+          program_.functions1.push_back(b.fn1);
           return;
         }
         Instruction ins = make(kCall1);
@@ -209,7 +217,7 @@ class Compiler {
       }
       case Binding::kFunction2: {
         if (lastAreConstants(2)) {
-          foldInto(2, b.fn2(last(2)->value, last(1)->value));
+          foldInto(2, call2(b.fn2, last(2)->value, last(1)->value));
           return;
         }
         Instruction ins = make(kCall2);
@@ -217,9 +225,15 @@ class Compiler {
         push(ins, -1);
         return;
       }
-      case Binding::kRandom:
+      case Binding::kRandom: {
+        Instruction* arg = last(1);
+        if (arg && arg->op == kPushConst) {  // rand(constant): one instruction
+          arg->op = kRandomConst;
+          return;
+        }
         push(make(kRandom), 0);
         return;
+      }
       case Binding::kZero:
         // Unknown: 0, after its arguments were evaluated for their effects.
         if (count == 0 || lastAreConstants(static_cast<size_t>(count))) {
@@ -455,8 +469,11 @@ bool Compiler::run() {
         push(make(kReturn), 0);
         program_.stackDepth = static_cast<uint32_t>(maxValues_);
         if (code().size() == 2 && code()[0].op == kPushConst) {
-          program_.constant = true;
+          program_.shape = Program::kConstant;
           program_.constantValue = code()[0].value;
+        } else if (code().size() == 2 && code()[0].op == kPushVar) {
+          program_.shape = Program::kVariable;
+          program_.variable = code()[0].var;
         }
         return true;
       default:

@@ -30,19 +30,31 @@ namespace {
 // it was last seen only says where to look first, and a hit there is taken
 // only after the whole content compared equal. So a text changed in place, or
 // a new text at an old address, is compiled anew on its first evaluation.
-struct RecentEntry {
-  const char* address = nullptr;
-  Program* program = nullptr;
+//
+// The table of recent addresses is plain data, constant-initialised, so the
+// common path costs no guard, no hashing and no call.
+constexpr size_t kShortText = 16;  // texts shorter than this are kept in the entry
+
+struct alignas(64) RecentEntry {
+  const char* address;      // the caller's text, when last seen
+  NameResolver resolver;
+  const Program* program;   // its own copy of the text is the reference
+  const float* variable;    // the shape and value are copied from the program,
+  float constantValue;      // so that a constant or a lone variable is
+  Program::Shape shape;     // answered from the entry alone
+  uint8_t shortLength;      // the length when below kShortText, else kShortText
+  char shortText[kShortText];  // the text with its NUL, when short
 };
+static_assert(sizeof(RecentEntry) == 64);
 constexpr size_t kRecentEntries = 256;
+RecentEntry recent[kRecentEntries];
+int running = 0;  // running programs that call outside resolvers, which may evaluate too
 
 struct Cache {
   std::unordered_multimap<uint64_t, std::unique_ptr<Program>> programs;
-  RecentEntry recent[kRecentEntries];
   size_t bytes = 0;
   uint64_t compiles = 0;
   uint64_t flushes = 0;
-  int running = 0;  // evaluations in progress (a resolver may evaluate too)
   bool compiledOnce = false;
 
   void clear() {
@@ -57,10 +69,65 @@ Cache& cache() {
   return instance;
 }
 
-inline size_t recentSlot(const char* text, NameResolver resolver) {
-  uintptr_t a = reinterpret_cast<uintptr_t>(text) ^ (reinterpret_cast<uintptr_t>(resolver) >> 4);
-  a *= 0x9E3779B97F4A7C15ull;
-  return static_cast<size_t>(a >> 56) & (kRecentEntries - 1);
+// Texts are heap blocks of at least 16 bytes' alignment: the address bits above
+// those spread nearby texts over the table. The resolver is not mixed in: a
+// text evaluated with two resolvers merely shares one entry.
+inline size_t recentSlot(const char* text) {
+  return (reinterpret_cast<uintptr_t>(text) >> 4) & (kRecentEntries - 1);
+}
+
+void remember(const char* text, NameResolver resolver, const Program* p) {
+  RecentEntry& r = recent[recentSlot(text)];
+  r.address = text;
+  r.resolver = resolver;
+  r.program = p;
+  r.variable = p->variable;
+  r.constantValue = p->constantValue;
+  r.shape = p->shape;
+  const size_t length = p->text.size();
+  r.shortLength = static_cast<uint8_t>(length < kShortText ? length : kShortText);
+  if (length < kShortText) std::memcpy(r.shortText, p->text.c_str(), length + 1);
+}
+
+// True when `text` equals `stored` (`length` bytes, NUL-terminated). Reads
+// `text` only up to its first difference from `stored`, so never past its end.
+inline bool sameText(const char* text, const char* stored, size_t length) {
+  constexpr size_t kInline = 16;
+  if (length < kInline) {
+    for (size_t i = 0; i <= length; ++i)  // the terminating NUL included
+      if (text[i] != stored[i]) return false;
+    return true;
+  }
+  for (size_t i = 0; i < kInline; ++i)
+    if (text[i] != stored[i]) return false;
+  // Both texts hold 16 equal bytes without a NUL; the rest starts there.
+  return std::strcmp(text + kInline, stored + kInline) == 0;
+}
+
+// The same for a text shorter than kShortText: compares in order, stopping at
+// the first difference, in straight-line code for each length.
+inline bool sameShortText(const char* text, const char* stored, size_t length) {
+#define S(i) text[i] == stored[i]
+  switch (length) {
+    case 0: return text[0] == 0;
+    case 1: return S(0) && text[1] == 0;
+    case 2: return S(0) && S(1) && text[2] == 0;
+    case 3: return S(0) && S(1) && S(2) && text[3] == 0;
+    case 4: return S(0) && S(1) && S(2) && S(3) && text[4] == 0;
+    case 5: return S(0) && S(1) && S(2) && S(3) && S(4) && text[5] == 0;
+    case 6: return S(0) && S(1) && S(2) && S(3) && S(4) && S(5) && text[6] == 0;
+    case 7: return S(0) && S(1) && S(2) && S(3) && S(4) && S(5) && S(6) && text[7] == 0;
+    case 8: return S(0) && S(1) && S(2) && S(3) && S(4) && S(5) && S(6) && S(7) && text[8] == 0;
+    case 9: return S(0) && S(1) && S(2) && S(3) && S(4) && S(5) && S(6) && S(7) && S(8) && text[9] == 0;
+    case 10: return S(0) && S(1) && S(2) && S(3) && S(4) && S(5) && S(6) && S(7) && S(8) && S(9) && text[10] == 0;
+    case 11: return S(0) && S(1) && S(2) && S(3) && S(4) && S(5) && S(6) && S(7) && S(8) && S(9) && S(10) && text[11] == 0;
+    case 12: return S(0) && S(1) && S(2) && S(3) && S(4) && S(5) && S(6) && S(7) && S(8) && S(9) && S(10) && S(11) && text[12] == 0;
+    case 13: return S(0) && S(1) && S(2) && S(3) && S(4) && S(5) && S(6) && S(7) && S(8) && S(9) && S(10) && S(11) && S(12) && text[13] == 0;
+    case 14: return S(0) && S(1) && S(2) && S(3) && S(4) && S(5) && S(6) && S(7) && S(8) && S(9) && S(10) && S(11) && S(12) && S(13) && text[14] == 0;
+    case 15: return S(0) && S(1) && S(2) && S(3) && S(4) && S(5) && S(6) && S(7) && S(8) && S(9) && S(10) && S(11) && S(12) && S(13) && S(14) && text[15] == 0;
+    default: return false;
+  }
+#undef S
 }
 
 uint64_t contentHash(const char* text, size_t length, NameResolver resolver) {
@@ -72,11 +139,14 @@ uint64_t contentHash(const char* text, size_t length, NameResolver resolver) {
   return h;
 }
 
-// Runs a program while keeping the cache from releasing it.
-float runHeld(const Program& program) {
+// Runs a program. One that calls an outside resolver holds the cache while it
+// runs: that resolver may evaluate formulas too, and the cache must not
+// release the running program under it.
+inline float runHeld(const Program& program) {
+  if (!program.callsOut) return run(program);
   struct Hold {
-    Hold() { ++cache().running; }
-    ~Hold() { --cache().running; }
+    Hold() { ++running; }
+    ~Hold() { --running; }
   } hold;
   return run(program);
 }
@@ -120,7 +190,7 @@ bool evaluateSlow(const char* text, NameResolver resolver, bool fatal, float* va
     Program* p = it->second.get();
     if (p->resolver == resolver && p->text.size() == length &&
         std::memcmp(p->text.data(), text, length) == 0) {
-      c.recent[recentSlot(text, resolver)] = RecentEntry{text, p};
+      remember(text, resolver, p);
       *value = runHeld(*p);
       return true;
     }
@@ -143,7 +213,7 @@ bool evaluateSlow(const char* text, NameResolver resolver, bool fatal, float* va
   c.compiledOnce = true;
 
   const size_t bytes = program->memoryBytes();
-  if (c.running > 0 || bytes > kCacheMaxBytes) {
+  if (running > 0 || bytes > kCacheMaxBytes) {
     // Not kept: the cache may not change under a running evaluation, and a
     // text this large would crowd out every other.
     *value = runHeld(*program);
@@ -156,25 +226,36 @@ bool evaluateSlow(const char* text, NameResolver resolver, bool fatal, float* va
   Program* p = program.get();
   c.programs.emplace(hash, std::move(program));
   c.bytes += bytes;
-  c.recent[recentSlot(text, resolver)] = RecentEntry{text, p};
+  remember(text, resolver, p);
   *value = runHeld(*p);
   return true;
 }
 
-// The program last seen at this address, when the text there is still the
-// same for the same resolver.
-inline Program* recentProgram(const char* text, NameResolver resolver) {
-  const RecentEntry& r = cache().recent[recentSlot(text, resolver)];
-  if (r.address != text || r.program->resolver != resolver) return nullptr;
-  if (std::strcmp(text, r.program->text.c_str()) != 0) return nullptr;
-  return r.program;
+// The entry of the program last seen at this address, when the text there is
+// still the same for the same resolver.
+inline const RecentEntry* recentEntry(const char* text, NameResolver resolver) {
+  const RecentEntry& r = recent[recentSlot(text)];
+  if (r.address != text || r.resolver != resolver ||
+      !sameText(text, r.program->text.c_str(), r.program->text.size()))
+    return nullptr;
+  return &r;
 }
 
-}  // namespace
+[[gnu::noinline]] float runGeneral(const Program& program) { return runHeld(program); }
 
-float EvaluateExpression(const char* text, NameResolver resolver) {
+inline float runRecent(const RecentEntry& r) {
+  switch (r.shape) {
+    case Program::kConstant: return r.constantValue;
+    case Program::kVariable: return *r.variable;
+    case Program::kGeneral: break;
+  }
+  return runGeneral(*r.program);
+}
+
+// Everything but a short text found at its recent address.
+[[gnu::noinline]] float evaluateOther(const char* text, NameResolver resolver) {
   if (!text) text = "";
-  if (Program* p = recentProgram(text, resolver)) return runHeld(*p);
+  if (const RecentEntry* r = recentEntry(text, resolver)) return runRecent(*r);
   float value = 0;
   try {
     evaluateSlow(text, resolver, true, &value, nullptr);
@@ -184,11 +265,24 @@ float EvaluateExpression(const char* text, NameResolver resolver) {
   return value;
 }
 
+}  // namespace
+
+// The common case, kept small: a short text seen at this address before.
+float EvaluateExpression(const char* text, NameResolver resolver) {
+  if (text) {
+    const RecentEntry& r = recent[recentSlot(text)];
+    if (r.address == text && r.resolver == resolver && r.shortLength < kShortText &&
+        sameShortText(text, r.shortText, r.shortLength))
+      return runRecent(r);
+  }
+  return evaluateOther(text, resolver);
+}
+
 bool TryEvaluateExpression(const char* text, NameResolver resolver, float* value,
                            Failure* failure) {
   if (!text) text = "";
-  if (Program* p = recentProgram(text, resolver)) {
-    *value = runHeld(*p);
+  if (const RecentEntry* r = recentEntry(text, resolver)) {
+    *value = runRecent(*r);
     return true;
   }
   try {
@@ -212,8 +306,7 @@ CacheStatistics CacheStats() {
 }
 
 void ClearCache() {
-  Cache& c = cache();
-  if (c.running == 0) c.clear();
+  if (running == 0) cache().clear();
 }
 
 }  // namespace formula

@@ -71,123 +71,164 @@ float applyUnary(UnaryOp op, float a) {
 
 size_t Program::memoryBytes() const {
   size_t n = sizeof(Program) + text.capacity() + code.capacity() * sizeof(Instruction) +
-             strings.capacity() * sizeof(std::string);
+             strings.capacity() * sizeof(std::string) + functions1.capacity() * sizeof(Function1);
   for (const std::string& s : strings) n += s.capacity();
   return n;
 }
 
-float run(const Program& program) {
-  if (program.constant) return program.constantValue;
+namespace {
 
-  float local[kLocalStack];
-  std::vector<float> heap;
-  float* stack = local;
-  if (program.stackDepth > kLocalStack) {
-    heap.resize(program.stackDepth);
-    stack = heap.data();
-  }
+// The operators in BinaryOp order, with their arithmetic on floats a and b.
+#define FORMULA_BINARY_OPS(X)                                   \
+  X(Add, a + b)                                                 \
+  X(Sub, a - b)                                                 \
+  X(Mul, a * b)                                                 \
+  X(Div, a / b)                                                 \
+  X(Mod, remainder(a, b))                                       \
+  X(ShiftLeft, shiftLeft(a, b))                                 \
+  X(ShiftRight, shiftRight(a, b))                               \
+  X(Less, truth(a < b))                                         \
+  X(Greater, truth(a > b))                                      \
+  X(LessEqual, truth(a <= b))                                   \
+  X(GreaterEqual, truth(a >= b))                                \
+  X(Equal, truth(a == b))                                       \
+  X(NotEqual, truth(a != b))                                    \
+  X(BitAnd, binary(BinaryOp::kBitAnd, a, b))                    \
+  X(BitXor, binary(BinaryOp::kBitXor, a, b))                    \
+  X(BitOr, binary(BinaryOp::kBitOr, a, b))                      \
+  X(LogicalAnd, binary(BinaryOp::kLogicalAnd, a, b))            \
+  X(LogicalOr, binary(BinaryOp::kLogicalOr, a, b))
+
+// Threaded dispatch: each instruction jumps straight to the next one's code.
+float execute(const Program& program, float* stack) {
+#define FORMULA_LABEL_STACKED(name, expr) &&stacked##name,
+#define FORMULA_LABEL_CONSTANT(name, expr) &&constant##name,
+#define FORMULA_LABEL_VARIABLE(name, expr) &&variable##name,
+  static const void* const kLabels[] = {
+      &&pushConst, &&pushVar,
+      FORMULA_BINARY_OPS(FORMULA_LABEL_STACKED)
+      FORMULA_BINARY_OPS(FORMULA_LABEL_CONSTANT)
+      FORMULA_BINARY_OPS(FORMULA_LABEL_VARIABLE)
+      &&negate, &&complement, &&logicalNot, &&conditional, &&call1, &&call1Var, &&call2,
+      &&random, &&randomConst, &&discard, &&resolve, &&write, &&finish,
+  };
+  static_assert(sizeof kLabels / sizeof kLabels[0] == kOpCount);
+#undef FORMULA_LABEL_STACKED
+#undef FORMULA_LABEL_CONSTANT
+#undef FORMULA_LABEL_VARIABLE
+
+  const Instruction* ins = program.code.data();
   float* sp = stack;  // next free slot; the top value lives in acc
   float acc = 0.0f;
+#define FORMULA_NEXT goto* kLabels[(++ins)->op]
+  goto* kLabels[ins->op];
 
-// Three cases per binary operator: both operands stacked, a constant right
-// operand, a variable right operand.
-#define FORMULA_BINARY(name, expr)                                   \
-  case kBinary + static_cast<int>(BinaryOp::name): {                 \
-    const float a = *--sp, b = acc;                                  \
-    acc = (expr);                                                    \
-    break;                                                           \
-  }                                                                  \
-  case kBinaryK + static_cast<int>(BinaryOp::name): {                \
-    const float a = acc, b = ins->value;                             \
-    acc = (expr);                                                    \
-    break;                                                           \
-  }                                                                  \
-  case kBinaryV + static_cast<int>(BinaryOp::name): {                \
-    const float a = acc, b = *ins->var;                              \
-    acc = (expr);                                                    \
-    break;                                                           \
-  }
+pushConst:
+  *sp++ = acc;
+  acc = ins->value;
+  FORMULA_NEXT;
+pushVar:
+  *sp++ = acc;
+  acc = *ins->var;
+  FORMULA_NEXT;
 
-  for (const Instruction* ins = program.code.data();; ++ins) {
-    switch (ins->op) {
-      case kPushConst:
-        *sp++ = acc;
-        acc = ins->value;
-        break;
-      case kPushVar:
-        *sp++ = acc;
-        acc = *ins->var;
-        break;
-      FORMULA_BINARY(kAdd, a + b)
-      FORMULA_BINARY(kSub, a - b)
-      FORMULA_BINARY(kMul, a * b)
-      FORMULA_BINARY(kDiv, a / b)
-      FORMULA_BINARY(kMod, remainder(a, b))
-      FORMULA_BINARY(kShiftLeft, shiftLeft(a, b))
-      FORMULA_BINARY(kShiftRight, shiftRight(a, b))
-      FORMULA_BINARY(kLess, truth(a < b))
-      FORMULA_BINARY(kGreater, truth(a > b))
-      FORMULA_BINARY(kLessEqual, truth(a <= b))
-      FORMULA_BINARY(kGreaterEqual, truth(a >= b))
-      FORMULA_BINARY(kEqual, truth(a == b))
-      FORMULA_BINARY(kNotEqual, truth(a != b))
-      FORMULA_BINARY(kBitAnd, binary(BinaryOp::kBitAnd, a, b))
-      FORMULA_BINARY(kBitXor, binary(BinaryOp::kBitXor, a, b))
-      FORMULA_BINARY(kBitOr, binary(BinaryOp::kBitOr, a, b))
-      FORMULA_BINARY(kLogicalAnd, binary(BinaryOp::kLogicalAnd, a, b))
-      FORMULA_BINARY(kLogicalOr, binary(BinaryOp::kLogicalOr, a, b))
-      case kNegate:
-        acc = -acc;
-        break;
-      case kComplement:
-        acc = applyUnary(UnaryOp::kComplement, acc);
-        break;
-      case kNot:
-        acc = applyUnary(UnaryOp::kNot, acc);
-        break;
-      case kConditional:
-        sp -= 2;
-        acc = integerView(sp[0]) != 0 ? sp[1] : acc;
-        break;
-      case kCall1:
-        acc = ins->fn1(acc);
-        break;
-      case kCall2: {
-        const float a = *--sp;
-        acc = ins->fn2(a, acc);
-        break;
-      }
-      case kRandom:
-        acc = randomValue(acc);
-        break;
-      case kDiscard:
-        sp -= ins->count - 1;
-        acc = 0.0f;
-        break;
-      case kResolve: {
-        const char* name = program.strings[ins->index].c_str();
-        const int n = ins->count;
-        if (n == 0) {
-          *sp++ = acc;
-          acc = program.resolver(name, 0, nullptr);
-        } else {
-          float args[3];
-          args[n - 1] = acc;
-          for (int i = n - 2; i >= 0; --i) args[i] = *--sp;
-          acc = program.resolver(name, n, args);
-        }
-        break;
-      }
-      case kWrite: {
-        const std::string& s = program.strings[ins->index];
-        std::fwrite(s.data(), 1, s.size(), stdout);
-        break;
-      }
-      case kReturn:
-        return acc;
-    }
+  // Three forms of each binary operator: both operands stacked, a constant
+  // right operand, a variable right operand.
+#define FORMULA_CASES(name, expr) \
+  stacked##name : {               \
+    const float a = *--sp;        \
+    const float b = acc;          \
+    acc = (expr);                 \
+    FORMULA_NEXT;                 \
+  }                               \
+  constant##name : {              \
+    const float a = acc;          \
+    const float b = ins->value;   \
+    acc = (expr);                 \
+    FORMULA_NEXT;                 \
+  }                               \
+  variable##name : {              \
+    const float a = acc;          \
+    const float b = *ins->var;    \
+    acc = (expr);                 \
+    FORMULA_NEXT;                 \
   }
-#undef FORMULA_BINARY
+  FORMULA_BINARY_OPS(FORMULA_CASES)
+#undef FORMULA_CASES
+
+negate:
+  acc = -acc;
+  FORMULA_NEXT;
+complement:
+  acc = applyUnary(UnaryOp::kComplement, acc);
+  FORMULA_NEXT;
+logicalNot:
+  acc = applyUnary(UnaryOp::kNot, acc);
+  FORMULA_NEXT;
+conditional:
+  sp -= 2;
+  acc = integerView(sp[0]) != 0 ? sp[1] : acc;
+  FORMULA_NEXT;
+call1:
+  acc = call1(ins->fn1, acc);
+  FORMULA_NEXT;
+call1Var:
+  *sp++ = acc;
+  acc = call1(program.functions1[ins->index], *ins->var);
+  FORMULA_NEXT;
+call2: {
+  const float a = *--sp;
+  acc = call2(ins->fn2, a, acc);
+  FORMULA_NEXT;
+}
+random:
+  acc = randomValue(acc);
+  FORMULA_NEXT;
+randomConst:
+  *sp++ = acc;
+  acc = randomValue(ins->value);
+  FORMULA_NEXT;
+discard:
+  sp -= ins->count - 1;
+  acc = 0.0f;
+  FORMULA_NEXT;
+resolve: {
+  const char* name = program.strings[ins->index].c_str();
+  const int n = ins->count;
+  if (n == 0) {
+    *sp++ = acc;
+    acc = program.resolver(name, 0, nullptr);
+  } else {
+    float args[3];
+    args[n - 1] = acc;
+    for (int i = n - 2; i >= 0; --i) args[i] = *--sp;
+    acc = program.resolver(name, n, args);
+  }
+  FORMULA_NEXT;
+}
+write: {
+  const std::string& s = program.strings[ins->index];
+  std::fwrite(s.data(), 1, s.size(), stdout);
+  FORMULA_NEXT;
+}
+finish:
+  return acc;
+#undef FORMULA_NEXT
+}
+
+#undef FORMULA_BINARY_OPS
+
+}  // namespace
+
+float run(const Program& program) {
+  if (program.shape == Program::kConstant) return program.constantValue;
+  if (program.shape == Program::kVariable) return *program.variable;
+  if (program.stackDepth <= kLocalStack) {
+    float stack[kLocalStack];
+    return execute(program, stack);
+  }
+  std::vector<float> stack(program.stackDepth);
+  return execute(program, stack.data());
 }
 
 }  // namespace formula

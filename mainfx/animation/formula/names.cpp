@@ -1,7 +1,7 @@
 // The two resolvers, their variable tables and the shared generator.
 //
-// Functions take and give floats; the C library computes in double and the
-// result is rounded to float, as every operator's result is.
+// Functions are the C library's, in double; the caller widens the float
+// arguments and rounds the result to float, as every operator's result is.
 #include "names.h"
 
 #include <cmath>
@@ -11,38 +11,37 @@
 
 namespace formula {
 
+uint32_t randomState = 1;
+
 namespace {
 
 EffectVariableTable effectVariables{};
 GridVariableTable gridVariables{};
-uint32_t randomState = 1;
 
 constexpr float kPi = 3.14159265358979323846f;  // 3.1415927
 constexpr float kE = 2.71828182845904523536f;   // 2.7182817
-// The float nearest 1 / 32767.
-constexpr float kRandomScale = 3.0518509e-05f;
 
-float fnAbs(float x) { return std::fabs(x); }
-float fnAcos(float x) { return static_cast<float>(std::acos(double{x})); }
-float fnAsin(float x) { return static_cast<float>(std::asin(double{x})); }
-float fnAtan(float x) { return static_cast<float>(std::atan2(double{x}, 1.0)); }
-float fnCeil(float x) { return std::ceil(x); }
-float fnFloor(float x) { return std::floor(x); }
-float fnCos(float x) { return static_cast<float>(std::cos(double{x})); }
-float fnSin(float x) { return static_cast<float>(std::sin(double{x})); }
-float fnTan(float x) { return static_cast<float>(std::tan(double{x})); }
-float fnExp(float x) { return static_cast<float>(std::exp(double{x})); }
-float fnLog(float x) { return static_cast<float>(std::log(double{x})); }
-float fnLog10(float x) { return static_cast<float>(std::log10(double{x})); }
-float fnSinh(float x) { return static_cast<float>(std::sinh(double{x})); }
-float fnTanh(float x) { return static_cast<float>(std::tanh(double{x})); }
-float fnSqrt(float x) { return static_cast<float>(std::sqrt(double{x})); }
+double fnAbs(double x) { return std::fabs(x); }
+double fnAcos(double x) { return std::acos(x); }
+double fnAsin(double x) { return std::asin(x); }
+double fnAtan(double x) { return std::atan2(x, 1.0); }
+double fnCeil(double x) { return std::ceil(x); }
+double fnFloor(double x) { return std::floor(x); }
+double fnCos(double x) { return std::cos(x); }
+double fnSin(double x) { return std::sin(x); }
+double fnTan(double x) { return std::tan(x); }
+double fnExp(double x) { return std::exp(x); }
+double fnLog(double x) { return std::log(x); }
+double fnLog10(double x) { return std::log10(x); }
+double fnSinh(double x) { return std::sinh(x); }
+double fnTanh(double x) { return std::tanh(x); }
+double fnSqrt(double x) { return std::sqrt(x); }
 
-float fnAtan2(float y, float x) { return static_cast<float>(std::atan2(double{y}, double{x})); }
-float fnMax(float a, float b) { return b < a ? a : b; }
-float fnMin(float a, float b) { return b <= a ? b : a; }
-float fnPow(float a, float b) { return static_cast<float>(std::pow(double{a}, double{b})); }
-float fnFmod(float a, float b) { return static_cast<float>(std::fmod(double{a}, double{b})); }
+double fnAtan2(double y, double x) { return std::atan2(y, x); }
+double fnMax(double a, double b) { return b < a ? a : b; }
+double fnMin(double a, double b) { return b <= a ? b : a; }
+double fnPow(double a, double b) { return std::pow(a, b); }
+double fnFmod(double a, double b) { return std::fmod(a, b); }
 
 struct Function1Entry {
   std::string_view name;
@@ -96,18 +95,9 @@ Binding constant(float value) {
 EffectVariableTable& EffectVariables() { return effectVariables; }
 GridVariableTable& GridVariables() { return gridVariables; }
 
-int NextRandom() {
-  randomState = randomState * 214013u + 2531011u;
-  return static_cast<int>((randomState >> 16) & 32767u);
-}
+int NextRandom() { return nextRandom(); }
 uint32_t RandomState() { return randomState; }
 void SetRandomState(uint32_t state) { randomState = state; }
-
-float randomValue(float x) {
-  const float r = static_cast<float>(NextRandom());
-  const float scaled = r * x;
-  return scaled * kRandomScale;
-}
 
 Binding bindName(NameTable table, const char* name, size_t length, int count) {
   const std::string_view n(name, length);
@@ -168,8 +158,8 @@ float applyBinding(const Binding& binding, const float* args) {
     case Binding::kZero: return 0.0f;
     case Binding::kConstant: return binding.value;
     case Binding::kVariable: return *binding.var;
-    case Binding::kFunction1: return binding.fn1(args[0]);
-    case Binding::kFunction2: return binding.fn2(args[0], args[1]);
+    case Binding::kFunction1: return call1(binding.fn1, args[0]);
+    case Binding::kFunction2: return call2(binding.fn2, args[0], args[1]);
     case Binding::kRandom: return randomValue(args[0]);
   }
   return 0.0f;

@@ -28,8 +28,15 @@ constexpr int kBinaryOpCount = 18;
 
 enum class UnaryOp : uint8_t { kNegate, kComplement, kNot };
 
-using Function1 = float (*)(float);
-using Function2 = float (*)(float, float);
+// The library functions take and give doubles; the float operands widen
+// exactly and the result is rounded to float, as every result is.
+using Function1 = double (*)(double);
+using Function2 = double (*)(double, double);
+
+inline float call1(Function1 f, float x) { return static_cast<float>(f(double{x})); }
+inline float call2(Function2 f, float a, float b) {
+  return static_cast<float>(f(double{a}, double{b}));
+}
 
 // Opcodes. Each binary operator has three forms: both operands on the stack,
 // the right operand a constant (…K) and the right operand a variable (…V).
@@ -44,18 +51,22 @@ enum Op : uint8_t {
   kNot,
   kConditional, // condition, then-value, else-value on the stack
   kCall1,       // top = fn1(top)
+  kCall1Var,    // push functions1[index](*var)
   kCall2,       // fn2(below, top)
   kRandom,      // top = rand(top)
+  kRandomConst, // push rand(value)
   kDiscard,     // an unknown call: drops `count` arguments, pushes 0
   kResolve,     // resolver(names[index], count, the top `count` values)
   kWrite,       // writes texts[index] to the standard output
   kReturn,      // the value of the formula is the top
+  kOpCount
 };
 
 struct Instruction {
   uint8_t op;
   uint8_t count;   // kDiscard, kResolve: number of arguments
-  uint32_t index;  // kResolve, kWrite: entry of Program::strings
+  uint32_t index;  // kResolve, kWrite: entry of Program::strings;
+                   // kCall1Var: entry of Program::functions1
   union {
     float value;
     const float* var;
@@ -70,14 +81,19 @@ struct Program {
   NameResolver resolver = nullptr;
   std::vector<Instruction> code; // ends with kReturn
   std::vector<std::string> strings;  // names for kResolve, skipped characters for kWrite
+  std::vector<Function1> functions1; // for kCall1Var
   uint32_t stackDepth = 0;       // most values held at once
-  bool constant = false;         // code is one kPushConst: the value needs no run
+  // Programs that are one constant or one variable need no run.
+  enum Shape : uint8_t { kGeneral, kConstant, kVariable } shape = kGeneral;
   float constantValue = 0;
+  const float* variable = nullptr;
+  bool callsOut = false;         // calls an outside resolver (kResolve)
 
   size_t memoryBytes() const;
 };
 
-// Runs a program. Reentrant: a resolver may evaluate other formulas.
+// Runs a program of any shape. Reentrant: a resolver may evaluate other
+// formulas.
 float run(const Program& program);
 
 // The integer view of a float: truncation toward zero to 64 bits, low 32 bits
