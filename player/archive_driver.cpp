@@ -364,7 +364,7 @@ int32_t kvarnControl(VioDriverFile* file, int32_t codeOrValue, void*) {
   switch (codeOrValue) {
     case VIO_CONTROL_AT_END: return slot->position >= slot->size ? 1 : 0;
     case VIO_CONTROL_TELL: return slot->position;
-    case VIO_CONTROL_SEEK_SET_OLD: s.pendingSeek = codeOrValue; return 1;
+    case VIO_CONTROL_SEEK_TO: s.pendingSeek = codeOrValue; return 1;
     case VIO_CONTROL_SIZE: return slot->size;
     case VIO_CONTROL_SEEK_SET:
     case VIO_CONTROL_SEEK_CUR:

@@ -94,7 +94,7 @@ int32_t diskControl(VioDriverFile* file, int32_t codeOrValue, void*) {
     case VIO_CONTROL_AT_END: return file->position >= file->size ? 1 : 0;
     case VIO_CONTROL_TELL: return file->position;
     case VIO_CONTROL_SIZE: return file->size;
-    case VIO_CONTROL_SEEK_SET_OLD: pendingSeek = codeOrValue; return 1;
+    case VIO_CONTROL_SEEK_TO: pendingSeek = codeOrValue; return 1;
     case VIO_CONTROL_SEEK_SET:
     case VIO_CONTROL_SEEK_CUR:
     case VIO_CONTROL_SEEK_END: pendingSeek = codeOrValue; return 0;

@@ -76,7 +76,7 @@ typedef struct VioDriverFile {
 enum {
   VIO_CONTROL_AT_END = 4097,        /* -> 1 when position >= size, else 0 */
   VIO_CONTROL_TELL = 4098,          /* -> position */
-  VIO_CONTROL_SEEK_SET_OLD = 4099,  /* announce an absolute seek -> 1 */
+  VIO_CONTROL_SEEK_TO = 4099,       /* announce an absolute seek -> 1 (4101 answers 0) */
   VIO_CONTROL_SIZE = 4100,          /* -> size */
   VIO_CONTROL_SEEK_SET = 4101,      /* announce an absolute seek -> 0 */
   VIO_CONTROL_SEEK_CUR = 4102,      /* announce a seek relative to the position -> 0 */
@@ -215,7 +215,7 @@ typedef struct VioPixmap {
 enum { VIO_IMAGE_JPEG = 1, VIO_IMAGE_TGA = 2, VIO_IMAGE_PCX = 3, VIO_IMAGE_GIF = 4 };
 
 /* Pictures larger than this many pixels on a side, or VIO_IMAGE_MAX_PIXELS in all, are refused. */
-enum { VIO_IMAGE_MAX_SIDE = 16384, VIO_IMAGE_MAX_PIXELS = 64 * 1024 * 1024 };
+enum { VIO_IMAGE_MAX_SIDE = 16384, VIO_IMAGE_MAX_PIXELS = 16 * 1024 * 1024 };
 
 /* Read a file through the drivers and decode it. -> a pixmap, or null (message: file and why).
  * JPEG (baseline and progressive, grey, colour and CMYK); TGA (colour-mapped, true-colour and

@@ -203,7 +203,7 @@ TEST_F(Kvarn, ReadsClipAtTheEndAndControlCodesAnswer) {
       {10, VIO_CONTROL_SEEK_END, -5, size - 5, 0},
       {10, VIO_CONTROL_SEEK_CUR, 7, 17, 0},
       {10, VIO_CONTROL_SEEK_SET, size + 9, size, 0},
-      {10, VIO_CONTROL_SEEK_SET_OLD, 3, 3, 1},
+      {10, VIO_CONTROL_SEEK_TO, 3, 3, 1},
   };
   for (const auto& s : seeks) {
     driver->control(f, VIO_CONTROL_SEEK_SET, nullptr);
