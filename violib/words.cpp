@@ -35,7 +35,7 @@ std::string_view takeWord(VioWords* words) {
 void copyOut(std::string_view text, char* buffer, size_t capacity) {
   if (!buffer || capacity == 0) return;
   const size_t n = text.size() < capacity ? text.size() : capacity - 1;
-  std::memcpy(buffer, text.data(), n);
+  if (n) std::memcpy(buffer, text.data(), n);  // an empty view may have no data pointer
   buffer[n] = 0;
 }
 
