@@ -154,6 +154,18 @@ TEST_F(Images, RepeatImageSamplesPositionsColoursAndSizes) {
   Array twoColors({0, 1, 0, 1, 1, 1, 1, 1}, 4);
   Array empty;
   const FxVector first{-0.6f, -0.2f, 0}, last{0.6f, 0.4f, 0};
+  // One position per copy: copy i takes element i. (With t = i / 49 in
+  // floating point, t · 49 lands just below i for i = 1, 2, 4, 8, ...)
+  Array fifty;
+  std::vector<Copy> fiftyCopies;
+  for (int i = 0; i < 50; ++i) {
+    const float x = -0.7f + 0.028f * i, y = (i % 5) * 0.1f;
+    fifty.values.insert(fifty.values.end(), {x, y, 0});
+    const double t = i / 49.0;
+    fiftyCopies.push_back({{x, y, 0}, 0.2 * (1 - t) + 0.5 * t,
+                           {float(1 - t), 0, float(t), 1}});
+  }
+  fifty.header = {50, fifty.values.data()};
   auto mix = [](FxRGBA a, FxRGBA b, double t) {
     return FxRGBA{float(a.r * (1 - t) + b.r * t), float(a.g * (1 - t) + b.g * t), float(a.b * (1 - t) + b.b * t),
                   float(a.a * (1 - t) + b.a * t)};
@@ -173,6 +185,7 @@ TEST_F(Images, RepeatImageSamplesPositionsColoursAndSizes) {
         {{-0.5f, 0, 0}, 0.3, mix(kRed, kBlue, 1 / 3.0)},
         {{-0.5f, 0, 0}, 0.4, mix(kRed, kBlue, 2 / 3.0)},
         {{0.5f, 0.5f, 0}, 0.5, kBlue}}},
+      {"fifty copies from fifty positions", 50, fifty.value(), nullptr, nullptr, fiftyCopies},
       {"two copies from five positions", 2, fivePositions.value(), nullptr, nullptr,
        {{{-0.7f, 0, 0}, 0.2, kRed}, {{0.6f, 0.1f, 0}, 0.5, kBlue}}},
       {"sizes and colours from arrays", 3, nullptr, twoColors.value(), twoSizes.value(),

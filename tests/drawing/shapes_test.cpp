@@ -468,6 +468,12 @@ TEST_F(Shapes, LineShapeDrawsNothingBelowTwoPoints) {
   }
 }
 
+// The capacity of the lineshape behind a handle, which is the address of the
+// effect's base object.
+int64_t lineShapeCapacity(QfxEffect* handle) {
+  return static_cast<mainfx::LineShape*>(reinterpret_cast<fx::EffectBase*>(handle))->capacity();
+}
+
 TEST_F(Shapes, LineShapeBuffersOnlyGrowWithHeadroom) {
   std::vector<float> storage(3 * 40);
   for (size_t i = 0; i < storage.size(); i += 3) storage[i] = float(i) / storage.size() - 0.5f;
@@ -476,8 +482,7 @@ TEST_F(Shapes, LineShapeBuffersOnlyGrowWithHeadroom) {
   LineShapeInputs(e).bind(&points, 0.1f, 0.1f, kWhite, kWhite, 0.1f);
   e.bindContexts();
   ASSERT_EQ(e.init(), 1);
-  auto* shape = static_cast<mainfx::LineShape*>(reinterpret_cast<fx::EffectBase*>(e.effect()));
-  EXPECT_EQ(shape->capacity(), 0);
+  EXPECT_EQ(lineShapeCapacity(e.effect()), 0);
   const struct {
     int32_t points;
     int64_t capacity;
@@ -485,7 +490,7 @@ TEST_F(Shapes, LineShapeBuffersOnlyGrowWithHeadroom) {
   for (const auto& s : steps) {
     points.count = s.points;
     EXPECT_EQ(e.render(0), 1);
-    EXPECT_EQ(shape->capacity(), s.capacity) << "after " << s.points << " points";
+    EXPECT_EQ(lineShapeCapacity(e.effect()), s.capacity) << "after " << s.points << " points";
   }
 }
 
