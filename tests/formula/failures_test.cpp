@@ -37,7 +37,6 @@ const std::vector<std::string> kNotExpressions = {
 };
 
 TEST(ParseError, EveryNonExpressionEndsTheProcessWithStatus1) {
-  GTEST_FLAG_SET(death_test_style, "fast");
   for (const std::string& text : kNotExpressions) {
     EXPECT_EXIT(evaluateJoined(text, formula::EffectNameResolver), testing::ExitedWithCode(1),
                 "^parse error\n$")

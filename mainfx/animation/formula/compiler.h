@@ -23,9 +23,6 @@
 
 namespace formula {
 
-// The greatest number of parser stack entries; reaching it is an overflow.
-constexpr uint32_t kParserStackLimit = 10000;
-
 // Compiles `text` (NUL-terminated) for `resolver` into *program, whose text
 // and resolver the caller sets. On failure returns false, fills *failure and
 // puts into *skipped the characters the scanner passed before the failure

@@ -220,15 +220,27 @@ finish:
 
 }  // namespace
 
+namespace {
+
+// Deep programs get the largest stack any program can need, on the C stack
+// (40 KB): evaluation allocates nothing, so it cannot run out of memory.
+[[gnu::noinline]] float runDeep(const Program& program) {
+  if (program.stackDepth > kParserStackLimit) {  // cannot happen; stay safe if it did
+    std::vector<float> stack(program.stackDepth);
+    return execute(program, stack.data());
+  }
+  float stack[kParserStackLimit];
+  return execute(program, stack);
+}
+
+}  // namespace
+
 float run(const Program& program) {
   if (program.shape == Program::kConstant) return program.constantValue;
   if (program.shape == Program::kVariable) return *program.variable;
-  if (program.stackDepth <= kLocalStack) {
-    float stack[kLocalStack];
-    return execute(program, stack);
-  }
-  std::vector<float> stack(program.stackDepth);
-  return execute(program, stack.data());
+  if (program.stackDepth > kLocalStack) return runDeep(program);
+  float stack[kLocalStack];
+  return execute(program, stack);
 }
 
 }  // namespace formula

@@ -18,6 +18,11 @@
 
 namespace formula {
 
+// The parser's stack holds fewer entries than this (reaching it is an
+// overflow). Each value a program holds at once is an operand pending on that
+// stack, so no program holds as many values.
+constexpr uint32_t kParserStackLimit = 10000;
+
 // Binary operators, in the order of the opcode groups below.
 enum class BinaryOp : uint8_t {
   kAdd, kSub, kMul, kDiv, kMod, kShiftLeft, kShiftRight,
