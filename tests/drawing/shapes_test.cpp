@@ -123,7 +123,9 @@ TEST_F(Shapes, OvalRimBandAndFacing) {
     // Whatever the softness up to 1, the shape covers the rim polygon.
     const double n = c.segments;
     const double polygon = c.segments >= 2 ? n / 2 * std::sin(2 * kPi / n) * width * height : 0;
-    if (c.softness <= 1) EXPECT_TRUE(CoversArea([&] { e.render(0); }, polygon));
+    if (c.softness <= 1) {
+      EXPECT_TRUE(CoversArea([&] { e.render(0); }, polygon));
+    }
   }
 }
 
