@@ -107,6 +107,7 @@ inline bool sameText(const char* text, const char* stored, size_t length) {
 // The same for a text shorter than kShortText, kept in the entry: compares in
 // order up to the first difference, then the terminating NUL.
 inline bool sameShortText(const char* text, const char* stored, size_t length) {
+#pragma GCC unroll 4
   for (size_t i = 0; i < length; ++i)
     if (text[i] != stored[i]) return false;
   return text[length] == 0;
