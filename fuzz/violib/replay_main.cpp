@@ -78,6 +78,7 @@ int main(int argc, char** argv) {
     uint32_t state = uint32_t(seed.size()) * 2654435761u + 1;
     for (int m = 0; m < mutations; ++m, ++runs) runOne(mutate(seed, state));
   }
-  std::printf("%ld inputs from %zu seeds ran without a fault\n", runs, files.size());
+  // Standard error: a target may have sent standard output elsewhere.
+  std::fprintf(stderr, "%ld inputs from %zu seeds ran without a fault\n", runs, files.size());
   return 0;
 }
