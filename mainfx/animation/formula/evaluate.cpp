@@ -105,12 +105,30 @@ inline bool sameText(const char* text, const char* stored, size_t length) {
 }
 
 // The same for a text shorter than kShortText, kept in the entry: compares in
-// order up to the first difference, then the terminating NUL.
+// order, stopping at the first difference, in straight-line code for each
+// length (a loop costs a few cycles more, which shows on formulas this short).
 inline bool sameShortText(const char* text, const char* stored, size_t length) {
-#pragma GCC unroll 4
-  for (size_t i = 0; i < length; ++i)
-    if (text[i] != stored[i]) return false;
-  return text[length] == 0;
+#define S(i) text[i] == stored[i]
+  switch (length) {
+    case 0: return text[0] == 0;
+    case 1: return S(0) && text[1] == 0;
+    case 2: return S(0) && S(1) && text[2] == 0;
+    case 3: return S(0) && S(1) && S(2) && text[3] == 0;
+    case 4: return S(0) && S(1) && S(2) && S(3) && text[4] == 0;
+    case 5: return S(0) && S(1) && S(2) && S(3) && S(4) && text[5] == 0;
+    case 6: return S(0) && S(1) && S(2) && S(3) && S(4) && S(5) && text[6] == 0;
+    case 7: return S(0) && S(1) && S(2) && S(3) && S(4) && S(5) && S(6) && text[7] == 0;
+    case 8: return S(0) && S(1) && S(2) && S(3) && S(4) && S(5) && S(6) && S(7) && text[8] == 0;
+    case 9: return S(0) && S(1) && S(2) && S(3) && S(4) && S(5) && S(6) && S(7) && S(8) && text[9] == 0;
+    case 10: return S(0) && S(1) && S(2) && S(3) && S(4) && S(5) && S(6) && S(7) && S(8) && S(9) && text[10] == 0;
+    case 11: return S(0) && S(1) && S(2) && S(3) && S(4) && S(5) && S(6) && S(7) && S(8) && S(9) && S(10) && text[11] == 0;
+    case 12: return S(0) && S(1) && S(2) && S(3) && S(4) && S(5) && S(6) && S(7) && S(8) && S(9) && S(10) && S(11) && text[12] == 0;
+    case 13: return S(0) && S(1) && S(2) && S(3) && S(4) && S(5) && S(6) && S(7) && S(8) && S(9) && S(10) && S(11) && S(12) && text[13] == 0;
+    case 14: return S(0) && S(1) && S(2) && S(3) && S(4) && S(5) && S(6) && S(7) && S(8) && S(9) && S(10) && S(11) && S(12) && S(13) && text[14] == 0;
+    case 15: return S(0) && S(1) && S(2) && S(3) && S(4) && S(5) && S(6) && S(7) && S(8) && S(9) && S(10) && S(11) && S(12) && S(13) && S(14) && text[15] == 0;
+    default: return false;
+  }
+#undef S
 }
 
 uint64_t contentHash(const char* text, size_t length, NameResolver resolver) {
