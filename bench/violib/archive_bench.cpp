@@ -174,9 +174,9 @@ void BM_SmallEntryOpen(benchmark::State& state) {
   const int entries = int(state.range(0));
   useArchive(entries == 100 ? fixture().archive100 : fixture().archive10000);
   char buffer[128];
-  int i = 0;
+  uint64_t i = 0;
   for (auto _ : state) {
-    const int n = (i++ * 7919) % entries;  // spread over the whole directory
+    const int n = int((i++ * 7919) % uint64_t(entries));  // spread over the whole directory
     char name[64];
     std::snprintf(name, sizeof name, "SCENES/Part%d/file%d.txt", n / 100, n);
     VioFile* f = vio_open(name, "rb");
