@@ -101,7 +101,58 @@ typedef QedEditor* (*QedCreateFn)(void*, const char*, QfxEffect*);
 typedef int32_t (*QedDisposeFn)(QedEditor*);
 typedef int32_t (*QedMessageFn)(int32_t, int32_t, int32_t);
 
+// The exports of one plug-in, as a host binds them.
+typedef struct QfxExports {
+  QfxGetInfoFn getInfo;
+  QfxCreateFn create;
+  QfxInitFn init;
+  QfxPropertyFn property;
+  QfxRenderFn render;
+  QfxStartFn start;
+  QfxStopFn stop;
+  QfxDisposeFn dispose;
+  QfxMessageFn message;
+  QfxPostRenderFn postRender;
+  QedCreateFn edCreate;    // null in a plug-in without an editor
+  QedDisposeFn edDispose;  // null in a plug-in without an editor
+  QedMessageFn edMessage;  // null in a plug-in without an editor
+} QfxExports;
+
 #ifdef __cplusplus
 }  // extern "C"
+
+// Binds every export of `exports` by name through `lookup(name)` (for example
+// dlsym on the library's handle). Returns the name of the first of the ten
+// qfx* exports that is missing, or null when all are there; the three editor
+// exports may be missing and are then null.
+template <typename Lookup>
+inline const char* qfxBindExports(QfxExports& exports, Lookup lookup) {
+  struct Entry {
+    const char* name;
+    void** slot;
+    bool required;
+  };
+  const Entry entries[] = {
+      {"qfxGetInfo", reinterpret_cast<void**>(&exports.getInfo), true},
+      {"qfxCreate", reinterpret_cast<void**>(&exports.create), true},
+      {"qfxInit", reinterpret_cast<void**>(&exports.init), true},
+      {"qfxProperty", reinterpret_cast<void**>(&exports.property), true},
+      {"qfxRender", reinterpret_cast<void**>(&exports.render), true},
+      {"qfxStart", reinterpret_cast<void**>(&exports.start), true},
+      {"qfxStop", reinterpret_cast<void**>(&exports.stop), true},
+      {"qfxDispose", reinterpret_cast<void**>(&exports.dispose), true},
+      {"qfxMessage", reinterpret_cast<void**>(&exports.message), true},
+      {"qfxPostRender", reinterpret_cast<void**>(&exports.postRender), true},
+      {"qedCreate", reinterpret_cast<void**>(&exports.edCreate), false},
+      {"qedDispose", reinterpret_cast<void**>(&exports.edDispose), false},
+      {"qedMessage", reinterpret_cast<void**>(&exports.edMessage), false},
+  };
+  const char* missing = nullptr;
+  for (const Entry& e : entries) {
+    *e.slot = lookup(e.name);
+    if (!*e.slot && e.required && !missing) missing = e.name;
+  }
+  return missing;
+}
 #endif
 #endif  // FX_FRAMEWORK_QFX_H

@@ -29,20 +29,11 @@
 
 namespace fxe {
 
-struct Library {
+struct Library : QfxExports {
+  Library() : QfxExports{} {}
   std::string path;  // as opened: directory/file.so
   std::string file;  // file name alone, for messages
   void* handle = nullptr;
-  QfxGetInfoFn getInfo = nullptr;
-  QfxCreateFn create = nullptr;
-  QfxInitFn init = nullptr;
-  QfxPropertyFn property = nullptr;
-  QfxRenderFn render = nullptr;
-  QfxStartFn start = nullptr;
-  QfxStopFn stop = nullptr;
-  QfxDisposeFn dispose = nullptr;
-  QfxMessageFn message = nullptr;
-  QfxPostRenderFn postRender = nullptr;
 };
 
 }  // namespace fxe

@@ -20,13 +20,6 @@ bool endsWith(const std::string& s, const char* suffix) {
   return s.size() >= n && s.compare(s.size() - n, n, suffix) == 0;
 }
 
-template <typename Fn>
-bool bindExport(Library& lib, const char* name, Fn& out, std::string& error) {
-  out = reinterpret_cast<Fn>(dlsym(lib.handle, name));
-  if (!out) error = lib.path + ": lacks the export '" + std::string(name) + "'";
-  return out != nullptr;
-}
-
 bool openLibrary(Library& lib, std::string& error) {
   dlerror();
   lib.handle = dlopen(lib.path.c_str(), RTLD_NOW | RTLD_LOCAL);
@@ -35,16 +28,10 @@ bool openLibrary(Library& lib, std::string& error) {
     error = lib.path + ": does not load: " + (why ? why : "unknown reason");
     return false;
   }
-  return bindExport(lib, "qfxGetInfo", lib.getInfo, error) &&
-         bindExport(lib, "qfxCreate", lib.create, error) &&
-         bindExport(lib, "qfxInit", lib.init, error) &&
-         bindExport(lib, "qfxProperty", lib.property, error) &&
-         bindExport(lib, "qfxRender", lib.render, error) &&
-         bindExport(lib, "qfxStart", lib.start, error) &&
-         bindExport(lib, "qfxStop", lib.stop, error) &&
-         bindExport(lib, "qfxDispose", lib.dispose, error) &&
-         bindExport(lib, "qfxMessage", lib.message, error) &&
-         bindExport(lib, "qfxPostRender", lib.postRender, error);
+  const char* missing =
+      qfxBindExports(lib, [&lib](const char* name) { return dlsym(lib.handle, name); });
+  if (missing) error = lib.path + ": lacks the export '" + std::string(missing) + "'";
+  return missing == nullptr;
 }
 
 void closeLibraries(FxePluginSet* set) {

@@ -6,7 +6,7 @@ namespace fxtest {
 
 std::string pluginDirectory() { return FX_PLUGIN_DIR; }
 
-PluginLibrary::PluginLibrary(const std::string& name) {
+PluginLibrary::PluginLibrary(const std::string& name) : QfxExports{} {
   std::string path = pluginDirectory() + "/" + name + ".so";
   handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!handle_) {
@@ -14,22 +14,7 @@ PluginLibrary::PluginLibrary(const std::string& name) {
     error_ = path + ": " + (e ? e : "cannot load");
     return;
   }
-  auto bind = [this](auto& fn, const char* exportName) {
-    fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(symbol(exportName));
-  };
-  bind(getInfo, "qfxGetInfo");
-  bind(create, "qfxCreate");
-  bind(init, "qfxInit");
-  bind(property, "qfxProperty");
-  bind(render, "qfxRender");
-  bind(start, "qfxStart");
-  bind(stop, "qfxStop");
-  bind(dispose, "qfxDispose");
-  bind(message, "qfxMessage");
-  bind(postRender, "qfxPostRender");
-  bind(edCreate, "qedCreate");
-  bind(edDispose, "qedDispose");
-  bind(edMessage, "qedMessage");
+  qfxBindExports(*this, [this](const char* exportName) { return symbol(exportName); });
 }
 
 PluginLibrary::~PluginLibrary() {

@@ -11,9 +11,10 @@ namespace fxtest {
 // The directory the build puts the plug-ins in (build/bin/effects).
 std::string pluginDirectory();
 
-// dlopens <pluginDirectory()>/<name>.so and binds every export by name.
-// Exports the library lacks stay null. The library is closed on destruction.
-class PluginLibrary {
+// dlopens <pluginDirectory()>/<name>.so and binds every export by name into
+// the QfxExports fields; exports the library lacks stay null. The library is
+// closed on destruction.
+class PluginLibrary : public QfxExports {
  public:
   explicit PluginLibrary(const std::string& name);
   ~PluginLibrary();
@@ -24,20 +25,6 @@ class PluginLibrary {
   const std::string& error() const { return error_; }
   // The address of any exported symbol, or null.
   void* symbol(const char* name) const;
-
-  QfxGetInfoFn getInfo = nullptr;
-  QfxCreateFn create = nullptr;
-  QfxInitFn init = nullptr;
-  QfxPropertyFn property = nullptr;
-  QfxRenderFn render = nullptr;
-  QfxStartFn start = nullptr;
-  QfxStopFn stop = nullptr;
-  QfxDisposeFn dispose = nullptr;
-  QfxMessageFn message = nullptr;
-  QfxPostRenderFn postRender = nullptr;
-  QedCreateFn edCreate = nullptr;
-  QedDisposeFn edDispose = nullptr;
-  QedMessageFn edMessage = nullptr;
 
  private:
   void* handle_ = nullptr;
