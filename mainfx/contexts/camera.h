@@ -8,6 +8,7 @@
 #ifndef MAINFX_CONTEXTS_CAMERA_H
 #define MAINFX_CONTEXTS_CAMERA_H
 
+#include "framework/effectbase.h"
 #include "framework/records.h"
 
 namespace mainfx {
@@ -19,6 +20,16 @@ struct CameraSettings {
   float fov = 60;                         // vertical field of view, degrees
   bool flipX = false;                     // mirror left to right
 };
+
+// Every attribute group of the fixed-function pipeline: what a context saves
+// before its children and restores after them.
+constexpr unsigned kAllAttributeBits = 0xfffff;
+
+// Reads the seven camera inputs that both contexts declare in this order,
+// starting at input `first`: scalewidth, scaleheight, camerapos, cameratarget,
+// cameraup, camera, fov. Unbound inputs keep the settings' defaults, with
+// `defaultScaleWidth` for scalewidth.
+CameraSettings ReadCamera(const fx::EffectBase& effect, uint32_t first, float defaultScaleWidth);
 
 // Distance of the 2D camera from the plane z = 0:
 // scaleHeight / (2 · tan(fov in radians / 2)), in double precision.

@@ -8,10 +8,8 @@
 
 namespace mainfx {
 
-namespace {
-// Every attribute group of the fixed-function pipeline.
-constexpr GLbitfield kAllAttributes = 0xfffff;
-}  // namespace
+// ReadCamera takes the seven camera inputs in declaration order.
+static_assert(OpenGLRender::kFov == OpenGLRender::kScaleWidth + 6);
 
 int32_t OpenGLRender::init(FxHostServices* hostServices) {
   EffectBase::init(hostServices);
@@ -27,17 +25,9 @@ int32_t OpenGLRender::render(float, int32_t) {
     case kClearDepth: glClear(GL_DEPTH_BUFFER_BIT); break;
     default: break;  // none: the previous picture stays under the new drawing
   }
-  CameraSettings camera;
-  camera.scaleWidth = in<float>(kScaleWidth, 2.666666666666666666f);
-  camera.scaleHeight = in<float>(kScaleHeight, 2);
-  camera.position = in<FxVector>(kCameraPos, {0, 0, 1});
-  camera.target = in<FxVector>(kCameraTarget, {0, 0, 0});
-  camera.up = in<FxVector>(kCameraUp, {0, 1, 0});
-  camera.mode = in<int32_t>(kCamera, 0);
-  camera.fov = in<float>(kFov, 60);
-  ApplyCamera(camera);
+  ApplyCamera(ReadCamera(*this, kScaleWidth, 2.666666666666666666f));
   glPushMatrix();
-  glPushAttrib(kAllAttributes);
+  glPushAttrib(kAllAttributeBits);
   return 1;
 }
 

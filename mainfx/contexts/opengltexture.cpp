@@ -6,9 +6,8 @@
 
 namespace mainfx {
 
-namespace {
-constexpr GLbitfield kAllAttributes = 0xfffff;
-}  // namespace
+// ReadCamera takes the seven camera inputs in declaration order.
+static_assert(OpenGLTexture::kFov == OpenGLTexture::kScaleWidth + 6);
 
 int32_t OpenGLTexture::init(FxHostServices* hostServices) {
   EffectBase::init(hostServices);
@@ -21,17 +20,10 @@ int32_t OpenGLTexture::init(FxHostServices* hostServices) {
 
 int32_t OpenGLTexture::render(float, int32_t) {
   glPushMatrix();
-  glPushAttrib(kAllAttributes);
+  glPushAttrib(kAllAttributeBits);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   glViewport(0, 0, in<int32_t>(kWidth, 256), in<int32_t>(kHeight, 256));
-  CameraSettings camera;
-  camera.scaleWidth = in<float>(kScaleWidth, 2);
-  camera.scaleHeight = in<float>(kScaleHeight, 2);
-  camera.position = in<FxVector>(kCameraPos, {0, 0, 1});
-  camera.target = in<FxVector>(kCameraTarget, {0, 0, 0});
-  camera.up = in<FxVector>(kCameraUp, {0, 1, 0});
-  camera.mode = in<int32_t>(kCamera, 0);
-  camera.fov = in<float>(kFov, 60);
+  CameraSettings camera = ReadCamera(*this, kScaleWidth, 2);
   camera.flipX = in<int32_t>(kFlipX, 0) != 0;
   ApplyCamera(camera);  // the 3D camera reads the viewport set above
   return 1;
