@@ -4,8 +4,10 @@
 #define STBI_ONLY_GIF
 #define STBI_NO_STDIO
 #define STBI_MAX_DIMENSIONS VIO_IMAGE_MAX_SIDE
-#include "violib/stb_decode.h"
+#include "violib/violib.h"  // VIO_IMAGE_MAX_SIDE
 #include <stb/stb_image.h>
+
+#include "violib/stb_decode.h"
 
 namespace {
 
@@ -43,19 +45,5 @@ bool pixelDataComplete(const uint8_t* d, size_t size) {
 }  // namespace
 
 extern "C" VioPixmap* vio_decode_gif(const void* bytes, size_t size) {
-  if (!bytes || size == 0 || size > 0x7fffffff)
-    return vio::fail<VioPixmap*>(nullptr, "GIF: no data");
-  const auto* data = static_cast<const stbi_uc*>(bytes);
-  const int length = static_cast<int>(size);
-  if (!pixelDataComplete(data, size))
-    return vio::fail<VioPixmap*>(nullptr, "%s: pixel data ends early", "GIF");
-  int width = 0, height = 0, channels = 0;
-  // The header alone first: refuse sizes out of range before stb_image allocates for them.
-  if (!stbi_info_from_memory(data, length, &width, &height, &channels))
-    return vio::fail<VioPixmap*>(nullptr, "GIF: %s", stbi_failure_reason());
-  if (static_cast<long>(width) * height > VIO_IMAGE_MAX_PIXELS)
-    return vio::fail<VioPixmap*>(nullptr, "GIF: image size %dx%d out of range", width, height);
-  unsigned char* rgba = stbi_load_from_memory(data, length, &width, &height, &channels, 4);
-  return vio::pixmapFromStb(rgba, width, height, VIO_IMAGE_GIF, 8, "GIF",
-                            stbi_failure_reason(), stbi_image_free);
+  return decodeWithStb(bytes, size, "GIF", VIO_IMAGE_GIF, 8, pixelDataComplete);
 }

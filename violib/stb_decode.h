@@ -1,22 +1,39 @@
 // Shared by the TGA and GIF decoders, each of which compiles its own copy of stb_image limited
-// to its one format, so that a TGA file is never read as anything else.
+// to its one format, so that a TGA file is never read as anything else. Include it after
+// <stb/stb_image.h>: the function below calls that file's own (static) copy of stb_image.
 #pragma once
 
 #include <cstring>
 
 #include "violib/internal.h"
 
-namespace vio {
+namespace {
 
-// Copies stb_image's RGBA result into a new pixmap and releases it.
-template <typename Free>
-VioPixmap* pixmapFromStb(unsigned char* rgba, int width, int height, int format, int bits,
-                         const char* formatName, const char* reason, Free release) {
-  if (!rgba) return fail<VioPixmap*>(nullptr, "%s: %s", formatName, reason ? reason : "corrupt");
-  VioPixmap* pixmap = newPixmap(width, height, format, bits);
+// Decodes `size` bytes with this file's stb_image into a new pixmap. `complete` checks that the
+// pixel data is all there (stb_image reads zeros past the end instead of failing); the header is
+// read first so that sizes out of range are refused before stb_image allocates for them.
+// `bits` is the depth recorded in the pixmap, or 0 for 8 bits per channel of the file.
+VioPixmap* decodeWithStb(const void* bytes, size_t size, const char* name, int format, int bits,
+                         bool (*complete)(const uint8_t*, size_t)) {
+  if (!bytes || size == 0 || size > 0x7fffffff)
+    return vio::fail<VioPixmap*>(nullptr, "%s: no data", name);
+  const auto* data = static_cast<const stbi_uc*>(bytes);
+  const int length = static_cast<int>(size);
+  if (!complete(data, size)) return vio::fail<VioPixmap*>(nullptr, "%s: pixel data ends early", name);
+  int width = 0, height = 0, channels = 0;
+  if (!stbi_info_from_memory(data, length, &width, &height, &channels))
+    return vio::fail<VioPixmap*>(nullptr, "%s: %s", name, stbi_failure_reason());
+  if (static_cast<long>(width) * height > VIO_IMAGE_MAX_PIXELS)
+    return vio::fail<VioPixmap*>(nullptr, "%s: image size %dx%d out of range", name, width, height);
+  unsigned char* rgba = stbi_load_from_memory(data, length, &width, &height, &channels, 4);
+  if (!rgba) {
+    const char* reason = stbi_failure_reason();
+    return vio::fail<VioPixmap*>(nullptr, "%s: %s", name, reason ? reason : "corrupt");
+  }
+  VioPixmap* pixmap = vio::newPixmap(width, height, format, bits ? bits : channels * 8);
   if (pixmap) std::memcpy(pixmap->pixels, rgba, static_cast<size_t>(width) * height * 4);
-  release(rgba);
+  stbi_image_free(rgba);
   return pixmap;
 }
 
-}  // namespace vio
+}  // namespace

@@ -23,6 +23,17 @@ float evaluate(const fx::EffectBase& effect, uint32_t index, const char* fallbac
                                      formula::EffectNameResolver);
 }
 
+// Evaluates the formulas of inputs 0 .. count - 1 into `components` (the
+// consecutive floats of the output's value, or null when no output is bound),
+// each written before the next text is evaluated.
+void evaluateComponents(const fx::EffectBase& effect, float* components, uint32_t count,
+                        const char* fallback) {
+  for (uint32_t i = 0; i < count; ++i) {
+    const float value = evaluate(effect, i, fallback);
+    if (components) components[i] = value;
+  }
+}
+
 }  // namespace
 
 int32_t Expression::render(float time, int32_t) {
@@ -47,41 +58,26 @@ int32_t VectorExpression::render(float time, int32_t) {
   v.v_x = w.x;
   v.v_y = w.y;
   v.v_z = w.z;
-  FxVector* result = outputValue<FxVector>(0);
-  float* components[] = {result ? &result->x : nullptr, result ? &result->y : nullptr,
-                         result ? &result->z : nullptr};
-  for (uint32_t i = 0; i < 3; ++i) {
-    float value = evaluate(*this, i, "0");
-    if (components[i]) *components[i] = value;
-  }
+  evaluateComponents(*this, reinterpret_cast<float*>(outputValue<FxVector>(0)), 3, "0");
   return 1;
 }
 
 int32_t RgbaExpression::render(float time, int32_t) {
   formula::EffectVariables().t = time;
-  FxRGBA* result = outputValue<FxRGBA>(0);
-  float* components[] = {result ? &result->r : nullptr, result ? &result->g : nullptr,
-                         result ? &result->b : nullptr, result ? &result->a : nullptr};
-  for (uint32_t i = 0; i < 4; ++i) {
-    float value = evaluate(*this, i, "1");
-    if (components[i]) *components[i] = value;
-  }
+  evaluateComponents(*this, reinterpret_cast<float*>(outputValue<FxRGBA>(0)), 4, "1");
   return 1;
 }
 
 int32_t QuaternionExpression::render(float time, int32_t) {
   formula::EffectVariables().t = time;
   FxQuaternion* result = outputValue<FxQuaternion>(0);
-  float q[4];
-  for (uint32_t i = 0; i < 4; ++i) {
-    q[i] = evaluate(*this, i, "0");
-    if (result) result->q[i] = q[i];
-  }
+  evaluateComponents(*this, result ? result->q : nullptr, 4, "0");
   if (!result) return 1;
+  const float* q = result->q;
   // Normalised in double, which neither overflows nor underflows for any
   // four finite floats; only four zeros leave no direction to keep.
   double lengthSquared = 0;
-  for (float c : q) lengthSquared += double{c} * double{c};
+  for (int i = 0; i < 4; ++i) lengthSquared += double{q[i]} * double{q[i]};
   if (lengthSquared == 0) {
     *result = FxQuaternion{{0.0f, 0.0f, 0.0f, 1.0f}};
     return 1;

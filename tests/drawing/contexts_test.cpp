@@ -22,7 +22,7 @@ using fxtest::EffectHarness;
 using fxtest::Pixel;
 
 const Pixel kBlack{0, 0, 0, 0};
-const FxRGBA kRed{1, 0, 0, 1};
+using drawtest::kRed;
 
 // An "openglrender" context with every input bound to its declared default,
 // as the engine binds it; tests change the values they need.

@@ -20,6 +20,9 @@
 
 namespace drawtest {
 
+constexpr double kPi = 3.141592653589793;
+inline const FxRGBA kRed{1, 0, 0, 1}, kBlue{0, 0, 1, 1}, kGreen{0, 1, 0, 1}, kWhite{1, 1, 1, 1};
+
 constexpr int kSize = 64;  // the test window, square
 
 struct Vert {

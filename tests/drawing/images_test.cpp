@@ -24,8 +24,11 @@ using drawtest::Vert;
 using fxtest::EffectHarness;
 using fxtest::Pixel;
 
-constexpr double kPi = 3.141592653589793;
-const FxRGBA kRed{1, 0, 0, 1}, kBlue{0, 0, 1, 1}, kGreen{0, 1, 0, 1}, kWhite{1, 1, 1, 1};
+using drawtest::kBlue;
+using drawtest::kGreen;
+using drawtest::kPi;
+using drawtest::kRed;
+using drawtest::kWhite;
 
 class Images : public fxtest::GLTest {};
 
