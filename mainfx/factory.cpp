@@ -4,6 +4,7 @@
 // An entry whose constructor is null names a type whose effect is not built
 // into this library yet: creating it yields null.
 #include "animation/expression_effects.h"
+#include "animation/interactive.h"
 #include "contexts/resourcetest.h"
 #include "contexts/openglrender.h"
 #include "contexts/opengltexture.h"
@@ -15,6 +16,7 @@
 #include "drawing/rectangle.h"
 #include "drawing/repeatimage.h"
 #include "drawing/sprites.h"
+#include "drawing/text.h"
 #include "framework/effectbase.h"
 
 namespace {
@@ -38,7 +40,7 @@ const fx::FactoryEntry kEntries[] = {
     {"vectorsplinehistory", kAnyCase, nullptr},
     {"spline", kAnyCase, nullptr},
     {"rgbaspline", kAnyCase, nullptr},
-    {"text", kAnyCase, nullptr},
+    {"text", kAnyCase, construct<mainfx::Text>},
     {"sprites", kAnyCase, construct<mainfx::Sprites>},
     {"particles", kAnyCase, nullptr},
     {"mp3player", kAnyCase, nullptr},
@@ -51,7 +53,7 @@ const fx::FactoryEntry kEntries[] = {
     {"repeatimage", kAnyCase, construct<mainfx::RepeatImage>},
     {"polardistort", kAnyCase, nullptr},
     {"geompulse", kAnyCase, nullptr},
-    {"interactive", kAnyCase, nullptr},
+    {"interactive", kAnyCase, construct<mainfx::Interactive>},
     {"geomdraw", kAnyCase, nullptr},
     {"geomload", kAnyCase, nullptr},
     {"sphere", kAnyCase, nullptr},
