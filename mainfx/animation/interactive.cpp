@@ -118,10 +118,16 @@ int32_t Interactive::render(float time, int32_t) {
   width_ = in(P::kWidth);
   height_ = in(P::kHeight);
 
+  // A timed entry runs when the time passes it from below: the previous render
+  // was at or before it and this one is after it. (A previous render exactly
+  // at the entry's time has not passed it yet; requiring the previous time to
+  // be strictly below would lose an entry that a frame lands on.) Render
+  // times are never negative and the first render follows a "previous" time
+  // of 0, so entries at 0 or below never run.
   for (auto& handler : script_.handlers()) {
     if (handler->kind != ScriptHandler::Kind::kTimed) continue;
     const double at = std::atof(handler->firingTime.empty() ? "" : handler->firingTime[0].c_str());
-    if (at < time && at > handler->lastTime) handler->run();
+    if (at > 0 && at < time && at >= handler->lastTime) handler->run();
   }
   for (auto& handler : script_.handlers()) handler->lastTime = time;
 

@@ -3,7 +3,9 @@
 //
 // Script: a sequence of entries, each ending at the end of its line:
 //   at TIME COMMAND ARGS...          runs once whenever the render time passes
-//                                    TIME from below (TIME > 0 to ever run)
+//                                    TIME from below: the previous render (0
+//                                    before the first) at or before TIME, this
+//                                    one after it; TIME must be above 0
 //   event NAME COMMAND ARGS...       NAME: onmousein, onmouseout,
 //                                    onmouselbdown, onmouserbdown
 // Commands (names of clocks; letter case of command words does not matter):

@@ -92,7 +92,10 @@ TEST_F(Interactive, ScriptsRunTheirTimedEntriesOnce) {
   };
   const Case cases[] = {
       {"passes 5 between 4 and 6", "at 5 settime main 0", {4, 6, 7}, {"r2 setTime(main, 0)"}},
-      {"5 is not past 5", "at 5 settime main 0", {4, 5, 6}, {"r3 setTime(main, 0)"}},
+      {"5 is not past 5, and a render at 5 does not lose it", "at 5 settime main 0", {4, 5, 6},
+       {"r3 setTime(main, 0)"}},
+      {"back exactly to the time re-arms", "at 5 settime main 0", {6, 5, 6}, {"r1 setTime(main, 0)", "r3 setTime(main, 0)"}},
+      {"a first render at 0 does not run an entry at 0", "at 0 settime main 0", {0, 1}, {}},
       {"first render past the time", "at 5 settime main 0", {6, 7}, {"r1 setTime(main, 0)"}},
       {"a jump back re-arms", "at 5 settime main 0", {6, 3, 6, 8}, {"r1 setTime(main, 0)", "r3 setTime(main, 0)"}},
       {"at 0 never runs", "at 0 settime main 0", {1, 2, 3}, {}},
