@@ -70,14 +70,6 @@ struct Placement {
   float angle = 0;  // about z
 };
 
-// Model point -> window coordinates of the 64 x 64 window, identity projection.
-std::pair<double, double> ToWindow(double x, double y, const Placement& p) {
-  const double a = p.angle * 3.141592653589793 / 180;
-  const double rx = (x * std::cos(a) - y * std::sin(a)) * p.size + p.position.x;
-  const double ry = (x * std::sin(a) + y * std::cos(a)) * p.size + p.position.y;
-  return {(rx + 1) * 32, (ry + 1) * 32};
-}
-
 struct Drawn {
   std::vector<fxtest::FeedbackPrimitive> prims;
   float matrix[16];
@@ -215,10 +207,10 @@ TEST_F(TextEffect, LargeAndOddTextsDrawWithoutFault) {
   std::string huge(100000, 'x');
   for (size_t i = 0; i < huge.size(); i += 100) huge[i] = '\\';
   const std::string odd = std::string("\x01\x7f\x81\xFF\xC0\x80 \\\\\\", 10) + "\xF0\x9F\x98";
-  for (const std::string* text : {&huge, &odd}) {
+  for (const std::string& text : {huge, odd}) {
     EffectHarness e(fxtest::mainfx(), "text");
     e.bindDefaults();
-    e.set<const char*>("text", text->c_str());
+    e.set<const char*>("text", text.c_str());
     e.set<float>("size", 0.001f);
     e.bindContexts();
     ASSERT_EQ(e.init(), 1);
