@@ -69,7 +69,7 @@ void DrawLine100(benchmark::State& state) {
   std::string line;
   for (int i = 0; line.size() < 100; ++i) line += "The quick brown fox jumps over the lazy dog. "[i % 45];
   e.bindDefaults();
-  e.set<const char*>("text", line.c_str());
+  e.setText("text", line);
   e.set<float>("size", 0.1f);
   e.bindContexts();
   if (e.init() != 1) std::abort();

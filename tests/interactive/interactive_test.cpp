@@ -59,7 +59,7 @@ struct Scripted {
 
   explicit Scripted(const char* script) {
     e.bindDefaults();
-    if (script) e.set<const char*>("script", script);
+    if (script) e.setText("script", script);
     else e.set<const char*>("script", nullptr);
     testing::internal::CaptureStdout();
     e.library().init(e.effect(), &host.services);

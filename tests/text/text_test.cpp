@@ -78,7 +78,7 @@ struct Drawn {
 Drawn DrawText(const std::string& text, const Placement& p, FxRGBA color = {1, 1, 1, 1}) {
   EffectHarness e(fxtest::mainfx(), "text");
   e.bindDefaults();
-  e.set<const char*>("text", text.c_str());
+  e.setText("text", text);
   e.set<FxVector>("position", p.position);
   e.set<FxAngleAxis>("rotation", {p.angle, 0, 0, 1});
   e.set<float>("size", p.size);
@@ -169,7 +169,7 @@ TEST_F(TextEffect, PlacementStaysOnTheMatrix) {
 TEST_F(TextEffect, DrawsInItsColourOnTheScreen) {
   EffectHarness e(fxtest::mainfx(), "text");
   e.bindDefaults();
-  e.set<const char*>("text", "I");
+  e.setText("text", "I");
   e.set<float>("size", 2.0f);
   e.set<FxRGBA>("color", {1, 0, 0, 1});
   e.bindContexts();
@@ -186,7 +186,7 @@ TEST_F(TextEffect, FontsAreSharedByExactNameAndChangeWithTheirProperty) {
   auto make = [](const char* fontName) {
     auto e = std::make_unique<EffectHarness>(fxtest::mainfx(), "text");
     e->bindDefaults();
-    if (fontName) e->set<const char*>("font", fontName);
+    if (fontName) e->setText("font", fontName);
     e->bindContexts();
     EXPECT_EQ(e->init(), 1);
     return e;
@@ -198,7 +198,7 @@ TEST_F(TextEffect, FontsAreSharedByExactNameAndChangeWithTheirProperty) {
   EXPECT_EQ(fontOf(*a), fontOf(*b));
   EXPECT_NE(fontOf(*a), fontOf(*c));
   // Re-binding the font switches to the new face.
-  b->set<const char*>("font", "Liberation Serif");
+  b->setText("font", "Liberation Serif");
   EXPECT_STREQ(fontOf(*b)->family, "Liberation Serif");
   EXPECT_EQ(fontOf(*a)->faceName, std::string("arial"));
 }
@@ -210,7 +210,7 @@ TEST_F(TextEffect, LargeAndOddTextsDrawWithoutFault) {
   for (const std::string& text : {huge, odd}) {
     EffectHarness e(fxtest::mainfx(), "text");
     e.bindDefaults();
-    e.set<const char*>("text", text.c_str());
+    e.setText("text", text);
     e.set<float>("size", 0.001f);
     e.bindContexts();
     ASSERT_EQ(e.init(), 1);
