@@ -14,7 +14,7 @@
 namespace fxp::fonts {
 
 // Largest distance, in em units, between a curve and the chords standing in for it.
-inline constexpr double kFlatness = 1.0 / 1000.0;
+inline constexpr double kFlatness = 1.0 / 400.0;
 
 struct Point2 {
   float x, y;
