@@ -18,6 +18,25 @@ using fxtest::EffectHarness;
 constexpr int32_t kLinear = 0, kHermite = 1;
 constexpr int32_t kNone = 0, kRestart = 1, kPingPong = 2;
 
+TEST(CurveFactory, NamesAndLetterCase) {
+  fxtest::PluginLibrary& lib = fxtest::mainfx();
+  const struct {
+    const char* name;
+    bool creates;
+  } cases[] = {
+      {"spline", true},           {"SPLINE", true},           {"VectorSpline", true},
+      {"rgbaSpline", true},       {"VECTORSPLINEHISTORY", true}, {"quaternionspline", true},
+      {"QuaternionSpline", false}, {"splineshape", true},      {"SplineShape", false},
+      {"vectorsplineshape", true}, {"rgbasplineshape", true},  {"RGBASPLINESHAPE", false},
+      {"splines", false},
+  };
+  for (const auto& c : cases) {
+    QfxEffect* e = lib.create(c.name);
+    EXPECT_EQ(e != nullptr, c.creates) << c.name;
+    lib.dispose(e);
+  }
+}
+
 // A "spline" with every input at its default except those given.
 struct SplineSetup {
   std::string data = "KEY 0 0 0 0 0 KEY 2 4 0 0 0";
