@@ -191,6 +191,13 @@ TEST_F(SceneConv, GltfCubeCameraAndAnimatedNode) {
     EXPECT_NEAR(track.positionKeys[a.key].value[0], a.x, 1e-5) << "at " << a.time;
     EXPECT_NEAR(track.positionKeys[a.key].value[1], 0, 1e-6);
   }
+  // The spline track between the samples.
+  for (const At a : {At{0, 0.55f, 1.1f}, At{0, 1.25f, 2.5f}}) {
+    float position[3], rotation[4];
+    ASSERT_TRUE(track.evaluate(a.time, position, rotation));
+    EXPECT_NEAR(position[0], a.x, 1e-5) << "at " << a.time;
+    EXPECT_NEAR(rotation[3], 1, 1e-6);
+  }
   EXPECT_EQ(r.err, "");  // nothing left out
 
   const ToolRun info = run("--info " + (dir / "cube.scene").string());
