@@ -10,12 +10,17 @@
 #include "contexts/openglrender.h"
 #include "contexts/opengltexture.h"
 #include "drawing/flash.h"
+#include "drawing/geomdraw.h"
+#include "drawing/geomload.h"
+#include "drawing/geompulse.h"
 #include "drawing/image.h"
 #include "drawing/line.h"
 #include "drawing/lineshape.h"
 #include "drawing/oval.h"
+#include "drawing/polardistort.h"
 #include "drawing/rectangle.h"
 #include "drawing/repeatimage.h"
+#include "drawing/sphere.h"
 #include "drawing/sprites.h"
 #include "framework/effectbase.h"
 
@@ -51,12 +56,12 @@ const fx::FactoryEntry kEntries[] = {
     {"lightball", kAnyCase, nullptr},
     {"trvextrude", kAnyCase, nullptr},
     {"repeatimage", kAnyCase, construct<mainfx::RepeatImage>},
-    {"polardistort", kAnyCase, nullptr},
-    {"geompulse", kAnyCase, nullptr},
+    {"polardistort", kAnyCase, construct<mainfx::PolarDistort>},
+    {"geompulse", kAnyCase, construct<mainfx::GeomPulse>},
     {"interactive", kAnyCase, nullptr},
-    {"geomdraw", kAnyCase, nullptr},
-    {"geomload", kAnyCase, nullptr},
-    {"sphere", kAnyCase, nullptr},
+    {"geomdraw", kAnyCase, construct<mainfx::GeomDraw>},
+    {"geomload", kAnyCase, construct<mainfx::GeomLoad>},
+    {"sphere", kAnyCase, construct<mainfx::Sphere>},
     {"splineshape", kExact, construct<mainfx::SplineShape>},
     {"rgbasplineshape", kExact, construct<mainfx::RgbaSplineShape>},
     {"vectorsplineshape", kExact, construct<mainfx::VectorSplineShape>},
