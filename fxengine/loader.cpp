@@ -261,16 +261,19 @@ FxeDocument* loadDocument(const char* path, FxePluginSet* plugins) {
     fxe::setError(std::string(path) + ": cannot read: " + vio_error());
     return nullptr;
   }
+  std::string source(static_cast<const char*>(bytes), size);  // kept for fxe_save_document
   fxe::DocumentPlan plan;
   std::string error;
-  // The plan is read from the loaded bytes in place: no second copy of a large document.
+  // The plan is read from the loaded bytes in place: the parser makes no copy of its own.
   const bool planned = fxe::planDocumentInPlace(path, static_cast<char*>(bytes), size, plugins->catalogue, plan, error);
   vio_free(bytes);
   if (!planned) {
     fxe::setError(error);
     return nullptr;
   }
-  return fxe::buildDocument(path, plugins, plan);
+  FxeDocument* document = fxe::buildDocument(path, plugins, plan);
+  if (document) document->source = std::move(source);
+  return document;
 }
 
 }  // namespace
