@@ -49,6 +49,12 @@ void fxe_unload_plugins(FxePluginSet* plugins);
 // 'ovl'"); nothing is left loaded then.
 FxeDocument* fxe_load_document(const char* path, FxePluginSet* plugins);
 
+// What a document may hold, checked by size before a file is read (or
+// unpacked from the archive): a document of more than FXE_DOCUMENT_MAX_BYTES,
+// or a resource file of more than FXE_RESOURCE_MAX_BYTES, stops the load with a
+// message naming the file. Image files have the file library's own limits.
+enum { FXE_DOCUMENT_MAX_BYTES = 64 * 1024 * 1024, FXE_RESOURCE_MAX_BYTES = 512 * 1024 * 1024 };
+
 // Disposes every effect through its library and frees every record and
 // texture the document made. Null is ignored.
 void fxe_unload_document(FxeDocument* document);
@@ -81,6 +87,19 @@ void fxe_advance(FxeDocument* document, float seconds);
 
 // The time in seconds of the named clock, or 0 for an unknown name.
 float fxe_clock_time(FxeDocument* document, const char* clock);
+
+// The same in the double precision the engine keeps clocks in, for hosts that
+// set clocks absolutely (fxe_set_clock_time). 0 for an unknown name or a null
+// document.
+double fxe_clock_seconds(FxeDocument* document, const char* clock);
+
+// Sets the named clock to `seconds`, kept in double precision, so that a host
+// can place frame k of a capture at exactly start + k / fps however long the
+// demo. Setting "main" moves the named clocks by the same number of seconds
+// times their tempo, as FXE_COMMAND_SET_TIME does (going back stops streams).
+// Effects still receive their times as float. Returns 1, or 0 for a null
+// document, an unknown clock or a value that is not finite.
+int fxe_set_clock_time(FxeDocument* document, const char* clock, double seconds);
 
 // Delivers a command. FXE_COMMAND_SET_TIME with a number text sets the "main"
 // clock to that many seconds (the player sends "0" to restart the demo).
