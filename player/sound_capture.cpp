@@ -102,7 +102,7 @@ std::string SoundCapture::pull(int64_t upTo) {
 std::string SoundCapture::afterFrame(long frame, double elapsed, int width, int height) {
   const bool capturing = !soundtrackPath_.empty() || !videoFile_.empty();
   if (capturing || !fxs_device_active()) {
-    const int64_t end = fps_ > 0 ? captureSampleEnd(frame, fps_) : static_cast<int64_t>(elapsed * FXS_RATE);
+    const int64_t end = fps_ > 0 ? captureSampleEnd(frame, fps_) : static_cast<int64_t>(elapsed * double{FXS_RATE});
     if (std::string e = pull(end); !e.empty()) return e;
   }
   if (videoFile_.empty()) return {};

@@ -61,9 +61,16 @@ std::string findProgram(const std::string& name) {
 
 std::vector<std::string> videoArguments(const std::string& file, int width, int height, int fps) {
   const std::string size = std::to_string(width) + "x" + std::to_string(height);
+  // Both inputs are raw with their formats given, so ffmpeg need not look ahead into them. The
+  // video encoder does hold back dozens of frames (its look-ahead) before it writes any, and
+  // ffmpeg reads no further sound meanwhile: the sound input's queue must take the sound of those
+  // frames, or the player, waiting to hand over sound, and ffmpeg, waiting for the next frame,
+  // would both stop. 4096 packets of 1024 samples hold 95 seconds.
   std::vector<std::string> args = {"ffmpeg", "-hide_banner", "-loglevel", "error", "-y",
+                                   "-probesize", "32", "-analyzeduration", "0",
                                    "-f", "rawvideo", "-pixel_format", "rgb24", "-video_size", size,
                                    "-framerate", std::to_string(fps), "-i", "pipe:0",
+                                   "-probesize", "32", "-analyzeduration", "0", "-thread_queue_size", "4096",
                                    "-f", "s16le", "-ar", "44100", "-ac", "2", "-i", "pipe:3",
                                    "-map", "0:v", "-map", "1:a"};
   if (yuvContainer(file)) {

@@ -149,8 +149,8 @@ TEST_F(SoundLayer, VolumePanAndLevel) {
     ASSERT_EQ(fxs_channel_set_volume(channel, c.volume), 1);
     ASSERT_EQ(fxs_channel_set_pan(channel, c.pan), 1);
     const std::vector<int16_t> mixed = pull(4410);
-    EXPECT_NEAR(soundtest::peak(mixed, 0), c.left, 70);
-    EXPECT_NEAR(soundtest::peak(mixed, 1), c.right, 70);
+    EXPECT_NEAR(soundtest::peak(mixed, 0), c.left, 20);
+    EXPECT_NEAR(soundtest::peak(mixed, 1), c.right, 20);
     EXPECT_NEAR(fxs_channel_vu(channel), std::max(c.left, c.right) / 32767.0, 0.003);
     fxs_stream_close(s);
     streams_.pop_back();
@@ -198,7 +198,9 @@ TEST_F(SoundLayer, SeekStopAndSameSamplesEveryRun) {
                {"seek before 0", kSeek, -30, 0}};
   for (const Step& st : steps) {
     SCOPED_TRACE(st.what);
-    if (st.action == kSeek) EXPECT_EQ(fxs_stream_set_time(s, st.ms), 1);
+    if (st.action == kSeek) {
+      EXPECT_EQ(fxs_stream_set_time(s, st.ms), 1);
+    }
     if (st.action == kStopAndPlay) {
       EXPECT_EQ(fxs_stream_stop(s), 1);
       EXPECT_EQ(fxs_stream_position(s), 0);

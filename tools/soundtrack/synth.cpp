@@ -204,9 +204,11 @@ std::vector<int16_t> master(Mix& m, double delay, double peak) {
     m.right[i] += 0.35 * outR;
   }
   double top = 1e-9;
+  const size_t fade = frameOf(2.5);  // the last seconds fade to silence
   for (size_t i = 0; i < frames; ++i) {
-    m.left[i] = std::tanh(m.left[i] * 0.9);
-    m.right[i] = std::tanh(m.right[i] * 0.9);
+    const double g = i + fade > frames ? static_cast<double>(frames - i) / static_cast<double>(fade) : 1.0;
+    m.left[i] = std::tanh(m.left[i] * 0.9) * g;
+    m.right[i] = std::tanh(m.right[i] * 0.9) * g;
     top = std::max({top, std::fabs(m.left[i]), std::fabs(m.right[i])});
   }
   std::vector<int16_t> out(2 * frames);

@@ -4,6 +4,7 @@
 #ifndef TOOLS_SOUNDTRACK_SYNTH_H
 #define TOOLS_SOUNDTRACK_SYNTH_H
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -39,7 +40,7 @@ void lead(Mix& m, double t, double note, double length, double gain);
 void pluck(Mix& m, double t, double note, double gain, double pan);
 
 // The echo (a ping-pong delay of `delay` seconds) over the send bus, then a gentle limiter and a
-// fade; -> interleaved 16-bit stereo at a peak of `peak` (fraction of full scale).
+// fade over the last 2.5 seconds; -> interleaved 16-bit stereo at a peak of `peak` (fraction of full scale).
 std::vector<int16_t> master(Mix& m, double delay, double peak);
 
 }  // namespace soundtrack
