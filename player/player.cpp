@@ -29,8 +29,8 @@
 #include "options_dialog_view.h"
 #include "sound_capture.h"
 #include "platform/messagebox.h"
+#include "archive/archive_driver.h"
 #include "platform/sound/sound.h"
-#include "player/archive_driver.h"
 #include "violib/violib.h"
 #include "window_procedure.h"
 
