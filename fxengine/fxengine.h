@@ -107,6 +107,23 @@ int fxe_set_clock_time(FxeDocument* document, const char* clock, double seconds)
 enum { FXE_COMMAND_SET_TIME = 3 };
 int fxe_command(FxeDocument* document, int command, const char* text);
 
+// Delivers a mouse event from the window the document is drawn into, as a
+// message to every active element whose type is declared with options
+// "recvmsg" (an "interactive" effect runs its mouse-event handlers when the
+// pointer enters or leaves its rectangle or a button goes down inside it).
+// x and y are the pointer's position in pixels of the GL drawable, from its
+// lower left corner, as OpenGL's window coordinates count; they are clamped
+// to 0..32767. FXE_MOUSE_LEAVE ignores them: the pointer left the window.
+// Returns 1, or 0 for a null document or an unknown event (fxe_last_error
+// says which).
+enum {
+  FXE_MOUSE_MOVE = 0,        // the pointer moved (or entered the window) to (x, y)
+  FXE_MOUSE_LEAVE = 1,       // the pointer left the window
+  FXE_MOUSE_LEFT_DOWN = 2,   // the left button went down at (x, y)
+  FXE_MOUSE_RIGHT_DOWN = 3   // the right button went down at (x, y)
+};
+int fxe_mouse(FxeDocument* document, int event, int x, int y);
+
 // ---------------------------------------------------------------------------
 // 4. Failures
 // ---------------------------------------------------------------------------

@@ -4,6 +4,7 @@
 // An entry whose constructor is null names a type whose effect is not built
 // into this library yet: creating it yields null.
 #include "animation/expression_effects.h"
+#include "animation/interactive.h"
 #include "animation/spline_effects.h"
 #include "animation/spline_shapes.h"
 #include "contexts/resourcetest.h"
@@ -22,6 +23,7 @@
 #include "drawing/repeatimage.h"
 #include "drawing/sphere.h"
 #include "drawing/sprites.h"
+#include "drawing/text.h"
 #include "framework/effectbase.h"
 
 namespace {
@@ -45,7 +47,7 @@ const fx::FactoryEntry kEntries[] = {
     {"vectorsplinehistory", kAnyCase, construct<mainfx::VectorSplineHistory>},
     {"spline", kAnyCase, construct<mainfx::Spline>},
     {"rgbaspline", kAnyCase, construct<mainfx::RgbaSpline>},
-    {"text", kAnyCase, nullptr},
+    {"text", kAnyCase, construct<mainfx::Text>},
     {"sprites", kAnyCase, construct<mainfx::Sprites>},
     {"particles", kAnyCase, nullptr},
     {"mp3player", kAnyCase, nullptr},
@@ -58,7 +60,7 @@ const fx::FactoryEntry kEntries[] = {
     {"repeatimage", kAnyCase, construct<mainfx::RepeatImage>},
     {"polardistort", kAnyCase, construct<mainfx::PolarDistort>},
     {"geompulse", kAnyCase, construct<mainfx::GeomPulse>},
-    {"interactive", kAnyCase, nullptr},
+    {"interactive", kAnyCase, construct<mainfx::Interactive>},
     {"geomdraw", kAnyCase, construct<mainfx::GeomDraw>},
     {"geomload", kAnyCase, construct<mainfx::GeomLoad>},
     {"sphere", kAnyCase, construct<mainfx::Sphere>},

@@ -27,6 +27,7 @@
 #include "fxengine/fxengine.h"
 #include "gl_window.h"
 #include "input_script.h"
+#include "mouse_events.h"
 #include "options_dialog.h"
 #include "options_dialog_view.h"
 #include "sound_capture.h"
@@ -306,6 +307,7 @@ void MainLoop::dispatch(const SDL_Event& event) {
     return;
   }
   windowProcedure(event, state_, [this](int w, int h) { window_.resize(w, h); });
+  forwardMouseEvent(event, document_);
 }
 
 }  // namespace
