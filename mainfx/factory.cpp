@@ -8,6 +8,9 @@
 #include "contexts/openglrender.h"
 #include "contexts/opengltexture.h"
 #include "drawing/flash.h"
+#include "drawing/grid_blend.h"
+#include "drawing/grid_draw.h"
+#include "drawing/grid_generators.h"
 #include "drawing/image.h"
 #include "drawing/line.h"
 #include "drawing/lineshape.h"
@@ -60,12 +63,12 @@ const fx::FactoryEntry kEntries[] = {
     {"vectorsplineshape", kExact, nullptr},
     {"quaternionspline", kExact, nullptr},
     {"quaternionexpression", kExact, construct<mainfx::QuaternionExpression>},
-    {"drawgrid", kExact, nullptr},
-    {"gridtwirl", kExact, nullptr},
-    {"gridclassic", kExact, nullptr},
-    {"gridcustom", kExact, nullptr},
-    {"gridraycast", kExact, nullptr},
-    {"gridblend", kExact, nullptr},
+    {"drawgrid", kExact, construct<mainfx::DrawGrid>},
+    {"gridtwirl", kExact, construct<mainfx::GridTwirl>},
+    {"gridclassic", kExact, construct<mainfx::GridClassic>},
+    {"gridcustom", kExact, construct<mainfx::GridCustom>},
+    {"gridraycast", kExact, construct<mainfx::GridRaycast>},
+    {"gridblend", kExact, construct<mainfx::GridBlend>},
     {"pixmaploader", kExact, nullptr},
     {"resourcetest", kExact, construct<mainfx::ResourceTest>},
     {"q3dscene", kExact, nullptr},

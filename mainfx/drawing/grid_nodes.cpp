@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "framework/math3d.h"
-#include "mainfx/animation/formula/formula.h"
+#include "formula/formula.h"
 
 namespace mainfx::gridnodes {
 
