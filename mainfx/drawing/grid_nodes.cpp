@@ -14,16 +14,45 @@ constexpr double kPi = 3.141592653589793;
 // Stores a computed value; NaN and infinities become 0.
 inline float finite(double x) { return std::isfinite(x) ? float(x) : 0.0f; }
 
-// sin and cos of x for |x| <= 1 (the sine of an angle) by their series to
-// the x^17 and x^16 terms: exact to double rounding there, and a few times
-// faster than the library calls, which matters at two per node.
-inline double sinSmall(double x) {
+// Sine and cosine by their series on |x| <= pi/4 (terms to x^17 and x^16,
+// exact to double rounding there), with the argument first brought into that
+// range by quarter turns. Two per node is most of a generator's work, and
+// these run several times faster than the library calls while agreeing with
+// them to a few units in the last place of a double; arguments beyond 1e5
+// radians go to the library, which reduces them exactly.
+constexpr double kS3 = -1.0 / 6, kS5 = 1.0 / 120, kS7 = -1.0 / 5040, kS9 = 1.0 / 362880,
+                 kS11 = -1.0 / 39916800, kS13 = 1.0 / 6227020800, kS15 = -1.0 / 1307674368000,
+                 kS17 = 1.0 / 355687428096000;
+constexpr double kC2 = -1.0 / 2, kC4 = 1.0 / 24, kC6 = -1.0 / 720, kC8 = 1.0 / 40320,
+                 kC10 = -1.0 / 3628800, kC12 = 1.0 / 479001600, kC14 = -1.0 / 87178291200,
+                 kC16 = 1.0 / 20922789888000;
+
+inline double sinSeries(double x) {
   const double x2 = x * x;
-  return x * (1 - x2 / 6 * (1 - x2 / 20 * (1 - x2 / 42 * (1 - x2 / 72 * (1 - x2 / 110 * (1 - x2 / 156 * (1 - x2 / 210 * (1 - x2 / 272))))))));
+  return x + x * x2 * (kS3 + x2 * (kS5 + x2 * (kS7 + x2 * (kS9 + x2 * (kS11 + x2 * (kS13 + x2 * (kS15 + x2 * kS17)))))));
 }
-inline double cosSmall(double x) {
+inline double cosSeries(double x) {
   const double x2 = x * x;
-  return 1 - x2 / 2 * (1 - x2 / 12 * (1 - x2 / 30 * (1 - x2 / 56 * (1 - x2 / 90 * (1 - x2 / 132 * (1 - x2 / 182 * (1 - x2 / 240)))))));
+  return 1 + x2 * (kC2 + x2 * (kC4 + x2 * (kC6 + x2 * (kC8 + x2 * (kC10 + x2 * (kC12 + x2 * (kC14 + x2 * kC16)))))));
+}
+
+inline void sinCos(double a, double& s, double& c) {
+  if (!(std::fabs(a) <= 1e5)) {  // also NaN, which the library passes on
+    s = std::sin(a);
+    c = std::cos(a);
+    return;
+  }
+  // a = k pi/2 + r, with pi/2 split in two parts so that k pi/2 is exact.
+  constexpr double kHalfPiHigh = 1.5707963267341256, kHalfPiLow = 6.077100506506192e-11;
+  const double k = std::nearbyint(a * (2 / kPi));
+  const double r = (a - k * kHalfPiHigh) - k * kHalfPiLow;
+  const double sr = sinSeries(r), cr = cosSeries(r);
+  switch (int64_t(k) & 3) {
+    case 0: s = sr, c = cr; break;
+    case 1: s = cr, c = -sr; break;
+    case 2: s = -sr, c = -cr; break;
+    default: s = -cr, c = sr; break;
+  }
 }
 
 bool hasNodes(const FxFloatGrid& g) { return g.rows > 0 && g.columns > 0 && g.texcoords; }
@@ -60,8 +89,8 @@ void FillClassic(FxFloatGrid& grid, const Classic& p) {
         const double sin1 = sa[k] * cb1 + ca[k] * sb1;  // sin t1
         const double cos2 = ca[k] * cb2 - sa[k] * sb2;  // cos t2
         const double sin3 = se[k] * cb1 + ce[k] * sb1;  // sin t3
-        uv[2 * k] = finite(double(j0 + k) / C + hx * cos2 * sinSmall(sin1));
-        uv[2 * k + 1] = finite(base + hy * sin3 * cosSmall(sin1));
+        uv[2 * k] = finite(double(j0 + k) / C + hx * cos2 * sinSeries(sin1));
+        uv[2 * k + 1] = finite(base + hy * sin3 * cosSeries(sin1));
       }
     }
   }
@@ -86,7 +115,8 @@ void FillTwirl(FxFloatGrid& grid, const Twirl& p) {
       // of angles formula.
       const double c0 = r > 0 ? x / r : 1.0, s0 = r > 0 ? y / r : 0.0;
       const double rest = offset + twist * r;
-      const double cr = std::cos(rest), sr = std::sin(rest);
+      double sr, cr;
+      sinCos(rest, sr, cr);
       uv[2 * j] = finite(double(j) / C + hx * (c0 * cr - s0 * sr));
       uv[2 * j + 1] = finite(double(i) / R + hy * (s0 * cr + c0 * sr));
     }
