@@ -7,7 +7,9 @@
 #include "contexts/resourcetest.h"
 #include "contexts/openglrender.h"
 #include "contexts/opengltexture.h"
+#include "contexts/pixmaploader.h"
 #include "drawing/flash.h"
+#include "drawing/flower.h"
 #include "drawing/grid_blend.h"
 #include "drawing/grid_draw.h"
 #include "drawing/grid_generators.h"
@@ -15,6 +17,7 @@
 #include "drawing/line.h"
 #include "drawing/lineshape.h"
 #include "drawing/oval.h"
+#include "drawing/particles.h"
 #include "drawing/rectangle.h"
 #include "drawing/repeatimage.h"
 #include "drawing/sprites.h"
@@ -43,7 +46,7 @@ const fx::FactoryEntry kEntries[] = {
     {"rgbaspline", kAnyCase, nullptr},
     {"text", kAnyCase, nullptr},
     {"sprites", kAnyCase, construct<mainfx::Sprites>},
-    {"particles", kAnyCase, nullptr},
+    {"particles", kAnyCase, construct<mainfx::Particles>},
     {"mp3player", kAnyCase, nullptr},
     {"wavplayer", kAnyCase, nullptr},
     {"flash", kAnyCase, construct<mainfx::Flash>},
@@ -69,12 +72,12 @@ const fx::FactoryEntry kEntries[] = {
     {"gridcustom", kExact, construct<mainfx::GridCustom>},
     {"gridraycast", kExact, construct<mainfx::GridRaycast>},
     {"gridblend", kExact, construct<mainfx::GridBlend>},
-    {"pixmaploader", kExact, nullptr},
+    {"pixmaploader", kExact, construct<mainfx::PixmapLoader>},
     {"resourcetest", kExact, construct<mainfx::ResourceTest>},
     {"q3dscene", kExact, nullptr},
     {"q3deffects", kExact, nullptr},
     {"q3dfindobject", kExact, nullptr},
-    {"flower", kExact, nullptr},
+    {"flower", kExact, construct<mainfx::Flower>},
 };
 
 }  // namespace
