@@ -186,15 +186,12 @@ static_assert(sizeof(FxQuaternion) == 16);
 static_assert(offsetof(FxResource, size) == 8 && offsetof(FxResource, bytes) == 16 &&
               sizeof(FxResource) == 24);
 static_assert(offsetof(FxArray, elements) == 8 && sizeof(FxArray) == 16);
-<<<<<<< HEAD
 static_assert(offsetof(FxFloatGrid, columns) == 4 && offsetof(FxFloatGrid, flags) == 8 &&
               offsetof(FxFloatGrid, texcoords) == 16 && offsetof(FxFloatGrid, colours) == 24 &&
               sizeof(FxFloatGrid) == 32);
-=======
 static_assert(offsetof(FxGeomList, count) == 4 && offsetof(FxGeomList, positions) == 8 &&
               offsetof(FxGeomList, normals) == 16 && offsetof(FxGeomList, texcoords) == 24 &&
               offsetof(FxGeomList, colours) == 32 && sizeof(FxGeomList) == 40);
->>>>>>> main
 
 namespace fx {
 
