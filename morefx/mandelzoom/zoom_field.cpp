@@ -117,7 +117,11 @@ void ComputeCircle(int32_t* ring, int32_t row, double cx, double cy, double radi
     EscapeLanes(cre, cim, counts + j, maxIter);
   }
 
-  int run = 0;
+  StoreCircle(out, counts, n, row > 0, maxIter);
+}
+
+void StoreCircle(int32_t* out, const int32_t* counts, int n, bool hasPrevious, int32_t maxIter) {
+  int run = 0;  // points in a row that did not escape
   for (int j = 0; j < n; ++j) {
     if (counts[j] >= maxIter) {
       out[j] = 0;
@@ -125,7 +129,7 @@ void ComputeCircle(int32_t* ring, int32_t row, double cx, double cy, double radi
       continue;
     }
     out[j] = counts[j];
-    if (run <= 2 && (j > 0 || row > 0)) out[j - 1] = counts[j];
+    if (run <= 2 && (j > 0 || hasPrevious)) out[j - 1] = counts[j];
     run = 0;
   }
 }
@@ -160,6 +164,50 @@ void BuildGrid(std::vector<GridVertex>& quads, std::vector<int32_t>& counts, con
       }
     }
   }
+}
+
+bool ZoomField::init(int32_t level, int32_t xsize, int32_t ysize, std::string* error) {
+  ready_ = false;
+  if (level < 1 || level > kMaxLevel) {
+    if (error) *error = "level " + std::to_string(level) + " is outside 1.." + std::to_string(kMaxLevel);
+    return false;
+  }
+  if (xsize < 1 || xsize > kMaxSide || ysize < 1 || ysize > kMaxSide) {
+    if (error)
+      *error = "grid " + std::to_string(xsize) + " x " + std::to_string(ysize) + " is outside 1.." +
+               std::to_string(kMaxSide) + " a side";
+    return false;
+  }
+  level_ = level;
+  xsize_ = xsize;
+  ysize_ = ysize;
+  radius_ = kFirstRadius;
+  ring_.assign(kRingSize, 0);
+  cosine_.assign(kCosineEntries, 0.0);
+  map_.assign(size_t(xsize) * size_t(ysize), 0);
+  palette_ = BuildPalette(level);
+  drawRow_ = nextRow_ = int32_t(std::floor(std::sqrt(double(xsize) * xsize + double(ysize) * ysize)));
+  depth_ = BuildPolarMap(map_.data(), xsize, ysize, kColumns, kZoomFactor);
+  FillCosineTable(cosine_.data(), kColumns);
+  for (int32_t i = 0; i < depth_; ++i) {
+    ComputeCircle(ring_.data(), nextRow_, kCentreRe, kCentreIm, radius_, cosine_.data(), level_);
+    nextRow_ = nextRow_ + 1;
+    radius_ *= kZoomFactor;
+  }
+  // From here on the rows live modulo the ring.
+  drawRow_ %= kRingRows;
+  nextRow_ %= kRingRows;
+  ready_ = true;
+  return true;
+}
+
+void ZoomField::step(float scale) {
+  if (!ready_) return;
+  ComputeCircle(ring_.data(), nextRow_, kCentreRe, kCentreIm, radius_, cosine_.data(), level_);
+  BuildGrid(quads_, counts_, ring_.data(), map_.data(), xsize_, ysize_, drawRow_, palette_, scale);
+  radius_ *= kZoomFactor;
+  drawRow_ = (drawRow_ + 1) % kRingRows;
+  nextRow_ = (nextRow_ + 1) % kRingRows;
 }
 
 }  // namespace morefx::zoom

@@ -11,6 +11,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace morefx::zoom {
@@ -53,6 +54,13 @@ int32_t BuildPolarMap(int32_t* map, int32_t xsize, int32_t ysize, int columns, d
 // loop, one point at a time: the reference that ComputeCircle must match.
 int32_t EscapeCount(double cre, double cim, int32_t maxIter);
 
+// Stores the escape counts of one circle into `out` (n entries): a count of
+// maxIter or more (the point did not escape) as 0; an escaped point's count
+// also over its left neighbour out[j - 1] when fewer than three points before
+// it did not escape. out[-1] is written only when `hasPrevious` (it is the
+// last entry of the row before).
+void StoreCircle(int32_t* out, const int32_t* counts, int n, bool hasPrevious, int32_t maxIter);
+
 // Writes the counts of one circle of radius `radius` about (cx, cy) into ring
 // row `row` (taken modulo kRingRows), with the counts of points that reach
 // maxIter stored as 0. An escaped point's count is also written over its left
@@ -86,6 +94,40 @@ struct GridVertex {
 void BuildGrid(std::vector<GridVertex>& quads, std::vector<int32_t>& counts, const int32_t* ring,
                const int32_t* map, int32_t xsize, int32_t ysize, int32_t drawRow,
                const std::vector<Rgb>& palette, float scale);
+
+// The whole zoom: ring, cosine table, polar map, palette and the rows that move
+// every frame.
+class ZoomField {
+ public:
+  // Sets everything up for level, xsize and ysize and computes the circles
+  // the map needs before the first frame. False, with `error` saying why, for
+  // a level outside 1 .. kMaxLevel or a side outside 1 .. kMaxSide; nothing is
+  // drawn then.
+  bool init(int32_t level, int32_t xsize, int32_t ysize, std::string* error);
+
+  // One frame: computes the next circle, fills quads() for the current draw
+  // row with heights count/level * scale, then moves radius and both rows on
+  // by one (rows modulo kRingRows). Does nothing before a successful init.
+  void step(float scale);
+
+  const std::vector<GridVertex>& quads() const { return quads_; }
+  const std::vector<Rgb>& palette() const { return palette_; }
+  const std::vector<int32_t>& ring() const { return ring_; }
+  const std::vector<int32_t>& polarMap() const { return map_; }
+  int32_t depth() const { return depth_; }
+  int32_t drawRow() const { return drawRow_; }
+  int32_t nextRow() const { return nextRow_; }
+  double radius() const { return radius_; }
+
+ private:
+  std::vector<int32_t> ring_, map_, counts_;
+  std::vector<double> cosine_;
+  std::vector<Rgb> palette_;
+  std::vector<GridVertex> quads_;
+  int32_t level_ = 0, xsize_ = 0, ysize_ = 0, depth_ = 0, drawRow_ = 0, nextRow_ = 0;
+  double radius_ = kFirstRadius;
+  bool ready_ = false;
+};
 
 }  // namespace morefx::zoom
 #endif  // MOREFX_MANDELZOOM_ZOOM_FIELD_H
