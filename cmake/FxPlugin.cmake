@@ -1,12 +1,17 @@
 # fx_add_plugin(NAME <name> DOCUMENT <file.xml> [EXPORTS <version script>]
-#               [OUTPUT_DIR <directory>] SOURCES ... [LIBS ...])
+#               [OUTPUT_DIR <directory>] [NO_PROPERTIES] SOURCES ... [LIBS ...])
 #
 # Builds effects/<name>.so: the framework's exports, the given sources and the
 # definition document compiled in as a NUL-terminated text with CR LF line ends.
 # Only the exports named in the version script are visible. OUTPUT_DIR puts
 # the library elsewhere than the plug-in directory (test-only plug-ins).
+#
+# The plug-in's sources include "<name>/properties.h", generated from the same
+# document by fx_propgen: the number, value type and default of every declared
+# input and output (see framework/propgen.cpp). NO_PROPERTIES skips that header,
+# for a test plug-in whose document is broken on purpose.
 function(fx_add_plugin)
-  cmake_parse_arguments(P "" "NAME;DOCUMENT;EXPORTS;OUTPUT_DIR" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(P "NO_PROPERTIES" "NAME;DOCUMENT;EXPORTS;OUTPUT_DIR" "SOURCES;LIBS" ${ARGN})
   set(doc_cpp ${CMAKE_CURRENT_BINARY_DIR}/${P_NAME}_document.cpp)
   add_custom_command(
     OUTPUT ${doc_cpp}
@@ -14,7 +19,19 @@ function(fx_add_plugin)
             -P ${PROJECT_SOURCE_DIR}/cmake/EmbedDocument.cmake
     DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${P_DOCUMENT} ${PROJECT_SOURCE_DIR}/cmake/EmbedDocument.cmake
     COMMENT "Embedding ${P_DOCUMENT}")
-  add_library(${P_NAME} MODULE ${P_SOURCES} ${doc_cpp} ${PROJECT_SOURCE_DIR}/framework/exports.cpp)
+  set(props_dir ${CMAKE_BINARY_DIR}/generated)
+  set(props_h)
+  if(NOT P_NO_PROPERTIES)
+    set(props_h ${props_dir}/${P_NAME}/properties.h)
+    add_custom_command(
+      OUTPUT ${props_h}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${props_dir}/${P_NAME}
+      COMMAND fx_propgen ${P_NAME} ${CMAKE_CURRENT_SOURCE_DIR}/${P_DOCUMENT} ${props_h}
+      DEPENDS fx_propgen ${CMAKE_CURRENT_SOURCE_DIR}/${P_DOCUMENT}
+      COMMENT "Generating ${P_NAME}/properties.h")
+  endif()
+  add_library(${P_NAME} MODULE ${P_SOURCES} ${doc_cpp} ${props_h} ${PROJECT_SOURCE_DIR}/framework/exports.cpp)
+  target_include_directories(${P_NAME} PRIVATE ${props_dir})
   if(NOT P_EXPORTS)
     set(P_EXPORTS ${PROJECT_SOURCE_DIR}/framework/exports.map)
   endif()

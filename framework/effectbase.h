@@ -10,11 +10,19 @@
 // reads and writes their values in place. Input numbers are the definition's
 // "init" properties followed by its "runtime" properties, from 0; output
 // numbers are its "output" properties, from 0.
+//
+// Effects name their properties through the constants that the build
+// generates from the plug-in's definition document ("<plugin>/properties.h",
+// see framework/propgen.cpp): `in(P::kWidth)` reads input "width" (or its
+// declared default while nothing is bound), `out(P::kValue, v)` writes output
+// "value". The document is the one place a property's number, type and
+// default are written down.
 #ifndef FX_FRAMEWORK_EFFECTBASE_H
 #define FX_FRAMEWORK_EFFECTBASE_H
 
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 #include <vector>
 
 #include "hostservices.h"
@@ -26,6 +34,20 @@ namespace fx {
 // ---------------------------------------------------------------------------
 // 1. EffectBase
 // ---------------------------------------------------------------------------
+
+// A declared input: its number and value type, and the declared default that
+// stands in while nothing is bound. Generated; see the file comment.
+template <typename T>
+struct In {
+  uint32_t index;
+  T fallback;
+};
+
+// A declared output: its number and value type.
+template <typename T>
+struct Out {
+  uint32_t index;
+};
 
 enum BindKind : int32_t {
   kBindInput = FX_BIND_INPUT,
@@ -105,6 +127,25 @@ class EffectBase {
   template <typename T>
   void out(uint32_t index, const T& v) const {
     if (T* p = outputValue<T>(index)) *p = v;
+  }
+
+  // The same by declared property: in(P::kWidth) is the value of input
+  // "width", or its declared default while nothing is bound.
+  template <typename T>
+  T in(const In<T>& p) const {
+    return in<T>(p.index, p.fallback);
+  }
+  template <typename T>
+  T* inputValue(const In<T>& p) const {
+    return inputValue<T>(p.index);
+  }
+  template <typename T>
+  T* outputValue(const Out<T>& p) const {
+    return outputValue<T>(p.index);
+  }
+  template <typename T>
+  void out(const Out<T>& p, const std::type_identity_t<T>& v) const {
+    out<T>(p.index, v);
   }
 };
 

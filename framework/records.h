@@ -84,7 +84,53 @@ typedef struct FxArray {
   float* elements;
 } FxArray;
 
-struct FxGeomList;    // "geom", "trivertexarray": geometry list
+// ---- Geometry list ("geom", "trivertexarray") -----------------------------
+//
+// A flat list of primitives, passed from effect to effect by pointer: the
+// value of a geom property is an FxGeomList* (null while nothing has been
+// produced). There is no index array and no sharing: vertices are stored
+// primitive after primitive, three per triangle or four per quad, so the
+// vertex count is FxGeomVertexCount(list).
+//
+// Ownership: the effect that allocates a list owns the record and its arrays
+// and frees them when it is destroyed; the pointer stays valid for the
+// effect's life (producers rewrite the contents in place every render, never
+// the address). Consumers read it. Distorters change `positions` in place
+// and publish the same pointer as their output: a chain producer ->
+// distorter -> ... -> drawer allocates nothing per frame, and because the
+// producer rewrites its positions every render, each frame's distortion
+// starts from fresh geometry. A consumer must not keep pointers into the
+// arrays across renders, and must not write to any array but `positions`.
+//
+// Arrays are tightly packed floats. `positions` is never null when count is
+// above 0. `normals`, `texcoords` and `colours` may be null; a non-null array
+// holds an entry for every vertex. A producer sets a flag bit exactly when it
+// fills the matching array; drawers send texture coordinates only with
+// FX_GEOM_TEXCOORDS and colours only with FX_GEOM_COLOURS. Distorters treat
+// every list as triangles (count x 3 vertices), whatever FX_GEOM_QUADS says.
+enum {
+  FX_GEOM_TEXCOORDS = 1,  // texcoords holds (u, v) per vertex
+  FX_GEOM_NORMALS = 4,    // normals holds (x, y, z) per vertex
+  FX_GEOM_COLOURS = 8,    // colours holds (r, g, b) per vertex
+  FX_GEOM_QUADS = 16      // four vertices per primitive; otherwise three
+};
+
+typedef struct FxGeomList {
+  int32_t flags;     // FX_GEOM_* bits
+  int32_t count;     // number of primitives (triangles, or quads with FX_GEOM_QUADS)
+  float* positions;  // x, y, z per vertex
+  float* normals;    // x, y, z per vertex, or null
+  float* texcoords;  // u, v per vertex, or null
+  float* colours;    // r, g, b per vertex, or null
+} FxGeomList;
+
+// Vertices in the list: count x 3, or count x 4 for quads; 0 for a null list
+// or a count below 1.
+static inline int64_t FxGeomVertexCount(const FxGeomList* list) {
+  if (!list || list->count < 1) return 0;
+  return (int64_t)list->count * ((list->flags & FX_GEOM_QUADS) ? 4 : 3);
+}
+
 struct FxFloatGrid;   // "float-grid"
 struct VioPixmap;     // "viopixmap": pixmap record of the file library
 
@@ -105,6 +151,9 @@ static_assert(sizeof(FxQuaternion) == 16);
 static_assert(offsetof(FxResource, size) == 8 && offsetof(FxResource, bytes) == 16 &&
               sizeof(FxResource) == 24);
 static_assert(offsetof(FxArray, elements) == 8 && sizeof(FxArray) == 16);
+static_assert(offsetof(FxGeomList, count) == 4 && offsetof(FxGeomList, positions) == 8 &&
+              offsetof(FxGeomList, normals) == 16 && offsetof(FxGeomList, texcoords) == 24 &&
+              offsetof(FxGeomList, colours) == 32 && sizeof(FxGeomList) == 40);
 
 namespace fx {
 

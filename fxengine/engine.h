@@ -128,6 +128,11 @@ struct FxeDocument {
   std::vector<std::unique_ptr<char[]>> texts;
   std::vector<fxe::LoadedFile> files;
   std::unordered_map<std::string, uint32_t> textures;  // file name -> texture name
+
+  // Saving (save.cpp): the document's source text as last loaded or saved, and the slots whose
+  // values effects wrote back since then.
+  std::string source;
+  std::vector<uint32_t> unsavedSlots;
 };
 
 // ---------------------------------------------------------------------------

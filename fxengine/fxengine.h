@@ -53,6 +53,20 @@ FxeDocument* fxe_load_document(const char* path, FxePluginSet* plugins);
 // texture the document made. Null is ignored.
 void fxe_unload_document(FxeDocument* document);
 
+// Saves the document with the state its effects write back (the spline
+// effects' edited keys, interpolation type and loop mode). Sends message 264
+// to every initialised effect (effects that do not write back ignore it),
+// then writes the document's source to `path` (null or "": the path it was
+// loaded from) with only the input values that changed in place of the old
+// ones: a set's value attribute or text is replaced, a missing set is added
+// as the element's first child. Everything else of the source (order,
+// comments, other attributes, blank space) is kept as it was. The file is
+// written to a temporary file beside `path` and renamed over it, so a failed
+// save leaves the old file untouched; values not saved are saved by the next
+// successful call. Later saves start from the saved text.
+// Returns 1, or 0 with fxe_last_error() naming the file and the reason.
+int fxe_save_document(FxeDocument* document, const char* path);
+
 // ---------------------------------------------------------------------------
 // 3. Drawing, clocks and commands
 // ---------------------------------------------------------------------------

@@ -288,16 +288,17 @@ FXE_EXPORT FxeDocument* fxe_load_document(const char* path, FxePluginSet* plugin
     fxe::setError(std::string(path) + ": cannot read: " + vio_error());
     return nullptr;
   }
+  std::string source(static_cast<const char*>(bytes), size);  // kept for fxe_save_document
+  vio_free(bytes);
   fxe::DocumentPlan plan;
   std::string error;
-  const bool planned = fxe::planDocument(path, std::string_view(static_cast<const char*>(bytes), size),
-                                         plugins->catalogue, plan, error);
-  vio_free(bytes);
-  if (!planned) {
+  if (!fxe::planDocument(path, source, plugins->catalogue, plan, error)) {
     fxe::setError(error);
     return nullptr;
   }
-  return fxe::buildDocument(path, plugins, plan);
+  FxeDocument* document = fxe::buildDocument(path, plugins, plan);
+  if (document) document->source = std::move(source);
+  return document;
 }
 
 FXE_EXPORT void fxe_unload_document(FxeDocument* document) {

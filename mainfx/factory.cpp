@@ -4,6 +4,8 @@
 // An entry whose constructor is null names a type whose effect is not built
 // into this library yet: creating it yields null.
 #include "animation/expression_effects.h"
+#include "animation/spline_effects.h"
+#include "animation/spline_shapes.h"
 #include "contexts/resourcetest.h"
 #include "contexts/openglrender.h"
 #include "contexts/opengltexture.h"
@@ -34,10 +36,10 @@ const fx::FactoryEntry kEntries[] = {
     {"rectangle", kAnyCase, construct<mainfx::Rectangle>},
     {"line", kAnyCase, construct<mainfx::Line>},
     {"lineshape", kAnyCase, construct<mainfx::LineShape>},
-    {"vectorspline", kAnyCase, nullptr},
-    {"vectorsplinehistory", kAnyCase, nullptr},
-    {"spline", kAnyCase, nullptr},
-    {"rgbaspline", kAnyCase, nullptr},
+    {"vectorspline", kAnyCase, construct<mainfx::VectorSpline>},
+    {"vectorsplinehistory", kAnyCase, construct<mainfx::VectorSplineHistory>},
+    {"spline", kAnyCase, construct<mainfx::Spline>},
+    {"rgbaspline", kAnyCase, construct<mainfx::RgbaSpline>},
     {"text", kAnyCase, nullptr},
     {"sprites", kAnyCase, construct<mainfx::Sprites>},
     {"particles", kAnyCase, nullptr},
@@ -55,10 +57,10 @@ const fx::FactoryEntry kEntries[] = {
     {"geomdraw", kAnyCase, nullptr},
     {"geomload", kAnyCase, nullptr},
     {"sphere", kAnyCase, nullptr},
-    {"splineshape", kExact, nullptr},
-    {"rgbasplineshape", kExact, nullptr},
-    {"vectorsplineshape", kExact, nullptr},
-    {"quaternionspline", kExact, nullptr},
+    {"splineshape", kExact, construct<mainfx::SplineShape>},
+    {"rgbasplineshape", kExact, construct<mainfx::RgbaSplineShape>},
+    {"vectorsplineshape", kExact, construct<mainfx::VectorSplineShape>},
+    {"quaternionspline", kExact, construct<mainfx::QuaternionSpline>},
     {"quaternionexpression", kExact, construct<mainfx::QuaternionExpression>},
     {"drawgrid", kExact, nullptr},
     {"gridtwirl", kExact, nullptr},

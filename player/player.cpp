@@ -28,7 +28,7 @@
 #include "options_dialog.h"
 #include "options_dialog_view.h"
 #include "platform/messagebox.h"
-#include "player/archive_driver.h"
+#include "archive/archive_driver.h"
 #include "violib/violib.h"
 #include "window_procedure.h"
 

@@ -13,6 +13,7 @@
  *   5. Compressed blocks
  *   6. Images
  *   7. Word reader
+ *   8. Splines: keyed curves, prepared for evaluation at any time
  *
  * Conventions. Every call reports failure in its result (null, 0 or -1, as each declaration says)
  * and leaves a message that vio_error() returns. No call throws. Memory that a call hands out is
@@ -286,6 +287,131 @@ VIO_API int vio_keyword_index(const char* word, const char* keywords);
 
 /* Releases a reader. Null is fine. */
 VIO_API void vio_words_close(VioWords* words);
+
+/* ---- 8. Splines ---------------------------------------------------------------------------- */
+
+/* A spline is a time-ordered list of keys (time, tension, continuity, bias and `dimension`
+ * values) and an interpolation type. The caller makes keys with vio_spline_new_key, fills them,
+ * links them with vio_spline_add_key, calls vio_spline_prepare once after a batch of changes, and
+ * then evaluates the curve at any time with vio_spline_evaluate.
+ *
+ * Kinds.
+ * - VIO_SPLINE_CURVE: each value is interpolated on its own, by the record's type:
+ *   VIO_SPLINE_LINEAR: straight lines between neighbouring keys.
+ *   VIO_SPLINE_HERMITE (the type after create): a cubic Hermite curve through every key whose
+ *     tangents the key shapes with tension, continuity and bias (the Kochanek-Bartels weights):
+ *     tension 1 makes both tangents at the key zero, tension -1 doubles them; continuity != 0
+ *     makes the incoming and outgoing tangents differ (a corner at 1 or -1); bias > 0 weights
+ *     the stretch before the key more, bias < 0 the stretch after it. Uneven key spacing is
+ *     allowed for: evenly rising values give a straight line whatever the spacing.
+ *   VIO_SPLINE_BSPLINE: the uniform cubic B-spline with the keys as control points, one span per
+ *     key interval (the span's parameter runs linearly with time inside it). It starts exactly at
+ *     the first key and ends exactly at the last; between them it passes near, not through, the
+ *     keys and stays inside the convex hull of their values.
+ * - VIO_SPLINE_ROTATION (dimension 4): the four values of a key are one rotation, read as a
+ *   quaternion (x, y, z, w) or, with rotationForm = VIO_ROTATION_AXIS_ANGLE, as an axis x, y, z
+ *   and an angle in radians. Every key is normalised and turned to the same side as the key
+ *   before it, so that each stretch takes the shorter way round. Type VIO_SPLINE_LINEAR gives
+ *   spherical linear interpolation along that shortest arc at constant angular speed; the other
+ *   types give a smooth curve: a cubic Hermite curve in four dimensions between the two keys,
+ *   with tangents on the sphere from the neighbouring keys' relative rotations (shaped by
+ *   tension, continuity and bias as above), normalised. Results are always unit rotations, equal
+ *   to the keys at key times, with a continuous rate of turn through the keys (continuity 0).
+ *   Results come in the keys' form: a unit quaternion, or a unit axis and an angle in [0, 2pi]
+ *   (axis (0, 0, 1) and angle 0 for no rotation).
+ *
+ * Decisions shared by every kind and type.
+ * - First and last key: the curve behaves as if one more key lay beyond each end, mirrored
+ *   through the end key in time and value (for rotations: the same turn continued), so the end
+ *   tangent follows the neighbouring stretch, and a B-spline ends on its end keys.
+ * - Before the first key the curve holds the first key's values; at and after the last key it
+ *   holds the last key's values. Non-finite evaluation times count as before the first key.
+ * - Keys with equal times make a step: at that time and after, the curve follows the last of
+ *   them, and the curve on each side of the step is computed as if the other side were not there
+ *   (each side has its own end conditions).
+ * - No keys: all values 0 (rotations: no rotation, that is (0, 0, 0, 1) or axis (0, 0, 1) angle
+ *   0). One key: that key's values everywhere (a rotation normalised). Two keys with zero
+ *   tension, continuity and bias: hermite and bspline give the straight line between them,
+ *   rotations the shortest arc. A rotation key turned to the other side comes out as its
+ *   negation, which is the same rotation.
+ * - Evaluation reads only what prepare stored: it finds the stretch through a bucket index over
+ *   time (no walk of the list), so a curve of thousands of keys costs what a short one does, and
+ *   keys changed, unlinked or freed after prepare cannot make it read freed memory. Changes show
+ *   after the next prepare.
+ * - Values that are NaN or infinite are carried into the results, never used as indexes. */
+
+enum { VIO_SPLINE_ROTATION = 1, VIO_SPLINE_CURVE = 2 };
+enum { VIO_SPLINE_LINEAR = 1, VIO_SPLINE_HERMITE = 2, VIO_SPLINE_BSPLINE = 3 };
+enum { VIO_ROTATION_QUATERNION = 0, VIO_ROTATION_AXIS_ANGLE = 1 };
+enum { VIO_SPLINE_MAX_DIMENSION = 64 };
+
+/* One key. The caller fills time, tension, continuity, bias and values; next and link belong to
+ * the list. */
+typedef struct VioSplineKey {
+  struct VioSplineKey* next;  /* the following key in time order; null for the last */
+  struct VioSplineKey** link; /* the pointer that points at this key (the previous key's next, or
+                                 the spline's first); null while the key is not linked */
+  float time;
+  float tension;
+  float continuity;
+  float bias;
+  float values[]; /* `dimension` floats */
+} VioSplineKey;
+
+struct VioSplineIndex;
+
+/* A spline record. first, type and rotationForm may be read and written by the caller (prepare
+ * again after a change); kind and dimension are fixed at creation. */
+typedef struct VioSpline {
+  VioSplineKey* first;    /* the first key in time order, null when there are none */
+  int32_t dimension;      /* values per key, 1 to VIO_SPLINE_MAX_DIMENSION */
+  int32_t type;           /* VIO_SPLINE_LINEAR, _HERMITE (after create) or _BSPLINE */
+  int32_t kind;           /* VIO_SPLINE_CURVE or VIO_SPLINE_ROTATION */
+  int32_t rotationForm;   /* rotation kind: VIO_ROTATION_QUATERNION (after create) or
+                             VIO_ROTATION_AXIS_ANGLE */
+  struct VioSplineIndex* index; /* the library's: what prepare computed */
+} VioSpline;
+
+/* A new empty spline of that kind with `dimension` values per key (the rotation kind takes 4).
+ * -> the spline, to release with vio_spline_release; null (message) for another kind, a
+ * dimension out of range, or when memory runs out. */
+VIO_API VioSpline* vio_spline_create(int kind, int dimension);
+
+/* A new zeroed key with room for the spline's values, not linked. Link it with
+ * vio_spline_add_key or release it with vio_spline_free_key; only the spline that made a key
+ * takes it. -> the key, or null (message) for a null spline or when memory runs out. */
+VIO_API VioSplineKey* vio_spline_new_key(VioSpline* spline);
+
+/* Links an unlinked key of this spline into its list in time order; a key whose time equals that
+ * of keys already there goes after them. Keys added in rising time order are appended without a
+ * walk of the list. -> 1; 0 (message, the key stays unlinked and the caller's) for a null
+ * argument, a key that is linked or belongs to another spline, or a time that is NaN or
+ * infinite. */
+VIO_API int vio_spline_add_key(VioSpline* spline, VioSplineKey* key);
+
+/* Unlinks a linked key (its next and link become null) and leaves it to the caller. Unlinking by
+ * hand through the link field also works; set link to null before adding such a key again.
+ * Null or an unlinked key is fine. */
+VIO_API void vio_spline_unlink_key(VioSplineKey* key);
+
+/* Releases a key that is not linked (a linked key is unlinked first). Null is fine. Keys outlive
+ * their spline safely: a key not linked when the spline was released is freed here. */
+VIO_API void vio_spline_free_key(VioSplineKey* key);
+
+/* Computes what evaluation needs from the keys, the type and the rotation form. Call it after a
+ * batch of keys was added, changed or removed. Key times changed in place are put back in time
+ * order here (stable: equal times keep their order). -> 1; 0 (message) for a null spline or when
+ * memory runs out, the curve then evaluates as having no keys. */
+VIO_API int vio_spline_prepare(VioSpline* spline);
+
+/* The curve's values at `time`: a pointer to `dimension` floats inside the record, valid until
+ * the next evaluate or prepare of the same record or its release; the caller may change them in
+ * place. A record never prepared is prepared first. Never null for a spline from
+ * vio_spline_create; null for a null spline. */
+VIO_API float* vio_spline_evaluate(VioSpline* spline, float time);
+
+/* Releases a spline and every key linked into it. Null is fine. */
+VIO_API void vio_spline_release(VioSpline* spline);
 
 #ifdef __cplusplus
 }

@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-#include "mainfx/animation/formula/formula.h"
+#include "formula/formula.h"
 
 namespace {
 

@@ -18,8 +18,8 @@
 #include <string>
 #include <vector>
 
-#include "player/archive_driver.h"
-#include "tools/vio/archive_writer.h"
+#include "archive/archive_driver.h"
+#include "archive/archive_writer.h"
 #include "violib/violib.h"
 
 #define ZSTD_STATIC_LINKING_ONLY
@@ -84,7 +84,7 @@ struct Fixture {
       const std::string path = (dir / "small" / ("file" + std::to_string(i) + ".txt")).string();
       std::ofstream(path) << "small entry number " << i << " of a large archive\n";
     }
-    std::vector<vio_tool::PackSource> sources;
+    std::vector<kvarn::PackSource> sources;
     for (int i = 0; i < 10000; ++i)
       sources.push_back({"scenes\\part" + std::to_string(i / 100) + "\\file" + std::to_string(i) + ".txt",
                          (dir / "small" / ("file" + std::to_string(i) + ".txt")).string()});
@@ -96,9 +96,9 @@ struct Fixture {
   }
   ~Fixture() { fs::remove_all(dir); }
 
-  static void pack(const std::string& out, const std::vector<vio_tool::PackSource>& sources) {
+  static void pack(const std::string& out, const std::vector<kvarn::PackSource>& sources) {
     std::string error;
-    if (!vio_tool::writeArchive(out, sources, vio_tool::kDefaultLevel, error)) {
+    if (!kvarn::writeArchive(out, sources, kvarn::kDefaultLevel, error)) {
       std::cerr << error << "\n";
       std::exit(1);
     }

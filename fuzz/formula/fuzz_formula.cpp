@@ -21,7 +21,7 @@
 #include <string>
 
 #include "formula/reference_evaluator.h"
-#include "mainfx/animation/formula/formula.h"
+#include "formula/formula.h"
 
 namespace {
 

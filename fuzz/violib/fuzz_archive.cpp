@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "player/archive_driver.h"
+#include "archive/archive_driver.h"
 #include "violib/violib.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "mainfx/animation/formula/formula.h"
+#include "formula/formula.h"
 
 namespace mainfx {
 

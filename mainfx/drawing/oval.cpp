@@ -5,26 +5,28 @@
 #include <cmath>
 
 #include "framework/blendmode.h"
+#include "mainfx/properties.h"
 #include "viewaxes.h"
 
 namespace mainfx {
 
 namespace {
 constexpr double kPi = 3.141592653589793;
-}
+namespace P = props::oval;
+}  // namespace
 
 int32_t Oval::render(float, int32_t) {
   const ViewAxes axes = ReadViewAxes();
-  const float r = float(1.0 - in<float>(kSoftness, 0.1f));
-  const FxVector position = in<FxVector>(kPosition);
-  const float width = in<float>(kWidth, 1), height = in<float>(kHeight, 1);
-  const FxRGBA center = in<FxRGBA>(kCenterCol, {1, 1, 1, 1});
-  const FxRGBA border = in<FxRGBA>(kBorderCol);
-  const int64_t segments = in<int32_t>(kSegments, 32);
+  const float r = float(1.0 - in(P::kSoftness));
+  const FxVector position = in(P::kPosition);
+  const float width = in(P::kWidth), height = in(P::kHeight);
+  const FxRGBA center = in(P::kCentercol);
+  const FxRGBA border = in(P::kBordercol);
+  const int64_t segments = in(P::kSegments);
 
   glDisable(GL_DEPTH_TEST);
-  fx::ApplyBlendMode(in<int32_t>(kBlendMode, fx::kBlendNone), in<int32_t>(kColorMask, fx::kMaskAll), 0.5f);
-  if (in<int32_t>(kDepthTest, 0)) glEnable(GL_DEPTH_TEST);
+  fx::ApplyBlendMode(in(P::kBlendmode), in(P::kColormask), 0.5f);
+  if (in(P::kDepthtest)) glEnable(GL_DEPTH_TEST);
   // Zero segments has no angle step; fewer than zero leaves the fan with its
   // centre only. Either way there is nothing to see.
   if (segments < 1) return 1;

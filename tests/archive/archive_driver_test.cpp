@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "archive/archive_maker.h"
-#include "player/archive_driver.h"
+#include "archive/archive_driver.h"
 #include "violib/violib.h"
 
 namespace fs = std::filesystem;

@@ -10,7 +10,7 @@
 #include <cstring>
 #include <string>
 
-#include "mainfx/animation/formula/formula.h"
+#include "formula/formula.h"
 
 namespace formula_testing {
 

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "mainfx/animation/formula/formula.h"
-#include "mainfx/animation/formula/scanner.h"
+#include "formula/formula.h"
+#include "formula/scanner.h"
 
 namespace formula_testing {
 

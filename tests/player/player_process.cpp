@@ -19,7 +19,7 @@
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #include <stb/stb_image_write.h>
 
-#include "tools/vio/archive_writer.h"
+#include "archive/archive_writer.h"
 
 namespace fs = std::filesystem;
 
@@ -95,7 +95,7 @@ void makeDataDirectory(const std::string& dir, const std::map<std::string, std::
   fs::create_directories(dir);
   const fs::path sources = fs::path(dir) / "sources";
   fs::create_directories(sources);
-  std::vector<vio_tool::PackSource> pack;
+  std::vector<kvarn::PackSource> pack;
   int n = 0;
   for (const auto& [name, bytes] : files) {
     const std::string path = (sources / ("file" + std::to_string(n++))).string();
@@ -103,7 +103,7 @@ void makeDataDirectory(const std::string& dir, const std::map<std::string, std::
     pack.push_back({name, path});
   }
   std::string error;
-  if (!vio_tool::writeArchive((fs::path(dir) / "data.dat").string(), pack, 3, error))
+  if (!kvarn::writeArchive((fs::path(dir) / "data.dat").string(), pack, 3, error))
     throw std::runtime_error("test archive: " + error);
   fs::remove_all(sources);  // only the archive may serve the files
   if (withPlugins) fs::create_directory_symlink(PLAYER_TEST_PLUGIN_DIR, fs::path(dir) / "effects");

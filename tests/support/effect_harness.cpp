@@ -1,5 +1,9 @@
 #include "effect_harness.h"
 
+#include <gtest/gtest.h>
+
+#include "fxengine/values.h"
+
 namespace fxtest {
 
 FxPropertyRecord* RecordStore::allocate(size_t valueSize) {
@@ -45,8 +49,81 @@ TestHost::TestHost() {
   services_.setPropertyText = setPropertyText;
 }
 
+namespace {
+
+// Each plug-in's definition document, read once per test program.
+const fxe::Catalogue& catalogueOf(PluginLibrary& library) {
+  static std::map<PluginLibrary*, std::unique_ptr<fxe::Catalogue>> catalogues;
+  auto& c = catalogues[&library];
+  if (!c) {
+    c = std::make_unique<fxe::Catalogue>();
+    std::string error;
+    const char* text = library.getInfo ? library.getInfo() : nullptr;
+    if (!text || !fxe::readDefinitions(text, 0, *c, error))
+      ADD_FAILURE() << "the plug-in's definition document does not read: " << error;
+  }
+  return *c;
+}
+
+}  // namespace
+
 EffectHarness::EffectHarness(PluginLibrary& library, const char* type) : library_(library) {
+  definition_ = catalogueOf(library).find(type);
   if (library_.create) effect_ = library_.create(type);
+}
+
+uint32_t EffectHarness::inputNumber(const std::string& name) const {
+  const fxe::PropertyDef* p = definition_ ? definition_->findInput(name) : nullptr;
+  if (!p) ADD_FAILURE() << "no declared input '" << name << "'";
+  return p ? p->number : UINT32_MAX;
+}
+
+uint32_t EffectHarness::outputNumber(const std::string& name) const {
+  const fxe::PropertyDef* p = definition_ ? definition_->findOutput(name) : nullptr;
+  if (!p) ADD_FAILURE() << "no declared output '" << name << "'";
+  return p ? p->number : UINT32_MAX;
+}
+
+uint32_t EffectHarness::checkedInput(const std::string& name, size_t size) const {
+  const fxe::PropertyDef* p = definition_ ? definition_->findInput(name) : nullptr;
+  if (p && fxe::valueSize(p->type.kind) != size)
+    ADD_FAILURE() << "input '" << name << "' is " << fxe::describeKind(p->type) << ", not "
+                  << size << " bytes";
+  return inputNumber(name);
+}
+
+uint32_t EffectHarness::checkedOutput(const std::string& name, size_t size) const {
+  const fxe::PropertyDef* p = definition_ ? definition_->findOutput(name) : nullptr;
+  if (p && fxe::valueSize(p->type.kind) != size)
+    ADD_FAILURE() << "output '" << name << "' is " << fxe::describeKind(p->type) << ", not "
+                  << size << " bytes";
+  return outputNumber(name);
+}
+
+void EffectHarness::setText(const std::string& name, const std::string& text) {
+  inputText(checkedInput(name, sizeof(const char*)), text);
+}
+
+void EffectHarness::bindDefaults() {
+  if (!definition_) {
+    ADD_FAILURE() << "the type is not declared";
+    return;
+  }
+  for (const fxe::PropertyDef& p : definition_->inputs) {
+    switch (p.type.kind) {
+      case fxe::ValueKind::kString:
+        inputText(p.number, p.defaultText.value_or(""));
+        break;
+      case fxe::ValueKind::kResource:
+        input<FxResource>(p.number);
+        break;
+      default: {
+        FxPropertyRecord* r = records.allocate(fxe::valueSize(p.type.kind));
+        std::memcpy(&fx::value<uint8_t>(r), p.defaultValue, fxe::valueSize(p.type.kind));
+        bind(FX_BIND_INPUT, p.number, r);
+      }
+    }
+  }
 }
 
 EffectHarness::~EffectHarness() {

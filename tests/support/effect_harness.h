@@ -2,11 +2,16 @@
 // records laid out as the engine lays them out (8-byte header, then the value).
 //
 //   fxtest::EffectHarness e(fxtest::mainfx(), "oval");
-//   e.input<float>(0) = 0.5f;            // binds input 0, returns its value
-//   auto& colour = e.output<FxRGBA>(0);  // binds output 0
+//   e.bindDefaults();                     // every input with its declared default
+//   e.set<float>("width", 0.5f);          // binds input "width", returns its value
+//   auto& colour = e.get<FxRGBA>("color");  // binds output "color"
 //   e.bindContexts();
 //   ASSERT_EQ(e.init(), 1);
 //   e.render(1.0f);
+//
+// Property names are looked up in the plug-in's own definition document, read
+// with the engine's definition reader; a name the type does not declare, or a
+// C++ type whose size differs from the declared value's, fails the test.
 #ifndef FX_TESTS_EFFECT_HARNESS_H
 #define FX_TESTS_EFFECT_HARNESS_H
 
@@ -19,6 +24,7 @@
 
 #include "framework/qfx.h"
 #include "framework/records.h"
+#include "fxengine/catalogue.h"
 #include "plugin_library.h"
 
 namespace fxtest {
@@ -81,6 +87,32 @@ class EffectHarness {
   }
   // Binds an input to a string value that the harness keeps alive.
   void inputText(uint32_t index, const std::string& text);
+
+  // The type's declaration in its plug-in's definition document; null (and
+  // a test failure) when the document does not declare the type.
+  const fxe::TypeDef* definition() const { return definition_; }
+  // The number of the declared input or output `name`; a failure and
+  // UINT32_MAX when the type has no such property.
+  uint32_t inputNumber(const std::string& name) const;
+  uint32_t outputNumber(const std::string& name) const;
+
+  // Binds a fresh record for the declared input `name` holding `v` and
+  // returns its value. Strings: use setText.
+  template <typename T>
+  T& set(const std::string& name, const T& v = T{}) {
+    return input<T>(checkedInput(name, sizeof(T)), v);
+  }
+  void setText(const std::string& name, const std::string& text);
+  // Binds a fresh record for the declared output `name` and returns it.
+  template <typename T>
+  T& get(const std::string& name, const T& initial = T{}) {
+    return output<T>(checkedOutput(name, sizeof(T)), initial);
+  }
+  // Binds every declared input with its declared default, as the engine does
+  // for a property a document does not set: plain values parsed from the
+  // default text, strings kept alive by the harness, images texture 0,
+  // resources empty, pointers null.
+  void bindDefaults();
   // Binds a record the caller made (for example another effect's output).
   void bind(int32_t kind, uint32_t index, void* record);
   // Binds fresh this-context and parent-context records.
@@ -104,7 +136,11 @@ class EffectHarness {
     return fx::value<T>(r);
   }
 
+  uint32_t checkedInput(const std::string& name, size_t size) const;
+  uint32_t checkedOutput(const std::string& name, size_t size) const;
+
   PluginLibrary& library_;
+  const fxe::TypeDef* definition_ = nullptr;
   QfxEffect* effect_ = nullptr;
   FxContextRecord* thisContext_ = nullptr;
   FxContextRecord* parentContext_ = nullptr;

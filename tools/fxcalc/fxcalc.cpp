@@ -16,7 +16,7 @@
 #include <string_view>
 #include <system_error>
 
-#include "mainfx/animation/formula/formula.h"
+#include "formula/formula.h"
 
 namespace {
 

@@ -22,8 +22,8 @@
 #define STB_IMAGE_WRITE_STATIC
 #include <stb/stb_image_write.h>
 
-#include "player/archive_driver.h"
-#include "tools/vio/archive_writer.h"
+#include "archive/archive_driver.h"
+#include "archive/archive_writer.h"
 #include "violib/violib.h"
 
 namespace fs = std::filesystem;
@@ -56,7 +56,7 @@ bool excluded(const std::string& name, const std::vector<std::string>& patterns)
 }
 
 int pack(int argc, char** argv) {
-  int level = vio_tool::kDefaultLevel;
+  int level = kvarn::kDefaultLevel;
   std::vector<std::string> patterns;
   int i = 0;
   for (; i < argc && std::strncmp(argv[i], "--", 2) == 0; ++i) {
@@ -73,7 +73,7 @@ int pack(int argc, char** argv) {
   std::error_code ec;
   const fs::path outPath = fs::weakly_canonical(out, ec);
 
-  std::vector<vio_tool::PackSource> sources;
+  std::vector<kvarn::PackSource> sources;
   for (; i < argc; ++i) {
     const fs::path given = argv[i];
     if (fs::is_directory(given, ec)) {
@@ -102,7 +102,7 @@ int pack(int argc, char** argv) {
       return failure(source.path + ": another file has the name '" + source.name +
                      "' when case and slashes are ignored");
   std::string error;
-  if (!vio_tool::writeArchive(out, sources, level, error)) return failure(error);
+  if (!kvarn::writeArchive(out, sources, level, error)) return failure(error);
   return 0;
 }
 

@@ -1,6 +1,6 @@
 // The archive writer behind "vio pack": entries as zstd frames, then the directory, then the
 // 12-byte trailer (reserved 0, entry count, directory offset), all numbers 32-bit little-endian.
-#include "tools/vio/archive_writer.h"
+#include "archive/archive_writer.h"
 
 #include <zstd.h>
 
@@ -10,9 +10,9 @@
 #include <iterator>
 #include <memory>
 
-#include "player/archive_driver.h"
+#include "archive/archive_driver.h"
 
-namespace vio_tool {
+namespace kvarn {
 namespace {
 
 void put32(std::string& out, uint64_t value) {
@@ -89,4 +89,4 @@ bool writeArchive(const std::string& out, const std::vector<PackSource>& sources
   return true;
 }
 
-}  // namespace vio_tool
+}  // namespace kvarn

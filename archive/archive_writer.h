@@ -1,10 +1,10 @@
-// Writes archives in the format that the "kvarn" driver reads (player/archive_driver.h).
+// Writes archives in the format that the "kvarn" driver reads (archive/archive_driver.h).
 #pragma once
 
 #include <string>
 #include <vector>
 
-namespace vio_tool {
+namespace kvarn {
 
 // zstd level of "vio pack": levels up to 15 unpack demo data at about 1 GB/s, while the
 // levels from 16 up pack a little smaller but unpack at half that speed; 9 packs fast too.
@@ -21,4 +21,4 @@ struct PackSource {
 bool writeArchive(const std::string& out, const std::vector<PackSource>& sources, int level,
                   std::string& error);
 
-}  // namespace vio_tool
+}  // namespace kvarn

@@ -6,7 +6,7 @@
 // entry, so an open finds its entry in constant time however large the directory. Each open
 // reads the entry's packed bytes from the archive and unpacks them into a block that the
 // file's slot owns until close.
-#include "player/archive_driver.h"
+#include "archive/archive_driver.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

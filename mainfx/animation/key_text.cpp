@@ -1,0 +1,130 @@
+#include "key_text.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <strings.h>
+#include <vector>
+
+namespace mainfx {
+
+float WordNumber(const char* word) {
+  const char* begin = word;
+  const char* end = word + std::strlen(word);
+  bool negative = false;
+  if (begin < end && (*begin == '+' || *begin == '-')) {
+    negative = *begin == '-';
+    ++begin;
+  }
+  // from_chars takes no sign of its own before "inf", "nan" or a digit once we took ours.
+  if (begin < end && (*begin == '+' || *begin == '-')) return 0.0f;
+  double value = 0;
+  const auto [stop, error] = std::from_chars(begin, end, value);
+  if (error == std::errc::invalid_argument) return 0.0f;
+  if (error == std::errc::result_out_of_range) {
+    // Too large or too small for a double: the exponent's sign says which.
+    const char* e = static_cast<const char*>(std::memchr(begin, 'e', size_t(stop - begin)));
+    if (!e) e = static_cast<const char*>(std::memchr(begin, 'E', size_t(stop - begin)));
+    value = (e && e[1] == '-') ? 0.0 : HUGE_VAL;
+  }
+  const float result = float(value);
+  return negative ? -result : result;
+}
+
+namespace {
+
+bool isKeyWord(const char* word) { return strcasecmp(word, "key") == 0; }
+
+}  // namespace
+
+float ReadKeyText(const char* text, VioSpline* spline, float timeFactor, bool progress) {
+  float largest = -1;
+  if (!spline) return largest;
+  VioWords* words = vio_words_open(text ? text : "");
+  const int dimension = spline->dimension;
+  const int numbers = 4 + dimension;  // time, values, tension, bias, continuity
+  std::vector<float> key(size_t(numbers), 0.0f);
+  char word[128];
+  bool haveWord = vio_words_next(words, word, sizeof word) != 0;
+  int keysRead = 0, keysAdded = 0;
+  bool warnedLimit = false;
+  while (haveWord) {
+    if (!isKeyWord(word)) {
+      haveWord = vio_words_next(words, word, sizeof word) != 0;
+      continue;
+    }
+    ++keysRead;
+    // The key's numbers run up to the next "KEY" or the end; missing ones are 0.
+    int got = 0;
+    std::fill(key.begin(), key.end(), 0.0f);
+    while ((haveWord = vio_words_next(words, word, sizeof word) != 0) && got < numbers &&
+           !isKeyWord(word))
+      key[size_t(got++)] = WordNumber(word);
+    const float time = key[0] * timeFactor;
+    bool finite = std::isfinite(time);
+    for (float v : key) finite = finite && std::isfinite(v);
+    if (!finite) {
+      std::fprintf(stderr, "spline key text: key %d left out: a number is NaN or infinite\n", keysRead);
+      continue;
+    }
+    if (keysAdded >= kMaxKeys) {
+      if (!warnedLimit)
+        std::fprintf(stderr, "spline key text: more than %d keys, key %d and later left out\n",
+                     kMaxKeys, keysRead);
+      warnedLimit = true;
+      continue;
+    }
+    VioSplineKey* k = vio_spline_new_key(spline);
+    if (!k) {
+      std::fprintf(stderr, "spline key text: key %d left out: %s\n", keysRead, vio_error());
+      continue;
+    }
+    k->time = time;
+    std::memcpy(k->values, &key[1], sizeof(float) * size_t(dimension));
+    k->tension = key[size_t(dimension) + 1];
+    k->bias = key[size_t(dimension) + 2];
+    k->continuity = key[size_t(dimension) + 3];
+    if (!vio_spline_add_key(spline, k)) {
+      vio_spline_free_key(k);
+      continue;
+    }
+    ++keysAdded;
+    if (time > largest) largest = time;
+    if (progress) std::fputs("QSpline got key\n", stdout);
+  }
+  vio_words_close(words);
+  vio_spline_prepare(spline);
+  return largest;
+}
+
+namespace {
+
+void appendNumber(std::string& out, float value, const char* after) {
+  char buffer[64];
+  const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 6);
+  if (error == std::errc()) {
+    out.append(buffer, end);
+  } else {
+    out += std::isnan(value) ? "nan" : (value < 0 ? "-inf" : "inf");
+  }
+  out += after;
+}
+
+}  // namespace
+
+std::string WriteKeyText(const VioSpline* spline) {
+  std::string out;
+  if (!spline) return out;
+  for (const VioSplineKey* k = spline->first; k; k = k->next) {
+    out += "KEY ";
+    appendNumber(out, k->time, " ");
+    for (int j = 0; j < spline->dimension; ++j) appendNumber(out, k->values[j], " ");
+    appendNumber(out, k->tension, " ");
+    appendNumber(out, k->bias, " ");
+    appendNumber(out, k->continuity, "\n");
+  }
+  return out;
+}
+
+}  // namespace mainfx
