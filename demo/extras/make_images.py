@@ -20,11 +20,11 @@ def save(name, pixel):
 
 
 def chrome(u, v):
-    # Sky above, warm ground below, a bright window highlight and a dark rim.
+    # Deep blue sky above, gold ground below, a bright window highlight and a dark rim.
     x, y = u * 2 - 1, v * 2 - 1
     d = math.hypot(x, y)
-    sky = (0.45 + 0.4 * (1 - v), 0.6 + 0.35 * (1 - v), 1.0)
-    ground = (0.5 * v, 0.32 * v, 0.2 * v)
+    sky = (0.15 + 0.35 * (1 - v), 0.4 + 0.45 * (1 - v), 1.0)
+    ground = (1.0 * v, 0.62 * v, 0.18 * v)
     t = 1 / (1 + math.exp((y - 0.1) * 12))
     c = [s * t + g * (1 - t) for s, g in zip(sky, ground)]
     spot = math.exp(-((x + 0.35) ** 2 + (y + 0.4) ** 2) * 18)
