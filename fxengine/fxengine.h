@@ -16,6 +16,8 @@
 #ifndef FXENGINE_FXENGINE_H
 #define FXENGINE_FXENGINE_H
 
+#include <stdint.h>
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -72,6 +74,30 @@ void fxe_unload_document(FxeDocument* document);
 // successful call. Later saves start from the saved text.
 // Returns 1, or 0 with fxe_last_error() naming the file and the reason.
 int fxe_save_document(FxeDocument* document, const char* path);
+
+// The elements of a loaded document, for tools that show and edit it.
+struct QfxEffect;
+struct QedEditor;
+typedef struct FxeElement {
+  const char* type;  // the element's type ("oval"); valid until the next engine call
+  const char* name;  // its name, "" when unnamed; valid until the next engine call
+  int depth;         // 0 for a top-level element, 1 inside one context, ...
+  int line;          // its line in the document
+  int context;       // 1 for a context, 0 for an effect
+  float start, end;  // seconds on its clock; end is +infinity when open
+  const char* clock; // its clock's name ("main"); owned by the document
+  struct QfxEffect* effect;  // its effect, owned by the document
+  // The editor exports of the effect's plug-in (qedCreate, qedDispose), null when it has none.
+  struct QedEditor* (*editorCreate)(void* hostContainer, const char* type, struct QfxEffect* effect);
+  int32_t (*editorDispose)(struct QedEditor* editor);
+} FxeElement;
+
+// The number of elements (contexts and effects) of the document; 0 for null.
+int fxe_element_count(FxeDocument* document);
+
+// Fills `element` with the element `index` (document order, from 0). Returns 1, or 0 for a null
+// document or element or an index out of range.
+int fxe_element(FxeDocument* document, int index, FxeElement* element);
 
 // ---------------------------------------------------------------------------
 // 3. Drawing, clocks and commands
