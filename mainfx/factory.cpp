@@ -9,6 +9,7 @@
 #include "contexts/resourcetest.h"
 #include "contexts/openglrender.h"
 #include "contexts/opengltexture.h"
+#include "contexts/streamplayer.h"
 #include "drawing/flash.h"
 #include "drawing/image.h"
 #include "drawing/line.h"
@@ -43,8 +44,8 @@ const fx::FactoryEntry kEntries[] = {
     {"text", kAnyCase, nullptr},
     {"sprites", kAnyCase, construct<mainfx::Sprites>},
     {"particles", kAnyCase, nullptr},
-    {"mp3player", kAnyCase, nullptr},
-    {"wavplayer", kAnyCase, nullptr},
+    {"mp3player", kAnyCase, construct<mainfx::StreamPlayer>},
+    {"wavplayer", kAnyCase, construct<mainfx::StreamPlayer>},
     {"flash", kAnyCase, construct<mainfx::Flash>},
     {"trifacerender", kAnyCase, nullptr},
     {"tritunnel", kAnyCase, nullptr},
