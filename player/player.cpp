@@ -9,8 +9,10 @@
 
 #include <GL/gl.h>
 #include <SDL.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -25,6 +27,7 @@
 #include "fxengine/fxengine.h"
 #include "gl_window.h"
 #include "input_script.h"
+#include "mouse_events.h"
 #include "options_dialog.h"
 #include "options_dialog_view.h"
 #include "sound_capture.h"
@@ -87,8 +90,19 @@ bool loadScript(const std::string& path, InputScript& script) {
 // 2. Startup
 // ---------------------------------------------------------------------------
 
-// Registers the archive driver, mounts it and reads the archive's directory.
+bool isRegularFile(const char* path) {
+  struct stat info;
+  return stat(path, &info) == 0 && S_ISREG(info.st_mode);
+}
+
+// Registers the archive driver, mounts it and reads the archive's directory. A data directory
+// without data.dat but with a loose demo.qap plays its loose files, after one warning.
 bool openArchive() {
+  struct stat info;
+  if (stat("data.dat", &info) != 0 && errno == ENOENT && isRegularFile("demo.qap")) {
+    std::fprintf(stderr, "player: warning: no data.dat here; playing the loose demo.qap and its files\n");
+    return true;
+  }
   const VioFileDriver* driver = kvarn_driver();
   if (!vio_register_driver(driver) || !vio_mount("kvarn", VIO_PRIORITY_ARCHIVE)) {
     errorBox(std::string("Can't register the archive driver: ") + vio_error());
@@ -143,7 +157,7 @@ class MainLoop {
   FrameClock clock_;
   Uint64 frequency_ = 1, startCounter_ = 0, lastFrameEnd_ = 0;
   long frame_ = 0;
-  double previousShown_ = 0.0;
+  DemoTime demoTime_;
   bool endMarked_ = false;
   int status_ = kExitOk;
   std::vector<double> frameTimes_;
@@ -158,7 +172,8 @@ int MainLoop::run() {
   frequency_ = SDL_GetPerformanceFrequency();
   startCounter_ = SDL_GetPerformanceCounter();
   lastFrameEnd_ = startCounter_;
-  previousShown_ = o_.start;
+  // --start: the demo begins that far in, set once in double precision before any key can act.
+  fxe_set_clock_time(document_, "main", demoTime_.target(o_.start, 0.0));
   while (pass()) {
   }
   if (o_.benchmark) std::fputs(formatFrameStats(summariseFrameTimes(frameTimes_)).c_str(), stdout);
@@ -192,9 +207,7 @@ bool MainLoop::drawFrame() {
 
   const FrameClock::Tick tick = clock_.tick(now);
   if (tick.captionDue) window_.setCaption(tick.caption);
-  const float step = o_.fps ? fixedStep(previousShown_, shown) : static_cast<float>(tick.delta);
-  previousShown_ = shown;
-  fxe_advance(document_, step);
+  fxe_set_clock_time(document_, "main", demoTime_.target(shown, fxe_clock_seconds(document_, "main")));
   fxe_draw(document_);
   glFlush();
   if (!o_.captureDirectory.empty()) {
@@ -286,7 +299,7 @@ void MainLoop::dispatch(const SDL_Event& event) {
   if (event.type == probeEvent_ && probeEvent_ != static_cast<Uint32>(-1)) {
     switch (static_cast<ScriptStep::Kind>(event.user.code)) {
       case ScriptStep::Kind::kPrintCaption: std::printf("caption: %s\n", window_.caption().c_str()); break;
-      case ScriptStep::Kind::kPrintTime: std::printf("time: %.3f\n", fxe_clock_time(document_, "main")); break;
+      case ScriptStep::Kind::kPrintTime: std::printf("time: %.3f\n", fxe_clock_seconds(document_, "main")); break;
       case ScriptStep::Kind::kPrintActive: std::printf("active: %d\n", state_.active ? 1 : 0); break;
       default: break;
     }
@@ -294,6 +307,7 @@ void MainLoop::dispatch(const SDL_Event& event) {
     return;
   }
   windowProcedure(event, state_, [this](int w, int h) { window_.resize(w, h); });
+  forwardMouseEvent(event, document_);
 }
 
 }  // namespace
@@ -388,7 +402,6 @@ int runPlayer(const PlayerOptions& given, const char* programPath) {
     fxe_unload_plugins(plugins);
     return kExitFailure;
   }
-  if (options.start > 0.0) fxe_advance(document, static_cast<float>(options.start));
 
   SoundCapture sound(options.captureDirectory.empty() ? "" : options.captureDirectory + "/soundtrack.wav",
                      options.videoFile, options.fps.value_or(0));
