@@ -8,7 +8,7 @@
  * Sections:
  *   1. Errors
  *   2. Memory
- *   3. File drivers: the record, registration, mounting, selection
+ *   3. File drivers: the record, registration, mounting, selection, helpers for drivers
  *   4. Files: open, read, seek, tell, size, end-of-file, close, load
  *   5. Compressed blocks
  *   6. Images
@@ -150,6 +150,37 @@ VIO_API int vio_select(const char* name);
 /* Ends the latest selection of that name. -> 1, or 0 when that driver was not selected. */
 VIO_API int vio_end_select(const char* name);
 
+/* ---- Helpers for writing drivers ----
+ * A driver's control function follows one protocol: codes 4099, 4101, 4102 and 4103 announce a
+ * seek, and the next control call on any file of that driver carries the offset. These helpers
+ * hold that protocol in one place. A driver keeps one VioSeekState (zeroed: nothing announced),
+ * checks that the file is one of its open files, and hands the call on. */
+
+/* The seek a driver has announced and not yet received the offset of (0: none). */
+typedef struct VioSeekState {
+  int32_t pending;
+} VioSeekState;
+
+/* The control call of a driver that keeps each file's read position in file->position and its
+ * size in file->size (word 4 and word 5). Answers VIO_CONTROL_AT_END, _TELL and _SIZE; records
+ * an announced seek (-> 1 for VIO_CONTROL_SEEK_TO, 0 for the others); while one is announced,
+ * takes codeOrValue as the offset, moves file->position there (kept within 0..size) and -> 0.
+ * Any other code -> 0 and changes nothing. The file must be one the driver has open (the driver
+ * answers -1 itself for others, leaving an announced seek pending). */
+VIO_API int32_t vio_driver_control(VioSeekState* seek, VioDriverFile* file, int32_t codeOrValue);
+
+/* For drivers that serve bytes held in memory: file->bytes holds file->size bytes, read from
+ * file->position. Copies up to count bytes into dst and advances the position.
+ * -> bytes copied; 0 at the end, for count <= 0 or when file->bytes is null. */
+VIO_API int32_t vio_memory_read(VioDriverFile* file, void* dst, int32_t count);
+
+/* The control call of a memory driver: vio_driver_control, and also VIO_CONTROL_SET_BYTES
+ * (file->bytes = extra) and VIO_CONTROL_SET_SIZE (file->size = *(int32_t*)extra, negative
+ * sizes taken as 0; the position is kept within the new size), both -> 0. The bytes stay the
+ * caller's: the driver does not free them. A null extra for SET_SIZE -> -1. */
+VIO_API int32_t vio_memory_control(VioSeekState* seek, VioDriverFile* file, int32_t codeOrValue,
+                                   void* extra);
+
 /* ---- 4. Files ----------------------------------------------------------------------------- */
 
 typedef struct VioFile VioFile;
@@ -185,6 +216,11 @@ VIO_API int vio_close(VioFile* file);
  * -> 1; 0 on failure, with *bytes null and *size 0. */
 VIO_API int vio_load(const char* path, void** bytes, size_t* size);
 
+/* vio_load for a file that may hold at most `limit` bytes: a larger one is refused by its size,
+ * before anything is read or unpacked ("PATH: 536870912 bytes, more than the 67108864 this
+ * file may have"). Memory that runs out is a failure with a message too. -> 1, or 0. */
+VIO_API int vio_load_at_most(const char* path, size_t limit, void** bytes, size_t* size);
+
 /* ---- 5. Compressed blocks ----------------------------------------------------------------- */
 
 /* One compressed block: a single zstd frame of packedSize bytes that unpacks to exactly
@@ -215,8 +251,13 @@ typedef struct VioPixmap {
 
 enum { VIO_IMAGE_JPEG = 1, VIO_IMAGE_TGA = 2, VIO_IMAGE_PCX = 3, VIO_IMAGE_GIF = 4 };
 
-/* Pictures larger than this many pixels on a side, or VIO_IMAGE_MAX_PIXELS in all, are refused. */
-enum { VIO_IMAGE_MAX_SIDE = 16384, VIO_IMAGE_MAX_PIXELS = 16 * 1024 * 1024 };
+/* Pictures larger than this many pixels on a side, or VIO_IMAGE_MAX_PIXELS in all, are refused;
+ * so are image files of more than VIO_IMAGE_MAX_FILE_BYTES (before they are read). */
+enum {
+  VIO_IMAGE_MAX_SIDE = 16384,
+  VIO_IMAGE_MAX_PIXELS = 16 * 1024 * 1024,
+  VIO_IMAGE_MAX_FILE_BYTES = 256 * 1024 * 1024
+};
 
 /* Read a file through the drivers and decode it. -> a pixmap, or null (message: file and why).
  * JPEG (baseline and progressive, grey, colour and CMYK); TGA (colour-mapped, true-colour and
