@@ -16,6 +16,7 @@
 #include "drawing/grid_draw.h"
 #include "drawing/grid_generators.h"
 #include "drawing/image.h"
+#include "drawing/lightball.h"
 #include "drawing/line.h"
 #include "drawing/lineshape.h"
 #include "drawing/oval.h"
@@ -23,6 +24,8 @@
 #include "drawing/rectangle.h"
 #include "drawing/repeatimage.h"
 #include "drawing/sprites.h"
+#include "drawing/trifacerender.h"
+#include "drawing/tunnels.h"
 #include "framework/effectbase.h"
 
 namespace {
@@ -52,10 +55,10 @@ const fx::FactoryEntry kEntries[] = {
     {"mp3player", kAnyCase, nullptr},
     {"wavplayer", kAnyCase, nullptr},
     {"flash", kAnyCase, construct<mainfx::Flash>},
-    {"trifacerender", kAnyCase, nullptr},
-    {"tritunnel", kAnyCase, nullptr},
-    {"lightball", kAnyCase, nullptr},
-    {"trvextrude", kAnyCase, nullptr},
+    {"trifacerender", kAnyCase, construct<mainfx::TriFaceRender>},
+    {"tritunnel", kAnyCase, construct<mainfx::TriTunnel>},
+    {"lightball", kAnyCase, construct<mainfx::LightBall>},
+    {"trvextrude", kAnyCase, construct<mainfx::TrvExtrude>},
     {"repeatimage", kAnyCase, construct<mainfx::RepeatImage>},
     {"polardistort", kAnyCase, nullptr},
     {"geompulse", kAnyCase, nullptr},
