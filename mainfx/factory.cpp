@@ -4,6 +4,7 @@
 // An entry whose constructor is null names a type whose effect is not built
 // into this library yet: creating it yields null.
 #include "animation/expression_effects.h"
+#include "animation/interactive.h"
 #include "animation/spline_effects.h"
 #include "animation/spline_shapes.h"
 #include "contexts/resourcetest.h"
@@ -12,6 +13,9 @@
 #include "contexts/pixmaploader.h"
 #include "drawing/flash.h"
 #include "drawing/flower.h"
+#include "drawing/geomdraw.h"
+#include "drawing/geomload.h"
+#include "drawing/geompulse.h"
 #include "drawing/grid_blend.h"
 #include "drawing/grid_draw.h"
 #include "drawing/grid_generators.h"
@@ -21,9 +25,12 @@
 #include "drawing/lineshape.h"
 #include "drawing/oval.h"
 #include "drawing/particles.h"
+#include "drawing/polardistort.h"
 #include "drawing/rectangle.h"
 #include "drawing/repeatimage.h"
+#include "drawing/sphere.h"
 #include "drawing/sprites.h"
+#include "drawing/text.h"
 #include "drawing/trifacerender.h"
 #include "drawing/tunnels.h"
 #include "framework/effectbase.h"
@@ -49,7 +56,7 @@ const fx::FactoryEntry kEntries[] = {
     {"vectorsplinehistory", kAnyCase, construct<mainfx::VectorSplineHistory>},
     {"spline", kAnyCase, construct<mainfx::Spline>},
     {"rgbaspline", kAnyCase, construct<mainfx::RgbaSpline>},
-    {"text", kAnyCase, nullptr},
+    {"text", kAnyCase, construct<mainfx::Text>},
     {"sprites", kAnyCase, construct<mainfx::Sprites>},
     {"particles", kAnyCase, construct<mainfx::Particles>},
     {"mp3player", kAnyCase, nullptr},
@@ -60,12 +67,12 @@ const fx::FactoryEntry kEntries[] = {
     {"lightball", kAnyCase, construct<mainfx::LightBall>},
     {"trvextrude", kAnyCase, construct<mainfx::TrvExtrude>},
     {"repeatimage", kAnyCase, construct<mainfx::RepeatImage>},
-    {"polardistort", kAnyCase, nullptr},
-    {"geompulse", kAnyCase, nullptr},
-    {"interactive", kAnyCase, nullptr},
-    {"geomdraw", kAnyCase, nullptr},
-    {"geomload", kAnyCase, nullptr},
-    {"sphere", kAnyCase, nullptr},
+    {"polardistort", kAnyCase, construct<mainfx::PolarDistort>},
+    {"geompulse", kAnyCase, construct<mainfx::GeomPulse>},
+    {"interactive", kAnyCase, construct<mainfx::Interactive>},
+    {"geomdraw", kAnyCase, construct<mainfx::GeomDraw>},
+    {"geomload", kAnyCase, construct<mainfx::GeomLoad>},
+    {"sphere", kAnyCase, construct<mainfx::Sphere>},
     {"splineshape", kExact, construct<mainfx::SplineShape>},
     {"rgbasplineshape", kExact, construct<mainfx::RgbaSplineShape>},
     {"vectorsplineshape", kExact, construct<mainfx::VectorSplineShape>},
