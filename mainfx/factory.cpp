@@ -11,6 +11,7 @@
 #include "contexts/openglrender.h"
 #include "contexts/opengltexture.h"
 #include "contexts/pixmaploader.h"
+#include "contexts/streamplayer.h"
 #include "drawing/flash.h"
 #include "drawing/flower.h"
 #include "drawing/geomdraw.h"
@@ -56,8 +57,8 @@ const fx::FactoryEntry kEntries[] = {
     {"text", kAnyCase, construct<mainfx::Text>},
     {"sprites", kAnyCase, construct<mainfx::Sprites>},
     {"particles", kAnyCase, construct<mainfx::Particles>},
-    {"mp3player", kAnyCase, nullptr},
-    {"wavplayer", kAnyCase, nullptr},
+    {"mp3player", kAnyCase, construct<mainfx::StreamPlayer>},
+    {"wavplayer", kAnyCase, construct<mainfx::StreamPlayer>},
     {"flash", kAnyCase, construct<mainfx::Flash>},
     {"trifacerender", kAnyCase, nullptr},
     {"tritunnel", kAnyCase, nullptr},

@@ -35,8 +35,8 @@ int32_t StreamPlayer::init(FxHostServices* hostServices) {
     soundSetUp = true;
   }
   fxs_stream_close(stream_);
-  const char* const* name = inputValue<const char*>(P::kMusic.index);
-  stream_ = fxs_stream_open(name && *name ? *name : "");
+  const char* name = in(P::kMusic);
+  stream_ = fxs_stream_open(name ? name : "");
   channel_ = -1;
   playing_ = false;
   ringIndex_ = 0;
