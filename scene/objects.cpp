@@ -36,9 +36,10 @@ class FieldReader {
     text.assign(size_t(length), '\0');
     r_.readBytes(text.data(), size_t(length));
   }
-  // n elements of T, checked against what is left before anything is allocated.
-  template <typename T>
-  void array(std::vector<T>& v, int64_t n, const char* what) {
+  // n elements, checked against what is left before anything is allocated.
+  template <typename Vector>
+  void array(Vector& v, int64_t n, const char* what) {
+    using T = typename Vector::value_type;
     if (!ok()) return;
     const uint64_t need = uint64_t(n) * sizeof(T);
     if (n < 0 || uint64_t(n) > r_.remaining() / sizeof(T)) {
@@ -87,8 +88,9 @@ class FieldWriter {
     i32(length, "name length");
     put(text.data(), text.size());
   }
-  template <typename T>
-  void array(const std::vector<T>& v, int64_t n, const char* what) {
+  template <typename Vector>
+  void array(const Vector& v, int64_t n, const char* what) {
+    using T = typename Vector::value_type;
     if (n < 0 || uint64_t(n) != v.size()) {
       fail(std::string(what) + ": the count says " + std::to_string(n) + ", the array holds " +
            std::to_string(v.size()));
@@ -380,6 +382,11 @@ void SceneMesh::applyOffset() {
   fx::Quat q{offsetRotation[0], offsetRotation[1], offsetRotation[2], offsetRotation[3]};
   fx::QuatToMatrix(m, q);  // normalises q, and the stored rotation with it
   offsetRotation[0] = q.x, offsetRotation[1] = q.y, offsetRotation[2] = q.z, offsetRotation[3] = q.w;
+  // No rotation and no offset (what converters write): nothing moves, so the pass over
+  // every vertex is skipped.
+  if (q.x == 0 && q.y == 0 && q.z == 0 && q.w == 1 && offsetPosition[0] == 0 && offsetPosition[1] == 0 &&
+      offsetPosition[2] == 0)
+    return;
   m.m[12] = -offsetPosition[0];
   m.m[13] = -offsetPosition[1];
   m.m[14] = -offsetPosition[2];

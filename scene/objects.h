@@ -14,7 +14,10 @@
 #define SCENE_OBJECTS_H
 
 #include <cstdint>
+#include <memory>
+#include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "format.h"
@@ -27,6 +30,29 @@ namespace scenefile {
 class Scene;
 class FieldReader;
 class FieldWriter;
+
+// An allocator that leaves elements made without a value uninitialised, so that the
+// large arrays the reader fills straight after sizing them are not zeroed first.
+template <class T>
+struct UninitialisedAllocator : std::allocator<T> {
+  template <class U>
+  struct rebind {
+    using other = UninitialisedAllocator<U>;
+  };
+  UninitialisedAllocator() noexcept = default;
+  template <class U>
+  UninitialisedAllocator(const UninitialisedAllocator<U>&) noexcept {}
+  template <class U>
+  void construct(U* p) noexcept {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <class U, class... A>
+  void construct(U* p, A&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<A>(args)...);
+  }
+};
+using FloatArray = std::vector<float, UninitialisedAllocator<float>>;
+using IntArray = std::vector<int32_t, UninitialisedAllocator<int32_t>>;
 
 // OpenGL enum values the derived fields hold (this library does not include GL).
 inline constexpr int32_t kGLLight0 = 0x4000;
@@ -133,7 +159,7 @@ class SceneController : public SceneObject {
   int32_t stride = 7;
   int32_t sampleCount = 0;
   int32_t sampleInterval = 1;
-  std::vector<float> samples;  // sampleCount x stride
+  FloatArray samples;  // sampleCount x stride
 
   std::vector<TrackKey> positionKeys;  // derived
   std::vector<TrackKey> rotationKeys;  // derived
@@ -199,8 +225,8 @@ class SceneMesh : public SceneObject {
   int32_t stride = 8;  // derived from vertexFormat
   int32_t vertexCount = 0;
   int32_t indexCount = 0;
-  std::vector<float> vertices;   // vertexCount x stride
-  std::vector<int32_t> indices;  // indexCount; kept for writing and for counting
+  FloatArray vertices;  // vertexCount x stride
+  IntArray indices;     // indexCount; kept for writing and for counting
   std::vector<MeshGroup> groups;
   int32_t displayList = -1;  // compiled by the drawing side on first use
 };

@@ -6,7 +6,7 @@
 #define MAINFX_DRAWING_GEOMLIST_BUFFER_H
 
 #include <cstdint>
-#include <new>
+#include <exception>
 #include <vector>
 
 #include "framework/records.h"
@@ -28,7 +28,7 @@ class GeomListBuffer {
       if (normals) normals_.assign(3 * n, 0.0f);
       if (texcoords) texcoords_.assign(2 * n, 0.0f);
       if (colours) colours_.assign(3 * n, 0.0f);
-    } catch (const std::bad_alloc&) {
+    } catch (const std::exception&) {  // out of memory, or beyond what a vector holds
       clear();
       return false;
     }

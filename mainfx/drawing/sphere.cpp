@@ -11,6 +11,9 @@ namespace P = mainfx::props::sphere;
 
 namespace {
 constexpr double kPi = 3.141592653589793;
+// 16,777,216 triangles take 1.6 GB of floats; beyond that a sphere is a mistake, and
+// asking for it would only wear out the machine's memory.
+constexpr int64_t kMaxTriangles = int64_t(1) << 24;
 }
 
 int32_t Sphere::init(FxHostServices* hostServices) {
@@ -18,7 +21,7 @@ int32_t Sphere::init(FxHostServices* hostServices) {
   const int32_t slices = in(P::kSlices), stacks = in(P::kStacks);
   const int64_t triangles = slices > 0 && stacks > 0 ? 2 * int64_t(slices) * stacks : 0;
   slices_ = stacks_ = 0;
-  if (triangles > 0 && triangles <= INT32_MAX && list_.resize(3 * triangles, true, true, false)) {
+  if (triangles > 0 && triangles <= kMaxTriangles && list_.resize(3 * triangles, true, true, false)) {
     slices_ = slices, stacks_ = stacks;
     list_.list()->count = int32_t(triangles);
     list_.list()->flags = FX_GEOM_TEXCOORDS | FX_GEOM_NORMALS;

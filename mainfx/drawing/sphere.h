@@ -11,8 +11,9 @@ namespace mainfx {
 class Sphere : public fx::EffectBase {
  public:
   // Allocates 2 x slices x stacks triangles for the init values and publishes the
-  // list. Slices or stacks below 1, or a list too large to allocate, publish an empty
-  // list (count 0). Returns 1.
+  // list. Slices or stacks below 1, more than 16,777,216 triangles, or a list too large
+  // to allocate publish an empty list (count 0; the last two say so on standard error).
+  // Returns 1.
   int32_t init(FxHostServices* hostServices) override;
   // Writes every vertex for the current radius. Returns 1.
   int32_t render(float time, int32_t unused) override;

@@ -45,7 +45,8 @@ TEST_F(Geometry, SphereCellsPolesAndRadius) {
   struct Case {
     int32_t slices, stacks, triangles;
   };
-  for (const Case c : {Case{8, 8, 128}, Case{3, 5, 30}, Case{1, 1, 2}, Case{0, 8, 0}, Case{8, -2, 0}}) {
+  for (const Case c : {Case{8, 8, 128}, Case{3, 5, 30}, Case{1, 1, 2}, Case{0, 8, 0}, Case{8, -2, 0},
+                       Case{100000, 100000, 0}}) {
     SCOPED_TRACE(std::to_string(c.slices) + " x " + std::to_string(c.stacks));
     EffectHarness e(fxtest::mainfx(), "sphere");
     e.bindDefaults();
