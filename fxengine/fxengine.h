@@ -16,6 +16,8 @@
 #ifndef FXENGINE_FXENGINE_H
 #define FXENGINE_FXENGINE_H
 
+#include <stdint.h>
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -49,6 +51,12 @@ void fxe_unload_plugins(FxePluginSet* plugins);
 // 'ovl'"); nothing is left loaded then.
 FxeDocument* fxe_load_document(const char* path, FxePluginSet* plugins);
 
+// What a document may hold, checked by size before a file is read (or
+// unpacked from the archive): a document of more than FXE_DOCUMENT_MAX_BYTES,
+// or a resource file of more than FXE_RESOURCE_MAX_BYTES, stops the load with a
+// message naming the file. Image files have the file library's own limits.
+enum { FXE_DOCUMENT_MAX_BYTES = 64 * 1024 * 1024, FXE_RESOURCE_MAX_BYTES = 512 * 1024 * 1024 };
+
 // Disposes every effect through its library and frees every record and
 // texture the document made. Null is ignored.
 void fxe_unload_document(FxeDocument* document);
@@ -67,6 +75,30 @@ void fxe_unload_document(FxeDocument* document);
 // Returns 1, or 0 with fxe_last_error() naming the file and the reason.
 int fxe_save_document(FxeDocument* document, const char* path);
 
+// The elements of a loaded document, for tools that show and edit it.
+struct QfxEffect;
+struct QedEditor;
+typedef struct FxeElement {
+  const char* type;  // the element's type ("oval"); valid until the next engine call
+  const char* name;  // its name, "" when unnamed; valid until the next engine call
+  int depth;         // 0 for a top-level element, 1 inside one context, ...
+  int line;          // its line in the document
+  int context;       // 1 for a context, 0 for an effect
+  float start, end;  // seconds on its clock; end is +infinity when open
+  const char* clock; // its clock's name ("main"); owned by the document
+  struct QfxEffect* effect;  // its effect, owned by the document
+  // The editor exports of the effect's plug-in (qedCreate, qedDispose), null when it has none.
+  struct QedEditor* (*editorCreate)(void* hostContainer, const char* type, struct QfxEffect* effect);
+  int32_t (*editorDispose)(struct QedEditor* editor);
+} FxeElement;
+
+// The number of elements (contexts and effects) of the document; 0 for null.
+int fxe_element_count(FxeDocument* document);
+
+// Fills `element` with the element `index` (document order, from 0). Returns 1, or 0 for a null
+// document or element or an index out of range.
+int fxe_element(FxeDocument* document, int index, FxeElement* element);
+
 // ---------------------------------------------------------------------------
 // 3. Drawing, clocks and commands
 // ---------------------------------------------------------------------------
@@ -82,11 +114,41 @@ void fxe_advance(FxeDocument* document, float seconds);
 // The time in seconds of the named clock, or 0 for an unknown name.
 float fxe_clock_time(FxeDocument* document, const char* clock);
 
+// The same in the double precision the engine keeps clocks in, for hosts that
+// set clocks absolutely (fxe_set_clock_time). 0 for an unknown name or a null
+// document.
+double fxe_clock_seconds(FxeDocument* document, const char* clock);
+
+// Sets the named clock to `seconds`, kept in double precision, so that a host
+// can place frame k of a capture at exactly start + k / fps however long the
+// demo. Setting "main" moves the named clocks by the same number of seconds
+// times their tempo, as FXE_COMMAND_SET_TIME does (going back stops streams).
+// Effects still receive their times as float. Returns 1, or 0 for a null
+// document, an unknown clock or a value that is not finite.
+int fxe_set_clock_time(FxeDocument* document, const char* clock, double seconds);
+
 // Delivers a command. FXE_COMMAND_SET_TIME with a number text sets the "main"
 // clock to that many seconds (the player sends "0" to restart the demo).
 // Returns 1 when the command was understood, 0 otherwise.
 enum { FXE_COMMAND_SET_TIME = 3 };
 int fxe_command(FxeDocument* document, int command, const char* text);
+
+// Delivers a mouse event from the window the document is drawn into, as a
+// message to every active element whose type is declared with options
+// "recvmsg" (an "interactive" effect runs its mouse-event handlers when the
+// pointer enters or leaves its rectangle or a button goes down inside it).
+// x and y are the pointer's position in pixels of the GL drawable, from its
+// lower left corner, as OpenGL's window coordinates count; they are clamped
+// to 0..32767. FXE_MOUSE_LEAVE ignores them: the pointer left the window.
+// Returns 1, or 0 for a null document or an unknown event (fxe_last_error
+// says which).
+enum {
+  FXE_MOUSE_MOVE = 0,        // the pointer moved (or entered the window) to (x, y)
+  FXE_MOUSE_LEAVE = 1,       // the pointer left the window
+  FXE_MOUSE_LEFT_DOWN = 2,   // the left button went down at (x, y)
+  FXE_MOUSE_RIGHT_DOWN = 3   // the right button went down at (x, y)
+};
+int fxe_mouse(FxeDocument* document, int event, int x, int y);
 
 // ---------------------------------------------------------------------------
 // 4. Failures
