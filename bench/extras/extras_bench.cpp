@@ -53,15 +53,15 @@ const ZoomSetup& zoomSetup() {
 
 void MandelzoomFrame(benchmark::State& state) {
   const ZoomSetup& s = zoomSetup();
-  std::vector<int32_t> ring = s.ring, counts;
-  std::vector<zoom::GridVertex> quads;
+  std::vector<int32_t> ring = s.ring;
+  std::vector<zoom::GridVertex> vertices;
   int frame = 0;
   for (auto _ : state) {
     const int32_t drawRow = s.firstRow + frame;
     zoom::ComputeCircle(ring.data(), drawRow + s.depth, zoom::kCentreRe, zoom::kCentreIm,
                         s.radii[size_t(frame)], s.cosine.data(), kLevel);
-    zoom::BuildGrid(quads, counts, ring.data(), s.map.data(), kSide, kSide, drawRow, s.palette, 0.25f);
-    benchmark::DoNotOptimize(quads.data());
+    zoom::BuildGrid(vertices, ring.data(), s.map.data(), kSide, kSide, drawRow, s.palette, 0.25f);
+    benchmark::DoNotOptimize(vertices.data());
     frame = (frame + 1) % kFrames;
   }
 }

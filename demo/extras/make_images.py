@@ -33,6 +33,13 @@ def chrome(u, v):
     return [(ci + spot + band) * rim for ci in c]
 
 
+def shine(u, v):
+    # The reflection added on top of a texture: dark, with one bright window.
+    x, y = u * 2 - 1, v * 2 - 1
+    spot = math.exp(-((x + 0.35) ** 2 + (y + 0.4) ** 2) * 14)
+    return [0.12 * c + 0.9 * spot for c in chrome(u, v)]
+
+
 def metamap(u, v):
     # Smooth hills and valleys; only the red channel counts.
     i, j = u * N, v * N
@@ -54,6 +61,7 @@ def glow(u, v):
 
 
 save("chrome.jpg", chrome)
+save("shine.jpg", shine)
 save("metamap.jpg", metamap)
 save("skin.jpg", skin)
 save("glow.jpg", glow)

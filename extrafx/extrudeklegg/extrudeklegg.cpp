@@ -19,7 +19,10 @@ constexpr size_t kStripsPerBatch = 512;
 int32_t Extrudeklegg::init(FxHostServices*) {
   const char* texts[turtle::kLists] = {in(P::kAxiom), in(P::kFunc1), in(P::kFunc2), in(P::kFunc3),
                                        in(P::kFunc4)};
-  for (size_t i = 0; i < turtle::kLists; ++i) turtle::ParseCommands(texts[i], lists_[i]);
+  for (size_t i = 0; i < turtle::kLists; ++i) {
+    lists_[i].clear();  // a second init reads the texts afresh
+    turtle::ParseCommands(texts[i], lists_[i]);
+  }
   return 1;
 }
 

@@ -23,12 +23,13 @@ int32_t Mandelzoom::render(float time, int32_t) {
   field_.step(in(P::kScale));
   glRotatef(-45, 1, 0, 0);
   glRotatef(time * 10, 0, 0, 1);
-  const std::vector<zoom::GridVertex>& quads = field_.quads();
+  const std::vector<uint32_t>& quads = field_.quads();
   if (!quads.empty()) {
-    // One array of colours and positions instead of a call per corner; the
-    // client arrays are switched off again for the effects that follow.
-    glInterleavedArrays(GL_C3F_V3F, 0, quads.data());
-    glDrawArrays(GL_QUADS, 0, GLsizei(quads.size()));
+    // One array of coloured vertices and the quads' corner numbers instead of
+    // a call per corner; the client arrays are switched off again for the
+    // effects that follow.
+    glInterleavedArrays(GL_C3F_V3F, 0, field_.vertices().data());
+    glDrawElements(GL_QUADS, GLsizei(quads.size()), GL_UNSIGNED_INT, quads.data());
     glDisableClientState(GL_COLOR_ARRAY);
     glDisableClientState(GL_VERTEX_ARRAY);
   }

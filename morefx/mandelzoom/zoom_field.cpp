@@ -134,36 +134,37 @@ void StoreCircle(int32_t* out, const int32_t* counts, int n, bool hasPrevious, i
   }
 }
 
-void BuildGrid(std::vector<GridVertex>& quads, std::vector<int32_t>& counts, const int32_t* ring,
-               const int32_t* map, int32_t xsize, int32_t ysize, int32_t drawRow,
-               const std::vector<Rgb>& palette, float scale) {
-  if (xsize < 2 || ysize < 2 || palette.empty()) {
-    quads.clear();
+void BuildGrid(std::vector<GridVertex>& vertices, const int32_t* ring, const int32_t* map, int32_t xsize,
+               int32_t ysize, int32_t drawRow, const std::vector<Rgb>& palette, float scale) {
+  if (xsize < 1 || ysize < 1 || palette.empty()) {
+    vertices.clear();
     return;
   }
   const size_t w = size_t(xsize), h = size_t(ysize);
-  counts.resize(w * h);
+  vertices.resize(w * h);
   const uint32_t base = uint32_t(((drawRow % kRingRows) + kRingRows) % kRingRows) * kColumns;
   const int32_t top = int32_t(palette.size()) - 1;
-  for (size_t v = 0; v < w * h; ++v)
-    counts[v] = std::min(SmoothedCount(ring, uint32_t(map[v]) + base), top);
-
   const float invLevel = float(1.0 / double(palette.size()));
-  quads.resize(4 * (w - 1) * (h - 1));
-  GridVertex* q = quads.data();
-  for (size_t i = 0; i + 1 < h; ++i) {
-    const float y0 = float(2 * i) / float(ysize) - 1, y1 = float(2 * i + 2) / float(ysize) - 1;
-    for (size_t j = 0; j + 1 < w; ++j) {
-      const float x0 = float(2 * j) / float(xsize) - 1, x1 = float(2 * j + 2) / float(xsize) - 1;
-      const size_t corner[4] = {i * w + j, i * w + j + 1, (i + 1) * w + j + 1, (i + 1) * w + j};
-      const float xs[4] = {x0, x1, x1, x0}, ys[4] = {y0, y0, y1, y1};
-      for (int k = 0; k < 4; ++k) {
-        const int32_t c = counts[corner[k]];
-        const Rgb& colour = palette[size_t(c)];
-        *q++ = {colour[0], colour[1], colour[2], xs[k], ys[k], float(c) * invLevel * scale};
-      }
+  GridVertex* v = vertices.data();
+  for (size_t y = 0; y < h; ++y) {
+    const float py = float(2 * y) / float(ysize) - 1;
+    for (size_t x = 0; x < w; ++x, ++v) {
+      const int32_t c = std::min(SmoothedCount(ring, uint32_t(map[y * w + x]) + base), top);
+      const Rgb& colour = palette[size_t(c)];
+      *v = {colour[0], colour[1], colour[2], float(2 * x) / float(xsize) - 1, py, float(c) * invLevel * scale};
     }
   }
+}
+
+std::vector<uint32_t> QuadIndices(int32_t xsize, int32_t ysize) {
+  std::vector<uint32_t> quads;
+  if (xsize < 2 || ysize < 2) return quads;
+  const uint32_t w = uint32_t(xsize);
+  quads.reserve(4 * size_t(xsize - 1) * size_t(ysize - 1));
+  for (uint32_t i = 0; i + 1 < uint32_t(ysize); ++i)
+    for (uint32_t j = 0; j + 1 < w; ++j)
+      quads.insert(quads.end(), {i * w + j, i * w + j + 1, (i + 1) * w + j + 1, (i + 1) * w + j});
+  return quads;
 }
 
 bool ZoomField::init(int32_t level, int32_t xsize, int32_t ysize, std::string* error) {
@@ -188,6 +189,7 @@ bool ZoomField::init(int32_t level, int32_t xsize, int32_t ysize, std::string* e
   palette_ = BuildPalette(level);
   drawRow_ = nextRow_ = int32_t(std::floor(std::sqrt(double(xsize) * xsize + double(ysize) * ysize)));
   depth_ = BuildPolarMap(map_.data(), xsize, ysize, kColumns, kZoomFactor);
+  quads_ = QuadIndices(xsize, ysize);
   FillCosineTable(cosine_.data(), kColumns);
   for (int32_t i = 0; i < depth_; ++i) {
     ComputeCircle(ring_.data(), nextRow_, kCentreRe, kCentreIm, radius_, cosine_.data(), level_);
@@ -204,7 +206,7 @@ bool ZoomField::init(int32_t level, int32_t xsize, int32_t ysize, std::string* e
 void ZoomField::step(float scale) {
   if (!ready_) return;
   ComputeCircle(ring_.data(), nextRow_, kCentreRe, kCentreIm, radius_, cosine_.data(), level_);
-  BuildGrid(quads_, counts_, ring_.data(), map_.data(), xsize_, ysize_, drawRow_, palette_, scale);
+  BuildGrid(vertices_, ring_.data(), map_.data(), xsize_, ysize_, drawRow_, palette_, scale);
   radius_ *= kZoomFactor;
   drawRow_ = (drawRow_ + 1) % kRingRows;
   nextRow_ = (nextRow_ + 1) % kRingRows;

@@ -85,15 +85,18 @@ struct GridVertex {
   float x, y, z;
 };
 
-// The quads of the grid for this frame: for grid row i = 0 .. ysize - 2 and
-// column j = 0 .. xsize - 2, four vertices (corners (j, i), (j+1, i), (j+1, i+1),
-// (j, i+1)) at x = 2j/xsize - 1, y = 2i/ysize - 1, height count/level * scale,
-// coloured by the palette entry of the count. `quads` is resized to
-// 4 (xsize - 1)(ysize - 1) vertices (no allocation once it has that capacity);
-// `counts` is scratch space of xsize * ysize entries.
-void BuildGrid(std::vector<GridVertex>& quads, std::vector<int32_t>& counts, const int32_t* ring,
-               const int32_t* map, int32_t xsize, int32_t ysize, int32_t drawRow,
-               const std::vector<Rgb>& palette, float scale);
+// The grid's vertices for this frame, row by row (xsize * ysize): vertex
+// (x, y) at (2x/xsize - 1, 2y/ysize - 1), height count/level * scale, coloured
+// by the palette entry of its smoothed count. `vertices` is resized to
+// xsize * ysize (no allocation once it has that capacity); nothing for a size
+// below 1 or an empty palette.
+void BuildGrid(std::vector<GridVertex>& vertices, const int32_t* ring, const int32_t* map, int32_t xsize,
+               int32_t ysize, int32_t drawRow, const std::vector<Rgb>& palette, float scale);
+
+// The quads of the grid as vertex numbers: for grid row i = 0 .. ysize - 2
+// and column j = 0 .. xsize - 2, the corners (j, i), (j+1, i), (j+1, i+1),
+// (j, i+1). Empty for sizes below 2.
+std::vector<uint32_t> QuadIndices(int32_t xsize, int32_t ysize);
 
 // The whole zoom: ring, cosine table, polar map, palette and the rows that move
 // every frame.
@@ -105,12 +108,15 @@ class ZoomField {
   // drawn then.
   bool init(int32_t level, int32_t xsize, int32_t ysize, std::string* error);
 
-  // One frame: computes the next circle, fills quads() for the current draw
-  // row with heights count/level * scale, then moves radius and both rows on
-  // by one (rows modulo kRingRows). Does nothing before a successful init.
+  // One frame: computes the next circle, fills vertices() for the current
+  // draw row with heights count/level * scale, then moves radius and both
+  // rows on by one (rows modulo kRingRows). Does nothing before a successful
+  // init.
   void step(float scale);
 
-  const std::vector<GridVertex>& quads() const { return quads_; }
+  // The grid drawn as quads() (four vertex numbers each) over vertices().
+  const std::vector<GridVertex>& vertices() const { return vertices_; }
+  const std::vector<uint32_t>& quads() const { return quads_; }
   const std::vector<Rgb>& palette() const { return palette_; }
   const std::vector<int32_t>& ring() const { return ring_; }
   const std::vector<int32_t>& polarMap() const { return map_; }
@@ -120,10 +126,11 @@ class ZoomField {
   double radius() const { return radius_; }
 
  private:
-  std::vector<int32_t> ring_, map_, counts_;
+  std::vector<int32_t> ring_, map_;
   std::vector<double> cosine_;
   std::vector<Rgb> palette_;
-  std::vector<GridVertex> quads_;
+  std::vector<GridVertex> vertices_;
+  std::vector<uint32_t> quads_;
   int32_t level_ = 0, xsize_ = 0, ysize_ = 0, depth_ = 0, drawRow_ = 0, nextRow_ = 0;
   double radius_ = kFirstRadius;
   bool ready_ = false;

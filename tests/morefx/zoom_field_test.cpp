@@ -226,6 +226,7 @@ TEST(ZoomField, DefaultsStartAtRowNinetyWithTheMapsDepth) {
   EXPECT_TRUE(std::all_of(f.ring().begin() + 253 * 256, f.ring().end(), [](int32_t v) { return v == 0; }));
 
   f.step(0.25f);
+  EXPECT_EQ(f.vertices().size(), size_t(64 * 64));
   EXPECT_EQ(f.quads().size(), size_t(4 * 63 * 63));
   EXPECT_EQ(f.drawRow(), 91);
   EXPECT_EQ(f.nextRow(), 253);
@@ -246,22 +247,27 @@ TEST(ZoomField, GridCornersHeightsAndColours) {
   zoom::ZoomField f;
   ASSERT_TRUE(f.init(64, 4, 4, nullptr));
   f.step(2.0f);
-  const std::vector<zoom::GridVertex>& q = f.quads();
+  const std::vector<zoom::GridVertex>& v = f.vertices();
+  const std::vector<uint32_t>& q = f.quads();
+  ASSERT_EQ(v.size(), 16u);
   ASSERT_EQ(q.size(), size_t(4 * 3 * 3));
   // Quad (row 1, column 2): corners at x 0, 0.5 and y -0.5, 0 in the order
   // (j, i), (j+1, i), (j+1, i+1), (j, i+1).
-  const zoom::GridVertex* quad = &q[4 * (1 * 3 + 2)];
+  const uint32_t* quad = &q[4 * (1 * 3 + 2)];
+  const uint32_t corners[4] = {6, 7, 11, 10};
   const float xs[4] = {0, 0.5f, 0.5f, 0}, ys[4] = {-0.5f, -0.5f, 0, 0};
   for (int k = 0; k < 4; ++k) {
     SCOPED_TRACE(k);
-    EXPECT_FLOAT_EQ(quad[k].x, xs[k]);
-    EXPECT_FLOAT_EQ(quad[k].y, ys[k]);
+    ASSERT_EQ(quad[k], corners[k]);
+    const zoom::GridVertex& c = v[quad[k]];
+    EXPECT_FLOAT_EQ(c.x, xs[k]);
+    EXPECT_FLOAT_EQ(c.y, ys[k]);
     // The height is the count / level * scale, the colour that count's entry.
-    const int32_t count = int32_t(std::lround(quad[k].z / 2.0f * 64));
+    const int32_t count = int32_t(std::lround(c.z / 2.0f * 64));
     ASSERT_GE(count, 0);
     ASSERT_LT(count, 64);
-    EXPECT_FLOAT_EQ(quad[k].z, float(count) * (1.0f / 64) * 2.0f);
-    EXPECT_EQ((zoom::Rgb{quad[k].r, quad[k].g, quad[k].b}), f.palette()[size_t(count)]);
+    EXPECT_FLOAT_EQ(c.z, float(count) * (1.0f / 64) * 2.0f);
+    EXPECT_EQ((zoom::Rgb{c.r, c.g, c.b}), f.palette()[size_t(count)]);
   }
 }
 
@@ -283,6 +289,7 @@ TEST(ZoomField, RefusesLevelsAndSizesOutsideTheirRanges) {
     EXPECT_FALSE(f.init(c.level, c.xsize, c.ysize, &error));
     EXPECT_EQ(error, c.message);
     f.step(1);
+    EXPECT_TRUE(f.vertices().empty());
     EXPECT_TRUE(f.quads().empty());
   }
 }
