@@ -176,6 +176,28 @@ TEST_F(SoundLayer, TwoStreamsMix) {
   EXPECT_NEAR(soundtest::peak(pull(4410), 0), 8192, 40);
 }
 
+// The level is the peak of the last 2048 frames or so, however the mix was pulled: a loud start
+// is forgotten once the mix is well past it.
+TEST_F(SoundLayer, LevelCoversTheLastFramesMixedWhateverThePulls) {
+  std::vector<float> s = soundtest::sine(44100, 2, 0.2, 441, 0.2);
+  for (size_t i = 0; i < 2 * 2205; ++i) s[i] *= 4.0f;  // 0.8 for the first 50 ms
+  soundtest::writeWav(dir_.path("loud_start.wav"), 44100, 2, 16, s);
+  struct Case {
+    std::vector<int32_t> pulls;
+    double level;
+  } cases[] = {{{4410}, 0.2}, {{4096, 314}, 0.2}, {{1000, 1000, 1000, 1000, 400, 10}, 0.2},
+               {{2505}, 0.8},  {{2000, 505}, 0.8}, {{256, 2249}, 0.8}, {{2205, 10}, 0.8}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.pulls.size() << " pulls");
+    FxsStream* stream = open(dir_.path("loud_start.wav"));
+    const int channel = fxs_stream_play(stream);
+    for (int32_t n : c.pulls) pull(n);
+    EXPECT_NEAR(fxs_channel_vu(channel), c.level, 0.002);
+    fxs_stream_close(stream);
+    streams_.pop_back();
+  }
+}
+
 // Seeking lands on the exact sample; stopping goes back to the start; the mix is the same on
 // every run, resampled files included.
 TEST_F(SoundLayer, SeekStopAndSameSamplesEveryRun) {
