@@ -38,28 +38,34 @@ Stream* Mixer::find(int channel) const {
 }
 
 void Mixer::mix(int16_t* out, int32_t frames) {
-  for (auto& s : channels_)
-    if (s) s->vu = 0.0f;
   sum_.resize(2 * kBlock);
   part_.resize(2 * kBlock);
   for (int32_t done = 0; done < frames;) {
     const int32_t n = std::min(kBlock, frames - done);
+    const int64_t at = mixed_ + done;  // absolute position of this block's first frame
     std::fill(sum_.begin(), sum_.begin() + 2 * n, 0.0f);
     for (auto& s : channels_) {
-      if (!s || !s->playing || s->ended) continue;
+      if (!s) continue;
+      if (!s->playing || s->ended) {
+        s->peaks.fill(0.0f);
+        continue;
+      }
       const long got = s->reader->read(part_.data(), n);
       if (got < n) s->ended = true;
       s->position += got;
       float left = 0, right = 0;
       channelGains(s->volume, s->pan, left, right);
-      float peak = s->vu;
-      for (long i = 0; i < got; ++i) {
+      for (long i = 0; i < n; ++i) {
+        const int64_t frame = at + i;
+        float& peak = s->peaks[static_cast<size_t>((frame >> 8) & 7)];
+        if ((frame & 255) == 0) peak = 0.0f;
+        if (i >= got) continue;
         const float l = part_[2 * i] * left, r = part_[2 * i + 1] * right;
         sum_[2 * i] += l;
         sum_[2 * i + 1] += r;
-        peak = std::max(peak, std::max(std::fabs(l), std::fabs(r)));
+        const float m = std::max(std::fabs(l), std::fabs(r));
+        if (m > peak) peak = m;  // a NaN sample leaves the peak as it was
       }
-      s->vu = std::min(peak, 1.0f);  // a NaN sample leaves the level where it was
     }
     for (int32_t i = 0; i < 2 * n; ++i) {
       const float v = std::clamp(sum_[i], -1.0f, 1.0f);
@@ -67,6 +73,9 @@ void Mixer::mix(int16_t* out, int32_t frames) {
     }
     done += n;
   }
+  mixed_ += frames;
+  for (auto& s : channels_)
+    if (s) s->vu = std::min(1.0f, *std::max_element(s->peaks.begin(), s->peaks.end()));
 }
 
 }  // namespace fxsound

@@ -2,6 +2,7 @@
 #ifndef PLATFORM_SOUND_MIXER_H
 #define PLATFORM_SOUND_MIXER_H
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -23,8 +24,14 @@ struct Stream {
   int64_t position = 0;   // frames at 44100 Hz from the start
   int volume = 255;       // 0..255
   int pan = -1;           // -1 stereo, else 0..255
-  float vu = 0.0f;        // peak of the last mix, 0..1
+  float vu = 0.0f;        // peak of the last kLevelFrames frames mixed, 0..1
+  std::array<float, 8> peaks{};  // peaks of the last 8 blocks of 256 frames (by absolute position)
 };
+
+// A channel's level covers the last 1793 to 2048 frames mixed (about 45 ms): the blocks of 256
+// frames, counted from the first frame ever mixed, that the last 2048 frames touch. So the level
+// depends only on how far the mix has gone, not on how it was pulled.
+constexpr int kLevelFrames = 2048;
 
 // The streams by channel number, and the mix. Not thread-safe: the layer locks around it.
 class Mixer {
@@ -42,6 +49,7 @@ class Mixer {
  private:
   std::vector<std::unique_ptr<Stream>> channels_;
   std::vector<float> sum_, part_;
+  int64_t mixed_ = 0;  // frames mixed since the start
 };
 
 // Left and right gains of a channel at volume 0..255 and pan -1 or 0..255.

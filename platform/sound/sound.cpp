@@ -143,6 +143,7 @@ FXS_API int fxs_stream_stop(FxsStream* stream) {
   return withChannel(stream->channel, 0, [](Stream& s) {
     s.playing = false;
     s.vu = 0.0f;
+    s.peaks.fill(0.0f);
     s.reader->seek(0);
     s.position = 0;
     s.ended = false;

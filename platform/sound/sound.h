@@ -109,8 +109,10 @@ FXS_API int fxs_channel_set_volume(int channel, int volume);
 FXS_API int fxs_channel_set_pan(int channel, int pan);
 
 /* The channel's level: the largest magnitude of its samples (after volume and pan, as a fraction
- * of full scale, 0..1) in the frames of the last mix. 0 for an unknown, stopped or silent
- * channel, and before the first mix. */
+ * of full scale, 0..1) in the last 1793 to 2048 frames mixed (about 45 ms: the blocks of 256
+ * frames, counted from the first frame ever mixed, that the last 2048 frames touch). It depends
+ * only on how far the mix has gone, not on how the mix was pulled. 0 for an unknown, stopped or
+ * silent channel, and before the first mix. */
 FXS_API float fxs_channel_vu(int channel);
 
 #ifdef __cplusplus

@@ -8,7 +8,9 @@
 #include <filesystem>
 #include <memory>
 
+#include "player/command_line.h"
 #include "player/player_process.h"
+#include "player/video_pipe.h"
 #include "sound_files.h"
 
 namespace {
@@ -101,6 +103,47 @@ TEST_F(SoundCapture, MissingFfmpegNamesThePackage) {
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("install the Debian package 'ffmpeg'"), std::string::npos) << r.err;
   EXPECT_FALSE(fs::exists(work_ + "/x.mp4"));
+}
+
+// --video takes a file and needs a frame rate, as --capture does.
+TEST(SoundOptions, VideoNeedsAFileAndARate) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string error;  // empty: parses
+    std::string video;
+  } cases[] = {
+      {{"--video", "a.mp4", "--fps", "30"}, "", "a.mp4"},
+      {{"--video=b.mkv", "--fps=25", "--capture", "dir"}, "", "b.mkv"},
+      {{"--video", "a.mp4"}, "--video needs --fps N (the frames per second of the video)", ""},
+      {{"--fps", "25", "--video"}, "--video needs a value", ""},
+      {{"--video", "", "--fps", "30"}, "--video: the file name is empty", ""},
+  };
+  for (const Case& c : cases) {
+    const player::ParseResult r = player::parseCommandLine(c.args);
+    EXPECT_EQ(r.error, c.error) << c.args[0];
+    if (c.error.empty()) {
+      ASSERT_TRUE(r.options);
+      EXPECT_EQ(r.options->videoFile, c.video);
+    }
+  }
+}
+
+// The file reaches ffmpeg as "file:" and its path, whatever it is called, so no name is read as an
+// option or a protocol; containers for the usual players get 4:2:0 pictures of even size.
+TEST(SoundOptions, VideoFileIsNeverAnOptionOrAProtocol) {
+  struct Case {
+    std::string file;
+    bool yuv420;
+  } cases[] = {{"/tmp/out.mp4", true}, {"/tmp/-y.MKV", true}, {"/tmp/http:/x.gif", false}, {"/tmp/a b;rm -rf.webm", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const std::vector<std::string> args = player::videoArguments(c.file, 63, 47, 30);
+    EXPECT_EQ(args.front(), "ffmpeg");
+    EXPECT_EQ(args.back(), "file:" + c.file);
+    EXPECT_EQ(std::count(args.begin(), args.end(), "file:" + c.file), 1);
+    EXPECT_EQ(std::count(args.begin(), args.end(), "yuv420p"), c.yuv420 ? 1 : 0);
+    EXPECT_EQ(std::count(args.begin(), args.end(), "63x47"), 1);
+  }
 }
 
 }  // namespace

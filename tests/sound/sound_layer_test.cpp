@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+#include <SDL.h>
+
 #include "platform/sound/sound.h"
 #include "sound_files.h"
 
@@ -176,6 +178,28 @@ TEST_F(SoundLayer, TwoStreamsMix) {
   EXPECT_NEAR(soundtest::peak(pull(4410), 0), 8192, 40);
 }
 
+// The level is the peak of the last 2048 frames or so, however the mix was pulled: a loud start
+// is forgotten once the mix is well past it.
+TEST_F(SoundLayer, LevelCoversTheLastFramesMixedWhateverThePulls) {
+  std::vector<float> s = soundtest::sine(44100, 2, 0.2, 441, 0.2);
+  for (size_t i = 0; i < 2 * 2205; ++i) s[i] *= 4.0f;  // 0.8 for the first 50 ms
+  soundtest::writeWav(dir_.path("loud_start.wav"), 44100, 2, 16, s);
+  struct Case {
+    std::vector<int32_t> pulls;
+    double level;
+  } cases[] = {{{4410}, 0.2}, {{4096, 314}, 0.2}, {{1000, 1000, 1000, 1000, 400, 10}, 0.2},
+               {{2505}, 0.8},  {{2000, 505}, 0.8}, {{256, 2249}, 0.8}, {{2205, 10}, 0.8}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.pulls.size() << " pulls");
+    FxsStream* stream = open(dir_.path("loud_start.wav"));
+    const int channel = fxs_stream_play(stream);
+    for (int32_t n : c.pulls) pull(n);
+    EXPECT_NEAR(fxs_channel_vu(channel), c.level, 0.002);
+    fxs_stream_close(stream);
+    streams_.pop_back();
+  }
+}
+
 // Seeking lands on the exact sample; stopping goes back to the start; the mix is the same on
 // every run, resampled files included.
 TEST_F(SoundLayer, SeekStopAndSameSamplesEveryRun) {
@@ -222,6 +246,33 @@ TEST_F(SoundLayer, SeekStopAndSameSamplesEveryRun) {
   fxs_stream_stop(m);
   fxs_stream_play(m);
   EXPECT_EQ(pull(30000), first);
+}
+
+}  // namespace
+
+namespace {
+
+// With a device (SDL's dummy driver in the tests, which consumes sound at the real rate), the
+// device pulls the mix on its own thread and the program's pulls are refused.
+TEST(SoundDevice, TheDevicePullsTheMixAndTheProgramCannot) {
+  soundtest::TempDir dir;
+  soundtest::writeWav(dir.path("tone.wav"), 44100, 2, 16, soundtest::sine(44100, 2, 2.0, 440, 0.5));
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  fxs_set_output(FXS_OUTPUT_DEVICE);
+  ASSERT_EQ(fxs_setup(), 1);
+  ASSERT_EQ(fxs_device_active(), 1);
+  fxs_set_output(FXS_OUTPUT_NONE);  // too late: the layer is set up
+  EXPECT_EQ(fxs_device_active(), 1);
+  FxsStream* s = fxs_stream_open(dir.path("tone.wav").c_str());
+  const int channel = fxs_stream_play(s);
+  std::vector<int16_t> out(200, 7);
+  EXPECT_EQ(fxs_mix(out.data(), 100), 0);
+  EXPECT_EQ(out[0], 7);
+  // Wait (up to 5 s) until the device has taken a quarter of a second.
+  for (int i = 0; i < 500 && fxs_stream_position(s) < 11025; ++i) SDL_Delay(10);
+  EXPECT_GE(fxs_stream_position(s), 11025);
+  EXPECT_NEAR(fxs_channel_vu(channel), 0.5, 0.01);
+  fxs_stream_close(s);
 }
 
 }  // namespace

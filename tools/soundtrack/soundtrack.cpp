@@ -1,7 +1,10 @@
 // soundtrack: composes the bundled demo's music and writes it as an MP3 (and, on request, as the
 // 16-bit WAV it was encoded from). The same bytes come out on every run.
 //
-//   soundtrack OUT.mp3 [--wav OUT.wav]
+//   soundtrack OUT.mp3 [--wav OUT.wav] [--hit HIT.wav]
+//
+// --hit writes the demo's one-shot sound: a 1.5-second impact (a falling sine boom under a noise
+// burst), mono, 16-bit, 22050 Hz, that the demo plays on top of the music at the drop.
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -19,7 +22,7 @@ bool writeFile(const std::string& path, const void* bytes, size_t size) {
   return std::fclose(f) == 0 && ok;
 }
 
-std::vector<uint8_t> wavFile(const std::vector<int16_t>& pcm) {
+std::vector<uint8_t> wavFile(const std::vector<int16_t>& pcm, int channels = 2, int rate = soundtrack::kRate) {
   std::vector<uint8_t> out;
   auto put = [&](uint32_t v, int bytes) {
     for (int i = 0; i < bytes; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
@@ -28,7 +31,8 @@ std::vector<uint8_t> wavFile(const std::vector<int16_t>& pcm) {
   out.insert(out.end(), {'R', 'I', 'F', 'F'});
   put(36 + data, 4);
   out.insert(out.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
-  put(16, 4), put(1, 2), put(2, 2), put(soundtrack::kRate, 4), put(soundtrack::kRate * 4, 4), put(4, 2), put(16, 2);
+  put(16, 4), put(1, 2), put(static_cast<uint32_t>(channels), 2), put(static_cast<uint32_t>(rate), 4);
+  put(static_cast<uint32_t>(rate * channels * 2), 4), put(static_cast<uint32_t>(channels * 2), 2), put(16, 2);
   out.insert(out.end(), {'d', 'a', 't', 'a'});
   put(data, 4);
   for (int16_t s : pcm) put(static_cast<uint16_t>(s), 2);
@@ -38,15 +42,23 @@ std::vector<uint8_t> wavFile(const std::vector<int16_t>& pcm) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string mp3, wav;
+  std::string mp3, wav, hit;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--wav") == 0 && i + 1 < argc) wav = argv[++i];
+    else if (std::strcmp(argv[i], "--hit") == 0 && i + 1 < argc) hit = argv[++i];
     else if (mp3.empty() && argv[i][0] != '-') mp3 = argv[i];
     else mp3.clear(), i = argc;
   }
   if (mp3.empty()) {
-    std::fprintf(stderr, "usage: soundtrack OUT.mp3 [--wav OUT.wav]\n");
+    std::fprintf(stderr, "usage: soundtrack OUT.mp3 [--wav OUT.wav] [--hit HIT.wav]\n");
     return 2;
+  }
+  if (!hit.empty()) {
+    const std::vector<uint8_t> bytes = wavFile(soundtrack::impact(22050), 1, 22050);
+    if (!writeFile(hit, bytes.data(), bytes.size())) {
+      std::fprintf(stderr, "soundtrack: cannot write %s\n", hit.c_str());
+      return 1;
+    }
   }
   soundtrack::Mix mix(soundtrack::kSeconds);
   soundtrack::compose(mix);

@@ -192,6 +192,25 @@ void pluck(Mix& m, double t, double note, double gain, double pan) {
   }
 }
 
+std::vector<int16_t> impact(int rate) {
+  Noise noise(99);
+  LowPass lp;
+  const size_t n = static_cast<size_t>(rate * 3 / 2);
+  std::vector<double> v(n);
+  double phase = 0.0, top = 1e-9;
+  for (size_t i = 0; i < n; ++i) {
+    const double s = static_cast<double>(i) / rate;
+    phase += (35.0 + 85.0 * std::exp(-s * 6.0)) / rate;
+    const double boom = std::sin(kTau * phase) * std::exp(-s * 2.5);
+    const double burst = lp.step(noise.next(), 3000.0) * std::exp(-s * 9.0);
+    v[i] = std::tanh(1.5 * boom + 0.8 * burst) * std::min(1.0, static_cast<double>(n - i) / (0.05 * rate));
+    top = std::max(top, std::fabs(v[i]));
+  }
+  std::vector<int16_t> out(n);
+  for (size_t i = 0; i < n; ++i) out[i] = static_cast<int16_t>(std::lround(v[i] / top * 0.9 * 32767.0));
+  return out;
+}
+
 std::vector<int16_t> master(Mix& m, double delay, double peak) {
   const size_t frames = m.frames(), d = frameOf(delay);
   // Ping-pong echo: what comes back on one side feeds the other side's line.

@@ -39,6 +39,10 @@ void pad(Mix& m, double t, const std::vector<int>& notes, double length, double 
 void lead(Mix& m, double t, double note, double length, double gain);
 void pluck(Mix& m, double t, double note, double gain, double pan);
 
+// A one-shot impact at `rate` Hz, mono 16-bit: a sine falling from 120 to 35 Hz under a short
+// noise burst, 1.5 seconds, peak 0.9 of full scale.
+std::vector<int16_t> impact(int rate);
+
 // The echo (a ping-pong delay of `delay` seconds) over the send bus, then a gentle limiter and a
 // fade over the last 2.5 seconds; -> interleaved 16-bit stereo at a peak of `peak` (fraction of full scale).
 std::vector<int16_t> master(Mix& m, double delay, double peak);
