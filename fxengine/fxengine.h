@@ -16,6 +16,8 @@
 #ifndef FXENGINE_FXENGINE_H
 #define FXENGINE_FXENGINE_H
 
+#include <stdint.h>
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -73,6 +75,30 @@ void fxe_unload_document(FxeDocument* document);
 // Returns 1, or 0 with fxe_last_error() naming the file and the reason.
 int fxe_save_document(FxeDocument* document, const char* path);
 
+// The elements of a loaded document, for tools that show and edit it.
+struct QfxEffect;
+struct QedEditor;
+typedef struct FxeElement {
+  const char* type;  // the element's type ("oval"); valid until the next engine call
+  const char* name;  // its name, "" when unnamed; valid until the next engine call
+  int depth;         // 0 for a top-level element, 1 inside one context, ...
+  int line;          // its line in the document
+  int context;       // 1 for a context, 0 for an effect
+  float start, end;  // seconds on its clock; end is +infinity when open
+  const char* clock; // its clock's name ("main"); owned by the document
+  struct QfxEffect* effect;  // its effect, owned by the document
+  // The editor exports of the effect's plug-in (qedCreate, qedDispose), null when it has none.
+  struct QedEditor* (*editorCreate)(void* hostContainer, const char* type, struct QfxEffect* effect);
+  int32_t (*editorDispose)(struct QedEditor* editor);
+} FxeElement;
+
+// The number of elements (contexts and effects) of the document; 0 for null.
+int fxe_element_count(FxeDocument* document);
+
+// Fills `element` with the element `index` (document order, from 0). Returns 1, or 0 for a null
+// document or element or an index out of range.
+int fxe_element(FxeDocument* document, int index, FxeElement* element);
+
 // ---------------------------------------------------------------------------
 // 3. Drawing, clocks and commands
 // ---------------------------------------------------------------------------
@@ -106,6 +132,23 @@ int fxe_set_clock_time(FxeDocument* document, const char* clock, double seconds)
 // Returns 1 when the command was understood, 0 otherwise.
 enum { FXE_COMMAND_SET_TIME = 3 };
 int fxe_command(FxeDocument* document, int command, const char* text);
+
+// Delivers a mouse event from the window the document is drawn into, as a
+// message to every active element whose type is declared with options
+// "recvmsg" (an "interactive" effect runs its mouse-event handlers when the
+// pointer enters or leaves its rectangle or a button goes down inside it).
+// x and y are the pointer's position in pixels of the GL drawable, from its
+// lower left corner, as OpenGL's window coordinates count; they are clamped
+// to 0..32767. FXE_MOUSE_LEAVE ignores them: the pointer left the window.
+// Returns 1, or 0 for a null document or an unknown event (fxe_last_error
+// says which).
+enum {
+  FXE_MOUSE_MOVE = 0,        // the pointer moved (or entered the window) to (x, y)
+  FXE_MOUSE_LEAVE = 1,       // the pointer left the window
+  FXE_MOUSE_LEFT_DOWN = 2,   // the left button went down at (x, y)
+  FXE_MOUSE_RIGHT_DOWN = 3   // the right button went down at (x, y)
+};
+int fxe_mouse(FxeDocument* document, int event, int x, int y);
 
 // ---------------------------------------------------------------------------
 // 4. Failures

@@ -27,10 +27,13 @@
 #include "fxengine/fxengine.h"
 #include "gl_window.h"
 #include "input_script.h"
+#include "mouse_events.h"
 #include "options_dialog.h"
 #include "options_dialog_view.h"
+#include "sound_capture.h"
 #include "platform/messagebox.h"
 #include "archive/archive_driver.h"
+#include "platform/sound/sound.h"
 #include "violib/violib.h"
 #include "window_procedure.h"
 
@@ -130,6 +133,9 @@ class MainLoop {
   // that did not open again).
   int run();
 
+  // Keeps the sound moving and captures it with the frames (null: nothing to do).
+  void setSound(SoundCapture* sound) { sound_ = sound; }
+
  private:
   bool pass();
   bool drawFrame();
@@ -143,6 +149,7 @@ class MainLoop {
   GLWindow& window_;
   FxeDocument* document_;
   const InputScript& script_;
+  SoundCapture* sound_ = nullptr;
   size_t nextStep_ = 0;
   Uint32 probeEvent_ = 0;
 
@@ -206,6 +213,14 @@ bool MainLoop::drawFrame() {
   if (!o_.captureDirectory.empty()) {
     const std::string error = captureBackBuffer(captureFramePath(o_.captureDirectory, frame_), settings_.width,
                                                 settings_.height);
+    if (!error.empty()) {
+      errorBox(error);
+      status_ = kExitFailure;
+      return false;
+    }
+  }
+  if (sound_) {
+    const std::string error = sound_->afterFrame(frame_, now, settings_.width, settings_.height);
     if (!error.empty()) {
       errorBox(error);
       status_ = kExitFailure;
@@ -292,6 +307,7 @@ void MainLoop::dispatch(const SDL_Event& event) {
     return;
   }
   windowProcedure(event, state_, [this](int w, int h) { window_.resize(w, h); });
+  forwardMouseEvent(event, document_);
 }
 
 }  // namespace
@@ -306,6 +322,8 @@ int runPlayer(const PlayerOptions& given, const char* programPath) {
   PlayerOptions options = given;
   if (!options.captureDirectory.empty())
     options.captureDirectory = std::filesystem::absolute(options.captureDirectory).lexically_normal().string();
+  if (!options.videoFile.empty())
+    options.videoFile = std::filesystem::absolute(options.videoFile).lexically_normal().string();
   InputScript script;
   if (!options.scriptFile.empty() && !loadScript(options.scriptFile, script)) return kExitBadCommand;
   if (script.answerYes) fxp_message_box_unattended_answer(*script.answerYes ? FXP_ANSWER_YES : FXP_ANSWER_NO);
@@ -348,6 +366,11 @@ int runPlayer(const PlayerOptions& given, const char* programPath) {
     settings = dialog.settings();
   }
 
+  // Music plays on the sound device only in a real-time run with music on; otherwise the player
+  // pulls the mix itself (and keeps it when capturing), so levels are computed all the same.
+  const bool capturing = !options.captureDirectory.empty() || !options.videoFile.empty();
+  fxs_set_output(options.headless || !settings.music || capturing ? FXS_OUTPUT_NONE : FXS_OUTPUT_DEVICE);
+
   // Keeps the event queue alive while F1 closes and reopens the window's video system.
   SDL_InitSubSystem(SDL_INIT_EVENTS);
 
@@ -380,10 +403,26 @@ int runPlayer(const PlayerOptions& given, const char* programPath) {
     return kExitFailure;
   }
 
+  SoundCapture sound(options.captureDirectory.empty() ? "" : options.captureDirectory + "/soundtrack.wav",
+                     options.videoFile, options.fps.value_or(0));
+  if (const std::string error = sound.start(settings.width, settings.height); !error.empty()) {
+    errorBox(error);
+    fxe_unload_document(document);
+    window.close();
+    fxe_unload_plugins(plugins);
+    return kExitFailure;
+  }
   MainLoop loop(options, settings, window, document, script);
-  const int status = loop.run();
+  loop.setSound(&sound);
+  int status = loop.run();
+  if (const std::string error = sound.finish(); !error.empty()) {
+    errorBox(error);
+    status = kExitFailure;
+  }
   if (!options.captureDirectory.empty())
     std::printf("player: frames written to %s\n", std::filesystem::absolute(options.captureDirectory).c_str());
+  if (!options.videoFile.empty() && status == kExitOk)
+    std::printf("player: video written to %s\n", options.videoFile.c_str());
 
   fxe_unload_document(document);
   window.close();

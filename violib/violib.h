@@ -423,20 +423,22 @@ VIO_API VioSpline* vio_spline_create(int kind, int dimension);
  * takes it. -> the key, or null (message) for a null spline or when memory runs out. */
 VIO_API VioSplineKey* vio_spline_new_key(VioSpline* spline);
 
-/* Links an unlinked key of this spline into its list in time order; a key whose time equals that
- * of keys already there goes after them. Keys added in rising time order are appended without a
- * walk of the list. -> 1; 0 (message, the key stays unlinked and the caller's) for a null
- * argument, a key that is linked or belongs to another spline, or a time that is NaN or
- * infinite. */
+/* Links a key of this spline that is in no list (new, or unlinked by hand or with
+ * vio_spline_unlink_key) into the list in time order; a key whose time equals that of keys
+ * already there goes after them. Keys added in rising time order are appended without a walk of
+ * the list. -> 1; 0 (message, the key stays unlinked and the caller's) for a null argument, a key
+ * made by another spline, or a time that is NaN or infinite. */
 VIO_API int vio_spline_add_key(VioSpline* spline, VioSplineKey* key);
 
-/* Unlinks a linked key (its next and link become null) and leaves it to the caller. Unlinking by
- * hand through the link field also works; set link to null before adding such a key again.
- * Null or an unlinked key is fine. */
+/* Unlinks a linked key (its next and link become null) and leaves it to the caller. Null, or a
+ * key whose link is null, is fine. Unlinking by hand through the link field also works
+ * (*key->link = key->next, and the next key's link = key->link); such a key keeps its old fields,
+ * so give it to vio_spline_add_key or vio_spline_free_key, not to this call. */
 VIO_API void vio_spline_unlink_key(VioSplineKey* key);
 
-/* Releases a key that is not linked (a linked key is unlinked first). Null is fine. Keys outlive
- * their spline safely: a key not linked when the spline was released is freed here. */
+/* Releases a key that is in no list (unlinked by hand or with vio_spline_unlink_key; freeing a
+ * linked key leaves the list pointing at freed memory). Null is fine. A key not linked when its
+ * spline was released is still freed here. */
 VIO_API void vio_spline_free_key(VioSplineKey* key);
 
 /* Computes what evaluation needs from the keys, the type and the rotation form. Call it after a

@@ -1,0 +1,89 @@
+// The studio's command line; see studio_options.h.
+#include "studio_options.h"
+
+#include <charconv>
+#include <cmath>
+#include <filesystem>
+
+namespace studio {
+
+const char* const kUsage =
+    "usage: studio [--data DIR] [--plugins DIR] [--size WxH] [--start SECONDS]\n"
+    "              [--edit NAME] [DOCUMENT]\n"
+    "  Shows the demo document DOCUMENT (default DIR/demo.qap) with the plug-ins of DIR/effects,\n"
+    "  reloads it when the file or a plug-in changes, and edits spline curves\n"
+    "  (--edit NAME opens the curve editor on the spline effect NAME).\n";
+
+namespace {
+
+std::string absolute(const std::string& path) {
+  std::error_code ec;
+  return std::filesystem::absolute(path, ec).lexically_normal().string();
+}
+
+bool parseInt(std::string_view text, int& v) {
+  const auto r = std::from_chars(text.data(), text.data() + text.size(), v);
+  return r.ec == std::errc() && r.ptr == text.data() + text.size();
+}
+
+}  // namespace
+
+bool parseCommandLine(int argc, const char* const* argv, const std::string& programDirectory, CommandLine& line,
+                      std::string& error) {
+  std::string document, plugins, data = programDirectory;
+  for (int i = 0; i < argc; ++i) {
+    const std::string a = argv[i];
+    auto value = [&](std::string& out) {
+      if (i + 1 >= argc) {
+        error = a + " needs a value";
+        return false;
+      }
+      out = argv[++i];
+      return true;
+    };
+    std::string v;
+    if (a == "--help" || a == "-h") {
+      line.help = true;
+    } else if (a == "--data") {
+      if (!value(data)) return false;
+    } else if (a == "--edit") {
+      if (!value(line.options.edit)) return false;
+    } else if (a == "--plugins") {
+      if (!value(plugins)) return false;
+    } else if (a == "--size") {
+      if (!value(v)) return false;
+      const size_t x = v.find('x');
+      int w = 0, h = 0;
+      if (x == std::string::npos || !parseInt(std::string_view(v).substr(0, x), w) ||
+          !parseInt(std::string_view(v).substr(x + 1), h) || w < 16 || h < 16 || w > 8192 || h > 8192) {
+        error = "--size: '" + v + "' is not WIDTHxHEIGHT (16 to 8192 pixels)";
+        return false;
+      }
+      line.options.width = w;
+      line.options.height = h;
+    } else if (a == "--start") {
+      if (!value(v)) return false;
+      double t = 0;
+      const auto r = std::from_chars(v.data(), v.data() + v.size(), t);
+      if (r.ec != std::errc() || r.ptr != v.data() + v.size() || !std::isfinite(t) || t < 0) {
+        error = "--start: '" + v + "' is not a number of seconds";
+        return false;
+      }
+      line.options.start = t;
+    } else if (!a.empty() && a[0] == '-') {
+      error = "unknown option " + a;
+      return false;
+    } else if (document.empty()) {
+      document = a;
+    } else {
+      error = "more than one document: " + document + ", " + a;
+      return false;
+    }
+  }
+  line.dataDirectory = absolute(data);
+  line.options.pluginDirectory = absolute(plugins.empty() ? line.dataDirectory + "/effects" : plugins);
+  line.options.document = absolute(document.empty() ? line.dataDirectory + "/demo.qap" : document);
+  return true;
+}
+
+}  // namespace studio
