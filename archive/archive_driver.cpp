@@ -8,6 +8,8 @@
 // file's slot owns until close.
 #include "archive/archive_driver.h"
 
+#include <zstd.h>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,7 +18,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <unordered_map>
+
+#include "violib/printable.h"
 
 namespace kvarn {
 
@@ -28,12 +33,7 @@ uint32_t word32(const uint8_t* p) {
   return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }
 
-std::string printable(std::string_view name) {
-  std::string out = name.size() > 80 ? std::string(name.substr(0, 80)) + "..." : std::string(name);
-  for (char& c : out)
-    if (static_cast<unsigned char>(c) < 32) c = '?';
-  return out;
-}
+using vio::printable;
 
 // Where the trailer says the directory is. -> false with error when it does not fit the file.
 bool parseTrailer(const uint8_t* trailer, uint64_t fileSize, uint32_t& count,
@@ -82,16 +82,12 @@ bool parseEntries(const uint8_t* dir, size_t dirSize, uint32_t count, uint64_t f
     }
     e.name.assign(reinterpret_cast<const char*>(dir + p), zero - (dir + p));
     p = static_cast<size_t>(zero - dir) + 1;
-    const std::string named = where + " '" + printable(e.name) + "'";
+    // A damaged entry is kept with its fault: it is refused when opened, the others still read.
     if (e.unpackedSize > INT32_MAX || e.packedSize > INT32_MAX) {
-      error = named + ": size beyond 2 GiB";
-      return false;
-    }
-    if (uint64_t(e.offset) + e.packedSize > fileSize - kTrailerSize) {
-      error = named + ": packed bytes " + std::to_string(e.offset) + " + " +
-              std::to_string(e.packedSize) + " lie beyond the end of the " +
-              std::to_string(fileSize) + "-byte file";
-      return false;
+      e.fault = "size beyond 2 GiB";
+    } else if (uint64_t(e.offset) + e.packedSize > fileSize - kTrailerSize) {
+      e.fault = "packed bytes " + std::to_string(e.offset) + " + " + std::to_string(e.packedSize) +
+                " lie beyond the end of the " + std::to_string(fileSize) + "-byte file";
     }
     entries.push_back(std::move(e));
   }
@@ -129,16 +125,39 @@ bool readAt(int fd, void* dst, size_t n, uint64_t offset) {
 
 }  // namespace
 
-bool readDirectory(const std::string& path, std::vector<Entry>& entries, std::string& error) {
-  entries.clear();
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+// Opens path for reading if it is a regular file. -> the descriptor, or -1 with `error` set.
+int openRegular(const std::string& path, std::string& error) {
+  // The type is checked before the open (opening a FIFO for reading blocks until a writer comes)
+  // and again on the open descriptor, which O_NONBLOCK keeps from blocking meanwhile.
+  struct stat info;
+  if (stat(path.c_str(), &info) != 0) {
+    error = path + ": " + std::strerror(errno);
+    return -1;
+  }
+  if (!S_ISREG(info.st_mode)) {
+    error = path + ": not a regular file";
+    return -1;
+  }
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) {
     error = path + ": " + std::strerror(errno);
-    return false;
+    return -1;
   }
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    ::close(fd);
+    error = path + ": not a regular file";
+    return -1;
+  }
+  return fd;
+}
+
+bool readDirectory(const std::string& path, std::vector<Entry>& entries, std::string& error) {
+  entries.clear();
+  const int fd = openRegular(path, error);
+  if (fd < 0) return false;
   struct stat info;
-  bool ok = fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
-  if (!ok) error = path + ": not a regular file";
+  bool ok = fstat(fd, &info) == 0;
+  if (!ok) error = path + ": " + std::strerror(errno);
   const uint64_t fileSize = ok ? uint64_t(info.st_size) : 0;
   if (ok && fileSize < kTrailerSize) {
     error = path + ": shorter than its 12-byte trailer";
@@ -185,16 +204,28 @@ std::string matchKey(std::string_view name) {
 
 namespace {
 
+using vio::printable;
+
 constexpr int kSlots = 511;  // numbered 1 to 511
+constexpr size_t kStreamWindow = 1 << 20;  // packed bytes read at a time while streaming
+
+// An entry unpacked as it is read: the frame's decoder, and how far it has got.
+struct Stream {
+  ZSTD_DStream* decoder = nullptr;
+  int fd = -1;
+  uint64_t packedNext = 0, packedEnd = 0;  // the packed bytes still to read from the archive
+  std::vector<uint8_t> in;
+  ZSTD_inBuffer input{nullptr, 0, 0};
+  int64_t produced = 0;  // unpacked bytes handed out so far
+};
 
 struct Slot {
   bool inUse = false;
   std::string path;
-  int32_t size = 0;
   bool readable = false;
   bool binary = false;
-  int32_t position = 0;
-  uint8_t* block = nullptr;  // the unpacked entry, from vio_alloc
+  uint8_t* block = nullptr;  // the unpacked entry (vio_alloc), for entries unpacked whole
+  Stream* stream = nullptr;  // for entries unpacked as they are read
   size_t entry = 0;
 };
 
@@ -204,7 +235,7 @@ struct State {
   std::vector<kvarn::Entry> directory;
   std::unordered_map<std::string, size_t> index;  // match key -> first entry of that name
   Slot slots[kSlots + 1];
-  int pendingSeek = 0;  // announced seek code, shared by every file of the driver
+  VioSeekState seek{};  // an announced seek, shared by every file of the driver
 };
 
 State& state() {
@@ -218,23 +249,33 @@ Slot* slotOf(VioDriverFile* file) {
   return slot.inUse ? &slot : nullptr;
 }
 
+void closeStream(Stream* stream) {
+  if (!stream) return;
+  ZSTD_freeDStream(stream->decoder);
+  if (stream->fd >= 0) ::close(stream->fd);
+  delete stream;
+}
+
 void releaseSlot(Slot& slot) {
   vio_free(slot.block);
+  closeStream(slot.stream);
   slot = Slot{};
 }
 
-// Reads and unpacks one entry. -> the block, or null with vio_error set.
+// Reads and unpacks one entry whole. -> the block, or null with vio_error set.
 uint8_t* unpackEntry(const std::string& archive, const kvarn::Entry& entry) {
-  const int fd = ::open(archive.c_str(), O_RDONLY | O_CLOEXEC);
+  std::string error;
+  const int fd = kvarn::openRegular(archive, error);
   if (fd < 0) {
-    vio_set_error("%s: %s", archive.c_str(), std::strerror(errno));
+    vio_set_error("%s", error.c_str());
     return nullptr;
   }
   void* packed = vio_alloc(entry.packedSize);
   const bool read = packed && kvarn::readAt(fd, packed, entry.packedSize, entry.offset);
   ::close(fd);
   if (!read) {
-    if (packed) vio_set_error("%s: cannot read entry '%s'", archive.c_str(), entry.name.c_str());
+    if (packed) vio_set_error("%s: cannot read entry '%s'", archive.c_str(), printable(entry.name).c_str());
+    else vio_set_error("%s: entry '%s': out of memory", archive.c_str(), printable(entry.name).c_str());
     vio_free(packed);
     return nullptr;
   }
@@ -242,10 +283,64 @@ uint8_t* unpackEntry(const std::string& archive, const kvarn::Entry& entry) {
   const int unpacked = vio_decompress(&block);
   vio_free(packed);
   if (!unpacked) {
-    vio_set_error("%s: entry '%s': %s", archive.c_str(), entry.name.c_str(), vio_error());
+    vio_set_error("%s: entry '%s': %s", archive.c_str(), printable(entry.name).c_str(), vio_error());
     return nullptr;
   }
   return static_cast<uint8_t*>(block.output);
+}
+
+// Starts (or starts again) unpacking an entry as it is read. -> false with vio_error set.
+bool startStream(const std::string& archive, const kvarn::Entry& entry, Stream& stream) {
+  if (stream.fd < 0) {
+    std::string error;
+    stream.fd = kvarn::openRegular(archive, error);
+    if (stream.fd < 0) {
+      vio_set_error("%s", error.c_str());
+      return false;
+    }
+  }
+  if (!stream.decoder) stream.decoder = ZSTD_createDStream();
+  if (!stream.decoder) {
+    vio_set_error("%s: entry '%s': out of memory", archive.c_str(), printable(entry.name).c_str());
+    return false;
+  }
+  ZSTD_DCtx_reset(stream.decoder, ZSTD_reset_session_only);
+  stream.packedNext = entry.offset;
+  stream.packedEnd = uint64_t(entry.offset) + entry.packedSize;
+  stream.in.resize(kStreamWindow);
+  stream.input = {stream.in.data(), 0, 0};
+  stream.produced = 0;
+  return true;
+}
+
+// Unpacks up to `count` bytes of the stream into dst (or drops them when dst is null).
+// -> bytes unpacked, or -1 with vio_error set when the entry does not unpack.
+int64_t unpackStream(const std::string& archive, const kvarn::Entry& entry, Stream& stream, uint8_t* dst,
+                     int64_t count) {
+  std::vector<uint8_t> scratch;
+  if (!dst) scratch.resize(size_t(std::min<int64_t>(count, kStreamWindow)));
+  int64_t done = 0;
+  auto failWith = [&](const char* why) {
+    vio_set_error("%s: entry '%s': %s", archive.c_str(), printable(entry.name).c_str(), why);
+    return int64_t(-1);
+  };
+  while (done < count) {
+    if (stream.input.pos == stream.input.size) {
+      if (stream.packedNext >= stream.packedEnd) return failWith("the packed bytes end early");
+      const size_t n = size_t(std::min<uint64_t>(kStreamWindow, stream.packedEnd - stream.packedNext));
+      if (!kvarn::readAt(stream.fd, stream.in.data(), n, stream.packedNext)) return failWith("cannot read");
+      stream.packedNext += n;
+      stream.input = {stream.in.data(), n, 0};
+    }
+    const int64_t want = dst ? count - done : std::min<int64_t>(count - done, int64_t(scratch.size()));
+    ZSTD_outBuffer output{dst ? dst + done : scratch.data(), size_t(want), 0};
+    const size_t result = ZSTD_decompressStream(stream.decoder, &output, &stream.input);
+    if (ZSTD_isError(result)) return failWith(ZSTD_getErrorName(result));
+    done += int64_t(output.pos);
+    stream.produced += int64_t(output.pos);
+    if (result == 0 && done < count) return failWith("the frame ends before its size");
+  }
+  return done;
 }
 
 // ---- the driver's functions --------------------------------------------------------------
@@ -263,7 +358,7 @@ int32_t kvarnInit(char** args) {
     }
   }
   for (Slot& slot : s.slots) releaseSlot(slot);
-  s.pendingSeek = 0;
+  s.seek = VioSeekState{};
   s.index.clear();
   std::string error;
   if (!kvarn::readDirectory(s.archive, s.directory, error)) {
@@ -288,10 +383,6 @@ VioDriverFile* kvarnOpen(const char* path, const char* mode) {
     vio_set_error("kvarn: all %d files are open", kSlots);
     return nullptr;
   }
-  auto* file = static_cast<VioDriverFile*>(vio_alloc(sizeof(VioDriverFile)));
-  if (!file) return nullptr;
-  std::memset(file, 0, sizeof *file);
-
   bool readable = mode == nullptr, binary = false;
   for (const char* m = mode; m && *m; ++m) {
     if (*m == 'r' || *m == 'R') readable = true, binary = false;
@@ -303,25 +394,43 @@ VioDriverFile* kvarnOpen(const char* path, const char* mode) {
   std::printf("pfs: reading %s\n", path);
 
   const auto found = s.index.find(kvarn::matchKey(path));
-  uint8_t* block = nullptr;
-  if (found != s.index.end()) block = unpackEntry(s.archive, s.directory[found->second]);
-  if (!block) {
-    vio_free(file);
+  if (found == s.index.end()) return nullptr;
+  const kvarn::Entry& entry = s.directory[found->second];
+  if (!entry.fault.empty()) {
+    vio_set_error("%s: entry '%s': %s", s.archive.c_str(), printable(entry.name).c_str(), entry.fault.c_str());
     return nullptr;
+  }
+  auto* file = static_cast<VioDriverFile*>(vio_alloc(sizeof(VioDriverFile)));
+  if (!file) return nullptr;
+  std::memset(file, 0, sizeof *file);
+  uint8_t* block = nullptr;
+  Stream* stream = nullptr;
+  if (entry.unpackedSize <= kvarn::kStreamAbove) {
+    block = unpackEntry(s.archive, entry);
+    if (!block) {
+      vio_free(file);
+      return nullptr;
+    }
+  } else {
+    stream = new (std::nothrow) Stream;
+    if (!stream || !startStream(s.archive, entry, *stream)) {
+      closeStream(stream);
+      vio_free(file);
+      return nullptr;
+    }
   }
   Slot& slot = s.slots[number];
   slot.inUse = true;
   slot.path = path;
-  slot.size = int32_t(s.directory[found->second].unpackedSize);
   slot.readable = readable;
   slot.binary = binary;
-  slot.position = 0;
   slot.block = block;
+  slot.stream = stream;
   slot.entry = found->second;
   file->handle = number;
   file->zero = 0;
   file->bytes = block;
-  file->size = slot.size;
+  file->size = int32_t(entry.unpackedSize);
   return file;
 }
 
@@ -336,41 +445,30 @@ int32_t kvarnClose(VioDriverFile* file) {
 int32_t kvarnRead(VioDriverFile* file, void* dst, int32_t count) {
   Slot* slot = slotOf(file);
   if (!slot) return -1;
-  if (slot->position >= slot->size) return 0;
+  if (file->position >= file->size) return 0;
   if (!slot->readable) return -2;
-  count = std::min(count, slot->size - slot->position);
+  if (!slot->stream) return vio_memory_read(file, dst, count);
+  State& s = state();
+  const kvarn::Entry& entry = s.directory[slot->entry];
+  Stream& stream = *slot->stream;
+  count = std::min(count, file->size - file->position);
   if (count <= 0) return 0;
-  vio_copy(dst, slot->block + slot->position, size_t(count));
-  slot->position += count;
-  file->position = slot->position;
-  return count;
+  // A seek back starts the frame again; a seek forward unpacks and drops the bytes between.
+  if (file->position < stream.produced && !startStream(s.archive, entry, stream)) return -1;
+  if (file->position > stream.produced &&
+      unpackStream(s.archive, entry, stream, nullptr, file->position - stream.produced) < 0)
+    return -1;
+  const int64_t got = unpackStream(s.archive, entry, stream, static_cast<uint8_t*>(dst), count);
+  if (got < 0) return -1;
+  file->position += int32_t(got);
+  return int32_t(got);
 }
 
 int32_t kvarnWrite(VioDriverFile*, const void*, int32_t) { return -1; }
 
 int32_t kvarnControl(VioDriverFile* file, int32_t codeOrValue, void*) {
-  State& s = state();
-  Slot* slot = slotOf(file);
-  if (!slot) return -1;  // a pending seek stays pending
-  if (s.pendingSeek) {
-    int64_t target = codeOrValue;
-    if (s.pendingSeek == VIO_CONTROL_SEEK_CUR) target += slot->position;
-    if (s.pendingSeek == VIO_CONTROL_SEEK_END) target += slot->size;
-    slot->position = int32_t(std::clamp<int64_t>(target, 0, slot->size));
-    file->position = slot->position;
-    s.pendingSeek = 0;
-    return 0;
-  }
-  switch (codeOrValue) {
-    case VIO_CONTROL_AT_END: return slot->position >= slot->size ? 1 : 0;
-    case VIO_CONTROL_TELL: return slot->position;
-    case VIO_CONTROL_SEEK_TO: s.pendingSeek = codeOrValue; return 1;
-    case VIO_CONTROL_SIZE: return slot->size;
-    case VIO_CONTROL_SEEK_SET:
-    case VIO_CONTROL_SEEK_CUR:
-    case VIO_CONTROL_SEEK_END: s.pendingSeek = codeOrValue; return 0;
-    default: return 0;
-  }
+  if (!slotOf(file)) return -1;  // a pending seek stays pending
+  return vio_driver_control(&state().seek, file, codeOrValue);
 }
 
 const char* kvarnDescribe() { return "..."; }

@@ -22,8 +22,10 @@ extern "C" {
 #endif
 
 // The driver record, named "kvarn". init -> 1, or 0 with vio_error() saying what is wrong with
-// the archive. open -> null for a name that is not in the directory or an entry that does not
-// unpack (the latter with a message). 511 files may be open at once.
+// the archive (only a regular file is opened: a FIFO or a directory is "not a regular file").
+// open -> null for a name that is not in the directory, or, with a message, for a damaged entry
+// or one (of at most kStreamAbove bytes) that does not unpack; a larger entry that does not
+// unpack fails at the read that reaches the fault. 511 files may be open at once.
 const VioFileDriver* kvarn_driver(void);
 
 #ifdef __cplusplus
@@ -42,7 +44,16 @@ struct Entry {
   uint32_t packedSize;
   uint32_t reserved;
   std::string name;
+  // Why the entry cannot be read ("" when it can): its packed bytes run past the end of the
+  // file, or a size is beyond 2 GiB. Such an entry is refused alone; the rest of the archive
+  // reads.
+  std::string fault;
 };
+
+// Entries that unpack to more than this are unpacked as they are read (held in memory a window
+// at a time) rather than whole when opened, so that an entry's size, not its bytes, is what an
+// open costs; vio_load_at_most can then refuse a file by size before anything is unpacked.
+inline constexpr uint32_t kStreamAbove = 64u << 20;
 
 inline constexpr size_t kTrailerSize = 12;
 inline constexpr size_t kEntryHeaderSize = 16;
@@ -54,6 +65,7 @@ bool parseArchive(const uint8_t* bytes, size_t size, std::vector<Entry>& entries
                   std::string& error);
 
 // Reads the trailer and directory of the archive file at path, without reading the entries.
+// Only a regular file is opened (a FIFO would block): anything else is "not a regular file".
 bool readDirectory(const std::string& path, std::vector<Entry>& entries, std::string& error);
 
 // The form in which names are compared: lower-case ASCII, "\" as "/".

@@ -160,6 +160,8 @@ void writeSkipped(const std::string& skipped) {
   if (!skipped.empty()) std::fwrite(skipped.data(), 1, skipped.size(), stdout);
 }
 
+void (*parseFailureNote)(const char* text) = nullptr;
+
 [[noreturn]] void endProcess(const char* message, FILE* stream, int status) {
   std::fflush(stdout);
   std::fputs(message, stream);
@@ -205,9 +207,11 @@ bool evaluateSlow(const char* text, NameResolver resolver, bool fatal, float* va
   std::string skipped;
   if (!compile(program->text.c_str(), resolver, program.get(), &f, &skipped)) {
     writeSkipped(skipped);
-    if (fatal)
+    if (fatal) {
+      if (parseFailureNote) parseFailureNote(text);
       endProcess(f.status == Status::kStackOverflow ? "parser stack overflow" : "parse error",
                  stdout, 1);
+    }
     return false;
   }
   ++c.compiles;
@@ -278,6 +282,8 @@ float EvaluateExpression(const char* text, NameResolver resolver) {
   }
   return evaluateOther(text, resolver);
 }
+
+void SetParseFailureNote(void (*note)(const char* text)) { parseFailureNote = note; }
 
 bool TryEvaluateExpression(const char* text, NameResolver resolver, float* value,
                            Failure* failure) {

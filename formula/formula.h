@@ -77,6 +77,11 @@ using NameResolver = float (*)(const char* name, int count, const float* args);
 // a null `resolver` resolves every name to 0.
 float EvaluateExpression(const char* text, NameResolver resolver);
 
+// A function called with the text just before EvaluateExpression ends the
+// process over a text that does not parse (not for memory running out), so
+// that the caller can say where the text came from; null for none (the start).
+void SetParseFailureNote(void (*note)(const char* text));
+
 enum class Status {
   kOk = 0,
   kParseError,          // the text is not exactly one expression

@@ -144,6 +144,13 @@ namespace fxe {
 // Sets the text fxe_last_error returns.
 void setError(std::string text);
 
+// The element whose effect code runs now (fxe_running_element); null document: none.
+struct RunningElement {
+  const FxeDocument* document = nullptr;
+  uint32_t node = 0;
+};
+extern RunningElement running;
+
 // Closes the libraries of a set and frees it. Defined in plugins.cpp.
 void releasePluginSet(FxePluginSet* set);
 

@@ -15,3 +15,13 @@ std::string lastError;
 void fxe::setError(std::string text) { lastError = vio::printable(text, text.size()); }
 
 FXE_EXPORT const char* fxe_last_error(void) { return lastError.c_str(); }
+
+fxe::RunningElement fxe::running;
+
+FXE_EXPORT const char* fxe_running_element(void) {
+  static std::string text;
+  const FxeDocument* doc = fxe::running.document;
+  if (!doc || fxe::running.node >= doc->lines.size()) return "";
+  text = doc->name + ":" + std::to_string(doc->lines[fxe::running.node]) + ": " + doc->labels[fxe::running.node];
+  return text.c_str();
+}

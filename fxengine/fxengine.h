@@ -154,6 +154,13 @@ int fxe_mouse(FxeDocument* document, int event, int x, int y);
 // 4. Failures
 // ---------------------------------------------------------------------------
 
+// The element whose effect code the engine is running right now (its init,
+// render or post-render), as "<document>:<line>: <type> '<name>'", or "" when
+// none is. For a plug-in that must end the process over a fault in its input
+// (a formula that does not parse) and says first where that input was
+// written. Valid until the next engine call.
+const char* fxe_running_element(void);
+
 // The text of the last failure of any call above; "" when there was none.
 // Valid until the next engine call.
 const char* fxe_last_error(void);

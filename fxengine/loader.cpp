@@ -170,7 +170,10 @@ bool createEffects(FxeDocument& doc, const DocumentPlan& plan, const std::vector
   for (size_t i = 0; i < plan.elements.size(); ++i) {
     Node& node = doc.nodes[i];
     copySources(doc, node);
-    if (node.library->init(node.effect, &doc.host) == 0) {
+    running = {&doc, static_cast<uint32_t>(i)};
+    const int32_t initialised = node.library->init(node.effect, &doc.host);
+    running = {};
+    if (initialised == 0) {
       const ElementPlan& e = plan.elements[i];
       error = at(doc, e.line) + describeElement(e) + ": init failed";
       return false;

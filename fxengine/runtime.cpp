@@ -184,6 +184,7 @@ FXE_EXPORT void fxe_draw(FxeDocument* doc) {
   while (i < count) {
     while (open && nodes[contexts[open - 1]].subtreeEnd <= i) {
       const fxe::Node& context = nodes[contexts[--open]];
+      fxe::running = {doc, contexts[open]};
       context.postRender(context.effect);
     }
     fxe::Node& node = nodes[i];
@@ -199,14 +200,17 @@ FXE_EXPORT void fxe_draw(FxeDocument* doc) {
       node.library->start(node.effect);
     }
     for (uint32_t c = node.copyBegin; c < node.copyEnd; ++c) std::memcpy(copies[c].to, copies[c].from, copies[c].bytes);
+    fxe::running = {doc, i};
     node.render(node.effect, static_cast<float>(now - node.start), 0);
     if (node.postRender) contexts[open++] = i;
     ++i;
   }
   while (open) {
     const fxe::Node& context = nodes[contexts[--open]];
+    fxe::running = {doc, contexts[open]};
     context.postRender(context.effect);
   }
+  fxe::running = {};
 }
 
 // ---------------------------------------------------------------------------

@@ -1,5 +1,6 @@
 // The player program: parses the command line and runs the demo.
 #include <cstdio>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -16,5 +17,11 @@ int main(int argc, char** argv) {
     std::fputs(player::usageText().c_str(), stdout);
     return player::kExitOk;
   }
-  return player::runPlayer(*parsed.options, argv[0]);
+  // Memory that runs out anywhere in the player ends it with a message, not an abort.
+  try {
+    return player::runPlayer(*parsed.options, argv[0]);
+  } catch (const std::bad_alloc&) {
+    std::fprintf(stderr, "player: out of memory\n");
+    return player::kExitFailure;
+  }
 }

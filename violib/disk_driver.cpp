@@ -2,7 +2,8 @@
 //
 // A path is used as given, relative to the working directory (or to the directory set by init's
 // "-d DIR"), with "\" read as "/" so that paths written for the archive work here too. Only
-// regular files open; a file is read straight from the disk, not held in memory.
+// regular files open (a FIFO, a directory or a device fails as "not a regular file", without
+// blocking); a file is read straight from the disk, not held in memory.
 // DriverFile: word 0 the file descriptor, word 4 the position, word 5 the size.
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -35,12 +36,16 @@ VioDriverFile* diskOpen(const char* path, const char* mode) {
   std::string name = path;
   std::replace(name.begin(), name.end(), '\\', '/');
   if (!baseDirectory.empty() && name.front() != '/') name = baseDirectory + "/" + name;
-  const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return nullptr;  // not found here: not an error, another driver may have it
+  // The type is checked before the open: opening a FIFO for reading would block until a writer
+  // came. O_NONBLOCK covers a path swapped in between; the descriptor is checked again.
   struct stat info;
+  if (stat(name.c_str(), &info) != 0) return nullptr;  // not here: another driver may have it
+  if (!S_ISREG(info.st_mode)) return vio::fail<VioDriverFile*>(nullptr, "not a regular file");
+  const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return nullptr;
   if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
     ::close(fd);
-    return nullptr;
+    return vio::fail<VioDriverFile*>(nullptr, "not a regular file");
   }
   if (info.st_size > INT32_MAX) {
     ::close(fd);

@@ -194,8 +194,11 @@ extern "C" long vio_read(VioFile* f, void* dst, long count) {
   long done = 0;
   while (done < count) {
     const long chunk = std::min<long>(count - done, INT32_MAX);
+    vio_set_error("%s", "");
     const int32_t got = f->driver->read(f->file, out + done, static_cast<int32_t>(chunk));
     if (got == -2) return vio::fail(-1L, "read: file not opened for reading");
+    // A driver may say why (an archive entry that does not unpack); keep its word.
+    if (got < 0 && *vio_error()) return -1L;
     if (got < 0) return vio::fail(-1L, "read: driver '%s' failed (%d)", f->driver->name, got);
     if (got == 0) break;
     done += got;

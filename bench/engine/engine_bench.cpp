@@ -7,6 +7,8 @@
 //     "per_element" counter is the time per element per frame.
 //   Load/<elements>: fxe_load_document (reading, parsing, checking, creating,
 //     binding, initialising); unloading is not timed.
+//   LoadClocks/<clocks>: the same for a document that declares that many clocks, one effect
+//     on each.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -88,6 +90,31 @@ void Load(benchmark::State& state) {
   std::remove(path.c_str());
 }
 BENCHMARK(Load)->Arg(10000)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// `count` clock declarations, each used by one idle effect: declaring and finding a clock by
+// name at load must not grow with the number of clocks (2 x the clocks, about 2 x the time).
+void LoadClocks(benchmark::State& state) {
+  const int count = static_cast<int>(state.range(0));
+  std::string xml = "<demo>\n";
+  for (int i = 0; i < count; ++i) xml += "<clock name=\"c" + std::to_string(i) + "\" tempo=\"2\"/>\n";
+  xml += "<context type=\"scope\">\n";
+  for (int i = 0; i < count; ++i) xml += "<effect type=\"idle\" clock=\"c" + std::to_string(i) + "\"/>\n";
+  xml += "</context>\n</demo>\n";
+  char path[] = "/tmp/fxengine-bench-XXXXXX";
+  const int fd = mkstemp(path);
+  if (fd < 0) std::abort();
+  close(fd);
+  std::ofstream(path) << xml;
+  for (auto _ : state) {
+    const auto begin = std::chrono::steady_clock::now();
+    FxeDocument* doc = loadOrDie(path);
+    const auto end = std::chrono::steady_clock::now();
+    state.SetIterationTime(std::chrono::duration<double>(end - begin).count());
+    fxe_unload_document(doc);
+  }
+  std::remove(path);
+}
+BENCHMARK(LoadClocks)->Arg(50000)->Arg(100000)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -40,11 +40,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (size_t i = 0; ready && i < entries.size() && i < 64; ++i) {
     VioFile* f = vio_open(entries[i].name.empty() ? "-" : entries[i].name.c_str(), "rb");
     if (!f) continue;
+    // An entry may declare far more than its packed bytes hold (a bomb): the first megabyte,
+    // and the end only of entries small enough to reach it quickly.
     char buffer[4096];
-    while (vio_read(f, buffer, sizeof buffer) > 0) {
+    for (int k = 0; k < 256 && vio_read(f, buffer, sizeof buffer) > 0; ++k) {
     }
-    vio_seek(f, -7, SEEK_END);
-    vio_read(f, buffer, 100);
+    if (vio_size(f) <= (16 << 20)) {
+      vio_seek(f, -7, SEEK_END);
+      vio_read(f, buffer, 100);
+    }
     vio_close(f);
   }
   vio_end_select("kvarn");

@@ -1,36 +1,57 @@
 #include "expression_effects.h"
 
+#include <dlfcn.h>
+
 #include <cmath>
+#include <cstdio>
+#include <initializer_list>
 
 #include "formula/formula.h"
+#include "mainfx/properties.h"
+#include "violib/printable.h"
 
 namespace mainfx {
 
 namespace {
 
-// The formula bound at `index`. An unbound input, or a null text, reads as
-// the property's declared default; the engine always binds a text, so this
-// only keeps a half-bound effect from failing.
-const char* formulaText(const fx::EffectBase& effect, uint32_t index, const char* fallback) {
-  const char* text = effect.in<const char*>(index, nullptr);
-  return text ? text : fallback;
+using Text = fx::In<const char*>;
+
+// Before a formula that does not parse ends the process, one line on the standard error says
+// where it was written: the engine names the element it is running (looked up at run time, as a
+// plug-in does not link the engine), then the text itself.
+void noteParseFailure(const char* text) {
+  using RunningElement = const char* (*)();
+  static const auto running = reinterpret_cast<RunningElement>(dlsym(RTLD_DEFAULT, "fxe_running_element"));
+  const char* where = running ? running() : "";
+  if (!*where) return;  // not run by the engine: no document to name
+  std::fprintf(stderr, "%s: formula '%s' does not parse\n", where, vio::printable(text ? text : "").c_str());
+  std::fflush(stderr);
 }
 
-// The value of the formula of input `index`. Callers write each result to
+const bool kParseFailureNoted = (formula::SetParseFailureNote(noteParseFailure), true);
+
+// The formula of a text input. An unbound input, or a null text, reads as the
+// property's declared default; the engine always binds a text, so this only
+// keeps a half-bound effect from failing.
+const char* formulaText(const fx::EffectBase& effect, const Text& input) {
+  const char* text = effect.in(input);
+  return text ? text : input.fallback;
+}
+
+// The value of the formula of one text input. Callers write each result to
 // the output before the next text is evaluated.
-float evaluate(const fx::EffectBase& effect, uint32_t index, const char* fallback) {
-  return formula::EvaluateExpression(formulaText(effect, index, fallback),
-                                     formula::EffectNameResolver);
+float evaluate(const fx::EffectBase& effect, const Text& input) {
+  return formula::EvaluateExpression(formulaText(effect, input), formula::EffectNameResolver);
 }
 
-// Evaluates the formulas of inputs 0 .. count - 1 into `components` (the
+// Evaluates the formulas of `inputs` in order into `components` (the
 // consecutive floats of the output's value, or null when no output is bound),
 // each written before the next text is evaluated.
-void evaluateComponents(const fx::EffectBase& effect, float* components, uint32_t count,
-                        const char* fallback) {
-  for (uint32_t i = 0; i < count; ++i) {
-    const float value = evaluate(effect, i, fallback);
-    if (components) components[i] = value;
+void evaluateComponents(const fx::EffectBase& effect, float* components, std::initializer_list<Text> inputs) {
+  float* next = components;
+  for (const Text& input : inputs) {
+    const float value = evaluate(effect, input);
+    if (next) *next++ = value;
   }
 }
 
@@ -39,18 +60,20 @@ void evaluateComponents(const fx::EffectBase& effect, float* components, uint32_
 int32_t Expression::render(float time, int32_t) {
   formula::EffectVariableTable& v = formula::EffectVariables();
   v.t = time;
-  v.a = in<float>(1);
-  v.b = in<float>(2);
-  v.c = in<float>(3);
-  v.d = in<float>(4);
-  out<float>(0, evaluate(*this, 0, "0"));
+  namespace P = props::expression;
+  v.a = in(P::kA);
+  v.b = in(P::kB);
+  v.c = in(P::kC);
+  v.d = in(P::kD);
+  out(P::kValue, evaluate(*this, P::kExpression));
   return 1;
 }
 
 int32_t VectorExpression::render(float time, int32_t) {
+  namespace P = props::vectorexpression;
   formula::EffectVariableTable& v = formula::EffectVariables();
-  const FxVector u = in<FxVector>(3);
-  const FxVector w = in<FxVector>(4);
+  const FxVector u = in(P::kU);
+  const FxVector w = in(P::kV);
   v.t = time;
   v.u_x = u.x;
   v.u_y = u.y;
@@ -58,20 +81,22 @@ int32_t VectorExpression::render(float time, int32_t) {
   v.v_x = w.x;
   v.v_y = w.y;
   v.v_z = w.z;
-  evaluateComponents(*this, reinterpret_cast<float*>(outputValue<FxVector>(0)), 3, "0");
+  evaluateComponents(*this, reinterpret_cast<float*>(outputValue(P::kValue)), {P::kComp1, P::kComp2, P::kComp3});
   return 1;
 }
 
 int32_t RgbaExpression::render(float time, int32_t) {
+  namespace P = props::rgbaexpression;
   formula::EffectVariables().t = time;
-  evaluateComponents(*this, reinterpret_cast<float*>(outputValue<FxRGBA>(0)), 4, "1");
+  evaluateComponents(*this, reinterpret_cast<float*>(outputValue(P::kValue)), {P::kRed, P::kGreen, P::kBlue, P::kAlpha});
   return 1;
 }
 
 int32_t QuaternionExpression::render(float time, int32_t) {
+  namespace P = props::quaternionexpression;
   formula::EffectVariables().t = time;
-  FxQuaternion* result = outputValue<FxQuaternion>(0);
-  evaluateComponents(*this, result ? result->q : nullptr, 4, "0");
+  FxQuaternion* result = outputValue(P::kValue);
+  evaluateComponents(*this, result ? result->q : nullptr, {P::kComp1, P::kComp2, P::kComp3, P::kComp4});
   if (!result) return 1;
   const float* q = result->q;
   // Normalised in double, which neither overflows nor underflows for any

@@ -10,32 +10,33 @@
 
 namespace mainfx {
 
-// "expression". Inputs: 0 expression (string), 1..4 a, b, c, d (float).
-// Output 0 value (float).
+// Properties: mainfx/properties.h (props::expression and so on).
+
+// "expression": inputs "expression" (a formula), "a" .. "d"; output "value".
 // Render: t = time, a..d = inputs 1..4, then value = the formula.
 class Expression : public fx::EffectBase {
  public:
   int32_t render(float time, int32_t unused) override;
 };
 
-// "vectorexpression". Inputs: 0..2 comp1..comp3 (string), 3 u, 4 v (vector).
-// Output 0 value (vector).
+// "vectorexpression": inputs "comp1" .. "comp3" (formulas), "u", "v"; output
+// "value" (vector).
 // Render: t = time, u_x..u_z = u, v_x..v_z = v, then x, y, z from comp1..3.
 class VectorExpression : public fx::EffectBase {
  public:
   int32_t render(float time, int32_t unused) override;
 };
 
-// "rgbaexpression". Inputs: 0..3 red, green, blue, alpha (string).
-// Output 0 value (rgba), not clamped.
+// "rgbaexpression": inputs "red", "green", "blue", "alpha" (formulas); output
+// "value" (rgba), not clamped.
 // Render: t = time only, then the four components in order.
 class RgbaExpression : public fx::EffectBase {
  public:
   int32_t render(float time, int32_t unused) override;
 };
 
-// "quaternionexpression". Inputs: 0..3 comp1..comp4 (string).
-// Output 0 value (quaternion): the four results in order, normalised in place.
+// "quaternionexpression": inputs "comp1" .. "comp4" (formulas); output "value"
+// (quaternion): the four results in order, normalised in place.
 // Four zero results (the defaults) have no direction: the output is then
 // (0, 0, 0, 1), the identity rotation in the x, y, z, w order of the
 // framework's quaternion helpers, so that the value is always a unit

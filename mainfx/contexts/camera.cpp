@@ -41,15 +41,15 @@ void ApplyCamera(const CameraSettings& camera) {
   glTranslatef(0, 0, -float(d));
 }
 
-CameraSettings ReadCamera(const fx::EffectBase& effect, uint32_t first, float defaultScaleWidth) {
+CameraSettings ReadCamera(const fx::EffectBase& effect, const CameraInputs& inputs) {
   CameraSettings camera;
-  camera.scaleWidth = effect.in<float>(first, defaultScaleWidth);
-  camera.scaleHeight = effect.in<float>(first + 1, camera.scaleHeight);
-  camera.position = effect.in<FxVector>(first + 2, camera.position);
-  camera.target = effect.in<FxVector>(first + 3, camera.target);
-  camera.up = effect.in<FxVector>(first + 4, camera.up);
-  camera.mode = effect.in<int32_t>(first + 5, camera.mode);
-  camera.fov = effect.in<float>(first + 6, camera.fov);
+  camera.scaleWidth = effect.in(inputs.scaleWidth);
+  camera.scaleHeight = effect.in(inputs.scaleHeight);
+  camera.position = effect.in(inputs.position);
+  camera.target = effect.in(inputs.target);
+  camera.up = effect.in(inputs.up);
+  camera.mode = effect.in(inputs.mode);
+  camera.fov = effect.in(inputs.fov);
   return camera;
 }
 

@@ -25,11 +25,18 @@ struct CameraSettings {
 // before its children and restores after them.
 constexpr unsigned kAllAttributeBits = 0xfffff;
 
-// Reads the seven camera inputs that both contexts declare in this order,
-// starting at input `first`: scalewidth, scaleheight, camerapos, cameratarget,
-// cameraup, camera, fov. Unbound inputs keep the settings' defaults, with
-// `defaultScaleWidth` for scalewidth.
-CameraSettings ReadCamera(const fx::EffectBase& effect, uint32_t first, float defaultScaleWidth);
+// The seven camera inputs that both contexts declare: scalewidth, scaleheight,
+// camerapos, cameratarget, cameraup, camera, fov (each context's own constants
+// from mainfx/properties.h).
+struct CameraInputs {
+  fx::In<float> scaleWidth, scaleHeight;
+  fx::In<FxVector> position, target, up;
+  fx::In<int32_t> mode;
+  fx::In<float> fov;
+};
+
+// Reads the camera inputs; unbound ones take their declared defaults.
+CameraSettings ReadCamera(const fx::EffectBase& effect, const CameraInputs& inputs);
 
 // Distance of the 2D camera from the plane z = 0:
 // scaleHeight / (2 · tan(fov in radians / 2)), in double precision.

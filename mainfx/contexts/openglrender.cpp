@@ -1,31 +1,36 @@
 #include "openglrender.h"
 
 #include <GL/gl.h>
+#include <unistd.h>
 
 #include <cstdio>
 
 #include "camera.h"
+#include "mainfx/properties.h"
 
 namespace mainfx {
 
-// ReadCamera takes the seven camera inputs in declaration order.
-static_assert(OpenGLRender::kFov == OpenGLRender::kScaleWidth + 6);
+namespace {
+namespace P = props::openglrender;
+}  // namespace
 
 int32_t OpenGLRender::init(FxHostServices* hostServices) {
   EffectBase::init(hostServices);
   std::printf("thiscontext =%p  parentcontext=%p", static_cast<void*>(thisContext),
               static_cast<void*>(parentContext));
+  if (isatty(STDOUT_FILENO)) std::putchar('\n');
   return 1;
 }
 
 int32_t OpenGLRender::render(float, int32_t) {
-  switch (in<int32_t>(kClear, kClearAll)) {
+  switch (in(P::kClear)) {
     case kClearAll: glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT); break;
     case kClearColor: glClear(GL_COLOR_BUFFER_BIT); break;
     case kClearDepth: glClear(GL_DEPTH_BUFFER_BIT); break;
     default: break;  // none: the previous picture stays under the new drawing
   }
-  ApplyCamera(ReadCamera(*this, kScaleWidth, 2.666666666666666666f));
+  ApplyCamera(ReadCamera(
+      *this, {P::kScalewidth, P::kScaleheight, P::kCamerapos, P::kCameratarget, P::kCameraup, P::kCamera, P::kFov}));
   glPushMatrix();
   glPushAttrib(kAllAttributeBits);
   return 1;

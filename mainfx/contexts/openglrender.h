@@ -11,20 +11,15 @@ namespace mainfx {
 
 class OpenGLRender : public fx::EffectBase {
  public:
-  enum Input : uint32_t {
-    kScaleWidth = 0,    // float "2.666666666666666666": width the 2D camera shows
-    kScaleHeight = 1,   // float "2": height the 2D camera shows
-    kCameraPos = 2,     // vector "0 0 1"
-    kCameraTarget = 3,  // vector "0 0 0"
-    kCameraUp = 4,      // vector "0 1 0"
-    kCamera = 5,        // enum(2d,3d) "2d"
-    kFov = 6,           // float "60": vertical field of view, degrees
-    kClear = 7,         // enum(none,all,color,zbuffer) "all"
-  };
+  // Properties (mainfx/properties.h, props::openglrender): the 2D camera shows "scalewidth" x
+  // "scaleheight" units; the 3D one looks from "camerapos" to "cameratarget" with "fov" degrees
+  // vertically; "clear" is one of the values below.
   enum Clear : int32_t { kClearNone = 0, kClearAll = 1, kClearColor = 2, kClearDepth = 3 };
 
   // Writes "thiscontext =<this context>  parentcontext=<parent context>" to
-  // the standard output, without a line end; succeeds.
+  // the standard output, ended by a line break only where the standard output
+  // is a terminal (so that the next message starts on a line of its own);
+  // succeeds.
   int32_t init(FxHostServices* hostServices) override;
   // Clears by "clear", applies the camera, then pushes the model-view matrix
   // and all attributes. Returns 1.

@@ -3,18 +3,20 @@
 #include <GL/gl.h>
 
 #include "camera.h"
+#include "mainfx/properties.h"
 
 namespace mainfx {
 
-// ReadCamera takes the seven camera inputs in declaration order.
-static_assert(OpenGLTexture::kFov == OpenGLTexture::kScaleWidth + 6);
+namespace {
+namespace P = props::opengltexture;
+}  // namespace
 
 int32_t OpenGLTexture::init(FxHostServices* hostServices) {
   EffectBase::init(hostServices);
   GLuint name = 0;
   glGenTextures(1, &name);
   texture_ = name;
-  out<FxImageValue>(kTexture, texture_);
+  out(P::kTexture, texture_);
   return 1;
 }
 
@@ -22,9 +24,10 @@ int32_t OpenGLTexture::render(float, int32_t) {
   glPushMatrix();
   glPushAttrib(kAllAttributeBits);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-  glViewport(0, 0, in<int32_t>(kWidth, 256), in<int32_t>(kHeight, 256));
-  CameraSettings camera = ReadCamera(*this, kScaleWidth, 2);
-  camera.flipX = in<int32_t>(kFlipX, 0) != 0;
+  glViewport(0, 0, in(P::kWidth), in(P::kHeight));
+  CameraSettings camera = ReadCamera(
+      *this, {P::kScalewidth, P::kScaleheight, P::kCamerapos, P::kCameratarget, P::kCameraup, P::kCamera, P::kFov});
+  camera.flipX = in(P::kFlipx) != 0;
   ApplyCamera(camera);  // the 3D camera reads the viewport set above
   return 1;
 }
@@ -36,7 +39,7 @@ void OpenGLTexture::postRender() {
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
   glReadBuffer(GL_BACK);
   glFlush();
-  glCopyTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 0, 0, in<int32_t>(kWidth, 256), in<int32_t>(kHeight, 256), 0);
+  glCopyTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 0, 0, in(P::kWidth), in(P::kHeight), 0);
   // A size the window or the implementation cannot take leaves the texture as
   // the implementation makes it; the error is not reported.
   glGetError();

@@ -12,19 +12,8 @@ namespace mainfx {
 
 class OpenGLTexture : public fx::EffectBase {
  public:
-  enum Input : uint32_t {
-    kWidth = 0,         // init int "256": texture width in pixels
-    kHeight = 1,        // init int "256": texture height in pixels
-    kScaleWidth = 2,    // float "2"
-    kScaleHeight = 3,   // float "2"
-    kCameraPos = 4,     // vector "0 0 1"
-    kCameraTarget = 5,  // vector "0 0 0"
-    kCameraUp = 6,      // vector "0 1 0"
-    kCamera = 7,        // enum(2d,3d) "2d"
-    kFov = 8,           // float "60"
-    kFlipX = 9,         // enum(false,true) "false": mirror the picture left to right
-  };
-  enum Output : uint32_t { kTexture = 0 };  // image: the texture name
+  // Properties (mainfx/properties.h, props::opengltexture): "width" x "height" pixels, the
+  // camera inputs of "openglrender", "flipx" mirrors the picture; output "texture".
 
   // Generates the texture name into output 0. Needs a current GL context.
   int32_t init(FxHostServices* hostServices) override;

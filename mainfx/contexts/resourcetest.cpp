@@ -2,12 +2,18 @@
 
 #include <cstdio>
 
+#include "mainfx/properties.h"
+
 namespace mainfx {
+
+namespace {
+namespace P = props::resourcetest;
+}  // namespace
 
 int32_t ResourceTest::init(FxHostServices* hostServices) {
   EffectBase::init(hostServices);
   FxResource empty{};
-  const FxResource* r = inputValue<FxResource>(0);
+  const FxResource* r = inputValue(P::kR);
   if (!r) r = &empty;
   std::printf("resource: %p %d\n", static_cast<const void*>(r->bytes), r->size);
   return 1;

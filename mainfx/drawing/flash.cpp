@@ -2,10 +2,16 @@
 
 #include <GL/gl.h>
 
+#include "mainfx/properties.h"
+
 namespace mainfx {
 
+namespace {
+namespace P = props::flash;
+}  // namespace
+
 int32_t Flash::render(float, int32_t) {
-  const FxRGBA c = in<FxRGBA>(kColor, {1, 1, 1, 1});
+  const FxRGBA c = in(P::kColor);
   glDisable(GL_CULL_FACE);
   glDisable(GL_DEPTH_TEST);
   glEnable(GL_BLEND);

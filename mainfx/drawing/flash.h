@@ -11,10 +11,6 @@ namespace mainfx {
 
 class Flash : public fx::EffectBase {
  public:
-  enum Input : uint32_t {
-    kColor = 0,  // rgba "1 1 1 1"
-  };
-
   // Draws the quad (-5, -5) .. (5, 5) at z = 0 with the blend
   // colour·(1 - a) + destination·(1 - colour). Returns 1.
   int32_t render(float time, int32_t unused) override;

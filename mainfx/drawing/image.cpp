@@ -3,23 +3,28 @@
 #include <GL/gl.h>
 
 #include "framework/blendmode.h"
+#include "mainfx/properties.h"
 
 namespace mainfx {
+
+namespace {
+namespace P = props::image;
+}  // namespace
 
 int32_t Image::render(float, int32_t) {
   glEnable(GL_TEXTURE_2D);
   glDisable(GL_DEPTH_TEST);
-  fx::ApplyBlendMode(in<int32_t>(kBlendMode, fx::kBlendNone), in<int32_t>(kColorMask, fx::kMaskAll), 0.5f);
-  glBindTexture(GL_TEXTURE_2D, in<FxImageValue>(kImage));
-  const FxRGBA fill = in<FxRGBA>(kFillColor, {1, 1, 1, 1});
+  fx::ApplyBlendMode(in(P::kBlendmode), in(P::kColormask), 0.5f);
+  glBindTexture(GL_TEXTURE_2D, in(P::kImage));
+  const FxRGBA fill = in(P::kFillcolor);
   glColor4fv(&fill.r);
 
   glPushMatrix();
-  glRotatef(in<float>(kRotation), 0, 0, 1);
-  const FxVector p = in<FxVector>(kPosition);
-  const double halfW = in<float>(kWidth, 1) / 2.0, halfH = in<float>(kHeight, 1) / 2.0;
-  const FxVector offset = in<FxVector>(kUVOffset);
-  const FxVector repeat = in<FxVector>(kUVRepeat, {1, 1, 0});
+  glRotatef(in(P::kRotation), 0, 0, 1);
+  const FxVector p = in(P::kPosition);
+  const double halfW = in(P::kWidth) / 2.0, halfH = in(P::kHeight) / 2.0;
+  const FxVector offset = in(P::kUvoffset);
+  const FxVector repeat = in(P::kUvrepeat);
   // Corners counter-clockwise from the lower left: (u, v) is also the sign
   // of the corner's offset from the centre.
   static const int kCorners[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};

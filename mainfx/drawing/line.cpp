@@ -4,10 +4,13 @@
 
 #include "framework/blendmode.h"
 #include "framework/math3d.h"
+#include "mainfx/properties.h"
 
 namespace mainfx {
 
 namespace {
+
+namespace P = props::line;
 
 // end + offset · scale
 fx::Vec3 offsetPoint(const fx::Vec3& end, const fx::Vec3& offset, float scale) {
@@ -22,21 +25,21 @@ fx::Vec3 negated(const fx::Vec3& v) { return {-v.x, -v.y, -v.z}; }
 }  // namespace
 
 int32_t Line::render(float, int32_t) {
-  const float r = float(1.0 - in<float>(kSoftness, 0.1f));
-  const float w = in<float>(kWidth, 0.1f);
-  const FxRGBA center = in<FxRGBA>(kCenterCol, {1, 1, 1, 1});
-  const FxRGBA border = in<FxRGBA>(kBorderCol);
+  const float r = float(1.0 - in(P::kSoftness));
+  const float w = in(P::kWidth);
+  const FxRGBA center = in(P::kCentercol);
+  const FxRGBA border = in(P::kBordercol);
   glDisable(GL_DEPTH_TEST);
 
   fx::Matrix4 m;
   glGetFloatv(GL_MODELVIEW_MATRIX, m.m);
   glPushMatrix();
   glLoadIdentity();
-  fx::ApplyBlendMode(in<int32_t>(kBlendMode, fx::kBlendNone), in<int32_t>(kColorMask, fx::kMaskAll), 0.5f);
+  fx::ApplyBlendMode(in(P::kBlendmode), in(P::kColormask), 0.5f);
 
   fx::Vec3 a, b, d;
-  fx::TransformPoint(a, in<FxVector>(kFrom, {-1, -1, 0}), m);
-  fx::TransformPoint(b, in<FxVector>(kTo, {1, 1, 0}), m);
+  fx::TransformPoint(a, in(P::kFrom), m);
+  fx::TransformPoint(b, in(P::kTo), m);
   fx::VecSub(d, b, a);
   d.z = 0;
   fx::VecNormalize(d, d);  // zero when the ends meet on screen

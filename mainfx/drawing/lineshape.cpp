@@ -5,11 +5,14 @@
 #include <new>
 
 #include "framework/blendmode.h"
+#include "mainfx/properties.h"
 #include "sampler.h"
 
 namespace mainfx {
 
 namespace {
+
+namespace P = props::lineshape;
 
 constexpr int64_t kHeadroom = 10;
 
@@ -58,7 +61,7 @@ bool LineShape::reserve(int64_t points) {
 }
 
 int32_t LineShape::render(float, int32_t) {
-  const FxArray* vertices = ConnectedArray(in<FxArray*>(kVertices));
+  const FxArray* vertices = ConnectedArray(in(P::kVertices));
   const int64_t n = vertices ? vertices->count : 0;
   if (n < 2) return 1;
   if (!reserve(n)) return 0;
@@ -69,7 +72,7 @@ int32_t LineShape::render(float, int32_t) {
   glGetFloatv(GL_MODELVIEW_MATRIX, m.m);
   glPushMatrix();
   glLoadIdentity();
-  fx::ApplyBlendMode(in<int32_t>(kBlendMode, fx::kBlendNone), in<int32_t>(kColorMask, fx::kMaskAll), 0.5f);
+  fx::ApplyBlendMode(in(P::kBlendmode), in(P::kColormask), 0.5f);
 
   fx::Vec3* P = points_.get();
   fx::Vec3* D = directions_.get();
@@ -81,12 +84,12 @@ int32_t LineShape::render(float, int32_t) {
   D[n - 1] = screenDirection(P[n - 2], P[n - 1]);
   for (int64_t i = 1; i < n - 1; ++i) D[i] = screenDirection(P[i - 1], P[i + 1]);
 
-  const float r = float(1.0 - in<float>(kSoftness, 0.1f));
-  const float tailWidth = in<float>(kTailWidth, 0.1f), headWidth = in<float>(kHeadWidth, 0.1f);
-  const FxRGBA tailColor = in<FxRGBA>(kTailColor, {1, 1, 1, 1});
-  const FxRGBA headColor = in<FxRGBA>(kHeadColor, {1, 1, 1, 1});
-  const FxArray* widths = in<FxArray*>(kWidths);
-  const FxArray* colors = in<FxArray*>(kColors);
+  const float r = float(1.0 - in(P::kSoftness));
+  const float tailWidth = in(P::kTailwidth), headWidth = in(P::kHeadwidth);
+  const FxRGBA tailColor = in(P::kTailcolor);
+  const FxRGBA headColor = in(P::kHeadcolor);
+  const FxArray* widths = in(P::kWidths);
+  const FxArray* colors = in(P::kColors);
   auto widthAt = [&](int64_t i) { return SampleFloat(tailWidth, headWidth, widths, {i, n}); };
   auto colorAt = [&](int64_t i) { return SampleRGBA(tailColor, headColor, colors, {i, n}); };
 

@@ -14,18 +14,9 @@ namespace mainfx {
 
 class LineShape : public fx::EffectBase {
  public:
-  enum Input : uint32_t {
-    kVertices = 0,   // vector-array: the points, model coordinates
-    kHeadWidth = 1,  // float ".1": half-thickness at the last point
-    kTailWidth = 2,  // float ".1": half-thickness at the first point
-    kWidths = 3,     // float-array: half-thickness along the line, replaces the two above
-    kHeadColor = 4,  // rgba "1 1 1 1": colour at the last point
-    kTailColor = 5,  // rgba "1 1 1 1": colour at the first point
-    kColors = 6,     // rgba-array: colours along the line, replaces the two above
-    kSoftness = 7,   // float ".1"
-    kColorMask = 8,  // enum, 16 masks, "rgba"
-    kBlendMode = 9,  // enum(none,add,mult,alphamix,alphamask) "none"
-  };
+  // Properties (mainfx/properties.h, props::lineshape): "vertices" are the points in model
+  // coordinates; "tailwidth"/"headwidth" the half-thickness and "tailcolor"/"headcolor" the
+  // colour at the first and last point, replaced by connected "widths" and "colors" arrays.
 
   // Draws nothing with fewer than two points (or no array) and returns 1.
   // Returns 0, drawing nothing, when its buffers cannot be enlarged.

@@ -3,24 +3,29 @@
 #include <GL/gl.h>
 
 #include "framework/blendmode.h"
+#include "mainfx/properties.h"
 #include "viewaxes.h"
 
 namespace mainfx {
 
+namespace {
+namespace P = props::rectangle;
+}  // namespace
+
 int32_t Rectangle::render(float, int32_t) {
-  const float r = float(1.0 - in<float>(kSoftness, 0.1f));
+  const float r = float(1.0 - in(P::kSoftness));
   // The axes come from the matrix as it is before the translation and rotation.
   const ViewAxes axes = ReadViewAxes();
-  const FxVector position = in<FxVector>(kPosition);
-  const double w = in<float>(kWidth, 1), h = in<float>(kHeight, 1);
-  const FxRGBA center = in<FxRGBA>(kCenterCol, {1, 1, 1, 1});
-  const FxRGBA border = in<FxRGBA>(kBorderCol);
+  const FxVector position = in(P::kPosition);
+  const double w = in(P::kWidth), h = in(P::kHeight);
+  const FxRGBA center = in(P::kCentercol);
+  const FxRGBA border = in(P::kBordercol);
 
   glPushMatrix();
   glTranslatef(position.x, position.y, position.z);
-  glRotatef(in<float>(kRotation), axes.view.x, axes.view.y, axes.view.z);
+  glRotatef(in(P::kRotation), axes.view.x, axes.view.y, axes.view.z);
   glDisable(GL_DEPTH_TEST);
-  fx::ApplyBlendMode(in<int32_t>(kBlendMode, fx::kBlendNone), in<int32_t>(kColorMask, fx::kMaskAll), 0.5f);
+  fx::ApplyBlendMode(in(P::kBlendmode), in(P::kColormask), 0.5f);
 
   const fx::Vec3 origin{0, 0, 0};
   auto vertex = [&](double x, double y) {

@@ -9,17 +9,9 @@ namespace mainfx {
 
 class Rectangle : public fx::EffectBase {
  public:
-  enum Input : uint32_t {
-    kPosition = 0,   // vector "0 0 0": centre
-    kWidth = 1,      // float "1": half-width along the screen's right
-    kHeight = 2,     // float "1": half-height along the screen's up
-    kCenterCol = 3,  // rgba "1 1 1 1"
-    kBorderCol = 4,  // rgba "0 0 0 0"
-    kSoftness = 5,   // float ".1"
-    kRotation = 6,   // float "0": degrees about the view axis
-    kColorMask = 7,  // enum, 16 masks, "rgba"
-    kBlendMode = 8,  // enum(none,add,mult,alphamix,alphamask) "none"
-  };
+  // Properties (mainfx/properties.h, props::rectangle): "position" is the centre, "width" and
+  // "height" the half-extents along the screen's right and up, "rotation" degrees about the
+  // view axis, "softness" the fraction of the size the soft band takes.
 
   // Draws the inner quad and a closed ring of ten strip vertices. Returns 1.
   int32_t render(float time, int32_t unused) override;

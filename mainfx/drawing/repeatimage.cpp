@@ -3,25 +3,30 @@
 #include <GL/gl.h>
 
 #include "framework/blendmode.h"
+#include "mainfx/properties.h"
 #include "sampler.h"
 
 namespace mainfx {
 
+namespace {
+namespace P = props::repeatimage;
+}  // namespace
+
 int32_t RepeatImage::render(float, int32_t) {
-  fx::ApplyBlendMode(in<int32_t>(kBlendMode, fx::kBlendNone), in<int32_t>(kColorMask, fx::kMaskAll), 0.5f);
+  fx::ApplyBlendMode(in(P::kBlendmode), in(P::kColormask), 0.5f);
   glEnable(GL_TEXTURE_2D);
   glDisable(GL_DEPTH_TEST);
-  glBindTexture(GL_TEXTURE_2D, in<FxImageValue>(kImage));
+  glBindTexture(GL_TEXTURE_2D, in(P::kImage));
 
-  const int64_t num = in<int32_t>(kNum, 8);
-  const FxVector firstPos = in<FxVector>(kFirstPos), lastPos = in<FxVector>(kLastPos);
-  const FxRGBA firstColor = in<FxRGBA>(kFirstColor, {1, 1, 1, 1});
-  const FxRGBA lastColor = in<FxRGBA>(kLastColor, {1, 1, 1, 1});
-  const float firstSize = in<float>(kFirstSize, 1), lastSize = in<float>(kLastSize, 1);
-  const FxArray* positions = in<FxArray*>(kPositions);
-  const FxArray* colors = in<FxArray*>(kColors);
-  const FxArray* sizes = in<FxArray*>(kSizes);
-  const double whmul = in<float>(kWHMul, 1);
+  const int64_t num = in(P::kNum);
+  const FxVector firstPos = in(P::kFirstpos), lastPos = in(P::kLastpos);
+  const FxRGBA firstColor = in(P::kFirstcolor);
+  const FxRGBA lastColor = in(P::kLastcolor);
+  const float firstSize = in(P::kFirstsize), lastSize = in(P::kLastsize);
+  const FxArray* positions = in(P::kPositions);
+  const FxArray* colors = in(P::kColors);
+  const FxArray* sizes = in(P::kSizes);
+  const double whmul = in(P::kWhmul);
 
   static const int kCorners[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
   glBegin(GL_QUADS);

@@ -5,31 +5,36 @@
 #include <algorithm>
 
 #include "framework/blendmode.h"
+#include "mainfx/properties.h"
 #include "sampler.h"
 #include "viewaxes.h"
 
 namespace mainfx {
 
+namespace {
+namespace P = props::sprites;
+}  // namespace
+
 int32_t Sprites::render(float, int32_t) {
-  const FxArray* positions = ConnectedArray(in<FxArray*>(kPositions));
-  const FxArray* weights = ConnectedArray(in<FxArray*>(kWeights));
+  const FxArray* positions = ConnectedArray(in(P::kPositions));
+  const FxArray* weights = ConnectedArray(in(P::kWeights));
   if (!positions || !weights) return 0;
 
-  fx::ApplyBlendMode(in<int32_t>(kBlendMode, fx::kBlendNone), in<int32_t>(kColorMask, fx::kMaskAll), 0.5f);
+  fx::ApplyBlendMode(in(P::kBlendmode), in(P::kColormask), 0.5f);
   glEnable(GL_TEXTURE_2D);
-  if (in<int32_t>(kDepthTest, 1))
+  if (in(P::kDepthtest))
     glEnable(GL_DEPTH_TEST);
   else
     glDisable(GL_DEPTH_TEST);
   GLboolean savedDepthMask = GL_TRUE;
   glGetBooleanv(GL_DEPTH_WRITEMASK, &savedDepthMask);
-  if (!in<int32_t>(kDepthWrite, 0)) glDepthMask(GL_FALSE);
+  if (!in(P::kDepthwrite)) glDepthMask(GL_FALSE);
 
-  glBindTexture(GL_TEXTURE_2D, in<FxImageValue>(kImage));
+  glBindTexture(GL_TEXTURE_2D, in(P::kImage));
   const ViewAxes axes = ReadViewAxes();
-  const float headSize = in<float>(kHeadSize, 1), tailSize = in<float>(kTailSize, 1);
-  const FxRGBA head = in<FxRGBA>(kHeadColor, {1, 1, 1, 1});
-  const FxRGBA tail = in<FxRGBA>(kTailColor, {1, 1, 1, 1});
+  const float headSize = in(P::kHeadsize), tailSize = in(P::kTailsize);
+  const FxRGBA head = in(P::kHeadcolor);
+  const FxRGBA tail = in(P::kTailcolor);
   // Corners C1..C4 = -R - U, R - U, R + U, -R + U with their texture coordinates.
   static const int kCorners[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
 

@@ -10,19 +10,9 @@ namespace mainfx {
 
 class Sprites : public fx::EffectBase {
  public:
-  enum Input : uint32_t {
-    kImage = 0,       // image: texture of every sprite
-    kPositions = 1,   // vector-array: centres, model coordinates
-    kHeadSize = 2,    // float "1": edge length at weight 1
-    kTailSize = 3,    // float "1": edge length at weight 0
-    kHeadColor = 4,   // rgba "1 1 1 1"
-    kTailColor = 5,   // rgba "1 1 1 1"
-    kColorMask = 6,   // enum, 16 masks, "rgba"
-    kBlendMode = 7,   // enum(none,add,mult,alphamix,alphamask) "none"
-    kDepthTest = 8,   // enum(false,true) "true"
-    kDepthWrite = 9,  // enum(false,true) "false"
-    kWeights = 10,    // float-array: one weight per position
-  };
+  // Properties (mainfx/properties.h, props::sprites): "positions" are the centres in model
+  // coordinates, "weights" one weight per position; "tailsize"/"headsize" the edge length and
+  // "tailcolor"/"headcolor" the colour at weight 0 and 1.
 
   // Stores nothing; succeeds.
   int32_t init(FxHostServices* hostServices) override { return 1; }

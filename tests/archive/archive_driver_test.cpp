@@ -249,7 +249,7 @@ TEST_F(Kvarn, AnEntryThatDoesNotUnpackFailsAloneWithAMessage) {
   EXPECT_NE(std::string(vio_error()).find("broken.bin"), std::string::npos) << vio_error();
 }
 
-TEST_F(Kvarn, DamagedArchivesAreRefusedAtInit) {
+TEST_F(Kvarn, DamagedArchivesAreRefusedAtInitDamagedEntriesWhenOpened) {
   const std::string good = archive_test::makeArchive(standardItems());
   auto withTrailer = [&](uint32_t count, uint32_t offset) {
     std::string s = good.substr(0, good.size() - 8);
@@ -283,12 +283,6 @@ TEST_F(Kvarn, DamagedArchivesAreRefusedAtInit) {
       {"count larger than the directory", withTrailer(100000, uint32_t(good.size() - 12 - 20))},
       {"count 2^32-1", withTrailer(0xFFFFFFFFu, 7)},
       {"name without its zero", oneEntry(0, 5, uint32_t(frame.size()), "hello.txt", frame)},
-      {"packed bytes beyond the end",
-       oneEntry(0, 5, 1000, std::string("hello.txt\0", 10), frame)},
-      {"offset beyond the end", oneEntry(0xFFFFFF00u, 5, uint32_t(frame.size()),
-                                         std::string("hello.txt\0", 10), frame)},
-      {"unpacked size beyond 2 GiB", oneEntry(0, 0x80000000u, uint32_t(frame.size()),
-                                              std::string("hello.txt\0", 10), frame)},
       {"truncated archive", good.substr(0, good.size() / 2)},
   };
   for (const auto& c : cases) {
@@ -311,6 +305,36 @@ TEST_F(Kvarn, DamagedArchivesAreRefusedAtInit) {
   archive_test::writeFile(archive, archive_test::makeArchive({}));
   EXPECT_EQ(initWhole(), 1) << vio_error();
   EXPECT_EQ(content("demo.qap"), "<null>");
+
+  // A damaged entry does not refuse the archive: its own open fails, naming the entry and why.
+  const struct {
+    const char* what;
+    std::string bytes;
+    const char* fault;
+  } entries[] = {
+      {"packed bytes beyond the end", oneEntry(0, 5, 1000, std::string("hello.txt\0", 10), frame),
+       "packed bytes 0 + 1000 lie beyond the end"},
+      {"offset beyond the end",
+       oneEntry(0xFFFFFF00u, 5, uint32_t(frame.size()), std::string("hello.txt\0", 10), frame),
+       "packed bytes 4294967040 + "},
+      {"unpacked size beyond 2 GiB",
+       oneEntry(0, 0x80000000u, uint32_t(frame.size()), std::string("hello.txt\0", 10), frame),
+       "size beyond 2 GiB"},
+  };
+  for (const auto& c : entries) {
+    archive_test::writeFile(archive, c.bytes);
+    ASSERT_EQ(initWhole(), 1) << c.what << ": " << vio_error();
+    EXPECT_EQ(content("hello.txt"), "<null>") << c.what;
+    EXPECT_NE(std::string(vio_error()).find(archive + ": entry 'hello.txt': " + c.fault), std::string::npos)
+        << c.what << ": " << vio_error();
+    std::vector<kvarn::Entry> parsed;
+    std::string error;
+    ASSERT_TRUE(kvarn::parseArchive(reinterpret_cast<const uint8_t*>(c.bytes.data()), c.bytes.size(), parsed,
+                                    error))
+        << c.what << ": " << error;
+    ASSERT_EQ(parsed.size(), 1u);
+    EXPECT_NE(parsed[0].fault.find(c.fault), std::string::npos) << c.what << ": " << parsed[0].fault;
+  }
 }
 
 TEST_F(Kvarn, NamesOfAnyLengthAreSafe) {

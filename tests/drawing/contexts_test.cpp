@@ -28,14 +28,14 @@ using drawtest::kRed;
 // as the engine binds it; tests change the values they need.
 struct RenderContext {
   EffectHarness e{fxtest::mainfx(), "openglrender"};
-  float& scaleWidth = e.input<float>(0, 2.666666666666666666f);
-  float& scaleHeight = e.input<float>(1, 2);
-  FxVector& cameraPos = e.input<FxVector>(2, {0, 0, 1});
-  FxVector& cameraTarget = e.input<FxVector>(3, {0, 0, 0});
-  FxVector& cameraUp = e.input<FxVector>(4, {0, 1, 0});
-  int32_t& camera = e.input<int32_t>(5, 0);
-  float& fov = e.input<float>(6, 60);
-  int32_t& clear = e.input<int32_t>(7, 1);
+  float& scaleWidth = e.set<float>("scalewidth", 2.666666666666666666f);
+  float& scaleHeight = e.set<float>("scaleheight", 2);
+  FxVector& cameraPos = e.set<FxVector>("camerapos", {0, 0, 1});
+  FxVector& cameraTarget = e.set<FxVector>("cameratarget", {0, 0, 0});
+  FxVector& cameraUp = e.set<FxVector>("cameraup", {0, 1, 0});
+  int32_t& camera = e.set<int32_t>("camera", 0);
+  float& fov = e.set<float>("fov", 60);
+  int32_t& clear = e.set<int32_t>("clear", 1);
   std::string initOutput;
 
   RenderContext() {
@@ -53,18 +53,18 @@ struct TextureContext {
   EffectHarness e{fxtest::mainfx(), "opengltexture"};
   int32_t& width;
   int32_t& height;
-  float& scaleWidth = e.input<float>(2, 2);
-  float& scaleHeight = e.input<float>(3, 2);
-  FxVector& cameraPos = e.input<FxVector>(4, {0, 0, 1});
-  FxVector& cameraTarget = e.input<FxVector>(5, {0, 0, 0});
-  FxVector& cameraUp = e.input<FxVector>(6, {0, 1, 0});
-  int32_t& camera = e.input<int32_t>(7, 0);
-  float& fov = e.input<float>(8, 60);
-  int32_t& flipX = e.input<int32_t>(9, 0);
-  FxImageValue& texture = e.output<FxImageValue>(0, 0);
+  float& scaleWidth = e.set<float>("scalewidth", 2);
+  float& scaleHeight = e.set<float>("scaleheight", 2);
+  FxVector& cameraPos = e.set<FxVector>("camerapos", {0, 0, 1});
+  FxVector& cameraTarget = e.set<FxVector>("cameratarget", {0, 0, 0});
+  FxVector& cameraUp = e.set<FxVector>("cameraup", {0, 1, 0});
+  int32_t& camera = e.set<int32_t>("camera", 0);
+  float& fov = e.set<float>("fov", 60);
+  int32_t& flipX = e.set<int32_t>("flipx", 0);
+  FxImageValue& texture = e.get<FxImageValue>("texture", 0);
 
   explicit TextureContext(int32_t w = 256, int32_t h = 256)
-      : width(e.input<int32_t>(0, w)), height(e.input<int32_t>(1, h)) {
+      : width(e.set<int32_t>("width", w)), height(e.set<int32_t>("height", h)) {
     e.bindContexts();
     EXPECT_EQ(e.init(), 1);
   }
@@ -74,12 +74,12 @@ struct TextureContext {
 struct Box {
   EffectHarness e{fxtest::mainfx(), "rectangle"};
   Box(float x0, float y0, float x1, float y1, FxRGBA colour) {
-    e.input<FxVector>(0, {(x0 + x1) / 2, (y0 + y1) / 2, 0});
-    e.input<float>(1, (x1 - x0) / 2);
-    e.input<float>(2, (y1 - y0) / 2);
-    e.input<FxRGBA>(3, colour);
-    e.input<FxRGBA>(4, colour);
-    e.input<float>(5, 0.0f);
+    e.set<FxVector>("position", {(x0 + x1) / 2, (y0 + y1) / 2, 0});
+    e.set<float>("width", (x1 - x0) / 2);
+    e.set<float>("height", (y1 - y0) / 2);
+    e.set<FxRGBA>("centercol", colour);
+    e.set<FxRGBA>("bordercol", colour);
+    e.set<float>("softness", 0.0f);
     e.bindContexts();
     EXPECT_EQ(e.init(), 1);
   }
@@ -274,15 +274,15 @@ struct StateChangers {
   float weights[1] = {1};
   FxArray positionArray{1, positions}, weightArray{1, weights};
   StateChangers() {
-    additive.e.input<int32_t>(8, 1);  // add
-    masked.input<int32_t>(7, 13);     // "rga"
-    masked.input<int32_t>(8, 4);      // alphamask
-    masked.input<int32_t>(9, 1);      // depth test on
-    sprites.input<FxArray*>(1, &positionArray);
-    sprites.input<FxArray*>(10, &weightArray);
-    sprites.input<int32_t>(8, 1);
-    sprites.input<int32_t>(9, 0);  // depth mask off while drawing
-    flash.input<FxRGBA>(0, {0, 0, 0, 1});
+    additive.e.set<int32_t>("blendmode", 1);  // add
+    masked.set<int32_t>("colormask", 13);     // "rga"
+    masked.set<int32_t>("blendmode", 4);      // alphamask
+    masked.set<int32_t>("depthtest", 1);      // depth test on
+    sprites.set<FxArray*>("positions", &positionArray);
+    sprites.set<FxArray*>("weights", &weightArray);
+    sprites.set<int32_t>("depthtest", 1);
+    sprites.set<int32_t>("depthwrite", 0);  // depth mask off while drawing
+    flash.set<FxRGBA>("color", {0, 0, 0, 1});
     for (EffectHarness* e : {&masked, &sprites, &flash}) {
       e->bindContexts();
       EXPECT_EQ(e->init(), 1);
@@ -416,9 +416,9 @@ TEST_F(Contexts, ImageShowsWhatATextureContextDrew) {
   Box leftHalf(-1, -1, 0, 1, kRed);
   RenderContext screen;
   EffectHarness image(fxtest::mainfx(), "image");
-  image.input<FxImageValue>(0, t.texture);
-  image.input<float>(2, 2.666666666666666666f);
-  image.input<float>(3, 2);
+  image.set<FxImageValue>("image", t.texture);
+  image.set<float>("width", 2.666666666666666666f);
+  image.set<float>("height", 2);
   image.bindContexts();
   ASSERT_EQ(image.init(), 1);
 

@@ -46,16 +46,16 @@ struct ImageInputs {
   FxRGBA fill = kWhite;
   FxVector uvOffset{0, 0, 0}, uvRepeat{1, 1, 0};
   void bind(EffectHarness& e, GLuint texture) const {
-    e.input<FxImageValue>(0, texture);
-    e.input<FxVector>(1, position);
-    e.input<float>(2, width);
-    e.input<float>(3, height);
-    e.input<float>(4, rotation);
-    e.input<int32_t>(5, 0);
-    e.input<int32_t>(6, 15);
-    e.input<FxRGBA>(7, fill);
-    e.input<FxVector>(8, uvOffset);
-    e.input<FxVector>(9, uvRepeat);
+    e.set<FxImageValue>("image", texture);
+    e.set<FxVector>("position", position);
+    e.set<float>("width", width);
+    e.set<float>("height", height);
+    e.set<float>("rotation", rotation);
+    e.set<int32_t>("blendmode", 0);
+    e.set<int32_t>("colormask", 15);
+    e.set<FxRGBA>("fillcolor", fill);
+    e.set<FxVector>("uvoffset", uvOffset);
+    e.set<FxVector>("uvrepeat", uvRepeat);
   }
 };
 
@@ -202,20 +202,20 @@ TEST_F(Images, RepeatImageSamplesPositionsColoursAndSizes) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     EffectHarness e(fxtest::mainfx(), "repeatimage");
-    e.input<int32_t>(0, c.num);
-    e.input<FxVector>(1, first);
-    e.input<FxVector>(2, last);
-    e.input<FxArray*>(3, c.positions);
-    e.input<FxRGBA>(4, kRed);
-    e.input<FxRGBA>(5, kBlue);
-    e.input<FxArray*>(6, c.colors);
-    e.input<float>(7, 0.2f);
-    e.input<float>(8, 0.5f);
-    e.input<FxArray*>(9, c.sizes);
-    e.input<int32_t>(10, 0);
-    e.input<int32_t>(11, 15);
-    e.input<FxImageValue>(12, 0);
-    e.input<float>(13, 0.5f);
+    e.set<int32_t>("num", c.num);
+    e.set<FxVector>("firstpos", first);
+    e.set<FxVector>("lastpos", last);
+    e.set<FxArray*>("positions", c.positions);
+    e.set<FxRGBA>("firstcolor", kRed);
+    e.set<FxRGBA>("lastcolor", kBlue);
+    e.set<FxArray*>("colors", c.colors);
+    e.set<float>("firstsize", 0.2f);
+    e.set<float>("lastsize", 0.5f);
+    e.set<FxArray*>("sizes", c.sizes);
+    e.set<int32_t>("blendmode", 0);
+    e.set<int32_t>("colormask", 15);
+    e.set<FxImageValue>("image", 0);
+    e.set<float>("whmul", 0.5f);
     e.bindContexts();
     ASSERT_EQ(e.init(), 1);
     int32_t result = 0;
@@ -233,17 +233,17 @@ struct SpriteInputs {
   FxArray* weights = nullptr;
   int32_t depthTest = 0, depthWrite = 0;
   void bind(EffectHarness& e) const {
-    e.input<FxImageValue>(0, 0);
-    e.input<FxArray*>(1, positions);
-    e.input<float>(2, 0.4f);  // head size
-    e.input<float>(3, 0.2f);  // tail size
-    e.input<FxRGBA>(4, kRed);
-    e.input<FxRGBA>(5, kBlue);
-    e.input<int32_t>(6, 15);
-    e.input<int32_t>(7, 0);
-    e.input<int32_t>(8, depthTest);
-    e.input<int32_t>(9, depthWrite);
-    e.input<FxArray*>(10, weights);
+    e.set<FxImageValue>("image", 0);
+    e.set<FxArray*>("positions", positions);
+    e.set<float>("headsize", 0.4f);  // head size
+    e.set<float>("tailsize", 0.2f);  // tail size
+    e.set<FxRGBA>("headcolor", kRed);
+    e.set<FxRGBA>("tailcolor", kBlue);
+    e.set<int32_t>("colormask", 15);
+    e.set<int32_t>("blendmode", 0);
+    e.set<int32_t>("depthtest", depthTest);
+    e.set<int32_t>("depthwrite", depthWrite);
+    e.set<FxArray*>("weights", weights);
   }
 };
 
@@ -378,10 +378,10 @@ TEST_F(Images, FlashBlendsTheWholeView) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     EffectHarness context(fxtest::mainfx(), "openglrender");
-    context.input<int32_t>(7, 0);  // clear "none": keep the picture below
+    context.set<int32_t>("clear", 0);  // clear "none": keep the picture below
     context.bindContexts();
     EffectHarness flash(fxtest::mainfx(), "flash");
-    flash.input<FxRGBA>(0, c.color);
+    flash.set<FxRGBA>("color", c.color);
     flash.bindContexts();
     testing::internal::CaptureStdout();
     ASSERT_EQ(context.init(), 1);

@@ -94,16 +94,16 @@ TEST_F(Shapes, OvalRimBandAndFacing) {
     c.modelView();
     EffectHarness e(fxtest::mainfx(), "oval");
     ASSERT_TRUE(e.created());
-    e.input<FxVector>(0, {0.1f, 0.2f, 0});
-    e.input<float>(1, float(width));
-    e.input<float>(2, float(height));
-    e.input<FxRGBA>(3, kRed);
-    e.input<FxRGBA>(4, kBorder);
-    e.input<float>(5, c.softness);
-    e.input<int32_t>(6, c.segments);
-    e.input<int32_t>(7, 15);
-    e.input<int32_t>(8, 0);
-    e.input<int32_t>(9, 0);
+    e.set<FxVector>("position", {0.1f, 0.2f, 0});
+    e.set<float>("width", float(width));
+    e.set<float>("height", float(height));
+    e.set<FxRGBA>("centercol", kRed);
+    e.set<FxRGBA>("bordercol", kBorder);
+    e.set<float>("softness", c.softness);
+    e.set<int32_t>("segments", c.segments);
+    e.set<int32_t>("colormask", 15);
+    e.set<int32_t>("blendmode", 0);
+    e.set<int32_t>("depthtest", 0);
     e.bindContexts();
     ASSERT_EQ(e.init(), 1);
 
@@ -134,12 +134,12 @@ TEST_F(Shapes, OvalRimBandAndFacing) {
 
 TEST_F(Shapes, OvalSizesAreRadii) {
   EffectHarness e(fxtest::mainfx(), "oval");
-  e.input<FxVector>(0, {0, 0, 0});
-  e.input<float>(1, 0.5f);  // spans x -0.5 .. 0.5: window columns 16 .. 48
-  e.input<float>(2, 0.25f);
-  e.input<FxRGBA>(3, kWhite);
-  e.input<FxRGBA>(4, kWhite);
-  e.input<float>(5, 0.0f);
+  e.set<FxVector>("position", {0, 0, 0});
+  e.set<float>("width", 0.5f);  // spans x -0.5 .. 0.5: window columns 16 .. 48
+  e.set<float>("height", 0.25f);
+  e.set<FxRGBA>("centercol", kWhite);
+  e.set<FxRGBA>("bordercol", kWhite);
+  e.set<float>("softness", 0.0f);
   e.bindContexts();
   ASSERT_EQ(e.init(), 1);
   e.render(0);
@@ -157,10 +157,10 @@ TEST_F(Shapes, OvalDepthTestOption) {
     glClear(GL_DEPTH_BUFFER_BIT);
     glClearDepth(1);
     EffectHarness e(fxtest::mainfx(), "oval");
-    e.input<float>(1, 0.5f);
-    e.input<float>(2, 0.5f);
-    e.input<FxRGBA>(3, kWhite);
-    e.input<int32_t>(9, depthTest);
+    e.set<float>("width", 0.5f);
+    e.set<float>("height", 0.5f);
+    e.set<FxRGBA>("centercol", kWhite);
+    e.set<int32_t>("depthtest", depthTest);
     e.bindContexts();
     ASSERT_EQ(e.init(), 1);
     e.render(0);
@@ -190,15 +190,15 @@ TEST_F(Shapes, RectangleCornersTurnAboutTheCentreInTheScreenPlane) {
     resetState();
     c.modelView();
     EffectHarness e(fxtest::mainfx(), "rectangle");
-    e.input<FxVector>(0, {0.2f, -0.1f, 0});
-    e.input<float>(1, float(w));
-    e.input<float>(2, float(h));
-    e.input<FxRGBA>(3, kRed);
-    e.input<FxRGBA>(4, kBorder);
-    e.input<float>(5, 0.2f);
-    e.input<float>(6, c.rotation);
-    e.input<int32_t>(7, 15);
-    e.input<int32_t>(8, 0);
+    e.set<FxVector>("position", {0.2f, -0.1f, 0});
+    e.set<float>("width", float(w));
+    e.set<float>("height", float(h));
+    e.set<FxRGBA>("centercol", kRed);
+    e.set<FxRGBA>("bordercol", kBorder);
+    e.set<float>("softness", 0.2f);
+    e.set<float>("rotation", c.rotation);
+    e.set<int32_t>("colormask", 15);
+    e.set<int32_t>("blendmode", 0);
     e.bindContexts();
     ASSERT_EQ(e.init(), 1);
 
@@ -256,14 +256,14 @@ TEST_F(Shapes, LineHasPointedEndsAndAnEyeSpaceWidth) {
     resetState();
     c.modelView();
     EffectHarness e(fxtest::mainfx(), "line");
-    e.input<FxVector>(0, c.from);
-    e.input<FxVector>(1, c.to);
-    e.input<float>(2, c.width);
-    e.input<FxRGBA>(3, kRed);
-    e.input<FxRGBA>(4, kBorder);
-    e.input<float>(5, c.softness);
-    e.input<int32_t>(6, 15);
-    e.input<int32_t>(7, 0);
+    e.set<FxVector>("from", c.from);
+    e.set<FxVector>("to", c.to);
+    e.set<float>("width", c.width);
+    e.set<FxRGBA>("centercol", kRed);
+    e.set<FxRGBA>("bordercol", kBorder);
+    e.set<float>("softness", c.softness);
+    e.set<int32_t>("colormask", 15);
+    e.set<int32_t>("blendmode", 0);
     e.bindContexts();
     ASSERT_EQ(e.init(), 1);
     auto [ax, ay] = eyeOf(c.from.x, c.from.y, c.from.z);
@@ -293,8 +293,8 @@ TEST_F(Shapes, LineWithoutAScreenDirectionDrawsNothing) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     EffectHarness e(fxtest::mainfx(), "line");
-    e.input<FxVector>(0, c.from);
-    e.input<FxVector>(1, c.to);
+    e.set<FxVector>("from", c.from);
+    e.set<FxVector>("to", c.to);
     e.bindContexts();
     ASSERT_EQ(e.init(), 1);
     const int depth = drawtest::modelViewDepth();
@@ -314,16 +314,16 @@ struct LineShapeInputs {
   EffectHarness& e;
   void bind(FxArray* vertices, float tailWidth, float headWidth, FxRGBA tail, FxRGBA head, float softness,
             FxArray* widths = nullptr, FxArray* colors = nullptr) {
-    e.input<FxArray*>(0, vertices);
-    e.input<float>(1, headWidth);
-    e.input<float>(2, tailWidth);
-    e.input<FxArray*>(3, widths);
-    e.input<FxRGBA>(4, head);
-    e.input<FxRGBA>(5, tail);
-    e.input<FxArray*>(6, colors);
-    e.input<float>(7, softness);
-    e.input<int32_t>(8, 15);
-    e.input<int32_t>(9, 0);
+    e.set<FxArray*>("vertices", vertices);
+    e.set<float>("headwidth", headWidth);
+    e.set<float>("tailwidth", tailWidth);
+    e.set<FxArray*>("widths", widths);
+    e.set<FxRGBA>("headcolor", head);
+    e.set<FxRGBA>("tailcolor", tail);
+    e.set<FxArray*>("colors", colors);
+    e.set<float>("softness", softness);
+    e.set<int32_t>("colormask", 15);
+    e.set<int32_t>("blendmode", 0);
   }
 };
 

@@ -60,4 +60,16 @@ TEST_F(RealPlugins, MistakesAgainstTheRealDefinitions) {
                      "compatible with 'GL'");
 }
 
+TEST_F(RealPlugins, AFormulaThatDoesNotParseSaysWhereItWasWritten) {
+  const std::string path = dir.write("demo.qap", "<demo>\n  <effect type=\"expression\" name=\"bad\">\n"
+                                                 "    <set property=\"expression\">sin(t\x1b[2J</set>\n"
+                                                 "  </effect>\n</demo>\n");
+  FxeDocument* doc = fxe_load_document(path.c_str(), set);
+  ASSERT_NE(doc, nullptr) << fxe_last_error();
+  // The line comes first, on the standard error; "parse error" follows on the standard output.
+  EXPECT_EXIT(fxe_draw(doc), ::testing::ExitedWithCode(1),
+              "demo.qap:2: expression 'bad': formula 'sin\\(t\\\\x1b\\[2J' does not parse");
+  fxe_unload_document(doc);
+}
+
 }  // namespace

@@ -47,12 +47,12 @@ TEST(ExpressionEffects, FactoryNamesAndCaseRules) {
 TEST(ExpressionEffects, ExpressionWritesTimeAndItsFourVariables) {
   EffectHarness e(fxtest::mainfx(), "expression");
   ASSERT_TRUE(e.created());
-  e.inputText(0, "a+b*c-d");
-  e.input<float>(1, 1.0f);
-  e.input<float>(2, 2.0f);
-  e.input<float>(3, 3.0f);
-  float& d = e.input<float>(4, 0.5f);
-  float& value = e.output<float>(0, -99.0f);
+  e.setText("expression", "a+b*c-d");
+  e.set<float>("a", 1.0f);
+  e.set<float>("b", 2.0f);
+  e.set<float>("c", 3.0f);
+  float& d = e.set<float>("d", 0.5f);
+  float& value = e.get<float>("value", -99.0f);
   ready(e);
   EXPECT_EQ(e.render(0.0f), 1);
   EXPECT_EQ(value, 6.5f);
@@ -61,8 +61,8 @@ TEST(ExpressionEffects, ExpressionWritesTimeAndItsFourVariables) {
   EXPECT_EQ(value, 3.0f);
 
   EffectHarness time(fxtest::mainfx(), "expression");
-  time.inputText(0, "sin(t)");
-  float& out = time.output<float>(0);
+  time.setText("expression", "sin(t)");
+  float& out = time.get<float>("value");
   ready(time);
   for (float t : {0.0f, 0.5f, 1.25f, 3.0f}) {
     time.render(t);
@@ -73,12 +73,12 @@ TEST(ExpressionEffects, ExpressionWritesTimeAndItsFourVariables) {
 TEST(ExpressionEffects, VectorExpressionComponentsInOrder) {
   EffectHarness e(fxtest::mainfx(), "vectorexpression");
   ASSERT_TRUE(e.created());
-  e.inputText(0, "u_x+v_x");
-  e.inputText(1, "u_y*v_y + t");
-  e.inputText(2, "u_z-v_z");
-  e.input<FxVector>(3, FxVector{1, 2, 3});
-  e.input<FxVector>(4, FxVector{10, 20, 30});
-  FxVector& value = e.output<FxVector>(0);
+  e.setText("comp1", "u_x+v_x");
+  e.setText("comp2", "u_y*v_y + t");
+  e.setText("comp3", "u_z-v_z");
+  e.set<FxVector>("u", FxVector{1, 2, 3});
+  e.set<FxVector>("v", FxVector{10, 20, 30});
+  FxVector& value = e.get<FxVector>("value");
   ready(e);
   EXPECT_EQ(e.render(0.5f), 1);
   EXPECT_EQ(value.x, 11);
@@ -87,12 +87,12 @@ TEST(ExpressionEffects, VectorExpressionComponentsInOrder) {
 
   // Defaults: three "0" texts give the zero vector.
   EffectHarness defaults(fxtest::mainfx(), "vectorexpression");
-  defaults.inputText(0, "0");
-  defaults.inputText(1, "0");
-  defaults.inputText(2, "0");
-  defaults.input<FxVector>(3);
-  defaults.input<FxVector>(4);
-  FxVector& zero = defaults.output<FxVector>(0, FxVector{7, 7, 7});
+  defaults.setText("comp1", "0");
+  defaults.setText("comp2", "0");
+  defaults.setText("comp3", "0");
+  defaults.set<FxVector>("u");
+  defaults.set<FxVector>("v");
+  FxVector& zero = defaults.get<FxVector>("value", FxVector{7, 7, 7});
   ready(defaults);
   defaults.render(1.0f);
   EXPECT_EQ(zero.x, 0);
@@ -103,8 +103,8 @@ TEST(ExpressionEffects, VectorExpressionComponentsInOrder) {
 TEST(ExpressionEffects, RgbaExpressionIsNotClamped) {
   EffectHarness e(fxtest::mainfx(), "rgbaexpression");
   ASSERT_TRUE(e.created());
-  for (uint32_t i = 0; i < 4; ++i) e.inputText(i, "1");
-  FxRGBA& value = e.output<FxRGBA>(0);
+  for (const char* n : {"red", "green", "blue", "alpha"}) e.setText(n, "1");
+  FxRGBA& value = e.get<FxRGBA>("value");
   ready(e);
   e.render(0);
   EXPECT_EQ(value.r, 1);
@@ -113,11 +113,11 @@ TEST(ExpressionEffects, RgbaExpressionIsNotClamped) {
   EXPECT_EQ(value.a, 1);
 
   EffectHarness wide(fxtest::mainfx(), "rgbaexpression");
-  wide.inputText(0, "t*2");
-  wide.inputText(1, "-0.5");
-  wide.inputText(2, "0.25");
-  wide.inputText(3, "1/0");
-  FxRGBA& c = wide.output<FxRGBA>(0);
+  wide.setText("red", "t*2");
+  wide.setText("green", "-0.5");
+  wide.setText("blue", "0.25");
+  wide.setText("alpha", "1/0");
+  FxRGBA& c = wide.get<FxRGBA>("value");
   ready(wide);
   wide.render(3.0f);
   EXPECT_EQ(c.r, 6);
@@ -130,27 +130,27 @@ TEST(ExpressionEffects, SharedVariablesOutliveTheirWriters) {
   // rgbaexpression and quaternionexpression write only t: they see a..d and
   // u, v as the last expression or vectorexpression left them.
   EffectHarness expr(fxtest::mainfx(), "expression");
-  expr.inputText(0, "0");
-  float& a = expr.input<float>(1, 0.75f);
-  expr.input<float>(2, 0.0f);
-  expr.input<float>(3, 0.0f);
-  expr.input<float>(4, 0.0f);
-  expr.output<float>(0);
+  expr.setText("expression", "0");
+  float& a = expr.set<float>("a", 0.75f);
+  expr.set<float>("b", 0.0f);
+  expr.set<float>("c", 0.0f);
+  expr.set<float>("d", 0.0f);
+  expr.get<float>("value");
   ready(expr);
 
   EffectHarness vec(fxtest::mainfx(), "vectorexpression");
-  for (uint32_t i = 0; i < 3; ++i) vec.inputText(i, "a");  // sees the expression's a
-  vec.input<FxVector>(3, FxVector{5, 6, 7});
-  vec.input<FxVector>(4, FxVector{8, 9, 10});
-  FxVector& seenA = vec.output<FxVector>(0);
+  for (const char* n : {"comp1", "comp2", "comp3"}) vec.setText(n, "a");  // sees the expression's a
+  vec.set<FxVector>("u", FxVector{5, 6, 7});
+  vec.set<FxVector>("v", FxVector{8, 9, 10});
+  FxVector& seenA = vec.get<FxVector>("value");
   ready(vec);
 
   EffectHarness rgba(fxtest::mainfx(), "rgbaexpression");
-  rgba.inputText(0, "a");
-  rgba.inputText(1, "u_y");
-  rgba.inputText(2, "v_z");
-  rgba.inputText(3, "t");
-  FxRGBA& colour = rgba.output<FxRGBA>(0);
+  rgba.setText("red", "a");
+  rgba.setText("green", "u_y");
+  rgba.setText("blue", "v_z");
+  rgba.setText("alpha", "t");
+  FxRGBA& colour = rgba.get<FxRGBA>("value");
   ready(rgba);
 
   expr.render(1.0f);
@@ -186,8 +186,8 @@ TEST(ExpressionEffects, QuaternionExpressionNormalises) {
   for (const Case& c : cases) {
     EffectHarness e(fxtest::mainfx(), "quaternionexpression");
     ASSERT_TRUE(e.created());
-    for (uint32_t i = 0; i < 4; ++i) e.inputText(i, c.texts[i]);
-    FxQuaternion& q = e.output<FxQuaternion>(0);
+    for (int i = 0; i < 4; ++i) e.setText("comp" + std::to_string(i + 1), c.texts[i]);
+    FxQuaternion& q = e.get<FxQuaternion>("value");
     ready(e);
     EXPECT_EQ(e.render(0.0f), 1);
     for (int i = 0; i < 4; ++i) EXPECT_FLOAT_EQ(q.q[i], c.expected.q[i]) << c.texts[0] << " " << i;
@@ -218,8 +218,8 @@ bool consecutiveDraws(const std::vector<int>& draws) {
 TEST(ExpressionEffects, ComponentsAreEvaluatedInOrder) {
   // rand(32767) gives the draw itself; four components draw four times.
   EffectHarness e(fxtest::mainfx(), "quaternionexpression");
-  for (uint32_t i = 0; i < 4; ++i) e.inputText(i, "rand(32767)");
-  FxQuaternion& q = e.output<FxQuaternion>(0);
+  for (const char* n : {"comp1", "comp2", "comp3", "comp4"}) e.setText(n, "rand(32767)");
+  FxQuaternion& q = e.get<FxQuaternion>("value");
   ready(e);
   e.render(0);
   double length = 0;
@@ -227,10 +227,10 @@ TEST(ExpressionEffects, ComponentsAreEvaluatedInOrder) {
   EXPECT_NEAR(length, 1.0, 1e-6);
 
   EffectHarness v(fxtest::mainfx(), "vectorexpression");
-  for (uint32_t i = 0; i < 3; ++i) v.inputText(i, "rand(32767)");
-  v.input<FxVector>(3);
-  v.input<FxVector>(4);
-  FxVector& value = v.output<FxVector>(0);
+  for (const char* n : {"comp1", "comp2", "comp3"}) v.setText(n, "rand(32767)");
+  v.set<FxVector>("u");
+  v.set<FxVector>("v");
+  FxVector& value = v.get<FxVector>("value");
   ready(v);
   for (int round = 0; round < 3; ++round) {
     v.render(0);
@@ -245,44 +245,44 @@ TEST(ExpressionEffects, ComponentsAreEvaluatedInOrder) {
 TEST(ExpressionEffects, TextChangedBetweenFramesIsSeenAtOnce) {
   EffectHarness e(fxtest::mainfx(), "expression");
   char text[32] = "t*2";
-  e.input<const char*>(0, text);
-  float& value = e.output<float>(0);
+  e.set<const char*>("expression", text);
+  float& value = e.get<float>("value");
   ready(e);
   e.render(1.0f);
   EXPECT_EQ(value, 2);
   std::strcpy(text, "t*3");  // changed in place
   e.render(1.0f);
   EXPECT_EQ(value, 3);
-  e.inputText(0, "t+100");  // a new record, as when the engine sets the property anew
+  e.setText("expression", "t+100");  // a new record, as when the engine sets the property anew
   e.render(1.0f);
   EXPECT_EQ(value, 101);
 }
 
 TEST(ExpressionEffects, UnboundOrNullTextsReadAsTheirDefaults) {
   EffectHarness q(fxtest::mainfx(), "rgbaexpression");
-  q.input<const char*>(0, nullptr);
-  FxRGBA& colour = q.output<FxRGBA>(0, FxRGBA{9, 9, 9, 9});
+  q.set<const char*>("red", nullptr);
+  FxRGBA& colour = q.get<FxRGBA>("value", FxRGBA{9, 9, 9, 9});
   ready(q);
   EXPECT_EQ(q.render(0), 1);
   EXPECT_EQ(colour.r, 1);
   EXPECT_EQ(colour.a, 1);
 
   EffectHarness e(fxtest::mainfx(), "expression");
-  float& value = e.output<float>(0, 9);
+  float& value = e.get<float>("value", 9);
   ready(e);
   EXPECT_EQ(e.render(0), 1);
   EXPECT_EQ(value, 0);
   // No output bound: nothing to write, still rendered.
   EffectHarness bare(fxtest::mainfx(), "vectorexpression");
-  bare.inputText(0, "1");
+  bare.setText("comp1", "1");
   ready(bare);
   EXPECT_EQ(bare.render(0), 1);
 }
 
 TEST(ExpressionEffects, BadFormulaEndsTheProcess) {
   EffectHarness e(fxtest::mainfx(), "expression");
-  e.inputText(0, "1 +* 2");
-  e.output<float>(0);
+  e.setText("expression", "1 +* 2");
+  e.get<float>("value");
   ready(e);
   EXPECT_EXIT(
       {

@@ -73,7 +73,7 @@ TEST(Fxcalc, PrintsTheValueWithNineSignificantDigits) {
       {{"1/0"}, "inf\n"},
       {{"t=2", "a=0.5", "sin(t)*a"}, "0.454648703\n"},
       {{"u_x=1", "v_z=-2.5", "u_x+v_z"}, "-1.5\n"},
-      {{"b=1e3", "b"}, "1000\n"},        // values may use exponents; formulas may not
+      {{"b=.25", "c=+3", "b*c"}, "0.75\n"},  // values are numbers as formulas write them
       {{"--grid", "row=3", "col=4", "row*10+col"}, "34\n"},
       {{"--grid", "numrow=8", "numcol=16", "t=1", "numrow*numcol+t"}, "129\n"},
       {{"--grid", "fmod(7,4)"}, "0\n"},
@@ -111,6 +111,9 @@ TEST(Fxcalc, WrongUsageIsExplained) {
       {{"--grid", "a=1", "a"}, "unknown variable 'a' for --grid"},
       {{"row=1", "row"}, "unknown variable 'row'"},
       {{"t=fast", "t"}, "'fast' is not a number (in t=fast)"},
+      {{"b=1e3", "b"}, "'1e3' is not a number (in b=1e3)"},  // no exponent, as in formulas
+      {{"b=5.", "b"}, "'5.' is not a number (in b=5.)"},
+      {{"b=inf", "b"}, "'inf' is not a number (in b=inf)"},
       {{"t=", "t"}, "'' is not a number (in t=)"},
       {{"t", "t"}, "'t' is not NAME=VALUE"},
       {{"a=1", "--grid", "a"}, "'--grid' is not NAME=VALUE"},

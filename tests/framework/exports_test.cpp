@@ -65,9 +65,9 @@ TEST(Exports, ResourceTestReportsItsResourceAndRendersNothing) {
   fxtest::EffectHarness e(fxtest::mainfx(), "resourcetest");
   ASSERT_TRUE(e.created());
   static uint8_t bytes[1234];
-  e.input<FxResource>(0, FxResource{"sample.bin", 1234, bytes});
+  e.set<FxResource>("r", FxResource{"sample.bin", 1234, bytes});
   const char* unwritten = "untouched";
-  const char*& value = e.output<const char*>(0, unwritten);
+  const char*& value = e.get<const char*>("value", unwritten);
   e.bindContexts();
   testing::internal::CaptureStdout();
   int32_t ok = e.init();

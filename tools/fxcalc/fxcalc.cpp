@@ -17,6 +17,7 @@
 #include <system_error>
 
 #include "formula/formula.h"
+#include "formula/scanner.h"
 
 namespace {
 
@@ -53,13 +54,30 @@ float* variable(bool grid, std::string_view name) {
   return nullptr;
 }
 
-// A decimal value such as "1.5", "-2", "1e3", "inf" or "nan", whatever the locale.
+// A value written as a number of the formula language, with an optional sign: digits, or digits
+// with a point and more digits, or a point and digits ("2", "-0.5", ".25"); no exponent, no
+// trailing point, no "inf" or "nan", so that a value reads as it would inside a formula.
 bool parseValue(std::string_view text, float* value) {
-  const char* begin = text.data();
-  const char* end = begin + text.size();
-  if (begin != end && *begin == '+') ++begin;
-  auto [ptr, ec] = std::from_chars(begin, end, *value);
-  return begin != end && ec == std::errc() && ptr == end;
+  bool negative = false;
+  if (!text.empty() && (text.front() == '-' || text.front() == '+')) {
+    negative = text.front() == '-';
+    text.remove_prefix(1);
+  }
+  size_t i = 0;
+  while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
+  const size_t whole = i;
+  if (i < text.size() && text[i] == '.') {
+    ++i;
+    const size_t fraction = i;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
+    if (i == fraction) return false;  // "5." is not a number of the language
+  } else if (whole == 0) {
+    return false;
+  }
+  if (i != text.size()) return false;
+  const float v = formula::numberValue(text.data(), text.data() + text.size());
+  *value = negative ? -v : v;
+  return true;
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <filesystem>
 #include <set>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -175,9 +176,7 @@ int image(int argc, char** argv) {
   return 0;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
   if (argc < 2) return usage();
   const std::string command = argv[1];
   if (command == "pack") return pack(argc - 2, argv + 2);
@@ -185,4 +184,15 @@ int main(int argc, char** argv) {
   if (command == "cat") return cat(argc - 2, argv + 2);
   if (command == "image") return image(argc - 2, argv + 2);
   return usage();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Memory that runs out ends the tool with a message naming the file, not an abort.
+  try {
+    return run(argc, argv);
+  } catch (const std::bad_alloc&) {
+    return failure(std::string(argc > 2 ? argv[argc - 1] : "vio") + ": out of memory");
+  }
 }
