@@ -109,6 +109,7 @@ SplineEditBar::SplineEditBar(Handlers handlers) : handlers_(std::move(handlers))
   });
 
   fixed_.set_size_request(static_cast<int>(622 * kUnitX), static_cast<int>(14 * kUnitY));
+  nameControls();
   applyCss(fixed_, css_);
 }
 
@@ -204,6 +205,10 @@ std::string SplineEditBar::text(int id) const {
   if (auto* c = dynamic_cast<Gtk::ComboBoxText*>(it->second)) return c->get_active_text();
   if (auto* b = dynamic_cast<Gtk::Button*>(it->second)) return b->get_label();
   return "";
+}
+
+void SplineEditBar::nameControls() {
+  for (auto& [id, w] : controls_) w->set_name("control-" + std::to_string(id));
 }
 
 Gtk::Widget* SplineEditBar::control(int id) const {
