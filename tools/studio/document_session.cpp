@@ -80,7 +80,9 @@ bool DocumentSession::loadPlugins(std::string& error) {
   std::error_code ec;
   FxePluginSet* plugins = fxe_load_plugins(copy.c_str());
   if (!plugins) {
+    // Name the author's files, not the private copies.
     error = fxe_last_error();
+    for (size_t at; (at = error.find(copy)) != std::string::npos;) error.replace(at, copy.size(), pluginDirectory_);
     fs::remove_all(copy, ec);
     return false;
   }

@@ -244,7 +244,7 @@ void StudioWindow::reloadDocument() {
   clearError();
   fillTree();
   if (!selected.empty()) selectElement(selected);
-  setStatus(std::string("Reloaded the changed document") + (hadEdits ? " (curve edits not saved before were dropped)" : ""));
+  setStatus(std::string("Reloaded the changed document") + (hadEdits ? "; curves edited and not saved now have the file's keys" : ""));
   picture_.queue_render();
 }
 
@@ -253,18 +253,19 @@ void StudioWindow::reloadPlugins() {
   picture_.make_current();
   closeEditor();
   session_.setTime(timeline_.time());
-  std::string error;
+  std::string error, status;
   if (!session_.loadPlugins(error)) {
     showError("PLUGIN ERROR: " + error);
-    setStatus("The rebuilt plug-ins did not load; the old ones stay.");
+    status = "The rebuilt plug-ins did not load; the old ones stay.";
   } else if (!session_.document()) {
     loadInitial();
   } else {
     clearError();
     fillTree();
-    setStatus("Reloaded the rebuilt plug-ins");
+    status = "Reloaded the rebuilt plug-ins";
   }
   if (!selected.empty()) selectElement(selected);
+  if (!status.empty()) setStatus(status);
   picture_.queue_render();
 }
 
