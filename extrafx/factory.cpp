@@ -1,12 +1,15 @@
 // The bonus pack's type factory: "extrudeklegg", "pantaline", "skumdistort",
-// all exactly. A null constructor names an effect not built yet.
+// all exactly.
+#include "extrudeklegg/extrudeklegg.h"
 #include "framework/effectbase.h"
+#include "pantaline/pantaline.h"
+#include "skumdistort/skumdistort.h"
 
 namespace {
 const fx::FactoryEntry kEntries[] = {
-    {"extrudeklegg", fx::NameMatch::kExact, nullptr},
-    {"pantaline", fx::NameMatch::kExact, nullptr},
-    {"skumdistort", fx::NameMatch::kExact, nullptr},
+    {"extrudeklegg", fx::NameMatch::kExact, fx::construct<extrafx::Extrudeklegg>},
+    {"pantaline", fx::NameMatch::kExact, fx::construct<extrafx::Pantaline>},
+    {"skumdistort", fx::NameMatch::kExact, fx::construct<extrafx::Skumdistort>},
 };
 }  // namespace
 

@@ -40,9 +40,23 @@ enum FxBindKind {
 
 // Messages the engine sends to effects declared with options "recvmsg".
 enum FxMessageCode {
+  // The mouse, from the player's window. The parameter is the pointer's
+  // position in window pixels from the lower left corner (as OpenGL counts
+  // them), packed by FX_MOUSE_POSITION; for FX_MESSAGE_MOUSE_MOVE it is
+  // FX_MOUSE_OUTSIDE when the pointer left the window.
+  FX_MESSAGE_MOUSE_MOVE = 256,
+  FX_MESSAGE_MOUSE_LEFT_DOWN = 257,   // the left button went down
+  FX_MESSAGE_MOUSE_RIGHT_DOWN = 258,  // the right button went down
   FX_MESSAGE_SPLINE_WRITE_BACK = 264,  // write edited keys back to the key text
   FX_MESSAGE_STOP_STREAM = 265         // stop playing; the next render starts over
 };
+
+// Mouse message parameters: x in the low 16 bits, y in the high 16 bits,
+// each 0..32767.
+#define FX_MOUSE_POSITION(x, y) ((int32_t)(((uint32_t)(y) << 16) | ((uint32_t)(x) & 0xffffu)))
+#define FX_MOUSE_X(parameter) ((int32_t)((uint32_t)(parameter) & 0xffffu))
+#define FX_MOUSE_Y(parameter) ((int32_t)(((uint32_t)(parameter) >> 16) & 0x7fffu))
+#define FX_MOUSE_OUTSIDE (-1)
 
 // The library's definition document: NUL-terminated XML text with CR LF line
 // ends, owned by the library. Null only when the library has none.

@@ -134,6 +134,41 @@ static inline int64_t FxGeomVertexCount(const FxGeomList* list) {
 struct FxFloatGrid;   // "float-grid"
 struct VioPixmap;     // "viopixmap": pixmap record of the file library
 
+// ---------------------------------------------------------------------------
+// 3.1 Grids ("float-grid")
+// ---------------------------------------------------------------------------
+
+// A mesh of rows x columns nodes, each with (u, v) texture coordinates and an
+// (r, g, b) colour, row-major: node (i, j) of row i and column j is number
+// i * columns + j in both arrays.
+//
+// Ownership: the effect that publishes a grid (a grid generator, gridblend)
+// allocates the record and both arrays and frees them when it is destroyed;
+// consumers only read. The record's address never changes while its
+// producer lives, but a producer may resize it (when its size inputs are
+// re-bound): both arrays are then replaced and rows and columns change, so a
+// consumer must not keep the array pointers or the size from one frame to
+// the next, only the record's address.
+//
+// Rows and columns are never negative. A grid with no nodes (rows or columns
+// 0) may have null arrays. Otherwise both arrays hold rows * columns entries;
+// the colour array is allocated for every grid but holds data only when
+// FX_GRID_COLOURS is set in flags.
+#define FX_GRID_TEXCOORDS 1  // always set by the producers
+#define FX_GRID_COLOURS 2    // the colour array holds data
+
+// The most nodes a producer allocates; a larger size is refused with a
+// message and leaves the grid empty (0 x 0, null arrays).
+#define FX_GRID_MAX_NODES (1 << 24)
+
+typedef struct FxFloatGrid {
+  int32_t rows;       // node rows
+  int32_t columns;    // nodes per row
+  int32_t flags;      // FX_GRID_TEXCOORDS, | FX_GRID_COLOURS when colours hold data
+  float* texcoords;   // rows * columns pairs (u, v)
+  float* colours;     // rows * columns triples (r, g, b)
+} FxFloatGrid;
+
 typedef struct FxArray* FxArrayValue;
 typedef struct FxGeomList* FxGeomValue;
 typedef struct FxFloatGrid* FxFloatGridValue;
@@ -151,6 +186,9 @@ static_assert(sizeof(FxQuaternion) == 16);
 static_assert(offsetof(FxResource, size) == 8 && offsetof(FxResource, bytes) == 16 &&
               sizeof(FxResource) == 24);
 static_assert(offsetof(FxArray, elements) == 8 && sizeof(FxArray) == 16);
+static_assert(offsetof(FxFloatGrid, columns) == 4 && offsetof(FxFloatGrid, flags) == 8 &&
+              offsetof(FxFloatGrid, texcoords) == 16 && offsetof(FxFloatGrid, colours) == 24 &&
+              sizeof(FxFloatGrid) == 32);
 static_assert(offsetof(FxGeomList, count) == 4 && offsetof(FxGeomList, positions) == 8 &&
               offsetof(FxGeomList, normals) == 16 && offsetof(FxGeomList, texcoords) == 24 &&
               offsetof(FxGeomList, colours) == 32 && sizeof(FxGeomList) == 40);

@@ -15,16 +15,19 @@
 #include <unordered_map>
 
 #include "fxengine/line_index.h"
+#include "violib/printable.h"
 
 namespace fxe {
 
 std::string describeElement(const ElementPlan& element) {
   std::string s = element.type ? element.type->name : "element";
-  if (!element.name.empty()) s += " '" + element.name + "'";
+  if (!element.name.empty()) s += " '" + vio::printable(element.name) + "'";
   return s;
 }
 
 namespace {
+
+using vio::printable;
 
 // Deeper nesting than this is refused rather than walked recursively.
 constexpr uint32_t kMaxNesting = 256;
@@ -46,20 +49,28 @@ bool isBlankText(const char* s) {
 
 class Planner {
  public:
-  Planner(std::string_view name, std::string_view text, const Catalogue& catalogue, DocumentPlan& plan)
-      : name_(name), text_(text), lines_(text), catalogue_(catalogue), plan_(plan) {}
+  // The line index is taken before the parser rewrites `text` in place.
+  Planner(std::string_view name, char* text, size_t size, const Catalogue& catalogue, DocumentPlan& plan)
+      : name_(name), text_(text), size_(size), lines_(std::string_view(text, size)), catalogue_(catalogue),
+        plan_(plan) {}
 
   bool run(std::string& error) {
     plan_ = DocumentPlan{};
     plan_.clocks.push_back({"main", 1});
+    clockIndex_.emplace("main", 0);
     pugi::xml_document doc;
-    pugi::xml_parse_result parsed = doc.load_buffer(text_.data(), text_.size());
+    pugi::xml_parse_result parsed = doc.load_buffer_inplace(text_, size_);
+    if (parsed.status == pugi::status_out_of_memory) return failAt(1, "out of memory while reading the XML", error);
     if (!parsed) return failAt(lines_.lineOf(parsed.offset), std::string("malformed XML: ") + parsed.description(), error);
     pugi::xml_node root = doc.document_element();
+    for (pugi::xml_node other = root.next_sibling(); other; other = other.next_sibling()) {
+      if (other.type() == pugi::node_element)
+        return fail(other, "a second root element '" + printable(other.name()) + "'; a document has one 'demo'", error);
+    }
     if (std::strcmp(root.name(), "demo") != 0)
-      return fail(root, std::string("the root element is '") + root.name() + "', not 'demo'", error);
+      return fail(root, "the root element is '" + printable(root.name()) + "', not 'demo'", error);
     if (root.first_attribute())
-      return fail(root, std::string("unknown attribute '") + root.first_attribute().name() + "' of 'demo'", error);
+      return fail(root, "unknown attribute '" + printable(root.first_attribute().name()) + "' of 'demo'", error);
     if (!readClocks(root, error)) return false;
     if (!readChildren(root, -1, "document", 0, error)) return false;
     return resolveSources(error);
@@ -80,12 +91,19 @@ class Planner {
     return failAt(lineOf(node), what, error);
   }
 
+  // Every attribute is one of `allowed`, and none is given twice (the parser keeps both).
   bool onlyAttributes(pugi::xml_node node, std::initializer_list<const char*> allowed,
                       const std::string& where, std::string& error) const {
+    uint32_t seen = 0;
     for (pugi::xml_attribute a : node.attributes()) {
-      bool known = false;
-      for (const char* n : allowed) known = known || std::strcmp(a.name(), n) == 0;
-      if (!known) return fail(node, where + ": unknown attribute '" + a.name() + "'", error);
+      uint32_t bit = 0, k = 0;
+      for (const char* n : allowed) {
+        if (std::strcmp(a.name(), n) == 0) bit = 1u << k;
+        ++k;
+      }
+      if (!bit) return fail(node, where + ": unknown attribute '" + printable(a.name()) + "'", error);
+      if (seen & bit) return fail(node, where + ": attribute '" + a.name() + "' is given twice", error);
+      seen |= bit;
     }
     return true;
   }
@@ -104,7 +122,7 @@ class Planner {
       float tempo = 1;
       if (pugi::xml_attribute t = c.attribute("tempo")) {
         if (!parseNumber(t.value(), tempo))
-          return fail(c, "clock '" + name + "': tempo '" + t.value() + "' is not a number", error);
+          return fail(c, "clock '" + printable(name) + "': tempo '" + printable(t.value()) + "' is not a number", error);
       }
       if (name == "main") {
         // "main" always exists; declaring it only sets its tempo.
@@ -113,8 +131,8 @@ class Planner {
         plan_.clocks[0].tempo = tempo;
         continue;
       }
-      for (const ClockPlan& known : plan_.clocks)
-        if (known.name == name) return fail(c, "clock '" + name + "' is declared twice", error);
+      if (!clockIndex_.emplace(name, static_cast<uint32_t>(plan_.clocks.size())).second)
+        return fail(c, "clock '" + printable(name) + "' is declared twice", error);
       plan_.clocks.push_back({name, tempo});
     }
     return true;
@@ -135,7 +153,7 @@ class Planner {
             const size_t b = text.find_first_not_of(" \t\r\n");
             const size_t l = text.find_last_not_of(" \t\r\n");
             return failAt(lines_.lineOf(child.offset_debug() + static_cast<ptrdiff_t>(b)),
-                          "unexpected text '" + text.substr(b, l - b + 1) + "'", error);
+                          "unexpected text '" + printable(std::string_view(text).substr(b, l - b + 1)) + "'", error);
           }
           continue;
         case pugi::node_element: break;
@@ -150,7 +168,7 @@ class Planner {
         if (parent < 0) return fail(child, "'set' outside a context or effect", error);
         continue;  // read by the enclosing element
       }
-      if (tag != "context" && tag != "effect") return fail(child, "unknown element '" + tag + "'", error);
+      if (tag != "context" && tag != "effect") return fail(child, "unknown element '" + printable(tag) + "'", error);
       if (parent >= 0 && !plan_.elements[parent].type->isContext)
         return fail(child, describeElement(plan_.elements[parent]) + " is an effect; only a context holds elements", error);
       if (!readElement(child, parent, provides, depth + 1, error)) return false;
@@ -172,7 +190,7 @@ class Planner {
     const std::string typeName = node.attribute("type").value();
     if (typeName.empty()) return fail(node, tag + " without a type", error);
     e.type = catalogue_.find(typeName);
-    if (!e.type) return fail(node, "unknown " + tag + " type '" + typeName + "'", error);
+    if (!e.type) return fail(node, "unknown " + tag + " type '" + printable(typeName) + "'", error);
     if (e.type->isContext != wantContext) {
       return fail(node, "'" + typeName + "' is " + (e.type->isContext ? "a context" : "an effect") +
                             " type; write <" + (e.type->isContext ? "context" : "effect") + " type=\"" +
@@ -184,7 +202,7 @@ class Planner {
       if (e.name.find('.') != std::string::npos)
         return fail(node, describeElement(e) + ": a name must not contain '.' (sources are written name.output)", error);
       if (names_.count(e.name)) {
-        return fail(node, describeElement(e) + ": the name '" + e.name + "' is already used on line " +
+        return fail(node, describeElement(e) + ": the name '" + printable(e.name) + "' is already used on line " +
                               std::to_string(plan_.elements[names_[e.name]].line), error);
       }
     }
@@ -196,22 +214,16 @@ class Planner {
       return fail(node, what + " cannot be placed " + where + "; its type is compatible with '" + e.type->compatible + "'", error);
     }
     if (pugi::xml_attribute a = node.attribute("start")) {
-      if (!parseNumber(a.value(), e.start)) return fail(node, what + ": start '" + a.value() + "' is not a number", error);
+      if (!parseNumber(a.value(), e.start)) return fail(node, what + ": start '" + printable(a.value()) + "' is not a number", error);
     }
     if (pugi::xml_attribute a = node.attribute("end")) {
-      if (!parseNumber(a.value(), e.end)) return fail(node, what + ": end '" + a.value() + "' is not a number", error);
-      if (!(e.end > e.start)) return fail(node, what + ": end " + a.value() + " is not after its start", error);
+      if (!parseNumber(a.value(), e.end)) return fail(node, what + ": end '" + printable(a.value()) + "' is not a number", error);
+      if (!(e.end > e.start)) return fail(node, what + ": end " + printable(a.value()) + " is not after its start", error);
     }
     if (pugi::xml_attribute a = node.attribute("clock")) {
-      const std::string clock = a.value();
-      bool found = false;
-      for (uint32_t i = 0; i < plan_.clocks.size() && !found; ++i) {
-        if (plan_.clocks[i].name == clock) {
-          e.clock = i;
-          found = true;
-        }
-      }
-      if (!found) return fail(node, what + ": unknown clock '" + clock + "'", error);
+      const auto found = clockIndex_.find(a.value());
+      if (found == clockIndex_.end()) return fail(node, what + ": unknown clock '" + printable(a.value()) + "'", error);
+      e.clock = found->second;
     }
     e.inputs.resize(e.type->inputs.size());
 
@@ -231,7 +243,6 @@ class Planner {
         in.from = InputPlan::From::kDefault;
         in.line = self.line;
         in.text = *def.defaultText;
-        std::memcpy(in.value, def.defaultValue, kMaxPlainValue);
       }
     }
     const std::string nested = plan_.elements[index].type->isContext ? plan_.elements[index].type->provides : "";
@@ -250,7 +261,7 @@ class Planner {
     if (!def) {
       if (e.type->findOutput(property))
         return fail(s, what + ": '" + property + "' is an output; only inputs can be set", error);
-      return fail(s, what + ": no property '" + property + "'", error);
+      return fail(s, what + ": no property '" + printable(property) + "'", error);
     }
     InputPlan& in = e.inputs[def->number];
     const std::string at = what + ": property '" + property + "'";
@@ -260,7 +271,7 @@ class Planner {
     std::string text;
     for (pugi::xml_node c : s.children()) {
       if (c.type() == pugi::node_pcdata || c.type() == pugi::node_cdata) text += c.value();
-      else if (c.type() == pugi::node_element) return fail(c, at + ": unexpected element '" + std::string(c.name()) + "' inside set", error);
+      else if (c.type() == pugi::node_element) return fail(c, at + ": unexpected element '" + printable(c.name()) + "' inside set", error);
     }
     pugi::xml_attribute value = s.attribute("value");
     pugi::xml_attribute source = s.attribute("source");
@@ -271,29 +282,27 @@ class Planner {
       std::string written = source.value();
       size_t dot = written.rfind('.');
       if (dot == std::string::npos || dot == 0 || dot + 1 == written.size())
-        return fail(s, at + ": source '" + written + "' is not written as element.output", error);
+        return fail(s, at + ": source '" + printable(written) + "' is not written as element.output", error);
       in.from = InputPlan::From::kSource;
       pending_.push_back({index, def->number, written.substr(0, dot), written.substr(dot + 1), written, in.line});
       return true;
     }
     in.from = InputPlan::From::kSet;
     in.text = value ? value.value() : text;
-    switch (def->type.kind) {
-      case ValueKind::kString: return true;
-      case ValueKind::kImage:
-      case ValueKind::kResource: {
-        // File names: blanks around them are layout, not part of the name.
-        const size_t b = in.text.find_first_not_of(" \t\r\n");
-        const size_t l = in.text.find_last_not_of(" \t\r\n");
-        in.text = b == std::string::npos ? "" : in.text.substr(b, l - b + 1);
-        return true;
-      }
-      default: {
-        std::string reason;
-        if (!parseValue(def->type, in.text, in.value, reason)) return fail(s, at + ": " + reason, error);
-        return true;
-      }
+    // Plain values are checked here, so that a bad one stops the load before any file is read;
+    // the loader writes every value from its text (writeValueText).
+    if (def->type.kind == ValueKind::kString) return true;
+    if (def->type.kind == ValueKind::kImage || def->type.kind == ValueKind::kResource) {
+      // File names: blanks around them are layout, not part of the name.
+      const size_t b = in.text.find_first_not_of(" \t\r\n");
+      const size_t l = in.text.find_last_not_of(" \t\r\n");
+      in.text = b == std::string::npos ? "" : in.text.substr(b, l - b + 1);
+      return true;
     }
+    std::string reason;
+    uint8_t parsed[kMaxPlainValue];
+    if (!parseValue(def->type, in.text, parsed, reason)) return fail(s, at + ": " + reason, error);
+    return true;
   }
 
   // -------------------------------------------------------------------------
@@ -304,12 +313,12 @@ class Planner {
     for (const PendingSource& p : pending_) {
       ElementPlan& consumer = plan_.elements[p.element];
       const PropertyDef& input = consumer.type->inputs[p.input];
-      const std::string at = describeElement(consumer) + ": property '" + input.name + "': source '" + p.written + "'";
+      const std::string at = describeElement(consumer) + ": property '" + input.name + "': source '" + printable(p.written) + "'";
       auto it = names_.find(p.producer);
-      if (it == names_.end()) return failAt(p.line, at + ": no element named '" + p.producer + "'", error);
+      if (it == names_.end()) return failAt(p.line, at + ": no element named '" + printable(p.producer) + "'", error);
       const ElementPlan& producer = plan_.elements[it->second];
       const PropertyDef* output = producer.type->findOutput(p.output);
-      if (!output) return failAt(p.line, at + ": " + producer.type->name + " has no output '" + p.output + "'", error);
+      if (!output) return failAt(p.line, at + ": " + producer.type->name + " has no output '" + printable(p.output) + "'", error);
       if (output->type.text != input.type.text) {
         return failAt(p.line, at + " is of type '" + output->type.text + "', the property of type '" +
                                   input.type.text + "'", error);
@@ -322,8 +331,10 @@ class Planner {
   }
 
   std::string_view name_;
-  std::string_view text_;
+  char* text_;
+  size_t size_;
   LineIndex lines_;
+  std::unordered_map<std::string, uint32_t> clockIndex_;  // clock name -> index in plan_.clocks
   const Catalogue& catalogue_;
   DocumentPlan& plan_;
   std::unordered_map<std::string, uint32_t> names_;
@@ -332,10 +343,16 @@ class Planner {
 
 }  // namespace
 
+bool planDocumentInPlace(std::string_view documentName, char* text, size_t size, const Catalogue& catalogue,
+                         DocumentPlan& plan, std::string& error) {
+  Planner planner(documentName, text, size, catalogue, plan);
+  return planner.run(error);
+}
+
 bool planDocument(std::string_view documentName, std::string_view text, const Catalogue& catalogue,
                   DocumentPlan& plan, std::string& error) {
-  Planner planner(documentName, text, catalogue, plan);
-  return planner.run(error);
+  std::string copy(text);
+  return planDocumentInPlace(documentName, copy.data(), copy.size(), catalogue, plan, error);
 }
 
 }  // namespace fxe

@@ -34,8 +34,7 @@ struct InputPlan {
     kSource,   // copied from another element's output
   };
   From from = From::kNothing;
-  std::string text;                       // strings; file names of images and resources
-  uint8_t value[kMaxPlainValue] = {};     // plain kinds (see parseValue)
+  std::string text;                       // kSet, kDefault: the value text
   uint32_t sourceElement = 0;             // kSource: producer element
   uint32_t sourceOutput = 0;              // kSource: its output number
   int line = 0;                           // the set, or the element for defaults
@@ -65,9 +64,15 @@ struct DocumentPlan {
 };
 
 // Reads `text` (the document named `documentName` in messages). Returns false
-// with "<documentName>:<line>: <what>" in `error` on the first failure.
+// with "<documentName>:<line>: <what>" in `error` on the first failure. Texts
+// quoted from the document are cut and escaped (vio::printable).
 bool planDocument(std::string_view documentName, std::string_view text, const Catalogue& catalogue,
                   DocumentPlan& plan, std::string& error);
+
+// The same over `size` bytes that the XML parser may rewrite in place, so that
+// a large document is not copied once more: `text` is left unusable as a text.
+bool planDocumentInPlace(std::string_view documentName, char* text, size_t size, const Catalogue& catalogue,
+                         DocumentPlan& plan, std::string& error);
 
 // "oval 'ball'" or "oval" for an unnamed element, for messages.
 std::string describeElement(const ElementPlan& element);

@@ -169,15 +169,24 @@ bool loadResource(FxeDocument& document, const std::string& file, FxResource& va
 // document made textures.
 void releaseFiles(FxeDocument& document);
 
-// Clock operations, defined in clocks.cpp.
+// Clock operations, defined in runtime.cpp.
 int findClock(const FxeDocument& document, const char* name);
 void setClockTime(FxeDocument& document, int clock, double seconds);
 void stopStreams(FxeDocument& document);  // message 265 to every initialised "recvmsg" effect
 
+// Writes a property's value from its text form into `value` (the bytes after
+// the record's header): the one path for set values, declared defaults and
+// setPropertyText. Strings become engine-owned copies (a text equal to the
+// current one is kept as it is), images textures (the file name without the
+// blanks around it), resources files read whole, other kinds their parsed
+// value. Returns false with the reason, leaving the value unchanged.
+bool writeValueText(FxeDocument& document, const PropertyType& type, std::string_view text, uint8_t* value,
+                    std::string& reason);
+
 // Sets a record's value from its text form (setPropertyText).
 bool setPropertyText(FxeDocument& document, FxPropertyRecord* record, const char* text, std::string& error);
 
-// The HostServices entries, defined in clocks.cpp.
+// The HostServices entries, defined in runtime.cpp.
 void bindHostServices(FxeDocument& document);
 
 }  // namespace fxe

@@ -1,11 +1,14 @@
-// Files a document names: images become textures, resources are read whole.
-// Both go through the file library, so they may come from the archive.
+// Values a document writes into its records: engine-owned texts, images that
+// become textures, resources read whole, and the one function that turns a
+// value text into a record's value. Files go through the file library, so they
+// may come from the archive.
 #include <GL/gl.h>
 
 #include <cstring>
 #include <vector>
 
 #include "fxengine/engine.h"
+#include "violib/printable.h"
 #include "violib/violib.h"
 
 namespace fxe {
@@ -26,12 +29,12 @@ bool textureFor(FxeDocument& document, const std::string& file, uint32_t& textur
     return true;
   }
   if (!glGetString(GL_VERSION)) {
-    error = "image '" + file + "' needs a current OpenGL context";
+    error = "image '" + vio::printable(file) + "' needs a current OpenGL context";
     return false;
   }
   VioPixmap* pixmap = vio_read_image(file.c_str());
   if (!pixmap) {
-    error = "cannot read image '" + file + "': " + vio_error();
+    error = "cannot read image '" + vio::printable(file) + "': " + vio_error();
     return false;
   }
   // The file's top row first; OpenGL's textures start with the bottom row, so
@@ -65,7 +68,7 @@ bool textureFor(FxeDocument& document, const std::string& file, uint32_t& textur
   vio_free_pixmap(pixmap);
   if (status != GL_NO_ERROR) {
     glDeleteTextures(1, &name);
-    error = "image '" + file + "' (" + std::to_string(width) + "x" + std::to_string(height) +
+    error = "image '" + vio::printable(file) + "' (" + std::to_string(width) + "x" + std::to_string(height) +
             ") does not fit in a texture (OpenGL error " + std::to_string(status) + ")";
     return false;
   }
@@ -84,13 +87,8 @@ bool loadResource(FxeDocument& document, const std::string& file, FxResource& va
   if (!loaded) {
     void* bytes = nullptr;
     size_t size = 0;
-    if (!vio_load(file.c_str(), &bytes, &size)) {
-      error = "cannot read '" + file + "': " + vio_error();
-      return false;
-    }
-    if (size > static_cast<size_t>(INT32_MAX)) {
-      vio_free(bytes);
-      error = "'" + file + "' is larger than 2 GiB";
+    if (!vio_load_at_most(file.c_str(), FXE_RESOURCE_MAX_BYTES, &bytes, &size)) {
+      error = "cannot read '" + vio::printable(file) + "': " + vio_error();
       return false;
     }
     document.files.push_back({file, bytes, size});
@@ -100,6 +98,48 @@ bool loadResource(FxeDocument& document, const std::string& file, FxResource& va
   value.size = static_cast<int32_t>(loaded->size);
   value.bytes = static_cast<const uint8_t*>(loaded->bytes);
   return true;
+}
+
+namespace {
+
+std::string_view trimmed(std::string_view text) {
+  const size_t b = text.find_first_not_of(" \t\r\n");
+  if (b == std::string_view::npos) return {};
+  return text.substr(b, text.find_last_not_of(" \t\r\n") - b + 1);
+}
+
+}  // namespace
+
+bool writeValueText(FxeDocument& document, const PropertyType& type, std::string_view text, uint8_t* value,
+                    std::string& reason) {
+  switch (type.kind) {
+    case ValueKind::kString: {
+      const char* current;
+      std::memcpy(&current, value, sizeof current);
+      if (current && std::string_view(current) == text) return true;  // already this text
+      const char* copy = keepText(document, text);
+      std::memcpy(value, &copy, sizeof copy);
+      return true;
+    }
+    case ValueKind::kImage: {
+      uint32_t texture = 0;
+      if (!textureFor(document, std::string(trimmed(text)), texture, reason)) return false;
+      std::memcpy(value, &texture, sizeof texture);
+      return true;
+    }
+    case ValueKind::kResource: {
+      FxResource resource{};
+      if (!loadResource(document, std::string(trimmed(text)), resource, reason)) return false;
+      std::memcpy(value, &resource, sizeof resource);
+      return true;
+    }
+    default: {
+      uint8_t parsed[kMaxPlainValue];
+      if (!parseValue(type, text, parsed, reason)) return false;
+      std::memcpy(value, parsed, valueSize(type.kind));
+      return true;
+    }
+  }
 }
 
 void releaseFiles(FxeDocument& document) {

@@ -51,6 +51,12 @@ void fxe_unload_plugins(FxePluginSet* plugins);
 // 'ovl'"); nothing is left loaded then.
 FxeDocument* fxe_load_document(const char* path, FxePluginSet* plugins);
 
+// What a document may hold, checked by size before a file is read (or
+// unpacked from the archive): a document of more than FXE_DOCUMENT_MAX_BYTES,
+// or a resource file of more than FXE_RESOURCE_MAX_BYTES, stops the load with a
+// message naming the file. Image files have the file library's own limits.
+enum { FXE_DOCUMENT_MAX_BYTES = 64 * 1024 * 1024, FXE_RESOURCE_MAX_BYTES = 512 * 1024 * 1024 };
+
 // Disposes every effect through its library and frees every record and
 // texture the document made. Null is ignored.
 void fxe_unload_document(FxeDocument* document);
@@ -108,11 +114,41 @@ void fxe_advance(FxeDocument* document, float seconds);
 // The time in seconds of the named clock, or 0 for an unknown name.
 float fxe_clock_time(FxeDocument* document, const char* clock);
 
+// The same in the double precision the engine keeps clocks in, for hosts that
+// set clocks absolutely (fxe_set_clock_time). 0 for an unknown name or a null
+// document.
+double fxe_clock_seconds(FxeDocument* document, const char* clock);
+
+// Sets the named clock to `seconds`, kept in double precision, so that a host
+// can place frame k of a capture at exactly start + k / fps however long the
+// demo. Setting "main" moves the named clocks by the same number of seconds
+// times their tempo, as FXE_COMMAND_SET_TIME does (going back stops streams).
+// Effects still receive their times as float. Returns 1, or 0 for a null
+// document, an unknown clock or a value that is not finite.
+int fxe_set_clock_time(FxeDocument* document, const char* clock, double seconds);
+
 // Delivers a command. FXE_COMMAND_SET_TIME with a number text sets the "main"
 // clock to that many seconds (the player sends "0" to restart the demo).
 // Returns 1 when the command was understood, 0 otherwise.
 enum { FXE_COMMAND_SET_TIME = 3 };
 int fxe_command(FxeDocument* document, int command, const char* text);
+
+// Delivers a mouse event from the window the document is drawn into, as a
+// message to every active element whose type is declared with options
+// "recvmsg" (an "interactive" effect runs its mouse-event handlers when the
+// pointer enters or leaves its rectangle or a button goes down inside it).
+// x and y are the pointer's position in pixels of the GL drawable, from its
+// lower left corner, as OpenGL's window coordinates count; they are clamped
+// to 0..32767. FXE_MOUSE_LEAVE ignores them: the pointer left the window.
+// Returns 1, or 0 for a null document or an unknown event (fxe_last_error
+// says which).
+enum {
+  FXE_MOUSE_MOVE = 0,        // the pointer moved (or entered the window) to (x, y)
+  FXE_MOUSE_LEAVE = 1,       // the pointer left the window
+  FXE_MOUSE_LEFT_DOWN = 2,   // the left button went down at (x, y)
+  FXE_MOUSE_RIGHT_DOWN = 3   // the right button went down at (x, y)
+};
+int fxe_mouse(FxeDocument* document, int event, int x, int y);
 
 // ---------------------------------------------------------------------------
 // 4. Failures

@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <new>
 
 #include "fxengine/document_plan.h"
 #include "fxengine/engine.h"
@@ -90,31 +91,9 @@ void layOutRecords(FxeDocument& doc, const DocumentPlan& plan, std::vector<Eleme
 // that name. A file the document names must be there.
 bool writeInput(FxeDocument& doc, const ElementPlan& e, const PropertyDef& def, const InputPlan& in,
                 FxPropertyRecord* record, std::string& error) {
-  uint8_t* value = valueOf(record);
   const bool fromSet = in.from == InputPlan::From::kSet;
   std::string reason;
-  switch (def.type.kind) {
-    case ValueKind::kString: {
-      const char* text = keepText(doc, in.text);
-      std::memcpy(value, &text, sizeof text);
-      return true;
-    }
-    case ValueKind::kImage: {
-      uint32_t texture = 0;
-      if (!textureFor(doc, in.text, texture, reason) && fromSet) break;
-      std::memcpy(value, &texture, sizeof texture);
-      return true;
-    }
-    case ValueKind::kResource: {
-      FxResource resource{};
-      if (!loadResource(doc, in.text, resource, reason) && fromSet) break;
-      std::memcpy(value, &resource, sizeof resource);
-      return true;
-    }
-    default:
-      std::memcpy(value, in.value, valueSize(def.type.kind));
-      return true;
-  }
+  if (writeValueText(doc, def.type, in.text, valueOf(record), reason) || !fromSet) return true;
   error = at(doc, in.line) + describeElement(e) + ": property '" + def.name + "': " + reason;
   return false;
 }
@@ -273,6 +252,32 @@ void destroyDocument(FxeDocument* doc) {
 // 5. The C interface
 // ---------------------------------------------------------------------------
 
+namespace {
+
+FxeDocument* loadDocument(const char* path, FxePluginSet* plugins) {
+  void* bytes = nullptr;
+  size_t size = 0;
+  if (!vio_load_at_most(path, FXE_DOCUMENT_MAX_BYTES, &bytes, &size)) {
+    fxe::setError(std::string(path) + ": cannot read: " + vio_error());
+    return nullptr;
+  }
+  std::string source(static_cast<const char*>(bytes), size);  // kept for fxe_save_document
+  fxe::DocumentPlan plan;
+  std::string error;
+  // The plan is read from the loaded bytes in place: the parser makes no copy of its own.
+  const bool planned = fxe::planDocumentInPlace(path, static_cast<char*>(bytes), size, plugins->catalogue, plan, error);
+  vio_free(bytes);
+  if (!planned) {
+    fxe::setError(error);
+    return nullptr;
+  }
+  FxeDocument* document = fxe::buildDocument(path, plugins, plan);
+  if (document) document->source = std::move(source);
+  return document;
+}
+
+}  // namespace
+
 FXE_EXPORT FxeDocument* fxe_load_document(const char* path, FxePluginSet* plugins) {
   if (!path || !plugins) {
     fxe::setError(std::string("fxe_load_document: ") + (path ? "no plug-in set" : "no document path"));
@@ -282,23 +287,13 @@ FXE_EXPORT FxeDocument* fxe_load_document(const char* path, FxePluginSet* plugin
     fxe::setError(std::string(path) + ": the plug-in set is being unloaded");
     return nullptr;
   }
-  void* bytes = nullptr;
-  size_t size = 0;
-  if (!vio_load(path, &bytes, &size)) {
-    fxe::setError(std::string(path) + ": cannot read: " + vio_error());
+  // No exception crosses the interface: memory that runs out is a failure like any other.
+  try {
+    return loadDocument(path, plugins);
+  } catch (const std::bad_alloc&) {
+    fxe::setError(std::string(path) + ": out of memory while loading the document");
     return nullptr;
   }
-  std::string source(static_cast<const char*>(bytes), size);  // kept for fxe_save_document
-  vio_free(bytes);
-  fxe::DocumentPlan plan;
-  std::string error;
-  if (!fxe::planDocument(path, source, plugins->catalogue, plan, error)) {
-    fxe::setError(error);
-    return nullptr;
-  }
-  FxeDocument* document = fxe::buildDocument(path, plugins, plan);
-  if (document) document->source = std::move(source);
-  return document;
 }
 
 FXE_EXPORT void fxe_unload_document(FxeDocument* document) {

@@ -3,11 +3,12 @@
 //
 // Sections:
 //   1. Activity: start, stop and message 265 as elements come and go
-//   2. The frame walk (fxe_draw)
-//   3. Clocks (fxe_advance, fxe_clock_time, the main clock's jumps)
-//   4. Commands (fxe_command)
-//   5. Property texts (setPropertyText)
-//   6. HostServices entries
+//   2. Clocks: lookup, the player's steps, the main clock's jumps
+//   3. Property texts (setPropertyText)
+//   4. HostServices entries
+//   5. The frame walk (fxe_draw)
+//   6. Clock calls (fxe_advance, fxe_clock_time, fxe_clock_seconds, fxe_set_clock_time)
+//   7. Commands (fxe_command)
 #include <cmath>
 #include <cstring>
 
@@ -47,7 +48,7 @@ void stopStreams(FxeDocument& doc) {
 }
 
 // ---------------------------------------------------------------------------
-// 3. Clocks
+// 2. Clocks
 // ---------------------------------------------------------------------------
 
 int findClock(const FxeDocument& doc, const char* name) {
@@ -83,7 +84,7 @@ void setClockTime(FxeDocument& doc, int clock, double seconds) {
 }
 
 // ---------------------------------------------------------------------------
-// 5. Property texts
+// 3. Property texts
 // ---------------------------------------------------------------------------
 
 bool setPropertyText(FxeDocument& doc, FxPropertyRecord* record, const char* text, std::string& error) {
@@ -101,34 +102,7 @@ bool setPropertyText(FxeDocument& doc, FxPropertyRecord* record, const char* tex
   const PropertyDef& def = *slot.def;
   uint8_t* value = reinterpret_cast<uint8_t*>(record) + FX_VALUE_OFFSET;
   std::string reason;
-  bool ok = true;
-  switch (def.type.kind) {
-    case ValueKind::kString: {
-      const char* current;
-      std::memcpy(&current, value, sizeof current);
-      if (current && std::strcmp(current, text) == 0) break;  // already this text
-      const char* copy = keepText(doc, text);
-      std::memcpy(value, &copy, sizeof copy);
-      break;
-    }
-    case ValueKind::kImage: {
-      uint32_t texture;
-      ok = textureFor(doc, text, texture, reason);
-      if (ok) std::memcpy(value, &texture, sizeof texture);
-      break;
-    }
-    case ValueKind::kResource: {
-      FxResource resource;
-      ok = loadResource(doc, text, resource, reason);
-      if (ok) std::memcpy(value, &resource, sizeof resource);
-      break;
-    }
-    default: {
-      uint8_t parsed[kMaxPlainValue];
-      ok = parseValue(def.type, text, parsed, reason);
-      if (ok) std::memcpy(value, parsed, valueSize(def.type.kind));
-    }
-  }
+  const bool ok = writeValueText(doc, def.type, text, value, reason);
   if (!ok) {
     error = doc.name + ":" + std::to_string(doc.lines[slot.element]) + ": " + doc.labels[slot.element] +
             ": property '" + def.name + "': " + reason;
@@ -137,7 +111,7 @@ bool setPropertyText(FxeDocument& doc, FxPropertyRecord* record, const char* tex
 }
 
 // ---------------------------------------------------------------------------
-// 6. HostServices entries
+// 4. HostServices entries
 // ---------------------------------------------------------------------------
 
 namespace {
@@ -196,7 +170,7 @@ void bindHostServices(FxeDocument& doc) {
 }  // namespace fxe
 
 // ---------------------------------------------------------------------------
-// 2. The frame walk
+// 5. The frame walk
 // ---------------------------------------------------------------------------
 
 FXE_EXPORT void fxe_draw(FxeDocument* doc) {
@@ -235,6 +209,10 @@ FXE_EXPORT void fxe_draw(FxeDocument* doc) {
   }
 }
 
+// ---------------------------------------------------------------------------
+// 6. Clock calls
+// ---------------------------------------------------------------------------
+
 FXE_EXPORT void fxe_advance(FxeDocument* doc, float seconds) {
   if (!doc || !std::isfinite(seconds)) return;
   fxe::step(*doc, seconds);
@@ -246,8 +224,22 @@ FXE_EXPORT float fxe_clock_time(FxeDocument* doc, const char* clock) {
   return c < 0 ? 0.0f : static_cast<float>(doc->clocks[static_cast<size_t>(c)].time);
 }
 
+FXE_EXPORT double fxe_clock_seconds(FxeDocument* doc, const char* clock) {
+  if (!doc) return 0;
+  const int c = fxe::findClock(*doc, clock);
+  return c < 0 ? 0.0 : doc->clocks[static_cast<size_t>(c)].time;
+}
+
+FXE_EXPORT int fxe_set_clock_time(FxeDocument* doc, const char* clock, double seconds) {
+  if (!doc || !std::isfinite(seconds)) return 0;
+  const int c = fxe::findClock(*doc, clock);
+  if (c < 0) return 0;
+  fxe::setClockTime(*doc, c, seconds);
+  return 1;
+}
+
 // ---------------------------------------------------------------------------
-// 4. Commands
+// 7. Commands
 // ---------------------------------------------------------------------------
 
 FXE_EXPORT int fxe_command(FxeDocument* doc, int command, const char* text) {

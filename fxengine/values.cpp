@@ -34,6 +34,22 @@ bool oneFloat(std::string_view w, float& out) {
   if (w.empty()) return false;
   const char* end = w.data() + w.size();
   auto [p, ec] = std::from_chars(w.data(), end, out);
+  if (ec == std::errc::result_out_of_range && p == end) {
+    // Too small for a float ("1e-50") is still a number: the nearest float, which may be 0.
+    // Too large stays refused, as infinity is.
+    double d;
+    auto [q, dec] = std::from_chars(w.data(), end, d);
+    if (dec == std::errc() && q == end && std::fabs(d) < 1.0) {
+      out = static_cast<float>(d);
+      return true;
+    }
+    const size_t e = w.find_first_of("eE");
+    if (dec == std::errc::result_out_of_range && e != std::string_view::npos && e + 1 < w.size() && w[e + 1] == '-') {
+      out = w.front() == '-' ? -0.0f : 0.0f;
+      return true;
+    }
+    return false;
+  }
   return ec == std::errc() && p == end && std::isfinite(out);
 }
 

@@ -4,19 +4,33 @@
 // An entry whose constructor is null names a type whose effect is not built
 // into this library yet: creating it yields null.
 #include "animation/expression_effects.h"
+#include "animation/interactive.h"
 #include "animation/spline_effects.h"
 #include "animation/spline_shapes.h"
 #include "contexts/resourcetest.h"
 #include "contexts/openglrender.h"
 #include "contexts/opengltexture.h"
+#include "contexts/pixmaploader.h"
+#include "contexts/streamplayer.h"
 #include "drawing/flash.h"
+#include "drawing/flower.h"
+#include "drawing/geomdraw.h"
+#include "drawing/geomload.h"
+#include "drawing/geompulse.h"
+#include "drawing/grid_blend.h"
+#include "drawing/grid_draw.h"
+#include "drawing/grid_generators.h"
 #include "drawing/image.h"
 #include "drawing/line.h"
 #include "drawing/lineshape.h"
 #include "drawing/oval.h"
+#include "drawing/particles.h"
+#include "drawing/polardistort.h"
 #include "drawing/rectangle.h"
 #include "drawing/repeatimage.h"
+#include "drawing/sphere.h"
 #include "drawing/sprites.h"
+#include "drawing/text.h"
 #include "framework/effectbase.h"
 
 namespace {
@@ -40,40 +54,40 @@ const fx::FactoryEntry kEntries[] = {
     {"vectorsplinehistory", kAnyCase, construct<mainfx::VectorSplineHistory>},
     {"spline", kAnyCase, construct<mainfx::Spline>},
     {"rgbaspline", kAnyCase, construct<mainfx::RgbaSpline>},
-    {"text", kAnyCase, nullptr},
+    {"text", kAnyCase, construct<mainfx::Text>},
     {"sprites", kAnyCase, construct<mainfx::Sprites>},
-    {"particles", kAnyCase, nullptr},
-    {"mp3player", kAnyCase, nullptr},
-    {"wavplayer", kAnyCase, nullptr},
+    {"particles", kAnyCase, construct<mainfx::Particles>},
+    {"mp3player", kAnyCase, construct<mainfx::StreamPlayer>},
+    {"wavplayer", kAnyCase, construct<mainfx::StreamPlayer>},
     {"flash", kAnyCase, construct<mainfx::Flash>},
     {"trifacerender", kAnyCase, nullptr},
     {"tritunnel", kAnyCase, nullptr},
     {"lightball", kAnyCase, nullptr},
     {"trvextrude", kAnyCase, nullptr},
     {"repeatimage", kAnyCase, construct<mainfx::RepeatImage>},
-    {"polardistort", kAnyCase, nullptr},
-    {"geompulse", kAnyCase, nullptr},
-    {"interactive", kAnyCase, nullptr},
-    {"geomdraw", kAnyCase, nullptr},
-    {"geomload", kAnyCase, nullptr},
-    {"sphere", kAnyCase, nullptr},
+    {"polardistort", kAnyCase, construct<mainfx::PolarDistort>},
+    {"geompulse", kAnyCase, construct<mainfx::GeomPulse>},
+    {"interactive", kAnyCase, construct<mainfx::Interactive>},
+    {"geomdraw", kAnyCase, construct<mainfx::GeomDraw>},
+    {"geomload", kAnyCase, construct<mainfx::GeomLoad>},
+    {"sphere", kAnyCase, construct<mainfx::Sphere>},
     {"splineshape", kExact, construct<mainfx::SplineShape>},
     {"rgbasplineshape", kExact, construct<mainfx::RgbaSplineShape>},
     {"vectorsplineshape", kExact, construct<mainfx::VectorSplineShape>},
     {"quaternionspline", kExact, construct<mainfx::QuaternionSpline>},
     {"quaternionexpression", kExact, construct<mainfx::QuaternionExpression>},
-    {"drawgrid", kExact, nullptr},
-    {"gridtwirl", kExact, nullptr},
-    {"gridclassic", kExact, nullptr},
-    {"gridcustom", kExact, nullptr},
-    {"gridraycast", kExact, nullptr},
-    {"gridblend", kExact, nullptr},
-    {"pixmaploader", kExact, nullptr},
+    {"drawgrid", kExact, construct<mainfx::DrawGrid>},
+    {"gridtwirl", kExact, construct<mainfx::GridTwirl>},
+    {"gridclassic", kExact, construct<mainfx::GridClassic>},
+    {"gridcustom", kExact, construct<mainfx::GridCustom>},
+    {"gridraycast", kExact, construct<mainfx::GridRaycast>},
+    {"gridblend", kExact, construct<mainfx::GridBlend>},
+    {"pixmaploader", kExact, construct<mainfx::PixmapLoader>},
     {"resourcetest", kExact, construct<mainfx::ResourceTest>},
     {"q3dscene", kExact, nullptr},
     {"q3deffects", kExact, nullptr},
     {"q3dfindobject", kExact, nullptr},
-    {"flower", kExact, nullptr},
+    {"flower", kExact, construct<mainfx::Flower>},
 };
 
 }  // namespace

@@ -1,11 +1,13 @@
 // The extra pack's type factory: "mandelzoom", then "metaface", both without
-// regard to case. A null constructor names an effect not built yet.
+// regard to case.
 #include "framework/effectbase.h"
+#include "mandelzoom/mandelzoom.h"
+#include "metaface/metaface.h"
 
 namespace {
 const fx::FactoryEntry kEntries[] = {
-    {"mandelzoom", fx::NameMatch::kAnyCase, nullptr},
-    {"metaface", fx::NameMatch::kAnyCase, nullptr},
+    {"mandelzoom", fx::NameMatch::kAnyCase, fx::construct<morefx::Mandelzoom>},
+    {"metaface", fx::NameMatch::kAnyCase, fx::construct<morefx::Metaface>},
 };
 }  // namespace
 

@@ -78,7 +78,8 @@ ParseResult parseCommandLine(const std::vector<std::string>& args) {
       continue;
     }
     if (name == "--size" || name == "--bits" || name == "--data" || name == "--start" || name == "--seconds" ||
-        name == "--frames" || name == "--capture" || name == "--fps" || name == "--script") {
+        name == "--frames" || name == "--capture" || name == "--fps" || name == "--script" ||
+        name == "--video") {
       if (!takeValue()) return fail(name + " needs a value");
       if (name == "--size") {
         if (!parseSize(value, o.settings.width, o.settings.height))
@@ -107,6 +108,9 @@ ParseResult parseCommandLine(const std::vector<std::string>& args) {
         long n = 0;
         if (!parseInteger(value, 1, 1000, n)) return fail("--fps: '" + value + "' is not a rate from 1 to 1000");
         o.fps = static_cast<int>(n);
+      } else if (name == "--video") {
+        if (value.empty()) return fail("--video: the file name is empty");
+        o.videoFile = value;
       } else if (name == "--script") {
         o.scriptFile = value;
       }
@@ -118,6 +122,7 @@ ParseResult parseCommandLine(const std::vector<std::string>& args) {
 
   if (o.seconds && o.frames) return fail("--seconds and --frames cannot be given together");
   if (!o.captureDirectory.empty() && !o.fps) return fail("--capture needs --fps N (the frames per second of the capture)");
+  if (!o.videoFile.empty() && !o.fps) return fail("--video needs --fps N (the frames per second of the video)");
   if (o.seconds && *o.seconds <= o.start)
     return fail("--seconds must be later than --start (the shown time starts there)");
   if (o.headless) {
@@ -148,7 +153,11 @@ Options:
   --seconds S        end when the shown time reaches S seconds
   --frames N         end after N frames
   --fps N            fixed time step: frame k shows the start time + k/N
-  --capture DIR      write frame k as DIR/frame_%05d.png (needs --fps)
+  --capture DIR      write frame k as DIR/frame_%05d.png and the sound of the
+                     captured frames as DIR/soundtrack.wav (needs --fps)
+  --video FILE       make a video of the frames and the sound with the ffmpeg
+                     program (needs --fps); MP4 (H.264, AAC) or what the
+                     extension says
   --benchmark        print frame-time minimum, median, 99th percentile,
                      maximum and frames per second at the end
   --help             show this text

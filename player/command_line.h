@@ -2,7 +2,8 @@
 //
 //   player [--no-dialog] [--size WxH] [--bits 16|32] [--windowed] [--mute]
 //          [--data DIR] [--headless] [--start SECONDS]
-//          [--seconds S | --frames N] [--capture DIR --fps N] [--benchmark] [--help]
+//          [--seconds S | --frames N] [--capture DIR --fps N] [--video FILE --fps N]
+//          [--benchmark] [--help]
 //
 // Without options the player runs as a viewer expects: options dialog, window, demo, end.
 #ifndef PLAYER_COMMAND_LINE_H
@@ -25,7 +26,8 @@ struct PlayerOptions {
   std::optional<double> seconds;  // end when the shown time reaches this
   std::optional<long> frames;     // end after this many frames
   std::optional<int> fps;         // fixed time step of 1/fps seconds instead of real time
-  std::string captureDirectory;   // write every frame as a PNG here (needs fps)
+  std::string captureDirectory;   // write every frame as a PNG here (needs fps), and the sound
+  std::string videoFile;          // make this video file of the frames and the sound (needs fps)
   bool benchmark = false;
   bool help = false;
   std::string scriptFile;  // test aid: input events and probes at given frames
@@ -38,7 +40,7 @@ struct ParseResult {
 
 // Reads the arguments after the program name. Options may be given as "--size 800x600" or
 // "--size=800x600". An unknown option, a missing or malformed value, a value out of range or a
-// contradiction (--seconds with --frames, --capture without --fps) is an error.
+// contradiction (--seconds with --frames, --capture or --video without --fps) is an error.
 ParseResult parseCommandLine(const std::vector<std::string>& args);
 
 // The text --help prints.

@@ -18,9 +18,11 @@ std::string frameRateCaption(double framesPerSecond) {
   return text;
 }
 
-float fixedStep(double previousShown, double shown) {
-  return static_cast<float>(static_cast<double>(static_cast<float>(shown)) -
-                            static_cast<double>(static_cast<float>(previousShown)));
+double DemoTime::target(double shown, double engineNow) {
+  if (set_ && engineNow != lastSet_) offset_ += engineNow - lastSet_;
+  lastSet_ = shown + offset_;
+  set_ = true;
+  return lastSet_;
 }
 
 FrameClock::Tick FrameClock::tick(double currentTime) {

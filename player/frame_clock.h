@@ -1,4 +1,4 @@
-// frame_clock.h - the player's clock: time since start, the step handed to the engine each
+// frame_clock.h - the player's clock: time since start, the demo time set on the engine each
 // frame, and the frame-rate caption every 100 frames.
 #ifndef PLAYER_FRAME_CLOCK_H
 #define PLAYER_FRAME_CLOCK_H
@@ -16,10 +16,21 @@ int64_t elapsedMilliseconds(uint64_t counter, uint64_t start, uint64_t frequency
 // The caption shown after every 100 frames.
 std::string frameRateCaption(double framesPerSecond);
 
-// The engine step between two shown times under a fixed time step. The engine adds steps to a
-// 32-bit float clock; stepping by the difference of the two times rounded to float keeps that
-// clock on exactly (float)shown frame after frame, where adding (float)(1 / fps) would drift.
-float fixedStep(double previousShown, double shown);
+// The time the player sets the engine's main clock to each frame (fxe_set_clock_time, in double
+// precision): the shown time (start + elapsed, or start + k / fps) plus every jump made since by
+// keys, commands or effects. The player sees a jump as the clock differing from what it set last
+// and carries it on, so that without jumps frame k gets exactly start + k / fps.
+class DemoTime {
+ public:
+  // shown: this frame's shown time; engineNow: the main clock as the engine has it now.
+  // -> the time to set.
+  double target(double shown, double engineNow);
+
+ private:
+  double offset_ = 0.0;
+  double lastSet_ = 0.0;
+  bool set_ = false;
+};
 
 // Per-frame bookkeeping. Each tick takes the current time in seconds (real time from the
 // counter, or k / fps under a fixed step) and yields the step since the previous tick.

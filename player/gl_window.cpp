@@ -33,7 +33,6 @@ void shutdownMessage(const char* text) {
 
 bool findFullscreenMode(int width, int height, int colorBits, SDL_DisplayMode& mode) {
   const int count = SDL_GetNumDisplayModes(0);
-  bool found = false;
   for (int i = 0; i < count; ++i) {
     SDL_DisplayMode m;
     if (SDL_GetDisplayMode(0, i, &m) != 0 || m.w != width || m.h != height) continue;
@@ -41,18 +40,27 @@ bool findFullscreenMode(int width, int height, int colorBits, SDL_DisplayMode& m
       mode = m;
       return true;
     }
-    if (!found) {
-      mode = m;
-      found = true;
-    }
   }
   // The desktop's own mode is always at hand, even on displays that list no modes.
   SDL_DisplayMode desktop;
-  if (!found && SDL_GetDesktopDisplayMode(0, &desktop) == 0 && desktop.w == width && desktop.h == height) {
+  if (SDL_GetDesktopDisplayMode(0, &desktop) == 0 && desktop.w == width && desktop.h == height &&
+      bitsMatch(colorBits, static_cast<int>(SDL_BITSPERPIXEL(desktop.format)))) {
     mode = desktop;
-    found = true;
+    return true;
   }
-  return found;
+  return false;
+}
+
+bool GLWindow::askWindowed() {
+  const int answer =
+      fxp_message_box(messages::kQuestionCaption, messages::kModeNotSupported, FXP_ICON_WARNING, FXP_BUTTONS_YES_NO);
+  if (answer == FXP_ANSWER_YES) {
+    fullscreen_ = false;
+    return true;
+  }
+  close();
+  fxp_message_box(messages::kErrorCaption, messages::kWillClose, FXP_ICON_STOP, FXP_BUTTONS_OK);
+  return false;
 }
 
 bool GLWindow::fail(const char* text) {
@@ -75,18 +83,9 @@ bool GLWindow::open(const char* caption, int width, int height, int colorBits, b
   }
   videoStarted_ = true;
 
+  // A size or depth the display does not offer asks before anything is made.
   SDL_DisplayMode mode{};
-  if (fullscreen_ && !findFullscreenMode(width, height, colorBits, mode)) {
-    int answer = fxp_message_box(messages::kQuestionCaption, messages::kModeNotSupported, FXP_ICON_WARNING,
-                                 FXP_BUTTONS_YES_NO);
-    if (answer == FXP_ANSWER_YES) {
-      fullscreen_ = false;
-    } else {
-      close();
-      fxp_message_box(messages::kErrorCaption, messages::kWillClose, FXP_ICON_STOP, FXP_BUTTONS_OK);
-      return false;
-    }
-  }
+  if (fullscreen_ && !findFullscreenMode(width, height, colorBits, mode) && !askWindowed()) return false;
 
   // The pixel format: double buffer, RGBA with the colour bits, depth 16, nothing else.
   SDL_GL_ResetAttributes();
@@ -107,9 +106,14 @@ bool GLWindow::open(const char* caption, int width, int height, int colorBits, b
   window_ = SDL_CreateWindow(caption, 0, 0, width, height, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
   if (!window_) return fail(messages::kWindowCreation);
   if (fullscreen_) {
-    if (SDL_SetWindowDisplayMode(window_, &mode) != 0 || SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN) != 0)
-      return fail(messages::kWindowCreation);
-    SDL_ShowCursor(SDL_DISABLE);
+    // A mode the display lists but refuses to switch to asks the same question.
+    if (SDL_SetWindowDisplayMode(window_, &mode) != 0 || SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN) != 0) {
+      std::fprintf(stderr, "player: SDL says: %s\n", SDL_GetError());
+      SDL_SetWindowFullscreen(window_, 0);
+      if (!askWindowed()) return false;
+    } else {
+      SDL_ShowCursor(SDL_DISABLE);
+    }
   }
 
   context_ = SDL_GL_CreateContext(window_);

@@ -57,8 +57,9 @@ class GLWindow {
   GLWindow& operator=(const GLWindow&) = delete;
 
   // Opens the window with its context current. A full-screen mode the display does not offer
-  // (no mode of that width and height) raises the question "Use Windowed Mode Instead?": Yes
-  // opens a window instead (fullscreen() turns false), No ends with "Program Will Now Close.".
+  // (no mode of that width, height and colour depth) or refuses to switch to raises the question
+  // "Use Windowed Mode Instead?": Yes opens a window instead (fullscreen() turns false), No ends
+  // with "Program Will Now Close.".
   // -> true when open; false after a message.
   bool open(const char* caption, int width, int height, int colorBits, bool fullscreen);
 
@@ -86,6 +87,9 @@ class GLWindow {
 
  private:
   bool fail(const char* text);
+  // The question "Use Windowed Mode Instead?". -> true on Yes (now windowed); false on No, after
+  // closing with "Program Will Now Close.".
+  bool askWindowed();
 
   bool offscreenOnly_;
   bool fullscreen_ = false;
@@ -95,9 +99,9 @@ class GLWindow {
   unsigned introTexture_ = 0;
 };
 
-// A display mode of exactly width x height, preferring one of `colorBits` (32 also matches
-// 24-bit modes, 16 also 15-bit ones); the desktop's mode when it has that size and the display
-// lists none. -> true with the mode in `mode`.
+// A display mode of exactly width x height and `colorBits` (32 also matches 24-bit modes, 16 also
+// 15-bit ones); the desktop's mode when it is such a mode and the display lists none. Another
+// depth is not taken in its place. -> true with the mode in `mode`.
 bool findFullscreenMode(int width, int height, int colorBits, SDL_DisplayMode& mode);
 
 }  // namespace player

@@ -9,8 +9,10 @@
 
 #include <GL/gl.h>
 #include <SDL.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -25,10 +27,13 @@
 #include "fxengine/fxengine.h"
 #include "gl_window.h"
 #include "input_script.h"
+#include "mouse_events.h"
 #include "options_dialog.h"
 #include "options_dialog_view.h"
+#include "sound_capture.h"
 #include "platform/messagebox.h"
 #include "archive/archive_driver.h"
+#include "platform/sound/sound.h"
 #include "violib/violib.h"
 #include "window_procedure.h"
 
@@ -85,8 +90,19 @@ bool loadScript(const std::string& path, InputScript& script) {
 // 2. Startup
 // ---------------------------------------------------------------------------
 
-// Registers the archive driver, mounts it and reads the archive's directory.
+bool isRegularFile(const char* path) {
+  struct stat info;
+  return stat(path, &info) == 0 && S_ISREG(info.st_mode);
+}
+
+// Registers the archive driver, mounts it and reads the archive's directory. A data directory
+// without data.dat but with a loose demo.qap plays its loose files, after one warning.
 bool openArchive() {
+  struct stat info;
+  if (stat("data.dat", &info) != 0 && errno == ENOENT && isRegularFile("demo.qap")) {
+    std::fprintf(stderr, "player: warning: no data.dat here; playing the loose demo.qap and its files\n");
+    return true;
+  }
   const VioFileDriver* driver = kvarn_driver();
   if (!vio_register_driver(driver) || !vio_mount("kvarn", VIO_PRIORITY_ARCHIVE)) {
     errorBox(std::string("Can't register the archive driver: ") + vio_error());
@@ -117,6 +133,9 @@ class MainLoop {
   // that did not open again).
   int run();
 
+  // Keeps the sound moving and captures it with the frames (null: nothing to do).
+  void setSound(SoundCapture* sound) { sound_ = sound; }
+
  private:
   bool pass();
   bool drawFrame();
@@ -130,6 +149,7 @@ class MainLoop {
   GLWindow& window_;
   FxeDocument* document_;
   const InputScript& script_;
+  SoundCapture* sound_ = nullptr;
   size_t nextStep_ = 0;
   Uint32 probeEvent_ = 0;
 
@@ -137,7 +157,7 @@ class MainLoop {
   FrameClock clock_;
   Uint64 frequency_ = 1, startCounter_ = 0, lastFrameEnd_ = 0;
   long frame_ = 0;
-  double previousShown_ = 0.0;
+  DemoTime demoTime_;
   bool endMarked_ = false;
   int status_ = kExitOk;
   std::vector<double> frameTimes_;
@@ -152,7 +172,8 @@ int MainLoop::run() {
   frequency_ = SDL_GetPerformanceFrequency();
   startCounter_ = SDL_GetPerformanceCounter();
   lastFrameEnd_ = startCounter_;
-  previousShown_ = o_.start;
+  // --start: the demo begins that far in, set once in double precision before any key can act.
+  fxe_set_clock_time(document_, "main", demoTime_.target(o_.start, 0.0));
   while (pass()) {
   }
   if (o_.benchmark) std::fputs(formatFrameStats(summariseFrameTimes(frameTimes_)).c_str(), stdout);
@@ -186,14 +207,20 @@ bool MainLoop::drawFrame() {
 
   const FrameClock::Tick tick = clock_.tick(now);
   if (tick.captionDue) window_.setCaption(tick.caption);
-  const float step = o_.fps ? fixedStep(previousShown_, shown) : static_cast<float>(tick.delta);
-  previousShown_ = shown;
-  fxe_advance(document_, step);
+  fxe_set_clock_time(document_, "main", demoTime_.target(shown, fxe_clock_seconds(document_, "main")));
   fxe_draw(document_);
   glFlush();
   if (!o_.captureDirectory.empty()) {
     const std::string error = captureBackBuffer(captureFramePath(o_.captureDirectory, frame_), settings_.width,
                                                 settings_.height);
+    if (!error.empty()) {
+      errorBox(error);
+      status_ = kExitFailure;
+      return false;
+    }
+  }
+  if (sound_) {
+    const std::string error = sound_->afterFrame(frame_, now, settings_.width, settings_.height);
     if (!error.empty()) {
       errorBox(error);
       status_ = kExitFailure;
@@ -272,7 +299,7 @@ void MainLoop::dispatch(const SDL_Event& event) {
   if (event.type == probeEvent_ && probeEvent_ != static_cast<Uint32>(-1)) {
     switch (static_cast<ScriptStep::Kind>(event.user.code)) {
       case ScriptStep::Kind::kPrintCaption: std::printf("caption: %s\n", window_.caption().c_str()); break;
-      case ScriptStep::Kind::kPrintTime: std::printf("time: %.3f\n", fxe_clock_time(document_, "main")); break;
+      case ScriptStep::Kind::kPrintTime: std::printf("time: %.3f\n", fxe_clock_seconds(document_, "main")); break;
       case ScriptStep::Kind::kPrintActive: std::printf("active: %d\n", state_.active ? 1 : 0); break;
       default: break;
     }
@@ -280,6 +307,7 @@ void MainLoop::dispatch(const SDL_Event& event) {
     return;
   }
   windowProcedure(event, state_, [this](int w, int h) { window_.resize(w, h); });
+  forwardMouseEvent(event, document_);
 }
 
 }  // namespace
@@ -294,6 +322,8 @@ int runPlayer(const PlayerOptions& given, const char* programPath) {
   PlayerOptions options = given;
   if (!options.captureDirectory.empty())
     options.captureDirectory = std::filesystem::absolute(options.captureDirectory).lexically_normal().string();
+  if (!options.videoFile.empty())
+    options.videoFile = std::filesystem::absolute(options.videoFile).lexically_normal().string();
   InputScript script;
   if (!options.scriptFile.empty() && !loadScript(options.scriptFile, script)) return kExitBadCommand;
   if (script.answerYes) fxp_message_box_unattended_answer(*script.answerYes ? FXP_ANSWER_YES : FXP_ANSWER_NO);
@@ -336,6 +366,11 @@ int runPlayer(const PlayerOptions& given, const char* programPath) {
     settings = dialog.settings();
   }
 
+  // Music plays on the sound device only in a real-time run with music on; otherwise the player
+  // pulls the mix itself (and keeps it when capturing), so levels are computed all the same.
+  const bool capturing = !options.captureDirectory.empty() || !options.videoFile.empty();
+  fxs_set_output(options.headless || !settings.music || capturing ? FXS_OUTPUT_NONE : FXS_OUTPUT_DEVICE);
+
   // Keeps the event queue alive while F1 closes and reopens the window's video system.
   SDL_InitSubSystem(SDL_INIT_EVENTS);
 
@@ -367,12 +402,27 @@ int runPlayer(const PlayerOptions& given, const char* programPath) {
     fxe_unload_plugins(plugins);
     return kExitFailure;
   }
-  if (options.start > 0.0) fxe_advance(document, static_cast<float>(options.start));
 
+  SoundCapture sound(options.captureDirectory.empty() ? "" : options.captureDirectory + "/soundtrack.wav",
+                     options.videoFile, options.fps.value_or(0));
+  if (const std::string error = sound.start(settings.width, settings.height); !error.empty()) {
+    errorBox(error);
+    fxe_unload_document(document);
+    window.close();
+    fxe_unload_plugins(plugins);
+    return kExitFailure;
+  }
   MainLoop loop(options, settings, window, document, script);
-  const int status = loop.run();
+  loop.setSound(&sound);
+  int status = loop.run();
+  if (const std::string error = sound.finish(); !error.empty()) {
+    errorBox(error);
+    status = kExitFailure;
+  }
   if (!options.captureDirectory.empty())
     std::printf("player: frames written to %s\n", std::filesystem::absolute(options.captureDirectory).c_str());
+  if (!options.videoFile.empty() && status == kExitOk)
+    std::printf("player: video written to %s\n", options.videoFile.c_str());
 
   fxe_unload_document(document);
   window.close();

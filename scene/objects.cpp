@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "framework/math3d.h"
+#include "violib/violib.h"
 
 namespace scenefile {
 
@@ -207,10 +208,18 @@ void SceneController::fields(IO& io) {
 }
 SCENE_OBJECT_READ_WRITE(SceneController)
 
-void SceneController::buildTrackTables() {
+SceneController::~SceneController() {
+  vio_spline_release(positionTrack);
+  vio_spline_release(rotationTrack);
+}
+
+bool SceneController::buildTracks() {
   positionKeys.clear();
   rotationKeys.clear();
-  if (!animates() || stride < 7) return;
+  vio_spline_release(positionTrack);
+  vio_spline_release(rotationTrack);
+  positionTrack = rotationTrack = nullptr;
+  if (!animates() || stride < 7) return true;
   const size_t n = size_t(sampleCount);
   positionKeys.reserve(n);
   rotationKeys.reserve(n);
@@ -230,6 +239,44 @@ void SceneController::buildTrackTables() {
     fx::QuatToAngleAxis(angle, axis, q);
     rotationKeys.push_back({time, {axis.x, axis.y, axis.z, angle}});
   }
+
+  positionTrack = vio_spline_create(VIO_SPLINE_CURVE, 3);
+  rotationTrack = vio_spline_create(VIO_SPLINE_ROTATION, 4);
+  bool made = positionTrack && rotationTrack;
+  if (made) {
+    positionTrack->type = VIO_SPLINE_HERMITE;
+    rotationTrack->rotationForm = VIO_ROTATION_AXIS_ANGLE;
+  }
+  auto addKeys = [&](VioSpline* track, const std::vector<TrackKey>& keys, int values) {
+    for (const TrackKey& k : keys) {
+      VioSplineKey* key = vio_spline_new_key(track);
+      if (!key) return false;
+      key->time = k.time;
+      key->tension = key->continuity = key->bias = 0;
+      for (int v = 0; v < values; ++v) key->values[v] = k.value[v];
+      // A time that is not a number is refused; such a sample adds no key.
+      if (!vio_spline_add_key(track, key)) vio_spline_free_key(key);
+    }
+    return vio_spline_prepare(track) != 0;
+  };
+  made = made && addKeys(positionTrack, positionKeys, 3) && addKeys(rotationTrack, rotationKeys, 4);
+  if (!made) {
+    vio_spline_release(positionTrack);
+    vio_spline_release(rotationTrack);
+    positionTrack = rotationTrack = nullptr;
+  }
+  return made;
+}
+
+bool SceneController::evaluate(float time, float position[3], float rotation[4]) const {
+  if (!hasTracks()) return false;
+  const float* p = vio_spline_evaluate(positionTrack, time);
+  position[0] = p[0], position[1] = p[1], position[2] = p[2];
+  const float* r = vio_spline_evaluate(rotationTrack, time);
+  fx::Quat q;
+  fx::QuatFromAngleAxis(q, r[3], fx::Vec3{r[0], r[1], r[2]});
+  rotation[0] = q.x, rotation[1] = q.y, rotation[2] = q.z, rotation[3] = q.w;
+  return true;
 }
 
 // ---- Light --------------------------------------------------------------------------------------

@@ -20,6 +20,8 @@
 #include "format.h"
 #include "payload_reader.h"
 
+struct VioSpline;
+
 namespace scenefile {
 
 class Scene;
@@ -104,16 +106,26 @@ struct TrackKey {
 //
 // For kind 4 with samples, loading builds the two track tables below: key i at time
 // (i x interval) x 0.1, the position, and the rotation as axis and angle with the
-// quaternion's sign kept in the hemisphere of the previous key. Spline tracks are made
-// from these tables by the effects that animate the scene.
+// quaternion's sign kept in the hemisphere of the previous key; and from them two
+// spline tracks of the file library: a hermite curve of 3 values for the position and
+// a rotation curve in axis-angle form. The controller owns the tracks.
 class SceneController : public SceneObject {
  public:
   SceneController() { type = kControllerChunk; }
+  ~SceneController() override;
+  SceneController(const SceneController&) = delete;
+  SceneController& operator=(const SceneController&) = delete;
   SCENE_OBJECT_IO;
-  // Fills positionKeys and rotationKeys from the samples (kind 4 with samples), or
-  // clears them.
-  void buildTrackTables();
+  // Fills positionKeys and rotationKeys from the samples (kind 4 with samples) and builds
+  // the tracks from them, or clears both. -> false when the library could not make a
+  // track (out of memory); the controller then has no tracks.
+  bool buildTracks();
   bool animates() const { return kind == kSampledPositionRotation && hasSamples == 1; }
+  bool hasTracks() const { return positionTrack && rotationTrack; }
+  // Evaluates both tracks at `time` into `position` (x, y, z) and `rotation` (a
+  // quaternion x, y, z, w, from the axis and angle of the rotation track). -> false,
+  // writing nothing, when there are no tracks.
+  bool evaluate(float time, float position[3], float rotation[4]) const;
 
   int32_t transformId = 0;
   int32_t kind = kSampledPositionRotation;
@@ -125,6 +137,8 @@ class SceneController : public SceneObject {
 
   std::vector<TrackKey> positionKeys;  // derived
   std::vector<TrackKey> rotationKeys;  // derived
+  VioSpline* positionTrack = nullptr;  // derived, owned
+  VioSpline* rotationTrack = nullptr;  // derived, owned
 };
 
 // "THGL": common header; then 24 fields, of which these are used: int32 spot (word 2),

@@ -81,7 +81,7 @@ void Scene::finish() {
       meshes.push_back(static_cast<SceneMesh*>(o));
     }
   }
-  for (SceneController* c : controllers) c->buildTrackTables();
+  for (SceneController* c : controllers) c->buildTracks();
 }
 
 bool Scene::checkReferences(const SceneObject** culprit, std::string& why) const {

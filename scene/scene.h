@@ -37,7 +37,8 @@ class Scene {
   bool addChild(SceneObject* object, std::string& why);
 
   // Appends cameras and meshes from the node table in ascending id order and makes
-  // camera 1 active when there is a camera; builds the controllers' track tables.
+  // camera 1 active when there is a camera; builds the controllers' track tables and
+  // spline tracks.
   void finish();
 
   // The first object whose references the drawing side would follow to an empty slot

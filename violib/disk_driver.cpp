@@ -19,7 +19,7 @@
 namespace {
 
 std::string baseDirectory;  // "" = working directory
-int pendingSeek = 0;        // announced seek code, shared by all files of the driver
+VioSeekState seekState{};   // an announced seek, shared by all files of the driver
 
 int32_t diskInit(char** args) {
   baseDirectory.clear();
@@ -82,24 +82,7 @@ int32_t diskWrite(VioDriverFile*, const void*, int32_t) { return -1; }
 
 int32_t diskControl(VioDriverFile* file, int32_t codeOrValue, void*) {
   if (!file || file->handle < 0) return -1;
-  if (pendingSeek) {
-    int64_t target = codeOrValue;
-    if (pendingSeek == VIO_CONTROL_SEEK_CUR) target += file->position;
-    if (pendingSeek == VIO_CONTROL_SEEK_END) target += file->size;
-    file->position = static_cast<int32_t>(std::clamp<int64_t>(target, 0, file->size));
-    pendingSeek = 0;
-    return 0;
-  }
-  switch (codeOrValue) {
-    case VIO_CONTROL_AT_END: return file->position >= file->size ? 1 : 0;
-    case VIO_CONTROL_TELL: return file->position;
-    case VIO_CONTROL_SIZE: return file->size;
-    case VIO_CONTROL_SEEK_TO: pendingSeek = codeOrValue; return 1;
-    case VIO_CONTROL_SEEK_SET:
-    case VIO_CONTROL_SEEK_CUR:
-    case VIO_CONTROL_SEEK_END: pendingSeek = codeOrValue; return 0;
-    default: return 0;
-  }
+  return vio_driver_control(&seekState, file, codeOrValue);
 }
 
 const char* diskDescribe() { return "ordinary files"; }

@@ -239,7 +239,7 @@ extern "C" int vio_close(VioFile* f) {
   return result == 1 ? 1 : vio::fail(0, "close: driver refused");
 }
 
-extern "C" int vio_load(const char* path, void** bytes, size_t* size) {
+extern "C" int vio_load_at_most(const char* path, size_t limit, void** bytes, size_t* size) {
   if (!bytes || !size) return vio::fail(0, "load: no place for the result");
   *bytes = nullptr;
   *size = 0;
@@ -250,19 +250,28 @@ extern "C" int vio_load(const char* path, void** bytes, size_t* size) {
     vio_close(f);
     return vio::fail(0, "%s: size unknown", path);
   }
+  if (static_cast<unsigned long>(total) > limit) {
+    vio_close(f);
+    return vio::fail(0, "%s: %ld bytes, more than the %zu this file may have", path, total, limit);
+  }
   auto* block = static_cast<uint8_t*>(vio_alloc(static_cast<size_t>(total) + 1));
   if (!block) {
     vio_close(f);
-    return 0;
+    return vio::fail(0, "%s: out of memory for its %ld bytes", path, total);
   }
   const long got = vio_read(f, block, total);
   vio_close(f);
   if (got != total) {
     vio_free(block);
+    if (got < 0) return vio::fail(0, "%s: %s", path, vio_error());
     return vio::fail(0, "%s: read %ld of %ld bytes", path, got, total);
   }
   block[total] = 0;
   *bytes = block;
   *size = static_cast<size_t>(total);
   return 1;
+}
+
+extern "C" int vio_load(const char* path, void** bytes, size_t* size) {
+  return vio_load_at_most(path, static_cast<size_t>(INT32_MAX), bytes, size);
 }

@@ -11,10 +11,13 @@
 
 namespace {
 
-// stb_image reads zeros past the end of the data instead of failing, so a truncated file would
-// decode as a partly drawn picture. This walk checks that the first image's data is all there.
-bool pixelDataComplete(const uint8_t* d, size_t size) {
-  if (size < 13) return false;
+// The screen size and, for the first image, its LZW code size and that its data is all there
+// (stb_image reads zeros past the end of the data instead of failing, so a truncated file would
+// decode as a partly drawn picture). -> "" or what is wrong.
+std::string checkGif(const uint8_t* d, size_t size) {
+  if (size < 13) return "pixel data ends early";
+  if (std::string problem = sizeProblem("screen size", d[6] | d[7] << 8, d[8] | d[9] << 8); !problem.empty())
+    return problem;
   size_t p = 13 + ((d[10] & 0x80) ? 3u << ((d[10] & 7) + 1) : 0);
   // Skips a chain of sub-blocks ended by an empty one. -> false when the data ends inside it.
   auto skipBlocks = [&]() {
@@ -29,21 +32,24 @@ bool pixelDataComplete(const uint8_t* d, size_t size) {
   while (p < size) {
     if (d[p] == 0x21) {  // extension: label, then sub-blocks
       p += 2;
-      if (!skipBlocks()) return false;
+      if (!skipBlocks()) return "pixel data ends early";
     } else if (d[p] == 0x2C) {  // image: descriptor, local colours, code size, sub-blocks
-      if (size - p < 11) return false;
+      if (size - p < 11) return "pixel data ends early";
       const uint8_t flags = d[p + 9];
-      p += 10 + ((flags & 0x80) ? 3u << ((flags & 7) + 1) : 0) + 1;
-      return skipBlocks();
+      p += 10 + ((flags & 0x80) ? 3u << ((flags & 7) + 1) : 0);
+      if (p >= size) return "pixel data ends early";
+      if (d[p] > 12) return "LZW code size " + std::to_string(d[p]) + " is over 12";
+      ++p;
+      return skipBlocks() ? "" : "pixel data ends early";
     } else {
-      return false;  // the trailer or an unknown block before any image
+      return "pixel data ends early";  // the trailer or an unknown block before any image
     }
   }
-  return false;
+  return "pixel data ends early";
 }
 
 }  // namespace
 
 extern "C" VioPixmap* vio_decode_gif(const void* bytes, size_t size) {
-  return decodeWithStb(bytes, size, "GIF", VIO_IMAGE_GIF, 8, pixelDataComplete);
+  return decodeWithStb(bytes, size, "GIF", VIO_IMAGE_GIF, 8, checkGif);
 }

@@ -50,7 +50,7 @@ Decoder decoderFor(const char* extension) {
 VioPixmap* readWith(Decoder decode, const char* path) {
   void* bytes = nullptr;
   size_t size = 0;
-  if (!vio_load(path, &bytes, &size)) return nullptr;
+  if (!vio_load_at_most(path, VIO_IMAGE_MAX_FILE_BYTES, &bytes, &size)) return nullptr;
   VioPixmap* pixmap = decode(bytes, size);
   vio_free(bytes);
   if (!pixmap) return vio::fail<VioPixmap*>(nullptr, "%s: %s", path, vio_error());

@@ -4,25 +4,40 @@
 #pragma once
 
 #include <cstring>
+#include <string>
 
 #include "violib/internal.h"
 
 namespace {
 
-// Decodes `size` bytes with this file's stb_image into a new pixmap. `complete` checks that the
-// pixel data is all there (stb_image reads zeros past the end instead of failing); the header is
-// read first so that sizes out of range are refused before stb_image allocates for them.
+// A picture's size as its header gives it: "" when it is within the limits, else what is wrong
+// ("image size 0x0", "image size 20000x20 is over the limit of 16384 a side").
+inline std::string sizeProblem(const char* what, long width, long height) {
+  const std::string size = std::string(what) + " " + std::to_string(width) + "x" + std::to_string(height);
+  if (width <= 0 || height <= 0) return size;
+  if (width > VIO_IMAGE_MAX_SIDE || height > VIO_IMAGE_MAX_SIDE)
+    return size + " is over the limit of " + std::to_string(VIO_IMAGE_MAX_SIDE) + " a side";
+  if (width * height > VIO_IMAGE_MAX_PIXELS)
+    return size + " is over the limit of " + std::to_string(VIO_IMAGE_MAX_PIXELS) + " pixels";
+  return "";
+}
+
+// Decodes `size` bytes with this file's stb_image into a new pixmap. `check` reads the header
+// and checks that the pixel data is all there (stb_image reads zeros past the end instead of
+// failing): it returns "" or what is wrong, so that sizes out of range and fields stb_image
+// refuses without a reason are named before stb_image allocates for them.
 // `bits` is the depth recorded in the pixmap, or 0 for 8 bits per channel of the file.
 VioPixmap* decodeWithStb(const void* bytes, size_t size, const char* name, int format, int bits,
-                         bool (*complete)(const uint8_t*, size_t)) {
+                         std::string (*check)(const uint8_t*, size_t)) {
   if (!bytes || size == 0 || size > 0x7fffffff)
     return vio::fail<VioPixmap*>(nullptr, "%s: no data", name);
   const auto* data = static_cast<const stbi_uc*>(bytes);
   const int length = static_cast<int>(size);
-  if (!complete(data, size)) return vio::fail<VioPixmap*>(nullptr, "%s: pixel data ends early", name);
+  const std::string problem = check(data, size);
+  if (!problem.empty()) return vio::fail<VioPixmap*>(nullptr, "%s: %s", name, problem.c_str());
   int width = 0, height = 0, channels = 0;
   if (!stbi_info_from_memory(data, length, &width, &height, &channels))
-    return vio::fail<VioPixmap*>(nullptr, "%s: %s", name, stbi_failure_reason());
+    return vio::fail<VioPixmap*>(nullptr, "%s: %s", name, stbi_failure_reason() ? stbi_failure_reason() : "corrupt");
   if (static_cast<long>(width) * height > VIO_IMAGE_MAX_PIXELS)
     return vio::fail<VioPixmap*>(nullptr, "%s: image size %dx%d out of range", name, width, height);
   unsigned char* rgba = stbi_load_from_memory(data, length, &width, &height, &channels, 4);

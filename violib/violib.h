@@ -8,7 +8,7 @@
  * Sections:
  *   1. Errors
  *   2. Memory
- *   3. File drivers: the record, registration, mounting, selection
+ *   3. File drivers: the record, registration, mounting, selection, helpers for drivers
  *   4. Files: open, read, seek, tell, size, end-of-file, close, load
  *   5. Compressed blocks
  *   6. Images
@@ -150,6 +150,37 @@ VIO_API int vio_select(const char* name);
 /* Ends the latest selection of that name. -> 1, or 0 when that driver was not selected. */
 VIO_API int vio_end_select(const char* name);
 
+/* ---- Helpers for writing drivers ----
+ * A driver's control function follows one protocol: codes 4099, 4101, 4102 and 4103 announce a
+ * seek, and the next control call on any file of that driver carries the offset. These helpers
+ * hold that protocol in one place. A driver keeps one VioSeekState (zeroed: nothing announced),
+ * checks that the file is one of its open files, and hands the call on. */
+
+/* The seek a driver has announced and not yet received the offset of (0: none). */
+typedef struct VioSeekState {
+  int32_t pending;
+} VioSeekState;
+
+/* The control call of a driver that keeps each file's read position in file->position and its
+ * size in file->size (word 4 and word 5). Answers VIO_CONTROL_AT_END, _TELL and _SIZE; records
+ * an announced seek (-> 1 for VIO_CONTROL_SEEK_TO, 0 for the others); while one is announced,
+ * takes codeOrValue as the offset, moves file->position there (kept within 0..size) and -> 0.
+ * Any other code -> 0 and changes nothing. The file must be one the driver has open (the driver
+ * answers -1 itself for others, leaving an announced seek pending). */
+VIO_API int32_t vio_driver_control(VioSeekState* seek, VioDriverFile* file, int32_t codeOrValue);
+
+/* For drivers that serve bytes held in memory: file->bytes holds file->size bytes, read from
+ * file->position. Copies up to count bytes into dst and advances the position.
+ * -> bytes copied; 0 at the end, for count <= 0 or when file->bytes is null. */
+VIO_API int32_t vio_memory_read(VioDriverFile* file, void* dst, int32_t count);
+
+/* The control call of a memory driver: vio_driver_control, and also VIO_CONTROL_SET_BYTES
+ * (file->bytes = extra) and VIO_CONTROL_SET_SIZE (file->size = *(int32_t*)extra, negative
+ * sizes taken as 0; the position is kept within the new size), both -> 0. The bytes stay the
+ * caller's: the driver does not free them. A null extra for SET_SIZE -> -1. */
+VIO_API int32_t vio_memory_control(VioSeekState* seek, VioDriverFile* file, int32_t codeOrValue,
+                                   void* extra);
+
 /* ---- 4. Files ----------------------------------------------------------------------------- */
 
 typedef struct VioFile VioFile;
@@ -185,6 +216,11 @@ VIO_API int vio_close(VioFile* file);
  * -> 1; 0 on failure, with *bytes null and *size 0. */
 VIO_API int vio_load(const char* path, void** bytes, size_t* size);
 
+/* vio_load for a file that may hold at most `limit` bytes: a larger one is refused by its size,
+ * before anything is read or unpacked ("PATH: 536870912 bytes, more than the 67108864 this
+ * file may have"). Memory that runs out is a failure with a message too. -> 1, or 0. */
+VIO_API int vio_load_at_most(const char* path, size_t limit, void** bytes, size_t* size);
+
 /* ---- 5. Compressed blocks ----------------------------------------------------------------- */
 
 /* One compressed block: a single zstd frame of packedSize bytes that unpacks to exactly
@@ -215,8 +251,13 @@ typedef struct VioPixmap {
 
 enum { VIO_IMAGE_JPEG = 1, VIO_IMAGE_TGA = 2, VIO_IMAGE_PCX = 3, VIO_IMAGE_GIF = 4 };
 
-/* Pictures larger than this many pixels on a side, or VIO_IMAGE_MAX_PIXELS in all, are refused. */
-enum { VIO_IMAGE_MAX_SIDE = 16384, VIO_IMAGE_MAX_PIXELS = 16 * 1024 * 1024 };
+/* Pictures larger than this many pixels on a side, or VIO_IMAGE_MAX_PIXELS in all, are refused;
+ * so are image files of more than VIO_IMAGE_MAX_FILE_BYTES (before they are read). */
+enum {
+  VIO_IMAGE_MAX_SIDE = 16384,
+  VIO_IMAGE_MAX_PIXELS = 16 * 1024 * 1024,
+  VIO_IMAGE_MAX_FILE_BYTES = 256 * 1024 * 1024
+};
 
 /* Read a file through the drivers and decode it. -> a pixmap, or null (message: file and why).
  * JPEG (baseline and progressive, grey, colour and CMYK); TGA (colour-mapped, true-colour and
@@ -382,20 +423,22 @@ VIO_API VioSpline* vio_spline_create(int kind, int dimension);
  * takes it. -> the key, or null (message) for a null spline or when memory runs out. */
 VIO_API VioSplineKey* vio_spline_new_key(VioSpline* spline);
 
-/* Links an unlinked key of this spline into its list in time order; a key whose time equals that
- * of keys already there goes after them. Keys added in rising time order are appended without a
- * walk of the list. -> 1; 0 (message, the key stays unlinked and the caller's) for a null
- * argument, a key that is linked or belongs to another spline, or a time that is NaN or
- * infinite. */
+/* Links a key of this spline that is in no list (new, or unlinked by hand or with
+ * vio_spline_unlink_key) into the list in time order; a key whose time equals that of keys
+ * already there goes after them. Keys added in rising time order are appended without a walk of
+ * the list. -> 1; 0 (message, the key stays unlinked and the caller's) for a null argument, a key
+ * made by another spline, or a time that is NaN or infinite. */
 VIO_API int vio_spline_add_key(VioSpline* spline, VioSplineKey* key);
 
-/* Unlinks a linked key (its next and link become null) and leaves it to the caller. Unlinking by
- * hand through the link field also works; set link to null before adding such a key again.
- * Null or an unlinked key is fine. */
+/* Unlinks a linked key (its next and link become null) and leaves it to the caller. Null, or a
+ * key whose link is null, is fine. Unlinking by hand through the link field also works
+ * (*key->link = key->next, and the next key's link = key->link); such a key keeps its old fields,
+ * so give it to vio_spline_add_key or vio_spline_free_key, not to this call. */
 VIO_API void vio_spline_unlink_key(VioSplineKey* key);
 
-/* Releases a key that is not linked (a linked key is unlinked first). Null is fine. Keys outlive
- * their spline safely: a key not linked when the spline was released is freed here. */
+/* Releases a key that is in no list (unlinked by hand or with vio_spline_unlink_key; freeing a
+ * linked key leaves the list pointing at freed memory). Null is fine. A key not linked when its
+ * spline was released is still freed here. */
 VIO_API void vio_spline_free_key(VioSplineKey* key);
 
 /* Computes what evaluation needs from the keys, the type and the rotation form. Call it after a

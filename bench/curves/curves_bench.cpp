@@ -7,8 +7,11 @@
 //   History/1000: one render of "vectorsplinehistory" with 1,000 values through the plug-in's
 //     exports, on a 200-key curve. Goal: under 100 us.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <cmath>
+#include <cstdio>
 #include <random>
 #include <string>
 #include <vector>
@@ -96,8 +99,16 @@ void History(benchmark::State& state) {
   e.output<FxVector>(0);
   FxArray*& history = e.output<FxArray*>(1);
   e.bindContexts();
-  std::FILE* quiet = std::freopen("/dev/null", "w", stdout);  // the init's progress lines
-  if (e.init() != 1 || !history || history->count != state.range(0)) {
+  // The init's progress lines go to /dev/null, the benchmark's table stays on the output.
+  std::fflush(stdout);
+  const int saved = dup(1), null = open("/dev/null", O_WRONLY);
+  dup2(null, 1);
+  const int32_t initialised = e.init();
+  std::fflush(stdout);
+  dup2(saved, 1);
+  close(saved);
+  close(null);
+  if (initialised != 1 || !history || history->count != state.range(0)) {
     state.SkipWithError("vectorsplinehistory did not initialise");
     return;
   }
@@ -108,7 +119,6 @@ void History(benchmark::State& state) {
     if (t > 100) t = 0;
     benchmark::DoNotOptimize(history->elements[0]);
   }
-  (void)quiet;
 }
 BENCHMARK(History)->Arg(1000)->Unit(benchmark::kMicrosecond);
 

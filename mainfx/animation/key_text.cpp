@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <strings.h>
 #include <vector>
 
 namespace mainfx {
@@ -19,22 +18,25 @@ float WordNumber(const char* word) {
   }
   // from_chars takes no sign of its own before "inf", "nan" or a digit once we took ours.
   if (begin < end && (*begin == '+' || *begin == '-')) return 0.0f;
-  double value = 0;
+  float value = 0;
   const auto [stop, error] = std::from_chars(begin, end, value);
   if (error == std::errc::invalid_argument) return 0.0f;
   if (error == std::errc::result_out_of_range) {
-    // Too large or too small for a double: the exponent's sign says which.
+    // Too large or too small for a float: the exponent's sign says which.
     const char* e = static_cast<const char*>(std::memchr(begin, 'e', size_t(stop - begin)));
     if (!e) e = static_cast<const char*>(std::memchr(begin, 'E', size_t(stop - begin)));
-    value = (e && e[1] == '-') ? 0.0 : HUGE_VAL;
+    value = (e && e[1] == '-') ? 0.0f : HUGE_VALF;
   }
-  const float result = float(value);
-  return negative ? -result : result;
+  return negative ? -value : value;
 }
 
 namespace {
 
-bool isKeyWord(const char* word) { return strcasecmp(word, "key") == 0; }
+// "key" in any ASCII case (the C library's strcasecmp goes through the locale, and every word of a
+// text is tested).
+bool isKeyWord(const char* word) {
+  return (word[0] | 0x20) == 'k' && (word[1] | 0x20) == 'e' && (word[2] | 0x20) == 'y' && word[3] == 0;
+}
 
 }  // namespace
 

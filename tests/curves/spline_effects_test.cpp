@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,25 @@ using fxtest::EffectHarness;
 
 constexpr int32_t kLinear = 0, kHermite = 1;
 constexpr int32_t kNone = 0, kRestart = 1, kPingPong = 2;
+
+TEST(CurveFactory, NamesAndLetterCase) {
+  fxtest::PluginLibrary& lib = fxtest::mainfx();
+  const struct {
+    const char* name;
+    bool creates;
+  } cases[] = {
+      {"spline", true},           {"SPLINE", true},           {"VectorSpline", true},
+      {"rgbaSpline", true},       {"VECTORSPLINEHISTORY", true}, {"quaternionspline", true},
+      {"QuaternionSpline", false}, {"splineshape", true},      {"SplineShape", false},
+      {"vectorsplineshape", true}, {"rgbasplineshape", true},  {"RGBASPLINESHAPE", false},
+      {"splines", false},
+  };
+  for (const auto& c : cases) {
+    QfxEffect* e = lib.create(c.name);
+    EXPECT_EQ(e != nullptr, c.creates) << c.name;
+    lib.dispose(e);
+  }
+}
 
 // A "spline" with every input at its default except those given.
 struct SplineSetup {
@@ -53,7 +73,7 @@ TEST(SplineEffect, RendersTheCurveScaledStretchedAndLooped) {
       {"after the last key", {}, 7, 4},
       {"restart", {.loop = kRestart, .loopStart = 0, .loopEnd = 2}, 3, 2},
       {"restart, default loop end", {.loop = kRestart}, 3.5f, 3},
-      {"restart with timescale", {.loop = kRestart, .loopEnd = 2, .timescale = 2}, 5, 2},
+      {"restart with timescale", {.loop = kRestart, .loopEnd = 2, .timescale = 2}, 6, 2},
       {"pingpong", {.loop = kPingPong, .loopEnd = 2}, 2.5f, 3},
       {"empty loop holds its start", {.loop = kRestart, .loopStart = 1, .loopEnd = 1}, 5, 2},
       {"no keys", {.data = "nothing here"}, 1, 0},
@@ -114,7 +134,7 @@ TEST(SplineEffect, Message264WritesTypeLoopAndKeysBack) {
   EXPECT_EQ(run.e.host.textWrites[0].record, data);
   EXPECT_EQ(run.e.host.textWrites[0].text,
             "KEY 0.000000 0.000000 0.000000 0.000000 0.000000\n"
-            "KEY 2.000000 4.000000 0.500000 0.000000 0.250000\n");
+            "KEY 2.000000 4.000000 0.500000 0.250000 0.000000\n");
 }
 
 TEST(SplineEffect, WrittenKeysReadBackIntoTheSameCurve) {
@@ -165,17 +185,25 @@ TEST(SplineEffect, VectorAndRgbaSplinesFillEveryComponent) {
 }
 
 TEST(SplineEffect, DeclaredDefaultsGiveAFlatCurve) {
-  for (const char* type : {"spline", "vectorspline", "rgbaspline"}) {
-    EffectHarness e(fxtest::mainfx(), type);
+  const struct {
+    const char* type;
+    size_t floats;
+  } cases[] = {{"spline", 1}, {"vectorspline", 3}, {"rgbaspline", 4}};
+  for (const auto& c : cases) {
+    EffectHarness e(fxtest::mainfx(), c.type);
     e.bindDefaults();
     e.bindContexts();
-    FxRGBA& out = e.get<FxRGBA>("output", FxRGBA{9, 9, 9, 9});  // the widest output
+    std::vector<float> sentinel(c.floats, 9.0f);
+    FxPropertyRecord* output = e.records.allocate(c.floats * sizeof(float));
+    std::memcpy(&fx::value<float>(output), sentinel.data(), c.floats * sizeof(float));
+    e.bind(FX_BIND_OUTPUT, e.outputNumber("output"), output);
     testing::internal::CaptureStdout();
-    ASSERT_EQ(e.init(), 1) << type;
+    ASSERT_EQ(e.init(), 1) << c.type;
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
               "QSpline init\nQSpline got key\nQSpline got key\nQSpline got key\n");
     e.render(1.5f);
-    EXPECT_FLOAT_EQ(out.r, 0) << type;
+    const float* v = &fx::value<float>(output);
+    EXPECT_EQ(std::vector<float>(v, v + c.floats), std::vector<float>(c.floats, 0.0f)) << c.type;
   }
 }
 

@@ -1,5 +1,7 @@
 // Frames, active ranges and local times, clocks and tempo, commands and
 // message delivery.
+#include <cmath>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -199,10 +201,31 @@ TEST_F(Timing, MessageTwoSixtyFiveStopsStreamsAtTheirEndAndWhenMainGoesBack) {
   EXPECT_EQ(log.trace(), "stop 2, stop 1, message 1 265, stop 0, message 0 265, dispose 2, dispose 1, dispose 0");
 }
 
-TEST_F(Timing, NullDocumentsAreIgnored) {
-  fxe_draw(nullptr);
-  fxe_advance(nullptr, 1.0f);
-  SUCCEED();
+TEST_F(Timing, AbsoluteClockTimesKeepDoublePrecision) {
+  FxeDocument* doc = load(R"(<demo>
+  <clock name="beat" tempo="2"/>
+  <effect type="probe" start="100000"/>
+</demo>)");
+  ASSERT_NE(doc, nullptr);
+  // Far into a demo, a float clock would show this frame at 0.03125 s into the element.
+  const double frame = 100000.0 + 1.0 / 30;
+  log.reset();
+  ASSERT_EQ(fxe_set_clock_time(doc, "main", frame), 1);
+  fxe_draw(doc);
+  EXPECT_EQ(log.trace({RECORDER_RENDER}), "render 0 0.0333333");
+  EXPECT_EQ(fxe_clock_seconds(doc, "main"), frame);
+  EXPECT_EQ(fxe_clock_seconds(doc, "beat"), 2 * frame);  // named clocks move along with main
+
+  ASSERT_EQ(fxe_set_clock_time(doc, "beat", 0.5), 1);  // a named clock moves alone
+  EXPECT_EQ(fxe_clock_seconds(doc, "beat"), 0.5);
+  EXPECT_EQ(fxe_clock_seconds(doc, "main"), frame);
+
+  EXPECT_EQ(fxe_set_clock_time(doc, "nosuchclock", 1.0), 0);
+  EXPECT_EQ(fxe_set_clock_time(doc, "main", std::nan("")), 0);
+  EXPECT_EQ(fxe_set_clock_time(nullptr, "main", 1.0), 0);
+  EXPECT_EQ(fxe_clock_seconds(doc, "nosuchclock"), 0.0);
+  EXPECT_EQ(fxe_clock_seconds(nullptr, "main"), 0.0);
+  EXPECT_EQ(fxe_clock_seconds(doc, "main"), frame);
 }
 
 }  // namespace

@@ -82,6 +82,11 @@ TEST(ValueTexts, GoodTextsGiveTheirValues) {
       {"float", "+2", {2.0f}, 0},
       {"float", "1e3", {1000.0f}, 0},
       {"float", "5.", {5.0f}, 0},
+      // Too small for a float is still a number: the nearest float, 0 or a denormal.
+      {"float", "1e-50", {0.0f}, 0},
+      {"float", "-1e-500", {-0.0f}, 0},
+      {"float", "1e-40", {1e-40f}, 0},
+      {"vector", "1e-50 2 -1e-60", {0, 2, -0.0f}, 0},
       {"int", "256", {}, 256},
       {"int", "-2147483648", {}, INT32_MIN},
       {"int", "+7", {}, 7},
@@ -132,6 +137,7 @@ TEST(ValueTexts, TextsThatDoNotFitTheirTypeAreRefused) {
       {"float", "nan", "'nan' is not a number"},
       {"float", "inf", "'inf' is not a number"},
       {"float", "1e50", "'1e50' is not a number"},
+      {"float", "-1e500", "'-1e500' is not a number"},
       {"float", "--1", "'--1' is not a number"},
       {"int", "1.5", "'1.5' is not a whole number"},
       {"int", "2147483648", "'2147483648' is not a whole number"},
@@ -164,6 +170,8 @@ TEST(ValueTexts, NumbersForDocumentAttributes) {
   EXPECT_FALSE(fxe::parseNumber("12s", f));
   EXPECT_FALSE(fxe::parseNumber("", f));
   EXPECT_FALSE(fxe::parseNumber("inf", f));
+  EXPECT_TRUE(fxe::parseNumber("1e-50", f));
+  EXPECT_EQ(f, 0.0f);
 }
 
 }  // namespace

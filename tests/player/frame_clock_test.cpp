@@ -1,4 +1,4 @@
-// The clock arithmetic, the frame-rate caption, the fixed time step, the benchmark summary, the
+// The clock arithmetic, the frame-rate caption, the demo time, the benchmark summary, the
 // capture file names and the test-aid script.
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -72,20 +72,29 @@ TEST(FrameClock, AGoingBackClockGivesANegativeDeltaAndNoRate) {
   EXPECT_DOUBLE_EQ(clock.time(), 0.5);
 }
 
-TEST(FrameClock, FixedStepsKeepAFloatClockOnTheExactTimes) {
+TEST(FrameClock, DemoTimeLandsOnStartPlusKOverNAndCarriesJumps) {
   for (int fps : {25, 30, 60}) {
-    for (double start : {0.0, 7.3}) {
-      float engineClock = static_cast<float>(start);
-      double previous = start;
-      int off = 0;
-      for (long k = 1; k <= 180 * fps; ++k) {
+    for (double start : {0.0, 7.3, 3 * 86400.0}) {
+      DemoTime demo;
+      double engine = 0.0;  // the engine's main clock, as the player leaves it
+      for (long k = 0; k <= 180 * fps; ++k) {
         const double shown = start + static_cast<double>(k) / fps;
-        engineClock += fixedStep(previous, shown);
-        previous = shown;
-        if (engineClock != static_cast<float>(shown)) ++off;
+        engine = demo.target(shown, engine);
+        ASSERT_EQ(engine, shown) << fps << " fps from " << start << ", frame " << k;
       }
-      EXPECT_EQ(off, 0) << fps << " fps from " << start;
     }
+  }
+  // A key (-1 s), a restart to 0 and an effect's jump to 50 carry on into the frames after them.
+  struct Step {
+    double shown, jumpTo, expected;  // jumpTo < 0: no jump before this frame
+  } steps[] = {{10.0, -1, 10.0}, {10.04, 9.0, 9.04}, {10.08, -1, 9.08}, {10.12, 0.0, 0.04},
+               {10.16, -1, 0.08}, {10.2, 50.0, 50.04}, {10.24, -1, 50.08}};
+  DemoTime demo;
+  double engine = 0.0;
+  for (const Step& s : steps) {
+    if (s.jumpTo >= 0) engine = s.jumpTo;
+    engine = demo.target(s.shown, engine);
+    EXPECT_NEAR(engine, s.expected, 1e-9) << "shown " << s.shown;
   }
 }
 

@@ -108,22 +108,27 @@ TEST_F(GLWindowTest, IntroScreenFillsTheViewFirstRowOnTop) {
 }
 
 TEST_F(GLWindowTest, UnofferedFullscreenModeAsksAndYesOpensAWindow) {
-  // The offscreen display offers only 1024x768.
-  GLWindow window;
-  testing::internal::CaptureStderr();
-  ASSERT_TRUE(window.open("q", 64, 48, 32, true));
-  const std::string err = testing::internal::GetCapturedStderr();
-  EXPECT_FALSE(window.fullscreen());
-  EXPECT_NE(err.find("Rovo GL: The Requested Fullscreen Mode Is Not Supported By\nYour Video Card. Use Windowed "
-                     "Mode Instead?"),
-            std::string::npos)
-      << err;
-  EXPECT_NE(err.find("answered Yes"), std::string::npos) << err;
-  GLint viewport[4];
-  glGetIntegerv(GL_VIEWPORT, viewport);
-  EXPECT_EQ(viewport[2], 64);
-  EXPECT_EQ(SDL_GetWindowFlags(window.window()) & SDL_WINDOW_FULLSCREEN, 0u);
-  EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_ENABLE);
+  // The offscreen display offers only 1024x768 at 32 bits: another size, or 16 bits at that
+  // size, is not offered.
+  for (int bits : {32, 16}) {
+    const int width = bits == 32 ? 64 : 1024, height = bits == 32 ? 48 : 768;
+    SCOPED_TRACE(testing::Message() << width << "x" << height << "x" << bits);
+    GLWindow window;
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(window.open("q", width, height, bits, true));
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(window.fullscreen());
+    EXPECT_NE(err.find("Rovo GL: The Requested Fullscreen Mode Is Not Supported By\nYour Video Card. Use Windowed "
+                       "Mode Instead?"),
+              std::string::npos)
+        << err;
+    EXPECT_NE(err.find("answered Yes"), std::string::npos) << err;
+    GLint viewport[4];
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    EXPECT_EQ(viewport[2], width);
+    EXPECT_EQ(SDL_GetWindowFlags(window.window()) & SDL_WINDOW_FULLSCREEN, 0u);
+    EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_ENABLE);
+  }
 }
 
 TEST_F(GLWindowTest, UnofferedFullscreenModeAnsweredNoClosesWithItsMessage) {

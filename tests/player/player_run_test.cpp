@@ -109,6 +109,15 @@ TEST_F(PlayerRun, KeysMoveRestartAndEndTheDemo) {
   for (size_t k = 0; k < t.size(); ++k) EXPECT_NEAR(t[k], expected[k], 0.0015) << "frame " << k;
 }
 
+TEST_F(PlayerRun, FarIntoALongDemoFrameKIsStillExactlyStartPlusKOverN) {
+  // At 100000 s a float clock has steps of 1/128 s; the engine's clock must still say k/30.
+  makeData();
+  const std::string steps = script("0 print time\n1 print time\n2 print time\n3 print time\n");
+  auto r = runPlayer(headless({"--start", "100000", "--fps", "30", "--frames", "4", "--script", steps}));
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(probeLines(r.out), "time: 100000.000\ntime: 100000.000\ntime: 100000.033\ntime: 100000.067\n");
+}
+
 TEST_F(PlayerRun, MinimisedWindowDrawsNothingYetKeysAct) {
   makeData();
   const std::string steps = script(
@@ -196,6 +205,21 @@ TEST_F(PlayerRun, StartupFailuresEndWithTheirMessage) {
     EXPECT_EQ(r.status, 1) << r.err;
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
   }
+}
+
+TEST_F(PlayerRun, WithoutAnArchiveALooseDocumentPlaysAfterOneWarning) {
+  makeDataDirectory(data_, {});
+  fs::remove(data_ + "/data.dat");
+  std::ofstream(data_ + "/demo.qap") << playertest::timeClearDocument();
+  auto r = runPlayer(headless({"--start", "1", "--fps", "25", "--frames", "3", "--capture", capture_}));
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string warning = "player: warning: no data.dat here; playing the loose demo.qap and its files\n";
+  const size_t at = r.err.find(warning);
+  EXPECT_NE(at, std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find(warning, at + 1), std::string::npos) << r.err;
+  const std::vector<double> times = capturedTimes();
+  ASSERT_EQ(times.size(), 3u);
+  EXPECT_NEAR(times[2], 1.08, 0.0015);
 }
 
 TEST_F(PlayerRun, BadInputOutsideTheDataEndsWithAMessage) {

@@ -148,6 +148,19 @@ TEST(SceneFile, EveryClassReadsBackItsFields) {
   EXPECT_FLOAT_EQ(c.rotationKeys[1].value[3], float(M_PI));
   EXPECT_FLOAT_EQ(c.rotationKeys[1].value[2], 1);
   EXPECT_TRUE(scene.controllers[1]->positionKeys.empty());
+  EXPECT_FALSE(scene.controllers[1]->hasTracks());
+
+  // The tracks between the two keys: the straight line, and a quarter turn (half of the
+  // half turn, which either way round is as short).
+  float position[3], rotation[4];
+  ASSERT_TRUE(c.evaluate(0.25f, position, rotation));
+  EXPECT_NEAR(position[0], 0.5, 1e-6);
+  EXPECT_NEAR(position[2], 1.5, 1e-6);
+  EXPECT_NEAR(std::fabs(rotation[2]), std::sqrt(0.5), 1e-6);
+  EXPECT_NEAR(rotation[3], std::sqrt(0.5), 1e-6);
+  ASSERT_TRUE(c.evaluate(9, position, rotation));  // after the last key: the last key
+  EXPECT_NEAR(position[1], 2, 1e-6);
+  EXPECT_NEAR(std::fabs(rotation[2]), 1, 1e-6);
 }
 
 // ---- Edge cases of the format --------------------------------------------------------------

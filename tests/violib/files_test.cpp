@@ -25,7 +25,7 @@ struct MemoryDriver {
   const char* onlyName;  // null: every name
 };
 
-int pending = 0;
+VioSeekState seekState{};
 
 VioDriverFile* openFrom(const MemoryDriver& d, const char* path) {
   if (d.onlyName && std::strcmp(path, d.onlyName) != 0) return nullptr;
@@ -35,30 +35,8 @@ VioDriverFile* openFrom(const MemoryDriver& d, const char* path) {
   f->size = int32_t(std::strlen(d.text));
   return f;
 }
-int32_t memRead(VioDriverFile* f, void* dst, int32_t n) {
-  n = std::min(n, f->size - f->position);
-  if (n <= 0) return 0;
-  std::memcpy(dst, f->bytes + f->position, size_t(n));
-  f->position += n;
-  return n;
-}
-int32_t memControl(VioDriverFile* f, int32_t code, void*) {
-  if (pending) {
-    int64_t t = code + (pending == VIO_CONTROL_SEEK_CUR ? f->position
-                        : pending == VIO_CONTROL_SEEK_END ? f->size : 0);
-    f->position = int32_t(std::clamp<int64_t>(t, 0, f->size));
-    pending = 0;
-    return 0;
-  }
-  switch (code) {
-    case VIO_CONTROL_AT_END: return f->position >= f->size;
-    case VIO_CONTROL_TELL: return f->position;
-    case VIO_CONTROL_SIZE: return f->size;
-    case VIO_CONTROL_SEEK_SET: case VIO_CONTROL_SEEK_CUR: case VIO_CONTROL_SEEK_END:
-      pending = code;
-      return 0;
-  }
-  return 0;
+int32_t memControl(VioDriverFile* f, int32_t code, void* extra) {
+  return vio_memory_control(&seekState, f, code, extra);
 }
 int32_t one() { return 1; }
 int32_t closeIt(VioDriverFile*) { return 1; }
@@ -70,7 +48,8 @@ VioDriverFile* openLow(const char* p, const char*) { return openFrom(lowA, p); }
 VioDriverFile* openHigh(const char* p, const char*) { return openFrom(highA, p); }
 
 VioFileDriver recordFor(const char* name, VioDriverFile* (*open)(const char*, const char*)) {
-  return {name, "test memory driver", 0, nullptr, one, open, closeIt, memRead, nullptr, memControl,
+  return {name, "test memory driver", 0, nullptr, one, open, closeIt, vio_memory_read, nullptr,
+          memControl,
           nullptr};
 }
 
@@ -235,6 +214,74 @@ TEST_F(Files, SeeksWorkThroughAMemoryDriverToo) {
   EXPECT_EQ(vio_read(f, buffer, sizeof buffer), 5);
   EXPECT_EQ(std::string(buffer, 5), "block");
   EXPECT_EQ(vio_close(f), 1);
+}
+
+}  // namespace
+
+namespace {
+
+// ---- the helpers that drivers share ------------------------------------------------------------
+
+TEST(DriverHelpers, AnnouncedSeeksMoveThePositionWithinTheFile) {
+  struct Case {
+    int32_t announce, expectAnnounce, offset, from, expected;
+  } cases[] = {
+      {VIO_CONTROL_SEEK_SET, 0, 7, 3, 7},    {VIO_CONTROL_SEEK_TO, 1, 7, 3, 7},
+      {VIO_CONTROL_SEEK_CUR, 0, -2, 5, 3},   {VIO_CONTROL_SEEK_END, 0, -4, 0, 12},
+      {VIO_CONTROL_SEEK_SET, 0, -9, 5, 0},   {VIO_CONTROL_SEEK_END, 0, 50, 0, 16},
+      {VIO_CONTROL_SEEK_CUR, 0, INT32_MAX, 10, 16},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.announce << " " << c.offset << " from " << c.from);
+    VioSeekState seek{};
+    VioDriverFile file{}, other{};
+    file.size = other.size = 16;
+    file.position = c.from;
+    EXPECT_EQ(vio_driver_control(&seek, &file, c.announce), c.expectAnnounce);
+    // The offset may arrive on any file of the driver; here it is the one announced for.
+    EXPECT_EQ(vio_driver_control(&seek, &file, c.offset), 0);
+    EXPECT_EQ(file.position, c.expected);
+    EXPECT_EQ(vio_driver_control(&seek, &file, VIO_CONTROL_TELL), c.expected);
+    EXPECT_EQ(vio_driver_control(&seek, &file, VIO_CONTROL_AT_END), c.expected >= 16 ? 1 : 0);
+    EXPECT_EQ(other.position, 0);
+  }
+}
+
+TEST(DriverHelpers, AnOffsetThatLooksLikeACodeIsStillAnOffset) {
+  VioSeekState seek{};
+  VioDriverFile file{};
+  file.size = 5000;
+  EXPECT_EQ(vio_driver_control(&seek, &file, VIO_CONTROL_SEEK_SET), 0);
+  EXPECT_EQ(vio_driver_control(&seek, &file, VIO_CONTROL_SIZE), 0);
+  EXPECT_EQ(file.position, VIO_CONTROL_SIZE);
+  EXPECT_EQ(vio_driver_control(&seek, &file, VIO_CONTROL_SIZE), 5000);
+}
+
+TEST(DriverHelpers, MemoryFilesTakeTheirBytesAndSizeFromTheCaller) {
+  VioSeekState seek{};
+  VioDriverFile file{};
+  char text[] = "0123456789";
+  int32_t size = 10, shorter = 4, negative = -3;
+  EXPECT_EQ(vio_memory_control(&seek, &file, VIO_CONTROL_SET_BYTES, text), 0);
+  EXPECT_EQ(vio_memory_control(&seek, &file, VIO_CONTROL_SET_SIZE, &size), 0);
+  EXPECT_EQ(vio_memory_control(&seek, &file, VIO_CONTROL_SET_SIZE, nullptr), -1);
+  char out[16] = {};
+  EXPECT_EQ(vio_memory_read(&file, out, 6), 6);
+  EXPECT_EQ(std::string(out, 6), "012345");
+  // A shorter size keeps the position inside the file; reads stop at the new end.
+  EXPECT_EQ(vio_memory_control(&seek, &file, VIO_CONTROL_SET_SIZE, &shorter), 0);
+  EXPECT_EQ(file.position, 4);
+  EXPECT_EQ(vio_memory_read(&file, out, 6), 0);
+  EXPECT_EQ(vio_memory_control(&seek, &file, VIO_CONTROL_SEEK_SET, nullptr), 0);
+  EXPECT_EQ(vio_memory_control(&seek, &file, 1, nullptr), 0);
+  EXPECT_EQ(vio_memory_read(&file, out, 16), 3);
+  EXPECT_EQ(std::string(out, 3), "123");
+  EXPECT_EQ(vio_memory_control(&seek, &file, VIO_CONTROL_SET_SIZE, &negative), 0);
+  EXPECT_EQ(file.size, 0);
+  EXPECT_EQ(vio_memory_read(&file, out, 16), 0);
+  EXPECT_EQ(vio_memory_control(&seek, &file, VIO_CONTROL_SET_BYTES, nullptr), 0);
+  EXPECT_EQ(vio_memory_control(&seek, &file, VIO_CONTROL_SET_SIZE, &size), 0);
+  EXPECT_EQ(vio_memory_read(&file, out, 16), 0);  // no bytes: nothing to read
 }
 
 }  // namespace

@@ -212,4 +212,44 @@ TEST(Images, HeadersThatLieFail) {
   }
 }
 
+TEST(Images, HeaderFaultsAreNamed) {
+  std::string gifEmpty = readSample("pattern.gif");
+  put16(gifEmpty, 6, 0);
+  put16(gifEmpty, 8, 0);
+  std::string gifWide = readSample("pattern.gif");
+  put16(gifWide, 6, 20000);
+  std::string gifTooMany = readSample("pattern.gif");
+  put16(gifTooMany, 6, 16384);
+  put16(gifTooMany, 8, 1025);
+  // The LZW code size follows the first image's descriptor (no local colours in the sample).
+  std::string gifCodeSize = readSample("pattern.gif");
+  const size_t image = gifCodeSize.find('\x2c', 13 + (3u << ((gifCodeSize[10] & 7) + 1)));
+  ASSERT_NE(image, std::string::npos);
+  ASSERT_EQ(gifCodeSize[image + 9] & 0x80, 0);
+  gifCodeSize[image + 10] = 13;
+  std::string tgaEmpty = readSample("pattern.tga");
+  put16(tgaEmpty, 12, 0);
+  std::string tgaTall = readSample("pattern.tga");
+  put16(tgaTall, 14, 16385);
+
+  const struct {
+    std::string bytes;
+    Decoder decode;
+    const char* message;
+  } cases[] = {
+      {gifEmpty, vio_decode_gif, "GIF: screen size 0x0"},
+      {gifWide, vio_decode_gif, "GIF: screen size 20000x"},
+      {gifTooMany, vio_decode_gif, "GIF: screen size 16384x1025 is over the limit of 16777216 pixels"},
+      {gifCodeSize, vio_decode_gif, "GIF: LZW code size 13 is over 12"},
+      {tgaEmpty, vio_decode_tga, "TGA: image size 0x"},
+      {tgaTall, vio_decode_tga, "x16385 is over the limit of 16384 a side"},
+  };
+  for (const auto& c : cases) {
+    VioPixmap* p = c.decode(c.bytes.data(), c.bytes.size());
+    EXPECT_EQ(p, nullptr) << c.message;
+    EXPECT_NE(std::string(vio_error()).find(c.message), std::string::npos) << vio_error();
+    vio_free_pixmap(p);
+  }
+}
+
 }  // namespace

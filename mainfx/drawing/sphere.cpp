@@ -1,0 +1,62 @@
+#include "sphere.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "mainfx/properties.h"
+
+namespace mainfx {
+
+namespace P = mainfx::props::sphere;
+
+namespace {
+constexpr double kPi = 3.141592653589793;
+}
+
+int32_t Sphere::init(FxHostServices* hostServices) {
+  EffectBase::init(hostServices);
+  const int32_t slices = in(P::kSlices), stacks = in(P::kStacks);
+  const int64_t triangles = slices > 0 && stacks > 0 ? 2 * int64_t(slices) * stacks : 0;
+  slices_ = stacks_ = 0;
+  if (triangles > 0 && triangles <= INT32_MAX && list_.resize(3 * triangles, true, true, false)) {
+    slices_ = slices, stacks_ = stacks;
+    list_.list()->count = int32_t(triangles);
+    list_.list()->flags = FX_GEOM_TEXCOORDS | FX_GEOM_NORMALS;
+  } else {
+    if (triangles > 0) std::fprintf(stderr, "sphere: %d x %d cells are too many\n", slices, stacks);
+    list_.clear();
+  }
+  out(P::kGeomlist, list_.list());
+  return 1;
+}
+
+int32_t Sphere::render(float, int32_t) {
+  FxGeomList* list = list_.list();
+  if (list->count == 0) return 1;
+  const double radius = in(P::kRadius);
+  float* position = list->positions;
+  float* normal = list->normals;
+  float* uv = list->texcoords;
+  for (int32_t d = 0; d < slices_; ++d) {
+    const double a0 = d * kPi / slices_ - kPi / 2, a1 = (d + 1) * kPi / slices_ - kPi / 2;
+    const double v0 = double(d) / slices_, v1 = double(d + 1) / slices_;
+    for (int32_t i = 0; i < stacks_; ++i) {
+      const double b0 = i * 2 * kPi / stacks_, b1 = (i + 1) * 2 * kPi / stacks_;
+      const double u0 = double(i) / stacks_, u1 = double(i + 1) / stacks_;
+      struct Corner {
+        double a, b, u, v;
+      };
+      const Corner corners[6] = {{a0, b0, u0, v0}, {a1, b0, u0, v1}, {a1, b1, u1, v1},
+                                 {a1, b1, u1, v1}, {a0, b1, u1, v0}, {a0, b0, u0, v0}};
+      for (const Corner& c : corners) {
+        const double x = std::cos(c.b) * std::cos(c.a), y = std::sin(c.a), z = std::cos(c.a) * std::sin(c.b);
+        *position++ = float(radius * x), *position++ = float(radius * y), *position++ = float(radius * z);
+        *normal++ = float(x), *normal++ = float(y), *normal++ = float(z);
+        *uv++ = float(c.u), *uv++ = float(c.v);
+      }
+    }
+  }
+  return 1;
+}
+
+}  // namespace mainfx

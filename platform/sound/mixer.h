@@ -1,0 +1,51 @@
+// mixer.h - the streams of the sound layer and the mix of them.
+#ifndef PLATFORM_SOUND_MIXER_H
+#define PLATFORM_SOUND_MIXER_H
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "stereo_converter.h"
+
+namespace fxsound {
+
+// One opened stream: its file's bytes (the decoders read them in place), the converter, and what
+// its channel plays at.
+struct Stream {
+  std::string name;
+  std::vector<uint8_t> bytes;
+  std::unique_ptr<StereoConverter> reader;
+  int channel = -1;
+  bool playing = false;
+  bool ended = false;     // the playable part is used up
+  int64_t position = 0;   // frames at 44100 Hz from the start
+  int volume = 255;       // 0..255
+  int pan = -1;           // -1 stereo, else 0..255
+  float vu = 0.0f;        // peak of the last mix, 0..1
+};
+
+// The streams by channel number, and the mix. Not thread-safe: the layer locks around it.
+class Mixer {
+ public:
+  // Adds a stream and gives it the lowest free channel number. -> the channel.
+  int add(std::unique_ptr<Stream> stream);
+  // Removes the stream of that channel (nothing for an unknown one).
+  void remove(int channel);
+  // The stream playing on `channel`, or null.
+  Stream* find(int channel) const;
+
+  // Mixes `frames` frames of every playing stream into out (2 x frames samples) and moves them on.
+  void mix(int16_t* out, int32_t frames);
+
+ private:
+  std::vector<std::unique_ptr<Stream>> channels_;
+  std::vector<float> sum_, part_;
+};
+
+// Left and right gains of a channel at volume 0..255 and pan -1 or 0..255.
+void channelGains(int volume, int pan, float& left, float& right);
+
+}  // namespace fxsound
+#endif

@@ -1,0 +1,106 @@
+// The player program captures the sound with the frames: DIR/soundtrack.wav holds exactly the
+// captured frames' span of the mix, and --video makes a file with both streams through ffmpeg.
+#include <gtest/gtest.h>
+
+#include <sndfile.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+
+#include "player/player_process.h"
+#include "sound_files.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string document(const std::string& wav) {
+  return "<demo>\n  <context type=\"openglrender\" name=\"screen\">\n"
+         "    <effect type=\"wavplayer\" name=\"music\">\n      <set property=\"wav\" value=\"" +
+         wav + "\"/>\n    </effect>\n  </context>\n</demo>\n";
+}
+
+std::string fileText(const std::string& path) {
+  const std::vector<uint8_t> b = soundtest::readBytes(path);
+  return std::string(b.begin(), b.end());
+}
+
+// The frames of a 16-bit stereo WAV, read back through libsndfile.
+std::vector<int16_t> readWav(const std::string& path, SF_INFO& info) {
+  info = SF_INFO{};
+  SNDFILE* f = sf_open(path.c_str(), SFM_READ, &info);
+  if (!f) return {};
+  std::vector<int16_t> s(static_cast<size_t>(info.frames) * info.channels);
+  sf_readf_short(f, s.data(), info.frames);
+  sf_close(f);
+  return s;
+}
+
+class SoundCapture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    work_ = playertest::freshDirectory(::testing::UnitTest::GetInstance()->current_test_info()->name());
+    data_ = work_ + "/data";
+    soundtest::writeWav(work_ + "/tone.wav", 44100, 2, 16, soundtest::sine(44100, 2, 6.0, 440, 0.5));
+    playertest::makeDataDirectory(data_, {{"demo.qap", document("tone.wav")}, {"tone.wav", fileText(work_ + "/tone.wav")}},
+                                  false);
+    fs::create_directory_symlink(FX_PLUGIN_DIR, fs::path(data_) / "effects");
+  }
+  std::vector<std::string> headless(std::vector<std::string> more) {
+    std::vector<std::string> args = {"--headless", "--data", data_, "--size", "64x48"};
+    args.insert(args.end(), more.begin(), more.end());
+    return args;
+  }
+  std::string work_, data_;
+};
+
+// N frames at F frames a second hold exactly N * 44100 / F samples (rounded down), starting where
+// the first frame's time is in the music.
+TEST_F(SoundCapture, SoundtrackSpansExactlyTheCapturedFrames) {
+  struct Case {
+    int fps;
+    long frames;
+    const char* start;
+    long samples;
+  } cases[] = {{25, 30, "0", 52920}, {30, 7, "0", 10290}, {7, 3, "0", 18900}, {24, 12, "2.5", 22050}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.frames << " frames at " << c.fps << " from " << c.start);
+    const std::string dir = work_ + "/cap" + std::to_string(c.fps);
+    const auto r = playertest::runPlayer(headless({"--start", c.start, "--fps", std::to_string(c.fps), "--frames",
+                                                   std::to_string(c.frames), "--capture", dir}));
+    ASSERT_EQ(r.status, 0) << r.err;
+    SF_INFO info;
+    const std::vector<int16_t> s = readWav(dir + "/soundtrack.wav", info);
+    EXPECT_EQ(info.samplerate, 44100);
+    EXPECT_EQ(info.channels, 2);
+    EXPECT_EQ(info.frames, c.samples);
+    EXPECT_NEAR(soundtest::zeroCrossingHz(s, 0), 440.0, 1.0);
+    EXPECT_NEAR(soundtest::peak(s, 1), 16384, 30);
+  }
+}
+
+// --video FILE: an MP4 with an H.264 and an AAC stream of the captured length.
+TEST_F(SoundCapture, VideoHasPictureAndSound) {
+  const std::string video = work_ + "/out.mp4";
+  const auto r = playertest::runPlayer(headless({"--fps", "25", "--frames", "50", "--video", video}));
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string probe = work_ + "/probe.txt";
+  const std::string command = "ffprobe -v error -show_entries stream=codec_type,codec_name,duration -of csv=p=0 '" +
+                              video + "' > '" + probe + "'";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  const std::string streams = fileText(probe);
+  EXPECT_NE(streams.find("h264,video,2.000000"), std::string::npos) << streams;
+  EXPECT_NE(streams.find("aac,audio,2.0"), std::string::npos) << streams;
+}
+
+// Without ffmpeg the player says which package to install, and ends with status 1.
+TEST_F(SoundCapture, MissingFfmpegNamesThePackage) {
+  const auto r = playertest::runPlayer(headless({"--fps", "25", "--frames", "5", "--video", work_ + "/x.mp4"}),
+                                       {{"PATH", work_}});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("install the Debian package 'ffmpeg'"), std::string::npos) << r.err;
+  EXPECT_FALSE(fs::exists(work_ + "/x.mp4"));
+}
+
+}  // namespace

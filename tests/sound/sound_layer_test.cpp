@@ -1,0 +1,227 @@
+// The sound layer through its pull interface: formats, bad files, volume, pan, levels, seeking,
+// two streams at once. No sound device is opened.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "platform/sound/sound.h"
+#include "sound_files.h"
+
+namespace {
+
+using soundtest::TempDir;
+
+std::vector<int16_t> pull(int32_t frames) {
+  std::vector<int16_t> out(2 * static_cast<size_t>(frames));
+  EXPECT_EQ(fxs_mix(out.data(), frames), frames);
+  return out;
+}
+
+class SoundLayer : public ::testing::Test {
+ protected:
+  void SetUp() override { fxs_set_output(FXS_OUTPUT_NONE); }
+  void TearDown() override {
+    for (FxsStream* s : streams_) fxs_stream_close(s);
+  }
+  FxsStream* open(const std::string& path) {
+    FxsStream* s = fxs_stream_open(path.c_str());
+    if (s) streams_.push_back(s);
+    return s;
+  }
+  // A 16-bit stereo WAV of a 440 Hz sine at `amplitude`.
+  std::string tone(const std::string& name, double amplitude, double seconds = 0.5) {
+    const std::string path = dir_.path(name);
+    soundtest::writeWav(path, 44100, 2, 16, soundtest::sine(44100, 2, seconds, 440, amplitude));
+    return path;
+  }
+  TempDir dir_;
+  std::vector<FxsStream*> streams_;
+};
+
+// Every format and shape of file ends up as 44100 Hz stereo: same pitch, same level, same length.
+TEST_F(SoundLayer, FormatsPlayAtTheMixRate) {
+  struct Case {
+    const char* name;
+    int rate, channels, bits;  // bits 0: Ogg Vorbis, -1: MP3
+    long lengthTolerance;      // frames
+  } cases[] = {
+      {"s16_stereo_44100.wav", 44100, 2, 16, 0},
+      {"u8_mono_22050.wav", 22050, 1, 8, 4},
+      {"float_stereo_48000.wav", 48000, 2, 32, 4},
+      {"s16_mono_8000.wav", 8000, 1, 16, 8},
+      {"vorbis_stereo_44100.ogg", 44100, 2, 0, 0},
+      {"mp3_stereo_44100.mp3", 44100, 2, -1, 0},
+      {"mp3_mono_32000.mp3", 32000, 1, -1, 4},
+  };
+  const double seconds = 0.6;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = dir_.path(c.name);
+    const std::vector<float> samples = soundtest::sine(c.rate, c.channels, seconds, 440, 0.5);
+    if (c.bits > 0) soundtest::writeWav(path, c.rate, c.channels, c.bits, samples);
+    if (c.bits == 0) soundtest::writeOgg(path, c.rate, c.channels, samples);
+    if (c.bits < 0) soundtest::writeMp3(path, c.rate, c.channels, samples);
+    FxsStream* s = open(path);
+    ASSERT_NE(s, nullptr);
+    ASSERT_GE(fxs_stream_play(s), 0);
+    const std::vector<int16_t> mixed = pull(static_cast<int32_t>(44100 * (seconds + 0.2)));
+    EXPECT_NEAR(fxs_stream_position(s), std::lround(44100 * seconds), c.lengthTolerance);
+    EXPECT_NEAR(soundtest::zeroCrossingHz(mixed, 0), 440.0, 1.5);
+    EXPECT_NEAR(soundtest::zeroCrossingHz(mixed, 1), 440.0, 1.5);
+    EXPECT_NEAR(soundtest::peak(mixed, 0), 16384, 16384 * 0.06);
+    EXPECT_NEAR(soundtest::peak(mixed, 1), 16384, 16384 * 0.06);
+    fxs_stream_close(s);
+    streams_.pop_back();
+  }
+}
+
+// Bad files: refused with one line naming the file, or their playable part plays.
+TEST_F(SoundLayer, BadFilesAreRefusedOrPlayTheirPlayablePart) {
+  const std::string good = dir_.path("good.mp3");
+  soundtest::writeMp3(good, 44100, 2, soundtest::sine(44100, 2, 1.0, 440, 0.5));
+  std::vector<uint8_t> mp3 = soundtest::readBytes(good);
+  mp3.resize(mp3.size() / 2);
+  soundtest::writeBytes(dir_.path("truncated.mp3"), mp3);
+
+  std::vector<uint8_t> wav;
+  soundtest::writeWav(dir_.path("tmp.wav"), 44100, 2, 16, soundtest::sine(44100, 2, 0.25, 440, 0.5));
+  wav = soundtest::readBytes(dir_.path("tmp.wav"));
+  wav[40] = wav[41] = 0xFF;  // the data chunk claims far more than the file holds
+  soundtest::writeBytes(dir_.path("lying.wav"), wav);
+  soundtest::writeBytes(dir_.path("text.mp3"), std::vector<uint8_t>(3000, 'x'));
+  soundtest::writeBytes(dir_.path("text.wav"), {'h', 'e', 'l', 'l', 'o'});
+  soundtest::writeBytes(dir_.path("empty.wav"), {});
+  soundtest::writeWav(dir_.path("rate100.wav"), 100, 1, 16, soundtest::sine(100, 1, 1.0, 10, 0.5));
+  std::vector<uint8_t> riff = {'R', 'I', 'F', 'F', 4, 0, 0, 0, 'W', 'A', 'V', 'E'};
+  soundtest::writeBytes(dir_.path("header_only.wav"), riff);
+
+  struct Case {
+    const char* name;
+    bool opens;
+    long minFrames, maxFrames;  // of the playable part
+  } cases[] = {
+      {"missing.mp3", false, 0, 0},       {"text.mp3", false, 0, 0},
+      {"text.wav", false, 0, 0},          {"empty.wav", false, 0, 0},
+      {"rate100.wav", false, 0, 0},       {"header_only.wav", false, 0, 0},
+      {"truncated.mp3", true, 15000, 30000}, {"lying.wav", true, 11025, 11025},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = dir_.path(c.name);
+    testing::internal::CaptureStderr();
+    FxsStream* s = open(path);
+    const std::string said = testing::internal::GetCapturedStderr();
+    ASSERT_EQ(s != nullptr, c.opens);
+    if (!c.opens) {
+      EXPECT_NE(said.find("sound: " + path + ": "), std::string::npos) << said;
+      EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+      // A stream that did not open: every call is harmless.
+      EXPECT_EQ(fxs_stream_play(s), -1);
+      EXPECT_EQ(fxs_stream_set_time(s, 1000), 0);
+      EXPECT_EQ(fxs_stream_stop(s), 0);
+      EXPECT_EQ(fxs_channel_vu(-1), 0.0f);
+      continue;
+    }
+    fxs_stream_play(s);
+    pull(44100);
+    EXPECT_GE(fxs_stream_position(s), c.minFrames);
+    EXPECT_LE(fxs_stream_position(s), c.maxFrames);
+    fxs_stream_close(s);
+    streams_.pop_back();
+  }
+}
+
+// Volume 0..255 is linear and clamped; pan turns the other side down; the level is the peak.
+TEST_F(SoundLayer, VolumePanAndLevel) {
+  struct Case {
+    int volume, pan;
+    int left, right;  // expected peaks of a full-scale-0.5 tone
+  } cases[] = {
+      {255, FXS_PAN_STEREO, 16384, 16384}, {128, FXS_PAN_STEREO, 8224, 8224}, {300, FXS_PAN_STEREO, 16384, 16384},
+      {-4, FXS_PAN_STEREO, 0, 0},          {255, 0, 16384, 0},                {255, 255, 0, 16384},
+      {255, 128, 16320, 16384},            {255, 64, 16384, 8224},
+  };
+  const std::string path = tone("tone.wav", 0.5);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "volume " << c.volume << " pan " << c.pan);
+    FxsStream* s = open(path);
+    const int channel = fxs_stream_play(s);
+    ASSERT_EQ(fxs_channel_set_volume(channel, c.volume), 1);
+    ASSERT_EQ(fxs_channel_set_pan(channel, c.pan), 1);
+    const std::vector<int16_t> mixed = pull(4410);
+    EXPECT_NEAR(soundtest::peak(mixed, 0), c.left, 20);
+    EXPECT_NEAR(soundtest::peak(mixed, 1), c.right, 20);
+    EXPECT_NEAR(fxs_channel_vu(channel), std::max(c.left, c.right) / 32767.0, 0.003);
+    fxs_stream_close(s);
+    streams_.pop_back();
+  }
+  EXPECT_EQ(fxs_channel_set_volume(12345, 10), 0);
+  EXPECT_EQ(fxs_channel_set_pan(-7, 10), 0);
+}
+
+// Two streams play at once and add up; each keeps its own level, a stopped one has none.
+TEST_F(SoundLayer, TwoStreamsMix) {
+  const std::string path = tone("quiet.wav", 0.25);
+  FxsStream* a = open(path);
+  FxsStream* b = open(path);
+  const int ca = fxs_stream_play(a), cb = fxs_stream_play(b);
+  ASSERT_NE(ca, cb);
+  fxs_channel_set_volume(cb, 128);
+  const std::vector<int16_t> mixed = pull(4410);
+  EXPECT_NEAR(soundtest::peak(mixed, 0), 8192 + 4112, 80);
+  EXPECT_NEAR(fxs_channel_vu(ca), 0.25, 0.003);
+  EXPECT_NEAR(fxs_channel_vu(cb), 0.25 * 128 / 255, 0.003);
+  fxs_stream_stop(b);
+  EXPECT_EQ(fxs_channel_vu(cb), 0.0f);
+  EXPECT_NEAR(soundtest::peak(pull(4410), 0), 8192, 40);
+}
+
+// Seeking lands on the exact sample; stopping goes back to the start; the mix is the same on
+// every run, resampled files included.
+TEST_F(SoundLayer, SeekStopAndSameSamplesEveryRun) {
+  std::vector<float> ramp(2 * 88200);
+  for (size_t i = 0; i < ramp.size() / 2; ++i)
+    ramp[2 * i] = ramp[2 * i + 1] = static_cast<float>(static_cast<int>(i * 7 % 30000) - 15000) / 32767.0f;
+  soundtest::writeWav(dir_.path("ramp.wav"), 44100, 2, 16, ramp);
+  auto expected = [](long frame) { return static_cast<int16_t>(frame * 7 % 30000 - 15000); };
+  FxsStream* s = open(dir_.path("ramp.wav"));
+  fxs_stream_play(s);
+  enum Action { kNone, kSeek, kStopAndPlay };
+  struct Step {
+    const char* what;
+    Action action;
+    int64_t ms;
+    long frame;  // the file frame the next mix starts with
+  } steps[] = {{"start", kNone, 0, 0},           {"on", kNone, 0, 100},
+               {"seek 1 s", kSeek, 1000, 44100}, {"seek 1.001 s", kSeek, 1001, 44144},
+               {"seek 0.25 s", kSeek, 250, 11025}, {"stop rewinds", kStopAndPlay, 0, 0},
+               {"seek before 0", kSeek, -30, 0}};
+  for (const Step& st : steps) {
+    SCOPED_TRACE(st.what);
+    if (st.action == kSeek) {
+      EXPECT_EQ(fxs_stream_set_time(s, st.ms), 1);
+    }
+    if (st.action == kStopAndPlay) {
+      EXPECT_EQ(fxs_stream_stop(s), 1);
+      EXPECT_EQ(fxs_stream_position(s), 0);
+      fxs_stream_play(s);
+    }
+    const std::vector<int16_t> mixed = pull(100);
+    EXPECT_EQ(mixed[0], expected(st.frame));
+    EXPECT_EQ(mixed[198], expected(st.frame + 99));
+  }
+  fxs_stream_set_time(s, 5000);  // past the end: silence
+  EXPECT_EQ(soundtest::peak(pull(100), 0), 0);
+
+  // A resampled MP3, mixed twice from the start, gives the same samples.
+  soundtest::writeMp3(dir_.path("r.mp3"), 32000, 2, soundtest::sine(32000, 2, 0.5, 300, 0.4));
+  FxsStream* m = open(dir_.path("r.mp3"));
+  fxs_stream_stop(s);
+  fxs_stream_play(m);
+  const std::vector<int16_t> first = pull(30000);
+  fxs_stream_stop(m);
+  fxs_stream_play(m);
+  EXPECT_EQ(pull(30000), first);
+}
+
+}  // namespace

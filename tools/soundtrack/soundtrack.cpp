@@ -1,0 +1,72 @@
+// soundtrack: composes the bundled demo's music and writes it as an MP3 (and, on request, as the
+// 16-bit WAV it was encoded from). The same bytes come out on every run.
+//
+//   soundtrack OUT.mp3 [--wav OUT.wav]
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "compose.h"
+#include "mp3_encoder.h"
+
+namespace {
+
+bool writeFile(const std::string& path, const void* bytes, size_t size) {
+  FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return false;
+  const bool ok = std::fwrite(bytes, 1, size, f) == size;
+  return std::fclose(f) == 0 && ok;
+}
+
+std::vector<uint8_t> wavFile(const std::vector<int16_t>& pcm) {
+  std::vector<uint8_t> out;
+  auto put = [&](uint32_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+  };
+  const uint32_t data = static_cast<uint32_t>(pcm.size() * 2);
+  out.insert(out.end(), {'R', 'I', 'F', 'F'});
+  put(36 + data, 4);
+  out.insert(out.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
+  put(16, 4), put(1, 2), put(2, 2), put(soundtrack::kRate, 4), put(soundtrack::kRate * 4, 4), put(4, 2), put(16, 2);
+  out.insert(out.end(), {'d', 'a', 't', 'a'});
+  put(data, 4);
+  for (int16_t s : pcm) put(static_cast<uint16_t>(s), 2);
+  return out;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string mp3, wav;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--wav") == 0 && i + 1 < argc) wav = argv[++i];
+    else if (mp3.empty() && argv[i][0] != '-') mp3 = argv[i];
+    else mp3.clear(), i = argc;
+  }
+  if (mp3.empty()) {
+    std::fprintf(stderr, "usage: soundtrack OUT.mp3 [--wav OUT.wav]\n");
+    return 2;
+  }
+  soundtrack::Mix mix(soundtrack::kSeconds);
+  soundtrack::compose(mix);
+  const std::vector<int16_t> pcm = soundtrack::master(mix, 0.375, 0.89);
+  if (!wav.empty()) {
+    const std::vector<uint8_t> bytes = wavFile(pcm);
+    if (!writeFile(wav, bytes.data(), bytes.size())) {
+      std::fprintf(stderr, "soundtrack: cannot write %s\n", wav.c_str());
+      return 1;
+    }
+  }
+  std::vector<uint8_t> bytes;
+  std::string error;
+  if (!soundtrack::encodeMp3(pcm.data(), pcm.size() / 2, 2, soundtrack::kRate, 192, bytes, error)) {
+    std::fprintf(stderr, "soundtrack: %s\n", error.c_str());
+    return 1;
+  }
+  if (!writeFile(mp3, bytes.data(), bytes.size())) {
+    std::fprintf(stderr, "soundtrack: cannot write %s\n", mp3.c_str());
+    return 1;
+  }
+  return 0;
+}

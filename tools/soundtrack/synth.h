@@ -1,0 +1,47 @@
+// synth.h - the instruments of the soundtrack: a stereo float buffer and voices that add notes
+// into it. Everything is computed in double precision from the note's parameters and a seeded
+// noise generator, so the same score gives the same samples on every run.
+#ifndef TOOLS_SOUNDTRACK_SYNTH_H
+#define TOOLS_SOUNDTRACK_SYNTH_H
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace soundtrack {
+
+constexpr int kRate = 44100;
+
+// Two channels of float samples, and a send bus into the echo.
+struct Mix {
+  explicit Mix(double seconds);
+  std::vector<double> left, right;
+  std::vector<double> sendLeft, sendRight;  // fed through the echo before the master
+  size_t frames() const { return left.size(); }
+  // Adds v at frame i with pan -1 (left) .. 1 (right) and `send` of it into the echo.
+  void add(size_t i, double v, double pan, double send = 0.0);
+};
+
+// The frequency of MIDI note n (69 = A 440 Hz).
+double noteHz(double n);
+
+// Drums: t in seconds, gain 0..1.
+void kick(Mix& m, double t, double gain);
+void snare(Mix& m, double t, double gain);
+void hat(Mix& m, double t, double gain, bool open);
+void crash(Mix& m, double t, double gain);
+// A noise sweep rising over `length` seconds, ending at t + length.
+void riser(Mix& m, double t, double length, double gain);
+
+// Pitched voices: MIDI note, start and length in seconds.
+void bass(Mix& m, double t, double note, double length, double gain);
+void pad(Mix& m, double t, const std::vector<int>& notes, double length, double gain, double brightness);
+void lead(Mix& m, double t, double note, double length, double gain);
+void pluck(Mix& m, double t, double note, double gain, double pan);
+
+// The echo (a ping-pong delay of `delay` seconds) over the send bus, then a gentle limiter and a
+// fade over the last 2.5 seconds; -> interleaved 16-bit stereo at a peak of `peak` (fraction of full scale).
+std::vector<int16_t> master(Mix& m, double delay, double peak);
+
+}  // namespace soundtrack
+#endif
