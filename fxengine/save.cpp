@@ -11,7 +11,8 @@
 //   <set property="p">old</set>          the element's content is replaced
 //   <set property="p"/>                  a value attribute is added
 //   (no set for p)                       <set property="p" value="new"/> is added as the
-//                                        element's first child, on a line of its own
+//                                        element's first child, on a line of its own (with
+//                                        the source's line ends)
 // The file is written to a temporary file beside the target and renamed over it, so a failed
 // save leaves the old file as it was.
 #include <fcntl.h>
@@ -238,14 +239,15 @@ bool planEdits(const std::string& source, const std::string& name, const std::ve
       return false;
     }
     if (!set) {
-      // A new set element as the first child.
+      // A new set element as the first child, with the line ends the source uses.
+      const std::string eol = source.find("\r\n") != std::string::npos ? "\r\n" : "\n";
       const std::string indent = indentAt(source, tag.open);
       const std::string line = "<set property=\"" + escape(c.property, true) + "\" value=\"" + escape(c.text, true) + "\"/>";
       if (tag.empty) {
         edits.push_back({tag.close - 1, tag.close + 1,
-                         ">\n" + indent + "  " + line + "\n" + indent + "</" + element.name() + ">"});
+                         ">" + eol + indent + "  " + line + eol + indent + "</" + element.name() + ">"});
       } else {
-        edits.push_back({tag.close + 1, tag.close + 1, "\n" + indent + "  " + line});
+        edits.push_back({tag.close + 1, tag.close + 1, eol + indent + "  " + line});
       }
       continue;
     }

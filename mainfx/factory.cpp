@@ -21,6 +21,7 @@
 #include "drawing/grid_draw.h"
 #include "drawing/grid_generators.h"
 #include "drawing/image.h"
+#include "drawing/lightball.h"
 #include "drawing/line.h"
 #include "drawing/lineshape.h"
 #include "drawing/oval.h"
@@ -31,6 +32,8 @@
 #include "drawing/sphere.h"
 #include "drawing/sprites.h"
 #include "drawing/text.h"
+#include "drawing/trifacerender.h"
+#include "drawing/tunnels.h"
 #include "framework/effectbase.h"
 
 namespace {
@@ -60,10 +63,10 @@ const fx::FactoryEntry kEntries[] = {
     {"mp3player", kAnyCase, construct<mainfx::StreamPlayer>},
     {"wavplayer", kAnyCase, construct<mainfx::StreamPlayer>},
     {"flash", kAnyCase, construct<mainfx::Flash>},
-    {"trifacerender", kAnyCase, nullptr},
-    {"tritunnel", kAnyCase, nullptr},
-    {"lightball", kAnyCase, nullptr},
-    {"trvextrude", kAnyCase, nullptr},
+    {"trifacerender", kAnyCase, construct<mainfx::TriFaceRender>},
+    {"tritunnel", kAnyCase, construct<mainfx::TriTunnel>},
+    {"lightball", kAnyCase, construct<mainfx::LightBall>},
+    {"trvextrude", kAnyCase, construct<mainfx::TrvExtrude>},
     {"repeatimage", kAnyCase, construct<mainfx::RepeatImage>},
     {"polardistort", kAnyCase, construct<mainfx::PolarDistort>},
     {"geompulse", kAnyCase, construct<mainfx::GeomPulse>},

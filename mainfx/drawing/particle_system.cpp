@@ -53,23 +53,22 @@ void ParticleSystem::step(float time, const ParticleInputs& in) {
   float* w = weight_.get();
   const float* decay = decay_.get();
   const int32_t count = positions_.count;
+  // Branch-free so that the loop vectorises: friction scales the velocity by
+  // 1 - brake / speed, or by 0 when it would stop or reverse it (which also
+  // covers speed 0).
   for (int32_t i = 0; i < count; ++i) {
     double vx = v[3 * i] + gx, vy = v[3 * i + 1] + gy, vz = v[3 * i + 2] + gz;
     const double speed = std::sqrt(vx * vx + vy * vy + vz * vz);
-    if (speed <= brake) {
-      vx = vy = vz = 0;
-    } else if (brake != 0) {
-      const double keep = 1 - brake / speed;
-      vx *= keep;
-      vy *= keep;
-      vz *= keep;
-    }
+    const double keep = speed > brake ? 1 - brake / speed : 0.0;
+    vx *= keep;
+    vy *= keep;
+    vz *= keep;
     v[3 * i] = float(vx);
     v[3 * i + 1] = float(vy);
     v[3 * i + 2] = float(vz);
-    p[3 * i] = float(p[3 * i] + double(v[3 * i]) * dt);
-    p[3 * i + 1] = float(p[3 * i + 1] + double(v[3 * i + 1]) * dt);
-    p[3 * i + 2] = float(p[3 * i + 2] + double(v[3 * i + 2]) * dt);
+    p[3 * i] = float(p[3 * i] + double(float(vx)) * dt);
+    p[3 * i + 1] = float(p[3 * i + 1] + double(float(vy)) * dt);
+    p[3 * i + 2] = float(p[3 * i + 2] + double(float(vz)) * dt);
     const float weight = float(w[i] - dt * decay[i]);
     w[i] = weight < 0 ? -1.0f : weight;
   }

@@ -97,6 +97,19 @@ TEST(KeyText, BadTextsGiveDocumentedKeysAndNeverLoseTheNextKey) {
   vio_spline_release(s);
 }
 
+TEST(KeyText, KeysBeyondTheLimitAreLeftOutWithOneLine) {
+  std::string text;
+  text.reserve(size_t(mainfx::kMaxKeys + 3) * 16);
+  for (int i = 0; i < mainfx::kMaxKeys + 3; ++i) text += "KEY " + std::to_string(i) + " 1 0 0 0\n";
+  VioSpline* s = vio_spline_create(VIO_SPLINE_CURVE, 1);
+  testing::internal::CaptureStderr();
+  EXPECT_FLOAT_EQ(mainfx::ReadKeyText(text.c_str(), s, 1, false), float(mainfx::kMaxKeys - 1));
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "spline key text: more than 1000000 keys, key 1000001 and later left out\n");
+  EXPECT_FLOAT_EQ(vio_spline_evaluate(s, 5e6f)[0], 1);
+  vio_spline_release(s);
+}
+
 TEST(KeyText, WordNumbersAreCLocaleNumericPrefixes) {
   const struct {
     const char* word;

@@ -158,6 +158,31 @@ TEST_F(SaveTest, SavedCurvesLoadAgainAsEdited) {
   EXPECT_EQ(readFile(second), saved);
 }
 
+TEST_F(SaveTest, ByteOrderMarkAndWindowsLineEndsStayAsTheyWere) {
+  const std::string source =
+      "\xEF\xBB\xBF<demo>\r\n  <!-- \xC3\xA9t\xC3\xA9 -->\r\n"
+      "  <effect type=\"spline\" name=\"a\">\r\n    <set property=\"data\">KEY 0 1\r\n 0 0 0</set>\r\n"
+      "  </effect>\r\n  <effect type=\"spline\" name=\"b\"><set property=\"type\" value=\"linear\"/></effect>\r\n"
+      "</demo>\r\n";
+  const std::string path = write("windows.qap", source);
+  FxeDocument* doc = load(path);
+  ASSERT_NE(doc, nullptr);
+  addKey(spline(doc, 0)->curve, 2, {3});
+  vio_spline_prepare(spline(doc, 0)->curve);
+  spline(doc, 1)->curve->type = VIO_SPLINE_HERMITE;
+  ASSERT_EQ(fxe_save_document(doc, nullptr), 1) << fxe_last_error();
+  EXPECT_EQ(readFile(path),
+            "\xEF\xBB\xBF<demo>\r\n  <!-- \xC3\xA9t\xC3\xA9 -->\r\n"
+            "  <effect type=\"spline\" name=\"a\">\r\n    <set property=\"data\">"
+            "KEY 0.000000 1.000000 0.000000 0.000000 0.000000\nKEY 2.000000 3.000000 0.000000 0.000000 0.000000\n"
+            "</set>\r\n  </effect>\r\n"
+            "  <effect type=\"spline\" name=\"b\">\r\n    <set property=\"data\" value=\"KEY 0.000000 0.000000 0.000000 0.000000 0.000000&#10;"
+            "KEY 1.000000 0.000000 0.000000 0.000000 0.000000&#10;KEY 2.000000 0.000000 0.000000 0.000000 0.000000&#10;\"/>"
+            "<set property=\"type\" value=\"hermite\"/></effect>\r\n"
+            "</demo>\r\n");
+  EXPECT_NE(load(path), nullptr);
+}
+
 TEST_F(SaveTest, AFailedSaveLeavesTheOldFileAndSavesLater) {
   const std::string path = write("demo.qap", kDocument);
   FxeDocument* doc = load(path);

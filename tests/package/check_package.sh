@@ -17,7 +17,9 @@ for f in ./usr/bin/vintra-demo ./usr/share/applications/vintra-demo.desktop \
          ./usr/lib/vintra-demo/bin/vio ./usr/lib/vintra-demo/bin/fxinfo ./usr/lib/vintra-demo/bin/fxcalc \
          ./usr/lib/vintra-demo/bin/effects/mainfx.so ./usr/lib/vintra-demo/bin/effects/morefx.so \
          ./usr/lib/vintra-demo/bin/effects/extrafx.so \
-         ./usr/lib/vintra-demo/lib/libviolib.so ./usr/lib/vintra-demo/lib/libfxengine.so; do
+         ./usr/lib/vintra-demo/bin/sceneconv ./usr/lib/vintra-demo/bin/studio ./usr/bin/vintra-studio \
+         ./usr/lib/vintra-demo/lib/libviolib.so ./usr/lib/vintra-demo/lib/libfxengine.so \
+         ./usr/lib/vintra-demo/lib/libfxsound.so; do
   grep -q " $f\$" <<<"$contents" || grep -q " $f -> " <<<"$contents" || fail "the package lacks $f"
 done
 if grep -q 'test\|bench\|fuzz' <<<"$(grep -o '\./usr/lib/vintra-demo/bin/[^ ]*' <<<"$contents")"; then

@@ -321,12 +321,18 @@ TEST(Spline, PrepareReordersTimesChangedInPlaceAndEvaluateIgnoresLaterChanges) {
   ASSERT_EQ(vio_spline_prepare(s), 1);
   EXPECT_EQ(listTimes(s), (std::vector<float>{1, 2, 3}));
   EXPECT_FLOAT_EQ(at(s, 2.5f), 10);
+  // A time made NaN in place: the key goes to the end of the list and out of the curve.
+  s->first->next->time = NAN;
+  ASSERT_EQ(vio_spline_prepare(s), 1);
+  EXPECT_EQ(s->first->next->time, 3);
+  EXPECT_FLOAT_EQ(at(s, 2.5f), 2.5f);  // from 10 at time 1 to 0 at time 3
+  EXPECT_FLOAT_EQ(at(s, 9), 0);
   // Keys changed and freed after prepare: evaluate keeps the prepared curve.
   while (VioSplineKey* k = s->first) {
     vio_spline_unlink_key(k);
     vio_spline_free_key(k);
   }
-  EXPECT_FLOAT_EQ(at(s, 2.5f), 10);
+  EXPECT_FLOAT_EQ(at(s, 2.5f), 2.5f);
   ASSERT_EQ(vio_spline_prepare(s), 1);
   EXPECT_FLOAT_EQ(at(s, 2.5f), 0);
   vio_spline_release(s);
