@@ -1,4 +1,5 @@
-// The elements of a loaded document, as tools list them (fxe_element_count, fxe_element).
+// What tools that show and edit a document need of it: its elements (fxe_element_count,
+// fxe_element), and silencing its music while they pause (fxe_stop_streams).
 #include <string>
 
 #include "fxengine/engine.h"
@@ -40,4 +41,8 @@ FXE_EXPORT int fxe_element(FxeDocument* doc, int index, FxeElement* element) {
   element->editorCreate = node.library->edCreate;
   element->editorDispose = node.library->edDispose;
   return 1;
+}
+
+FXE_EXPORT void fxe_stop_streams(FxeDocument* doc) {
+  if (doc) fxe::stopStreams(*doc);
 }

@@ -99,6 +99,11 @@ int fxe_element_count(FxeDocument* document);
 // document or element or an index out of range.
 int fxe_element(FxeDocument* document, int index, FxeElement* element);
 
+// Stops every stream player of the document (message 265, as when the "main" clock goes back):
+// the music falls silent, and the next draw starts each player again at its time. For hosts that
+// pause the clock. Null is ignored.
+void fxe_stop_streams(FxeDocument* document);
+
 // ---------------------------------------------------------------------------
 // 3. Drawing, clocks and commands
 // ---------------------------------------------------------------------------

@@ -18,6 +18,7 @@ constexpr const char* kCss =
     "entry { padding: 0 2px; }"
     "button { padding: 0 1px; }"
     "combobox button { padding: 0 2px; }"
+    "combobox arrow { min-height: 0; min-width: 8px; }"
     "entry.refused { background-color: #ffd0d0; }";
 
 std::string numberText(float v) {
@@ -40,11 +41,11 @@ bool parseNumber(const std::string& text, float& v) {
   return true;
 }
 
-void applyCss(Gtk::Widget& w, const Glib::RefPtr<Gtk::CssProvider>& css) {
-  w.get_style_context()->add_provider(css, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
-  if (auto* container = dynamic_cast<Gtk::Container*>(&w)) {
-    for (Gtk::Widget* child : container->get_children()) applyCss(*child, css);
-  }
+// The provider on every widget of the bar, internal ones (a list's button) included.
+void applyCss(GtkWidget* w, gpointer css) {
+  gtk_style_context_add_provider(gtk_widget_get_style_context(w), GTK_STYLE_PROVIDER(css),
+                                 GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
+  if (GTK_IS_CONTAINER(w)) gtk_container_forall(GTK_CONTAINER(w), &applyCss, css);
 }
 
 }  // namespace
@@ -109,7 +110,8 @@ SplineEditBar::SplineEditBar(Handlers handlers) : handlers_(std::move(handlers))
   });
 
   fixed_.set_size_request(static_cast<int>(622 * kUnitX), static_cast<int>(14 * kUnitY));
-  applyCss(fixed_, css_);
+  nameControls();
+  applyCss(GTK_WIDGET(fixed_.gobj()), css_->gobj());
 }
 
 SplineEditBar::~SplineEditBar() {
@@ -204,6 +206,10 @@ std::string SplineEditBar::text(int id) const {
   if (auto* c = dynamic_cast<Gtk::ComboBoxText*>(it->second)) return c->get_active_text();
   if (auto* b = dynamic_cast<Gtk::Button*>(it->second)) return b->get_label();
   return "";
+}
+
+void SplineEditBar::nameControls() {
+  for (auto& [id, w] : controls_) w->set_name("control-" + std::to_string(id));
 }
 
 Gtk::Widget* SplineEditBar::control(int id) const {

@@ -74,7 +74,7 @@ class SplineEditBar {
   bool readFields(int control);
   // The text of an edit field, list or button (for tests and the owner).
   std::string text(int control) const;
-  // The control widget with that number, or null.
+  // The control widget with that number (named "control-<number>"), or null.
   Gtk::Widget* control(int id) const;
 
  private:
@@ -82,6 +82,7 @@ class SplineEditBar {
     Gtk::Entry* entry;
     float* value;
   };
+  void nameControls();
   void place(Gtk::Widget& w, int x, int y, int width, int height);
   Gtk::Entry& field(int id, float* value, int x, int y, int width);
   void arrowsAt(int id, int x, int y, int width);

@@ -1,17 +1,23 @@
 // The studio's engine side; see document_session.h.
 #include "document_session.h"
 
+#include "platform/sound/sound.h"
+
 #include <GL/gl.h>
 #include <stdlib.h>
 
-#include <charconv>
 #include <filesystem>
 
 namespace studio {
 
 namespace fs = std::filesystem;
 
-DocumentSession::DocumentSession(std::string pluginDirectory) : pluginDirectory_(std::move(pluginDirectory)) {}
+DocumentSession::DocumentSession(std::string pluginDirectory) : pluginDirectory_(std::move(pluginDirectory)) {
+  // The plug-ins load from private copies, where their run path does not reach the project's
+  // shared libraries; the studio links those itself (the file library, the engine, the sound
+  // layer), so that they are in the process already. This call keeps the sound layer linked.
+  (void)fxs_version();
+}
 
 DocumentSession::~DocumentSession() {
   unloadAll();
@@ -58,10 +64,7 @@ std::string DocumentSession::copyPlugins(std::string& error) {
 }
 
 void DocumentSession::moveClock(FxeDocument* document) {
-  char text[64];
-  const auto r = std::to_chars(text, text + sizeof text - 1, static_cast<float>(time_));
-  *r.ptr = '\0';
-  if (fxe_clock_time(document, "main") != static_cast<float>(time_)) fxe_command(document, FXE_COMMAND_SET_TIME, text);
+  if (fxe_clock_seconds(document, "main") != time_) fxe_set_clock_time(document, "main", time_);
 }
 
 FxeDocument* DocumentSession::load(const std::string& path, FxePluginSet* plugins, std::string& error) {
@@ -80,7 +83,9 @@ bool DocumentSession::loadPlugins(std::string& error) {
   std::error_code ec;
   FxePluginSet* plugins = fxe_load_plugins(copy.c_str());
   if (!plugins) {
+    // Name the author's files, not the private copies.
     error = fxe_last_error();
+    for (size_t at; (at = error.find(copy)) != std::string::npos;) error.replace(at, copy.size(), pluginDirectory_);
     fs::remove_all(copy, ec);
     return false;
   }
@@ -127,7 +132,7 @@ bool DocumentSession::save(std::string& error) {
   return true;
 }
 
-void DocumentSession::draw() {
+void DocumentSession::draw(bool playing) {
   if (!document_) {
     glClearColor(0, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -135,6 +140,9 @@ void DocumentSession::draw() {
   }
   moveClock(document_);
   fxe_draw(document_);
+  // Paused: a stream player that this draw started falls silent again at once, and starts in
+  // step with the picture at the first draw after Play.
+  if (!playing) fxe_stop_streams(document_);
 }
 
 std::vector<ElementRow> DocumentSession::elements() const {

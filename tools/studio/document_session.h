@@ -50,7 +50,8 @@ class DocumentSession {
   void setTime(double seconds) { time_ = seconds; }
   double time() const { return time_; }
   // Draws the document at the set time into the current framebuffer; clears to black without one.
-  void draw();
+  // The music plays while `playing`; otherwise the stream players are stopped after the draw.
+  void draw(bool playing);
 
   std::vector<ElementRow> elements() const;
 

@@ -244,7 +244,7 @@ void StudioWindow::reloadDocument() {
   clearError();
   fillTree();
   if (!selected.empty()) selectElement(selected);
-  setStatus(std::string("Reloaded the changed document") + (hadEdits ? " (curve edits not saved before were dropped)" : ""));
+  setStatus(std::string("Reloaded the changed document") + (hadEdits ? "; curves edited and not saved now have the file's keys" : ""));
   picture_.queue_render();
 }
 
@@ -253,18 +253,19 @@ void StudioWindow::reloadPlugins() {
   picture_.make_current();
   closeEditor();
   session_.setTime(timeline_.time());
-  std::string error;
+  std::string error, status;
   if (!session_.loadPlugins(error)) {
     showError("PLUGIN ERROR: " + error);
-    setStatus("The rebuilt plug-ins did not load; the old ones stay.");
+    status = "The rebuilt plug-ins did not load; the old ones stay.";
   } else if (!session_.document()) {
     loadInitial();
   } else {
     clearError();
     fillTree();
-    setStatus("Reloaded the rebuilt plug-ins");
+    status = "Reloaded the rebuilt plug-ins";
   }
   if (!selected.empty()) selectElement(selected);
+  if (!status.empty()) setStatus(status);
   picture_.queue_render();
 }
 
@@ -380,6 +381,10 @@ void StudioWindow::scrubTo(double t) {
 void StudioWindow::setPlaying(bool playing) {
   if (playing) timeline_.play();
   else timeline_.pause();
+  if (!playing && picture_.get_realized()) {  // the music stops with the picture
+    picture_.make_current();
+    fxe_stop_streams(session_.document());
+  }
   playButton_.set_label(timeline_.playing() ? "Pause" : "Play");
   lastFrame_ = 0;
 }
@@ -400,7 +405,7 @@ bool StudioWindow::render(const Glib::RefPtr<Gdk::GLContext>&) {
   const int scale = picture_.get_scale_factor();
   glViewport(0, 0, picture_.get_allocated_width() * scale, picture_.get_allocated_height() * scale);
   session_.setTime(timeline_.time());
-  session_.draw();
+  session_.draw(timeline_.playing());
   glFlush();
   return true;
 }
@@ -415,7 +420,7 @@ std::vector<uint8_t> StudioWindow::readPicture(int& width, int& height) {
   height = picture_.get_allocated_height() * scale;
   glViewport(0, 0, width, height);
   session_.setTime(timeline_.time());
-  session_.draw();
+  session_.draw(timeline_.playing());
   glFinish();
   std::vector<uint8_t> pixels(static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
