@@ -1,4 +1,5 @@
 #include "geomdraw.h"
+#include "surface_state.h"
 
 #include <GL/gl.h>
 
@@ -11,7 +12,6 @@ namespace P = mainfx::props::geomdraw;
 
 namespace {
 
-enum Mapping : int32_t { kNone = 0, kSpherical = 1, kCubical = 2, kUV = 3 };
 
 // Which per-vertex attributes go with each position.
 struct Attributes {
@@ -37,26 +37,7 @@ int32_t GeomDraw::render(float, int32_t) {
   if (blend != fx::kBlendNone) fx::ApplyBlendMode(blend, in(P::kColormask), in(P::kAlpharef));
 
   const int32_t mapping = in(P::kMappingmode);
-  if (mapping != kNone) {
-    glEnable(GL_TEXTURE_2D);
-    glBindTexture(GL_TEXTURE_2D, in(P::kTexture1));
-    if (mapping == kSpherical) {
-      glTexGeni(GL_S, GL_TEXTURE_GEN_MODE, GL_SPHERE_MAP);
-      glTexGeni(GL_T, GL_TEXTURE_GEN_MODE, GL_SPHERE_MAP);
-      glEnable(GL_TEXTURE_GEN_S);
-      glEnable(GL_TEXTURE_GEN_T);
-    }
-  }
-  if (in(P::kDepthtest)) glEnable(GL_DEPTH_TEST);
-  else glDisable(GL_DEPTH_TEST);
-  static const GLenum kCullFaces[] = {GL_FRONT, GL_BACK, GL_FRONT_AND_BACK};
-  const int32_t cull = in(P::kCullmode);
-  if (cull >= 1 && cull <= 3) {
-    glEnable(GL_CULL_FACE);
-    glCullFace(kCullFaces[cull - 1]);
-  } else {
-    glDisable(GL_CULL_FACE);
-  }
+  ApplySurfaceState(mapping, in(P::kTexture1), in(P::kDepthtest) != 0, in(P::kCullmode));
 
   const FxRGBA diffuse = in(P::kDiffuse);
   const FxVector position = in(P::kPosition), rotation = in(P::kRotation);

@@ -1,4 +1,5 @@
 #include "trifacerender.h"
+#include "surface_state.h"
 
 #include <GL/gl.h>
 
@@ -9,11 +10,6 @@ namespace mainfx {
 
 namespace P = props::trifacerender;
 
-namespace {
-enum Mapping : int32_t { kNone = 0, kSpherical = 1, kCubical = 2, kUV = 3 };
-enum Cull : int32_t { kCullNone = 0, kCullFront = 1, kCullBack = 2, kCullAll = 3 };
-}  // namespace
-
 int32_t TriFaceRender::render(float, int32_t) {
   const FxGeomList* list = in(P::kTrilist);
   if (!list || !list->positions || list->count < 1) return 1;
@@ -21,25 +17,7 @@ int32_t TriFaceRender::render(float, int32_t) {
   const int32_t blend = in(P::kBlendmode);
   if (blend != fx::kBlendNone) fx::ApplyBlendMode(blend, in(P::kColormask), 0.5f);
   const int32_t mapping = in(P::kMappingmode);
-  if (mapping != kNone) {
-    glEnable(GL_TEXTURE_2D);
-    glBindTexture(GL_TEXTURE_2D, in(P::kTexture1));
-    if (mapping == kSpherical) {
-      glTexGeni(GL_S, GL_TEXTURE_GEN_MODE, GL_SPHERE_MAP);
-      glTexGeni(GL_T, GL_TEXTURE_GEN_MODE, GL_SPHERE_MAP);
-      glEnable(GL_TEXTURE_GEN_S);
-      glEnable(GL_TEXTURE_GEN_T);
-    }
-  }
-  if (in(P::kDepthtest)) glEnable(GL_DEPTH_TEST);
-  else glDisable(GL_DEPTH_TEST);
-  const int32_t cull = in(P::kCullmode);
-  if (cull == kCullNone) {
-    glDisable(GL_CULL_FACE);
-  } else {
-    glEnable(GL_CULL_FACE);
-    glCullFace(cull == kCullFront ? GL_FRONT : cull == kCullBack ? GL_BACK : GL_FRONT_AND_BACK);
-  }
+  ApplySurfaceState(mapping, in(P::kTexture1), in(P::kDepthtest) != 0, in(P::kCullmode));
 
   const FxVector rot = in(P::kRot), pos = in(P::kPos);
   glRotatef(rot.z, 0, 0, 1);
