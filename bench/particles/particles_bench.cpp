@@ -6,32 +6,10 @@
 #include <GL/gl.h>
 #include <benchmark/benchmark.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
 
+#include "support/allocation_counter.h"
 #include "support/effect_harness.h"
 #include "support/gl_fixture.h"
-
-namespace {
-std::atomic<uint64_t> allocations{0};
-}
-
-void* operator new(std::size_t n) {
-  ++allocations;
-  if (void* p = std::malloc(n ? n : 1)) return p;
-  throw std::bad_alloc();
-}
-void* operator new[](std::size_t n) { return operator new(n); }
-void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
-  ++allocations;
-  return std::malloc(n ? n : 1);
-}
-void* operator new[](std::size_t n, const std::nothrow_t& t) noexcept { return operator new(n, t); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -64,9 +42,9 @@ struct Fountain {
 
 void BM_ParticlesFrame(benchmark::State& state) {
   Fountain f;
-  const uint64_t before = allocations.load();
+  const uint64_t before = fxbench::allocationCount();
   for (auto _ : state) f.frame();
-  state.counters["allocations_per_frame"] = double(allocations.load() - before) / double(state.iterations());
+  state.counters["allocations_per_frame"] = double(fxbench::allocationCount() - before) / double(state.iterations());
   state.counters["published"] = f.positions->count;
 }
 BENCHMARK(BM_ParticlesFrame)->Unit(benchmark::kMicrosecond);

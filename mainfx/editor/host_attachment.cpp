@@ -16,22 +16,22 @@ bool HostAttachment::attach(GtkContainer* host, GtkWidget* widget) {
   g_object_weak_ref(G_OBJECT(host_), &HostAttachment::hostGone, this);
   GList* children = gtk_container_get_children(host_);
   guint count = 0;
-  GParamSpec** specs = gtk_container_class_list_child_properties(G_OBJECT_GET_CLASS(host_), &count);
+  GParamSpec** packing = gtk_container_class_list_child_properties(G_OBJECT_GET_CLASS(host_), &count);
   for (GList* l = children; l; l = l->next) {
     GtkWidget* child = GTK_WIDGET(l->data);
     SavedChild s{child, gtk_widget_get_visible(child) != FALSE, {}, {}};
     for (guint i = 0; i < count; ++i) {
-      if (!(specs[i]->flags & G_PARAM_WRITABLE) || (specs[i]->flags & G_PARAM_CONSTRUCT_ONLY)) continue;
+      if (!(packing[i]->flags & G_PARAM_WRITABLE) || (packing[i]->flags & G_PARAM_CONSTRUCT_ONLY)) continue;
       GValue v = G_VALUE_INIT;
-      g_value_init(&v, specs[i]->value_type);
-      gtk_container_child_get_property(host_, child, specs[i]->name, &v);
-      s.specs.push_back(specs[i]);
+      g_value_init(&v, packing[i]->value_type);
+      gtk_container_child_get_property(host_, child, packing[i]->name, &v);
+      s.packing.push_back(packing[i]);
       s.values.push_back(v);
     }
     g_object_ref(child);
     saved_.push_back(std::move(s));
   }
-  g_free(specs);
+  g_free(packing);
   g_list_free(children);
   for (SavedChild& s : saved_) gtk_container_remove(host_, s.widget);
   gtk_widget_set_hexpand(widget_, TRUE);
@@ -49,8 +49,8 @@ void HostAttachment::detach() {
   for (SavedChild& s : saved_) {
     if (host_) {
       gtk_container_add(host_, s.widget);
-      for (size_t i = 0; i < s.specs.size(); ++i)
-        gtk_container_child_set_property(host_, s.widget, s.specs[i]->name, &s.values[i]);
+      for (size_t i = 0; i < s.packing.size(); ++i)
+        gtk_container_child_set_property(host_, s.widget, s.packing[i]->name, &s.values[i]);
       gtk_widget_set_visible(s.widget, s.visible);
     }
     for (GValue& v : s.values) g_value_unset(&v);

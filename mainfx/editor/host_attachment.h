@@ -25,7 +25,7 @@ class HostAttachment {
   struct SavedChild {
     GtkWidget* widget;
     bool visible;
-    std::vector<GParamSpec*> specs;
+    std::vector<GParamSpec*> packing;
     std::vector<GValue> values;
   };
   static void hostGone(gpointer self, GObject*);
