@@ -35,6 +35,7 @@
 #include "drawing/trifacerender.h"
 #include "drawing/tunnels.h"
 #include "framework/effectbase.h"
+#include "mainfx/scene/scene_context.h"
 
 namespace {
 
@@ -87,9 +88,9 @@ const fx::FactoryEntry kEntries[] = {
     {"gridblend", kExact, construct<mainfx::GridBlend>},
     {"pixmaploader", kExact, construct<mainfx::PixmapLoader>},
     {"resourcetest", kExact, construct<mainfx::ResourceTest>},
-    {"q3dscene", kExact, nullptr},
-    {"q3deffects", kExact, nullptr},
-    {"q3dfindobject", kExact, nullptr},
+    {"q3dscene", kExact, construct<mainfx::Q3DScene>},
+    {"q3deffects", kExact, construct<mainfx::Q3DEffects>},
+    {"q3dfindobject", kExact, construct<mainfx::Q3DFindObject>},
     {"flower", kExact, construct<mainfx::Flower>},
 };
 

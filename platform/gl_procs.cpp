@@ -15,4 +15,9 @@ int fxp_gl_extension(const char* name) {
   return SDL_GL_ExtensionSupported(name) == SDL_TRUE ? 1 : 0;
 }
 
+FxpActiveTextureProc fxp_gl_active_texture(void) {
+  if (!fxp_gl_extension("GL_ARB_multitexture")) return nullptr;
+  return reinterpret_cast<FxpActiveTextureProc>(fxp_gl_proc("glActiveTextureARB"));
+}
+
 }  // extern "C"

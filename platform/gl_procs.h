@@ -20,6 +20,11 @@ void* fxp_gl_proc(const char* name);
  * 0 when not, when the name is null, or when no context is current. */
 int fxp_gl_extension(const char* name);
 
+/* The selector of the active texture unit (glActiveTextureARB, called with GL_TEXTURE0_ARB,
+ * GL_TEXTURE1_ARB ...) when the current context offers GL_ARB_multitexture, else null. */
+typedef void (*FxpActiveTextureProc)(unsigned int unit);
+FxpActiveTextureProc fxp_gl_active_texture(void);
+
 #ifdef __cplusplus
 }
 #endif

@@ -18,15 +18,12 @@ constexpr GLenum kTexture1 = 0x84C1;  // GL_TEXTURE1_ARB
 
 // The plug-in's selector of the active texture unit; every init writes the
 // same value for the context it runs in.
-using ActiveTextureFn = void (*)(GLenum);
-ActiveTextureFn activeTexture = nullptr;
+FxpActiveTextureProc activeTexture = nullptr;
 
 }  // namespace
 
 int32_t Metaface::init(FxHostServices*) {
-  activeTexture = fxp_gl_extension("GL_ARB_multitexture")
-                      ? reinterpret_cast<ActiveTextureFn>(fxp_gl_proc("glActiveTextureARB"))
-                      : nullptr;
+  activeTexture = fxp_gl_active_texture();
   return 1;
 }
 
