@@ -37,7 +37,8 @@ struct PropertyType {
 };
 
 // Reads a declared type text. Returns false with a reason in `error` for a
-// text that names no known type or an enum with an empty or duplicate name.
+// text that names no known type, or an enum with an empty or duplicate name or
+// a name of other characters than lower-case letters and digits.
 bool parsePropertyType(std::string_view text, PropertyType& out, std::string& error);
 
 // Bytes of the value that follows the record header.
