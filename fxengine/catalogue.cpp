@@ -117,7 +117,7 @@ class DefinitionReader {
  public:
   DefinitionReader(std::string_view text, int library, const Catalogue& catalogue,
                    const std::vector<std::string>& libraryNames)
-      : lines_(text), library_(library), catalogue_(catalogue), libraryNames_(libraryNames) {}
+      : text_(text), lines_(text), library_(library), catalogue_(catalogue), libraryNames_(libraryNames) {}
 
   bool read(std::string_view text, std::vector<std::unique_ptr<TypeDef>>& out, std::string& error) {
     std::string what;
@@ -154,7 +154,13 @@ class DefinitionReader {
   }
 
   bool fail(pugi::xml_node node, const std::string& what, std::string& error) {
-    return failAt(node.offset_debug(), what, error);
+    ptrdiff_t at = node.offset_debug();
+    // Text is reported where it starts, not where the line break before it does.
+    if (node.type() == pugi::node_pcdata)
+      while (at >= 0 && static_cast<size_t>(at) + 1 < text_.size() &&
+             (text_[at] == ' ' || text_[at] == '\t' || text_[at] == '\r' || text_[at] == '\n'))
+        ++at;
+    return failAt(at, what, error);
   }
 
   // Each attribute known and given once.
@@ -284,6 +290,7 @@ class DefinitionReader {
     return true;
   }
 
+  std::string_view text_;
   LineIndex lines_;
   int library_;
   const Catalogue& catalogue_;

@@ -53,7 +53,7 @@ TEST(PluginSets, FailuresNameTheFileAndTheReason) {
        enginetest::brokenDirectory("noexport") + "/recorder_noexport.so: ", "lacks the export 'qfxRender'"},
       {enginetest::brokenDirectory("baddoc"),
        enginetest::brokenDirectory("baddoc") + "/recorder_baddoc.so: ",
-       "definition document: line 5: malformed XML"},
+       "definition document: line 5: malformed XML: Start-end tags mismatch"},
       {twice.path(), twice.path() + "/b.so: ",
        "type 'scope' is already declared by " + twice.path() + "/a.so"},
   };
