@@ -12,6 +12,15 @@ namespace {
 
 using fxe::Catalogue;
 
+// A problem report that mentions `expected`, or none at all when `expected` is empty.
+void expectProblem(const std::string& problem, const char* expected, const std::string& what) {
+  if (*expected == '\0') {
+    EXPECT_EQ(problem, "") << what;
+  } else {
+    EXPECT_NE(problem.find(expected), std::string::npos) << what << ": " << problem;
+  }
+}
+
 TEST(definitions_CatalogueReader, NumbersInputsAcrossInitAndRuntimeAndOutputsApart) {
   const char* text =
       "<defdoc>\r\n"
@@ -204,12 +213,7 @@ TEST(definitions_StoredText, OnlyPrintableAsciiWithCrLfAndNoMarkup) {
       {"<?xml version=\"1.0\"?><defdoc/>", "", "line 1: an XML declaration"},
   };
   for (const Case& c : cases) {
-    std::string problem = fxtest::lineEndProblem(c.text);
-    if (*c.lineEnds == '\0') {
-      EXPECT_EQ(problem, "") << c.text;
-    } else {
-      EXPECT_NE(problem.find(c.lineEnds), std::string::npos) << c.text << ": " << problem;
-    }
+    expectProblem(fxtest::lineEndProblem(c.text), c.lineEnds, c.text);
     Catalogue out;
     std::string error;
     const bool read = fxe::readDefinitions(c.text, 0, out, error);
@@ -253,12 +257,7 @@ TEST(definitions_StoredText, AttributesInAnyOrderReadButOnlyTheListedOrderIsStor
     Catalogue out;
     std::string error;
     EXPECT_TRUE(fxe::readDefinitions(c.text, 0, out, error)) << c.what << ": " << error;
-    std::string problem = fxtest::attributeLayoutProblem(c.text);
-    if (*c.layout == '\0') {
-      EXPECT_EQ(problem, "") << c.what;
-    } else {
-      EXPECT_NE(problem.find(c.layout), std::string::npos) << c.what << ": " << problem;
-    }
+    expectProblem(fxtest::attributeLayoutProblem(c.text), c.layout, c.what);
   }
   // The values arrive whatever the order.
   Catalogue out;
