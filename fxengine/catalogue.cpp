@@ -124,8 +124,10 @@ class DefinitionReader {
     const size_t bad = plainTextProblem(text, what);
     if (bad != std::string_view::npos) return failAt(static_cast<ptrdiff_t>(bad), what, error);
     // As a fragment, so that text beside the root element is kept and refused.
+    // Line breaks and tabs in attribute values become blanks, as XML has it,
+    // so every message built from a name stays one line.
     pugi::xml_document doc;
-    pugi::xml_parse_result parsed = doc.load_buffer(text.data(), text.size(), pugi::parse_eol | pugi::parse_fragment);
+    pugi::xml_parse_result parsed = doc.load_buffer(text.data(), text.size(), pugi::parse_eol | pugi::parse_wconv_attribute | pugi::parse_fragment);
     if (!parsed) return failAt(parsed.offset, std::string("malformed XML: ") + parsed.description(), error);
     pugi::xml_node root;
     for (pugi::xml_node n : doc.children()) {

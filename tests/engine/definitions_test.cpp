@@ -195,13 +195,14 @@ TEST(Definitions, ShapeMistakesNameTheLineAndLeaveTheCatalogueAsItWas) {
 }
 
 // What the format leaves open is taken: LF or CR LF line ends, attributes in
-// any order, an empty provides (a context that offers nothing to nest), tabs.
+// any order, an empty provides (a context that offers nothing to nest), tabs,
+// another version.
 TEST(Definitions, WhatTheShapeLeavesOpenIsRead) {
   const char* text =
       "<defdoc>\n"
       "\t<contextdef provides=\"\" version=\"1.0\" compatible=\"all\" type=\"bare\"/>\r\n"
       "\t<effectdef options=\"recvmsg\" version=\"2.0\" type=\"x\" compatible=\"bare\">\n"
-      "\t\t<runtime><propertydef description=\"d\" default=\"-.5 1 0\" type=\"vector\" name=\"v\"/></runtime>\n"
+      "\t\t<runtime><propertydef description=\"d\r\ne\" default=\"-.5 1 0\" type=\"vector\" name=\"v\"/></runtime>\n"
       "\t\t<output><propertydef name=\"v\" type=\"vector\"/></output>\n"
       "\t</effectdef>\n"
       "</defdoc>\n";
@@ -222,7 +223,7 @@ TEST(Definitions, WhatTheShapeLeavesOpenIsRead) {
   std::memcpy(v, x->inputs[0].defaultValue, sizeof v);
   EXPECT_EQ(v[0], -0.5f);
   EXPECT_EQ(v[1], 1.0f);
-  EXPECT_EQ(*x->inputs[0].description, "d");
+  EXPECT_EQ(*x->inputs[0].description, "d e");  // a line break in an attribute is a blank, as in XML
   EXPECT_EQ(x->findOutput("v")->number, 0u);  // an output may share an input's name
 }
 
