@@ -17,19 +17,8 @@
 
 namespace {
 
-constexpr double kPi = 3.141592653589793;
-
-struct V {
-  double x, y, z;
-};
-V operator+(V a, V b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-V operator-(V a, V b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-V operator*(V a, double k) { return {a.x * k, a.y * k, a.z * k}; }
-V Cross(V a, V b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
-V Unit(V a) {
-  const double l = std::sqrt(a.x * a.x + a.y * a.y + a.z * a.z);
-  return l > 0 ? a * (1 / l) : V{0, 0, 1};
-}
+using models::kPi;
+using V = models::V3;
 
 // The knot's centre line at parameter t in [0, 2 pi).
 V Knot(double t) {

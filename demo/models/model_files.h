@@ -1,4 +1,4 @@
-// model_files.h - small writers shared by the demo's model generators.
+// model_files.h - vectors and file writers shared by the demo's model generators.
 #ifndef DEMO_MODELS_MODEL_FILES_H
 #define DEMO_MODELS_MODEL_FILES_H
 
@@ -10,6 +10,21 @@
 #include <vector>
 
 namespace models {
+
+constexpr double kPi = 3.141592653589793;
+
+struct V3 {
+  double x, y, z;
+};
+inline V3 operator+(V3 a, V3 b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
+inline V3 operator-(V3 a, V3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+inline V3 operator*(V3 a, double k) { return {a.x * k, a.y * k, a.z * k}; }
+inline V3 Cross(V3 a, V3 b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
+// a at length 1; the zero vector gives (0, 0, 1).
+inline V3 Unit(V3 a) {
+  const double l = std::sqrt(a.x * a.x + a.y * a.y + a.z * a.z);
+  return l > 0 ? a * (1 / l) : V3{0, 0, 1};
+}
 
 struct Rgb {
   double r, g, b;

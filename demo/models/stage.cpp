@@ -23,20 +23,8 @@ namespace models {
 
 namespace {
 
-constexpr double kPi = 3.141592653589793;
 constexpr double kSeconds = 14, kStep = 0.1;  // animation length and key spacing
 constexpr int kKeys = int(kSeconds / kStep) + 1;
-
-struct V3 {
-  double x, y, z;
-};
-V3 operator-(V3 a, V3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-V3 operator*(V3 a, double k) { return {a.x * k, a.y * k, a.z * k}; }
-V3 Cross(V3 a, V3 b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
-V3 Unit(V3 a) {
-  const double l = std::sqrt(a.x * a.x + a.y * a.y + a.z * a.z);
-  return l > 0 ? a * (1 / l) : V3{0, 1, 0};
-}
 
 struct Quat {
   double x, y, z, w;
