@@ -222,21 +222,34 @@ fxtest::GLContext* SceneWindow() {
   return gl;
 }
 
+// A q3dscene on the static scene, loaded (its lists compiled) in the offscreen window.
+struct StaticSceneEffect {
+  StaticSceneEffect() : effect(fxtest::mainfx(), "q3dscene") {
+    if (!SceneWindow()->ok()) {
+      error = SceneWindow()->error();
+      return;
+    }
+    const std::vector<uint8_t>& bytes = StaticScene();
+    effect.bindDefaults();
+    effect.set<FxResource>("scene", {"bench.scene", int32_t(bytes.size()), bytes.data()});
+    effect.bindContexts();
+    effect.init();
+    scene = static_cast<const scenefile::Scene*>(effect.thisContext()->value);
+    if (!scene || scene->meshes.size() != size_t(kSceneMeshes)) error = "scene not loaded";
+  }
+  fxtest::EffectHarness effect;
+  const scenefile::Scene* scene = nullptr;
+  std::string error;
+};
+
 void BM_SceneContextFrame(benchmark::State& state) {
-  if (!SceneWindow()->ok()) return state.SkipWithError(SceneWindow()->error().c_str());
-  const std::vector<uint8_t>& bytes = StaticScene();
-  fxtest::EffectHarness scene(fxtest::mainfx(), "q3dscene");
-  scene.bindDefaults();
-  scene.set<FxResource>("scene", {"bench.scene", int32_t(bytes.size()), bytes.data()});
-  scene.bindContexts();
-  scene.init();
-  const auto* loaded = static_cast<const scenefile::Scene*>(scene.thisContext()->value);
-  if (!loaded || loaded->meshes.size() != size_t(kSceneMeshes)) return state.SkipWithError("scene not loaded");
+  StaticSceneEffect s;
+  if (!s.error.empty()) return state.SkipWithError(s.error.c_str());
   float t = 0;
   for (auto _ : state) {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    scene.render(t);
-    scene.postRender();
+    s.effect.render(t);
+    s.effect.postRender();
     glFinish();
     t += 0.02f;
   }
@@ -248,15 +261,10 @@ BENCHMARK(BM_SceneContextFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 // The same lists under the same camera and lights, each at its mesh's place, with nothing
 // else per frame: what a renderer that knows its scene by heart would do.
 void BM_BareCallListLoop(benchmark::State& state) {
-  if (!SceneWindow()->ok()) return state.SkipWithError(SceneWindow()->error().c_str());
-  const std::vector<uint8_t>& bytes = StaticScene();
-  fxtest::EffectHarness scene(fxtest::mainfx(), "q3dscene");
-  scene.bindDefaults();
-  scene.set<FxResource>("scene", {"bench.scene", int32_t(bytes.size()), bytes.data()});
-  scene.bindContexts();
-  scene.init();
-  const auto* loaded = static_cast<const scenefile::Scene*>(scene.thisContext()->value);
-  if (!loaded || loaded->meshes.size() != size_t(kSceneMeshes)) return state.SkipWithError("scene not loaded");
+  StaticSceneEffect s;
+  if (!s.error.empty()) return state.SkipWithError(s.error.c_str());
+  fxtest::EffectHarness& scene = s.effect;
+  const scenefile::Scene* loaded = s.scene;
   // One frame of the scene leaves its camera and lights set up; then only the lists run.
   scene.render(0);
   glEnable(GL_LIGHTING);

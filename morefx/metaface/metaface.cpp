@@ -3,6 +3,7 @@
 #include <GL/gl.h>
 
 #include "framework/blendmode.h"
+#include "framework/sphere_map.h"
 #include "morefx/properties.h"
 #include "platform/gl_procs.h"
 #include "violib/violib.h"
@@ -46,15 +47,7 @@ int32_t Metaface::render(float time, int32_t) {
 
   const bool multitexture = in(P::kMultitexture) && activeTexture;
   if (multitexture) {
-    activeTexture(kTexture1);
-    glEnable(GL_TEXTURE_2D);
-    glBindTexture(GL_TEXTURE_2D, in(P::kTexture2));
-    glTexGeni(GL_S, GL_TEXTURE_GEN_MODE, GL_SPHERE_MAP);
-    glTexGeni(GL_T, GL_TEXTURE_GEN_MODE, GL_SPHERE_MAP);
-    glEnable(GL_TEXTURE_GEN_S);
-    glEnable(GL_TEXTURE_GEN_T);
-    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_ADD);
-    activeTexture(kTexture0);
+    fx::AddSphereMapOnSecondUnit(activeTexture, in(P::kTexture2));
   }
   glEnable(GL_TEXTURE_2D);
   glBindTexture(GL_TEXTURE_2D, in(P::kTexture1));

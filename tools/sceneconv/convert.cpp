@@ -213,7 +213,9 @@ class Converter {
     if (image.width > 0 && nextTexture_ < kTableSize) {
       auto t = std::make_unique<SceneTexture>();
       t->id = id = nextTexture_++;
-      t->name = path;
+      // A texture is named as the model names it; a path that only this machine knows
+      // (an absolute one) by its file name.
+      t->name = std::filesystem::path(path).is_absolute() ? std::filesystem::path(path).filename().string() : path;
       t->flags = kTextureHasImage;
       t->width = image.width, t->height = image.height, t->bytesPerPixel = 4;
       // Texture coordinates here have v = 0 at the picture's bottom row, which OpenGL
