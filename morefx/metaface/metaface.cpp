@@ -58,11 +58,11 @@ int32_t Metaface::render(float time, int32_t) {
   glRotatef(rotation.y, 0, 1, 0);
   glRotatef(rotation.x, 1, 0, 0);
 
-  const FieldMap map{metamap->width, metamap->height, metamap->pixels};
+  const clip::FieldMap map{metamap->width, metamap->height, metamap->pixels};
   // The list's own flags say which arrays are filled.
   const float* normals = (geom->flags & FX_GEOM_NORMALS) ? geom->normals : nullptr;
   const float* texcoords = (geom->flags & FX_GEOM_TEXCOORDS) ? geom->texcoords : nullptr;
-  ClipTriangles(kept_, geom->count, geom->positions, normals, texcoords, field, map, threshold);
+  clip::ClipTriangles(kept_, geom->count, geom->positions, normals, texcoords, field, map, threshold);
   if (!kept_.empty()) {
     glInterleavedArrays(GL_T2F_N3F_V3F, 0, kept_.data());
     glDrawArrays(GL_TRIANGLES, 0, GLsizei(kept_.size()));
