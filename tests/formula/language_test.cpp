@@ -286,8 +286,9 @@ TEST_F(Language, SkippedCharactersInterleaveWithResolverCalls) {
       {"f(x)$+g()#", "[x0][f1]$[g0]#"},
   };
   for (const auto& [text, expected] : cases) {
+    const char* source = text.c_str();  // lambdas may not capture a structured binding before clang 16
     for (int round = 0; round < 2; ++round) {
-      std::string out = printed([&] { formula::EvaluateExpression(text.c_str(), printingResolver); });
+      std::string out = printed([&] { formula::EvaluateExpression(source, printingResolver); });
       EXPECT_EQ(out, expected) << "text: " << text;
     }
   }
