@@ -33,7 +33,7 @@ const TypeDef* Catalogue::find(std::string_view name) const {
   return it == byName.end() ? nullptr : it->second;
 }
 
-bool placementAllowed(const TypeDef& type, std::string_view provides) {
+bool PlacementAllowed(const TypeDef& type, std::string_view provides) {
   const std::string& c = type.compatible;
   if (c == "all" || c == "ALL") return true;
   if (c == "GL") return provides == "openglcontext";
@@ -143,7 +143,7 @@ class DefinitionReader {
     const std::string at = where + " property '" + prop.name + "'";
     if (!p.attribute("type")) return fail(p, at + ": no type", error);
     std::string reason;
-    if (!parsePropertyType(p.attribute("type").value(), prop.type, reason))
+    if (!ParsePropertyType(p.attribute("type").value(), prop.type, reason))
       return fail(p, at + ": " + reason, error);
     prop.description = p.attribute("description").value();
     if (pugi::xml_attribute d = p.attribute("default")) {
@@ -155,7 +155,7 @@ class DefinitionReader {
         case ValueKind::kPointer:
           return fail(p, at + ": a " + prop.type.text + " property takes no default", error);
         default:
-          if (!parseValue(prop.type, *prop.defaultText, prop.defaultValue, reason))
+          if (!ParseValue(prop.type, *prop.defaultText, prop.defaultValue, reason))
             return fail(p, at + ": default " + reason, error);
       }
     }
@@ -180,7 +180,7 @@ class DefinitionReader {
 
 }  // namespace
 
-bool readDefinitions(std::string_view text, int library, Catalogue& catalogue, std::string& error,
+bool ReadDefinitions(std::string_view text, int library, Catalogue& catalogue, std::string& error,
                      const std::vector<std::string>& libraryNames) {
   std::vector<std::unique_ptr<TypeDef>> types;
   DefinitionReader reader(text, library);

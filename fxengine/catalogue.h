@@ -27,7 +27,7 @@ struct PropertyDef {
   std::optional<std::string> defaultText;
   std::string description;
   uint32_t number = 0;  // input number, or output number for "output"
-  // The default as value bytes, for the plain kinds (see parseValue).
+  // The default as value bytes, for the plain kinds (see ParseValue).
   uint8_t defaultValue[kMaxPlainValue] = {};
 };
 
@@ -61,13 +61,13 @@ struct Catalogue {
 // property type or default does not fit, or a type is already declared
 // (`libraryNames`, indexed by library number, name the earlier declarer).
 // On failure the catalogue is left as it was.
-bool readDefinitions(std::string_view text, int library, Catalogue& catalogue, std::string& error,
+bool ReadDefinitions(std::string_view text, int library, Catalogue& catalogue, std::string& error,
                      const std::vector<std::string>& libraryNames = {});
 
 // The placement rule: can an element of `type` stand where the enclosing
 // context provides `provides` ("document" at the top level)? "all" and "ALL"
 // fit anywhere; "GL" counts as "openglcontext".
-bool placementAllowed(const TypeDef& type, std::string_view provides);
+bool PlacementAllowed(const TypeDef& type, std::string_view provides);
 
 }  // namespace fxe
 #endif

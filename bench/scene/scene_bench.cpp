@@ -154,8 +154,8 @@ void RunChain(benchmark::State& state, bool draw) {
   glLoadIdentity();
   glOrtho(-2, 2, -2, 2, -4, 4);
   glMatrixMode(GL_MODELVIEW);
-  fxtest::EffectHarness sphere(fxtest::mainfx(), "sphere"), warp(fxtest::mainfx(), "polardistort"),
-      dent(fxtest::mainfx(), "geompulse"), drawer(fxtest::mainfx(), "geomdraw");
+  fxtest::EffectHarness sphere(fxtest::Mainfx(), "sphere"), warp(fxtest::Mainfx(), "polardistort"),
+      dent(fxtest::Mainfx(), "geompulse"), drawer(fxtest::Mainfx(), "geomdraw");
   sphere.bindDefaults();
   sphere.set<int32_t>("slices", kSlices);
   sphere.set<int32_t>("stacks", kStacks);

@@ -20,12 +20,12 @@ const std::vector<std::string> kChildOrder = {"description", "init", "runtime", 
 const unsigned kParseFlags = pugi::parse_cdata | pugi::parse_eol | pugi::parse_comments |
                              pugi::parse_declaration | pugi::parse_doctype | pugi::parse_pi;
 
-std::string where(const std::string& type, const std::string& element) {
+std::string Where(const std::string& type, const std::string& element) {
   return (type.empty() ? std::string("defdoc") : "'" + type + "'") + " <" + element + ">";
 }
 
 // Fails on anything but elements, and on text unless `textAllowed`.
-bool onlyElements(const pugi::xml_node& node, bool textAllowed, const std::string& at,
+bool OnlyElements(const pugi::xml_node& node, bool textAllowed, const std::string& at,
                   std::string& error) {
   for (const pugi::xml_node& child : node.children()) {
     if (child.type() == pugi::node_element) continue;
@@ -37,14 +37,14 @@ bool onlyElements(const pugi::xml_node& node, bool textAllowed, const std::strin
   return true;
 }
 
-std::vector<std::string> attributeNames(const pugi::xml_node& node) {
+std::vector<std::string> AttributeNames(const pugi::xml_node& node) {
   std::vector<std::string> names;
   for (const pugi::xml_attribute& a : node.attributes()) names.push_back(a.name());
   return names;
 }
 
 // The single text child of a description or help element.
-bool textOf(const pugi::xml_node& node, const std::string& at, std::string& text,
+bool TextOf(const pugi::xml_node& node, const std::string& at, std::string& text,
             std::string& error) {
   if (node.first_attribute()) {
     error = at + ": takes no attributes";
@@ -60,11 +60,11 @@ bool textOf(const pugi::xml_node& node, const std::string& at, std::string& text
   return true;
 }
 
-bool readProperty(const pugi::xml_node& node, const std::string& type, const std::string& section,
+bool ReadProperty(const pugi::xml_node& node, const std::string& type, const std::string& section,
                   PropertyDef& out, std::string& error) {
-  std::string at = where(type, section + "/propertydef");
+  std::string at = Where(type, section + "/propertydef");
   if (std::string(node.name()) != "propertydef") {
-    error = where(type, section) + ": unexpected element <" + node.name() + ">";
+    error = Where(type, section) + ": unexpected element <" + node.name() + ">";
     return false;
   }
   if (node.first_child()) {
@@ -72,7 +72,7 @@ bool readProperty(const pugi::xml_node& node, const std::string& type, const std
     return false;
   }
   out.section = section;
-  out.attributeOrder = attributeNames(node);
+  out.attributeOrder = AttributeNames(node);
   // name, type, then optionally default, then optionally description.
   static const std::vector<std::string> kOrder = {"name", "type", "default", "description"};
   size_t next = 0;
@@ -100,7 +100,7 @@ bool readProperty(const pugi::xml_node& node, const std::string& type, const std
   return true;
 }
 
-bool readDeclaration(const pugi::xml_node& node, Declaration& out, std::string& error) {
+bool ReadDeclaration(const pugi::xml_node& node, Declaration& out, std::string& error) {
   out.element = node.name();
   if (out.element != "contextdef" && out.element != "effectdef") {
     error = "defdoc: unexpected element <" + out.element + ">";
@@ -111,25 +111,25 @@ bool readDeclaration(const pugi::xml_node& node, Declaration& out, std::string& 
   std::vector<std::string> expected = {"type", "compatible", "version"};
   if (out.element == "contextdef") expected.push_back("provides");
   else if (node.attribute("options")) expected.push_back("options");
-  if (attributeNames(node) != expected) {
+  if (AttributeNames(node) != expected) {
     std::string list;
-    for (const std::string& n : attributeNames(node)) list += " " + n;
-    error = where(type, out.element) + ": attributes" + list + " are not the declaration's";
+    for (const std::string& n : AttributeNames(node)) list += " " + n;
+    error = Where(type, out.element) + ": attributes" + list + " are not the declaration's";
     return false;
   }
-  if (!onlyElements(node, false, where(type, out.element), error)) return false;
+  if (!OnlyElements(node, false, Where(type, out.element), error)) return false;
 
   size_t next = 0;
   for (const pugi::xml_node& child : node.children()) {
     std::string name = child.name();
     auto it = std::find(kChildOrder.begin(), kChildOrder.end(), name);
     if (it == kChildOrder.end()) {
-      error = where(type, out.element) + ": unknown child <" + name + ">";
+      error = Where(type, out.element) + ": unknown child <" + name + ">";
       return false;
     }
     size_t pos = static_cast<size_t>(it - kChildOrder.begin());
     if (pos < next) {
-      error = where(type, name) + ": repeated or out of order";
+      error = Where(type, name) + ": repeated or out of order";
       return false;
     }
     next = pos + 1;
@@ -137,10 +137,10 @@ bool readDeclaration(const pugi::xml_node& node, Declaration& out, std::string& 
 
     if (name == "description" || name == "help") {
       std::string text;
-      if (!textOf(child, where(type, name), text, error)) return false;
+      if (!TextOf(child, Where(type, name), text, error)) return false;
       if (name == "description") {
         if (text.find('\n') != std::string::npos) {
-          error = where(type, name) + ": more than one line";
+          error = Where(type, name) + ": more than one line";
           return false;
         }
         out.description = text;
@@ -150,27 +150,27 @@ bool readDeclaration(const pugi::xml_node& node, Declaration& out, std::string& 
       continue;
     }
     if (child.first_attribute()) {
-      error = where(type, name) + ": takes no attributes";
+      error = Where(type, name) + ": takes no attributes";
       return false;
     }
-    if (!onlyElements(child, false, where(type, name), error)) return false;
+    if (!OnlyElements(child, false, Where(type, name), error)) return false;
     for (const pugi::xml_node& p : child.children()) {
       PropertyDef property;
-      if (!readProperty(p, type, name, property, error)) return false;
+      if (!ReadProperty(p, type, name, property, error)) return false;
       (name == "output" ? out.outputs : out.inputs).push_back(property);
     }
   }
   return true;
 }
 
-bool isNumber(const std::string& text) {
+bool IsNumber(const std::string& text) {
   static const std::regex kNumber(R"(-?(\d+(\.\d+)?|\.\d+))");
   return std::regex_match(text, kNumber);
 }
 
 // Splits at single blanks; an empty field (leading, trailing or doubled blank)
 // stays in the result so that the caller rejects it as not a number.
-std::vector<std::string> fields(const std::string& text) {
+std::vector<std::string> Fields(const std::string& text) {
   std::vector<std::string> out;
   std::string field;
   std::istringstream in(text);
@@ -198,7 +198,7 @@ const Declaration* Catalogue::find(const std::string& type) const {
   return nullptr;
 }
 
-bool readCatalogue(const char* text, Catalogue& out, std::string& error) {
+bool ReadCatalogue(const char* text, Catalogue& out, std::string& error) {
   pugi::xml_document doc;
   pugi::xml_parse_result parsed = doc.load_string(text, kParseFlags);
   if (!parsed) {
@@ -206,7 +206,7 @@ bool readCatalogue(const char* text, Catalogue& out, std::string& error) {
             std::to_string(parsed.offset);
     return false;
   }
-  if (!onlyElements(doc, false, "document", error)) return false;
+  if (!OnlyElements(doc, false, "document", error)) return false;
   pugi::xml_node root = doc.first_child();
   if (std::string(root.name()) != "defdoc" || root.next_sibling()) {
     error = std::string("document: the root must be the one element <defdoc>, found <") +
@@ -217,16 +217,16 @@ bool readCatalogue(const char* text, Catalogue& out, std::string& error) {
     error = "defdoc: takes no attributes";
     return false;
   }
-  if (!onlyElements(root, false, "defdoc", error)) return false;
+  if (!OnlyElements(root, false, "defdoc", error)) return false;
   for (const pugi::xml_node& node : root.children()) {
     Declaration d;
-    if (!readDeclaration(node, d, error)) return false;
+    if (!ReadDeclaration(node, d, error)) return false;
     out.declarations.push_back(std::move(d));
   }
   return true;
 }
 
-std::vector<std::string> enumNames(const std::string& type) {
+std::vector<std::string> EnumNames(const std::string& type) {
   std::vector<std::string> names;
   if (type.rfind("enum(", 0) != 0 || type.back() != ')') return names;
   std::string list = type.substr(5, type.size() - 6);
@@ -237,13 +237,13 @@ std::vector<std::string> enumNames(const std::string& type) {
   return names;
 }
 
-bool isPropertyType(const std::string& type) {
+bool IsPropertyType(const std::string& type) {
   static const std::set<std::string> kPlain = {
       "float", "int",  "string",    "vector",     "rgba",        "angleaxis",
       "image", "geom", "quaternion", "float-grid", "float-array", "vector-array",
       "rgba-array", "trivertexarray", "resource", "viopixmap"};
   if (kPlain.count(type)) return true;
-  std::vector<std::string> names = enumNames(type);
+  std::vector<std::string> names = EnumNames(type);
   if (names.empty()) return false;
   static const std::regex kName("[a-z0-9]+");
   std::set<std::string> seen;
@@ -252,25 +252,25 @@ bool isPropertyType(const std::string& type) {
   return true;
 }
 
-bool defaultFitsType(const std::string& type, const std::string& text, std::string& why) {
-  if (!isPropertyType(type)) {
+bool DefaultFitsType(const std::string& type, const std::string& text, std::string& why) {
+  if (!IsPropertyType(type)) {
     why = "'" + type + "' is not a property type";
     return false;
   }
   if (type == "string" || type == "image") return true;
   if (type == "float" || type == "int") {
-    bool ok = type == "float" ? isNumber(text) : std::regex_match(text, std::regex(R"(-?\d+)"));
+    bool ok = type == "float" ? IsNumber(text) : std::regex_match(text, std::regex(R"(-?\d+)"));
     if (!ok) why = "'" + text + "' is not " + (type == "float" ? "a number" : "a whole number");
     return ok;
   }
   if (type == "vector" || type == "rgba" || type == "angleaxis") {
     size_t want = type == "vector" ? 3 : 4;
-    std::vector<std::string> parts = fields(text);
-    bool ok = parts.size() == want && std::all_of(parts.begin(), parts.end(), isNumber);
+    std::vector<std::string> parts = Fields(text);
+    bool ok = parts.size() == want && std::all_of(parts.begin(), parts.end(), IsNumber);
     if (!ok) why = "'" + text + "' is not " + std::to_string(want) + " numbers separated by blanks";
     return ok;
   }
-  std::vector<std::string> names = enumNames(type);
+  std::vector<std::string> names = EnumNames(type);
   if (!names.empty()) {
     bool ok = std::find(names.begin(), names.end(), text) != names.end();
     if (!ok) why = "'" + text + "' is not one of the names of " + type;
@@ -280,7 +280,7 @@ bool defaultFitsType(const std::string& type, const std::string& text, std::stri
   return false;
 }
 
-std::string plainTextProblem(const char* text) {
+std::string PlainTextProblem(const char* text) {
   if (!text) return "no text";
   auto at = [](size_t offset, const std::string& what) {
     return what + " at byte " + std::to_string(offset);
@@ -305,7 +305,7 @@ std::string plainTextProblem(const char* text) {
   return "";
 }
 
-std::string collapseBlanks(const std::string& text) {
+std::string CollapseBlanks(const std::string& text) {
   std::string out;
   bool blank = false;
   for (char c : text) {

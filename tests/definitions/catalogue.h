@@ -46,7 +46,7 @@ struct Catalogue {
 // Reads a definition document. Returns false and sets `error` (naming the
 // declaration and element at fault) when the text does not parse or does not
 // have the document's shape; `out` is then incomplete.
-bool readCatalogue(const char* text, Catalogue& out, std::string& error);
+bool ReadCatalogue(const char* text, Catalogue& out, std::string& error);
 
 // Whether `text` is a valid default for a property of type `type`: a number
 // for float, a whole number for int, three numbers for vector, four for rgba
@@ -54,24 +54,24 @@ bool readCatalogue(const char* text, Catalogue& out, std::string& error);
 // and image. Types whose values are pointers or that have no text form take no
 // default at all. Returns false with a reason in `why` otherwise, also for a
 // type name that is not a property type.
-bool defaultFitsType(const std::string& type, const std::string& text, std::string& why);
+bool DefaultFitsType(const std::string& type, const std::string& text, std::string& why);
 
 // Whether `type` names a property type; enum types must carry a non-empty,
 // comma-separated list of distinct names.
-bool isPropertyType(const std::string& type);
+bool IsPropertyType(const std::string& type);
 
 // The names of an "enum(a,b,c)" type, empty for any other type.
-std::vector<std::string> enumNames(const std::string& type);
+std::vector<std::string> EnumNames(const std::string& type);
 
 // Checks the stored text itself, read up to its terminating NUL: printable
 // ASCII, tabs and CR LF line ends only, and no XML declaration, comment, doctype,
 // processing instruction or entity reference. Returns an empty string when the
 // text passes, otherwise what is wrong and at which byte offset.
-std::string plainTextProblem(const char* text);
+std::string PlainTextProblem(const char* text);
 
 // Text with every run of blanks and line breaks turned into one blank and the
 // ends trimmed, for comparing free text laid out over several lines.
-std::string collapseBlanks(const std::string& text);
+std::string CollapseBlanks(const std::string& text);
 
 }  // namespace fxtest
 #endif

@@ -24,7 +24,7 @@ TEST(definitions_CatalogueReader, NumbersInputsAcrossInitAndRuntimeAndOutputsApa
       "</defdoc>\r\n";
   Catalogue c;
   std::string error;
-  ASSERT_TRUE(fxtest::readCatalogue(text, c, error)) << error;
+  ASSERT_TRUE(fxtest::ReadCatalogue(text, c, error)) << error;
   ASSERT_EQ(c.declarations.size(), 2u);
   const fxtest::Declaration& d = c.declarations[0];
   EXPECT_EQ(d.type(), "two");
@@ -37,7 +37,7 @@ TEST(definitions_CatalogueReader, NumbersInputsAcrossInitAndRuntimeAndOutputsApa
   ASSERT_EQ(d.outputs.size(), 1u);
   EXPECT_EQ(d.outputs[0].name, "o0");
   EXPECT_EQ(*d.description, "Two of each");
-  EXPECT_EQ(fxtest::collapseBlanks(*d.help), "two lines");
+  EXPECT_EQ(fxtest::CollapseBlanks(*d.help), "two lines");
   EXPECT_TRUE(c.declarations[1].children.empty());
   EXPECT_EQ(*c.declarations[1].attribute("provides"), "openglcontext");
 }
@@ -107,7 +107,7 @@ TEST(definitions_CatalogueReader, RefusesDocumentsOfAnotherShape) {
   for (const Case& c : cases) {
     Catalogue out;
     std::string error;
-    EXPECT_FALSE(fxtest::readCatalogue(c.text, out, error)) << c.what;
+    EXPECT_FALSE(fxtest::ReadCatalogue(c.text, out, error)) << c.what;
     EXPECT_NE(error.find(c.errorMentions), std::string::npos) << c.what << ": " << error;
   }
 }
@@ -167,7 +167,7 @@ TEST(definitions_DefaultText, FitsOnlyTheTextFormOfItsType) {
   };
   for (const Case& c : cases) {
     std::string why;
-    EXPECT_EQ(fxtest::defaultFitsType(c.type, c.text, why), c.fits)
+    EXPECT_EQ(fxtest::DefaultFitsType(c.type, c.text, why), c.fits)
         << c.type << " '" << c.text << "': " << why;
     if (!c.fits) {
       EXPECT_FALSE(why.empty()) << c.type << " '" << c.text << "'";
@@ -194,7 +194,7 @@ TEST(definitions_StoredText, OnlyPrintableAsciiWithCrLfAndNoMarkup) {
       {"<?xml version=\"1.0\"?><defdoc/>", "declaration"},
   };
   for (const Case& c : cases) {
-    std::string problem = fxtest::plainTextProblem(c.text);
+    std::string problem = fxtest::PlainTextProblem(c.text);
     if (*c.problem == '\0') {
       EXPECT_EQ(problem, "") << c.text;
     } else {

@@ -12,9 +12,9 @@ namespace {
 class definitions_StoredDocument : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(definitions_StoredDocument, IsPlainAsciiWithCrLfLineEnds) {
-  const fxtest::PluginDocument& doc = fxtest::pluginDocument(GetParam());
+  const fxtest::PluginDocument& doc = fxtest::DocumentOfPlugin(GetParam());
   ASSERT_NE(doc.text, nullptr) << doc.error;
-  EXPECT_EQ(fxtest::plainTextProblem(doc.text), "");
+  EXPECT_EQ(fxtest::PlainTextProblem(doc.text), "");
   // The build converts the source's line ends; a document of one line would
   // pass the check above without showing that the conversion ran.
   EXPECT_NE(std::strstr(doc.text, "\r\n"), nullptr);
@@ -22,7 +22,7 @@ TEST_P(definitions_StoredDocument, IsPlainAsciiWithCrLfLineEnds) {
 }
 
 TEST_P(definitions_StoredDocument, ReadsAsADefinitionDocument) {
-  const fxtest::PluginDocument& doc = fxtest::pluginDocument(GetParam());
+  const fxtest::PluginDocument& doc = fxtest::DocumentOfPlugin(GetParam());
   EXPECT_EQ(doc.error, "");
   EXPECT_FALSE(doc.catalogue.declarations.empty());
 }

@@ -8,12 +8,12 @@ namespace fxtest {
 
 namespace {
 
-PluginDocument load(const std::string& library) {
+PluginDocument Load(const std::string& library) {
   PluginDocument doc;
   doc.library = library;
-  PluginLibrary* lib = library == "mainfx"  ? &mainfx()
-                       : library == "morefx" ? &morefx()
-                       : library == "extrafx" ? &extrafx()
+  PluginLibrary* lib = library == "mainfx"  ? &Mainfx()
+                       : library == "morefx" ? &Morefx()
+                       : library == "extrafx" ? &Extrafx()
                                               : nullptr;
   if (!lib) {
     doc.error = library + ": not a plug-in of this system";
@@ -32,16 +32,16 @@ PluginDocument load(const std::string& library) {
     doc.error = library + ": qfxGetInfo returned null";
     return doc;
   }
-  if (!readCatalogue(doc.text, doc.catalogue, doc.error)) doc.error = library + ": " + doc.error;
+  if (!ReadCatalogue(doc.text, doc.catalogue, doc.error)) doc.error = library + ": " + doc.error;
   return doc;
 }
 
 }  // namespace
 
-const PluginDocument& pluginDocument(const std::string& library) {
+const PluginDocument& DocumentOfPlugin(const std::string& library) {
   static std::map<std::string, PluginDocument> documents;
   auto it = documents.find(library);
-  if (it == documents.end()) it = documents.emplace(library, load(library)).first;
+  if (it == documents.end()) it = documents.emplace(library, Load(library)).first;
   return it->second;
 }
 

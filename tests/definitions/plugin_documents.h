@@ -18,7 +18,7 @@ struct PluginDocument {
 
 // The document of one of the three plug-ins. The libraries stay loaded for the
 // test program's lifetime, so `text` stays valid.
-const PluginDocument& pluginDocument(const std::string& library);
+const PluginDocument& DocumentOfPlugin(const std::string& library);
 
 }  // namespace fxtest
 #endif

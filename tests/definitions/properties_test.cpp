@@ -167,7 +167,7 @@ const Row kRows[] = {
 TEST(definitions_Properties, NumberedAsTheEffectsFindThem) {
   for (const Row& r : kRows) {
     std::string at = std::string(r.type) + " " + r.section + " " + std::to_string(r.index);
-    const fxtest::PluginDocument& doc = fxtest::pluginDocument(r.library);
+    const fxtest::PluginDocument& doc = fxtest::DocumentOfPlugin(r.library);
     ASSERT_EQ(doc.error, "") << r.library;
     const fxtest::Declaration* d = doc.catalogue.find(r.type);
     ASSERT_NE(d, nullptr) << r.type;
@@ -190,7 +190,7 @@ TEST(definitions_Properties, InitInputsComeBeforeRuntimeInputs) {
   // The numbering depends on it: a runtime input numbered before an init one
   // would move every init input the effect reads.
   for (const char* library : kLibraries) {
-    for (const fxtest::Declaration& d : fxtest::pluginDocument(library).catalogue.declarations) {
+    for (const fxtest::Declaration& d : fxtest::DocumentOfPlugin(library).catalogue.declarations) {
       bool runtimeSeen = false;
       for (const fxtest::PropertyDef& p : d.inputs) {
         if (p.section == "runtime") runtimeSeen = true;
@@ -203,7 +203,7 @@ TEST(definitions_Properties, InitInputsComeBeforeRuntimeInputs) {
 TEST(definitions_Properties, EveryTypeKnownAndEveryDefaultFitsItsType) {
   size_t checked = 0;
   for (const char* library : kLibraries) {
-    const fxtest::PluginDocument& doc = fxtest::pluginDocument(library);
+    const fxtest::PluginDocument& doc = fxtest::DocumentOfPlugin(library);
     ASSERT_EQ(doc.error, "") << library;
     for (const fxtest::Declaration& d : doc.catalogue.declarations) {
       std::vector<const fxtest::PropertyDef*> all;
@@ -211,10 +211,10 @@ TEST(definitions_Properties, EveryTypeKnownAndEveryDefaultFitsItsType) {
       for (const auto& p : d.outputs) all.push_back(&p);
       for (const fxtest::PropertyDef* p : all) {
         std::string at = d.type() + "." + p->name;
-        EXPECT_TRUE(fxtest::isPropertyType(p->type)) << at << ": " << p->type;
+        EXPECT_TRUE(fxtest::IsPropertyType(p->type)) << at << ": " << p->type;
         if (!p->defaultText) continue;
         std::string why;
-        EXPECT_TRUE(fxtest::defaultFitsType(p->type, *p->defaultText, why)) << at << ": " << why;
+        EXPECT_TRUE(fxtest::DefaultFitsType(p->type, *p->defaultText, why)) << at << ": " << why;
         ++checked;
       }
     }
@@ -224,7 +224,7 @@ TEST(definitions_Properties, EveryTypeKnownAndEveryDefaultFitsItsType) {
 
 TEST(definitions_Properties, NamesAreLowerCaseAndUniqueWithinADeclaration) {
   for (const char* library : kLibraries) {
-    for (const fxtest::Declaration& d : fxtest::pluginDocument(library).catalogue.declarations) {
+    for (const fxtest::Declaration& d : fxtest::DocumentOfPlugin(library).catalogue.declarations) {
       std::set<std::string> names;
       for (const auto* list : {&d.inputs, &d.outputs}) {
         for (const fxtest::PropertyDef& p : *list) {
@@ -290,7 +290,7 @@ TEST(definitions_Properties, DescriptionTextsHandedDown) {
       {"extrafx", "pantaline", "rotation", "Rotation."},
   };
   for (const Case& c : cases) {
-    const fxtest::Declaration* d = fxtest::pluginDocument(c.library).catalogue.find(c.type);
+    const fxtest::Declaration* d = fxtest::DocumentOfPlugin(c.library).catalogue.find(c.type);
     ASSERT_NE(d, nullptr) << c.type;
     const fxtest::PropertyDef* found = nullptr;
     for (const auto* list : {&d->inputs, &d->outputs})
