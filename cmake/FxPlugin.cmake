@@ -42,6 +42,11 @@ function(fx_add_plugin)
     PREFIX "" SUFFIX ".so"
     LIBRARY_OUTPUT_DIRECTORY ${P_OUTPUT_DIR}
     LINK_DEPENDS ${P_EXPORTS})
-  target_link_options(${P_NAME} PRIVATE -Wl,--version-script=${P_EXPORTS} -Wl,--no-undefined)
+  target_link_options(${P_NAME} PRIVATE -Wl,--version-script=${P_EXPORTS})
+  # Every symbol a plug-in uses must come from the libraries it names, except in sanitizer
+  # and fuzzing builds: clang leaves their runtimes to the program that loads the plug-in.
+  if(NOT FX_SANITIZE AND NOT FX_FUZZ)
+    target_link_options(${P_NAME} PRIVATE -Wl,--no-undefined)
+  endif()
   target_link_libraries(${P_NAME} PRIVATE fx_framework ${P_LIBS})
 endfunction()

@@ -13,8 +13,8 @@
 // constant operands are folded with the same arithmetic the machine uses, so
 // values stay bit for bit what step-by-step evaluation gives; calls that draw
 // from the generator or reach an outside resolver are never folded.
-#ifndef MAINFX_ANIMATION_FORMULA_COMPILER_H
-#define MAINFX_ANIMATION_FORMULA_COMPILER_H
+#ifndef FX_FORMULA_COMPILER_H
+#define FX_FORMULA_COMPILER_H
 
 #include <string>
 
@@ -33,4 +33,4 @@ bool Compile(const char* text, NameResolver resolver, Program* program, Failure*
 
 }  // namespace formula
 
-#endif  // MAINFX_ANIMATION_FORMULA_COMPILER_H
+#endif  // FX_FORMULA_COMPILER_H

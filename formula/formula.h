@@ -43,8 +43,8 @@
 //
 // Nothing here is reentrant or thread-safe: evaluations run on the one
 // rendering thread, one at a time.
-#ifndef MAINFX_ANIMATION_FORMULA_FORMULA_H
-#define MAINFX_ANIMATION_FORMULA_FORMULA_H
+#ifndef FX_FORMULA_FORMULA_H
+#define FX_FORMULA_FORMULA_H
 
 #include <cstddef>
 #include <cstdint>
@@ -170,4 +170,4 @@ void ClearCache();
 
 }  // namespace formula
 
-#endif  // MAINFX_ANIMATION_FORMULA_FORMULA_H
+#endif  // FX_FORMULA_FORMULA_H

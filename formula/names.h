@@ -1,7 +1,7 @@
 // names.h - what the two resolvers' names mean, as data the compiler can bind
 // once instead of looking a name up at every evaluation.
-#ifndef MAINFX_ANIMATION_FORMULA_NAMES_H
-#define MAINFX_ANIMATION_FORMULA_NAMES_H
+#ifndef FX_FORMULA_NAMES_H
+#define FX_FORMULA_NAMES_H
 
 #include <cstddef>
 #include <cstdint>
@@ -47,4 +47,4 @@ inline float RandomValue(float x) {
 
 }  // namespace formula
 
-#endif  // MAINFX_ANIMATION_FORMULA_NAMES_H
+#endif  // FX_FORMULA_NAMES_H

@@ -6,8 +6,8 @@
 // characters where the scanner would pass them. The machine keeps the top of
 // its value stack in a register; the rest lives in a stack whose greatest
 // depth the compiler records.
-#ifndef MAINFX_ANIMATION_FORMULA_PROGRAM_H
-#define MAINFX_ANIMATION_FORMULA_PROGRAM_H
+#ifndef FX_FORMULA_PROGRAM_H
+#define FX_FORMULA_PROGRAM_H
 
 #include <cstddef>
 #include <cstdint>
@@ -113,4 +113,4 @@ float ApplyUnary(UnaryOp op, float a);
 
 }  // namespace formula
 
-#endif  // MAINFX_ANIMATION_FORMULA_PROGRAM_H
+#endif  // FX_FORMULA_PROGRAM_H

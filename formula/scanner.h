@@ -12,8 +12,8 @@
 //   < and "{" | > and "}"
 //   any other single character          skipped, and reported to the caller
 //                                        so that it can be written out
-#ifndef MAINFX_ANIMATION_FORMULA_SCANNER_H
-#define MAINFX_ANIMATION_FORMULA_SCANNER_H
+#ifndef FX_FORMULA_SCANNER_H
+#define FX_FORMULA_SCANNER_H
 
 #include <cstddef>
 #include <cstdint>
@@ -70,4 +70,4 @@ float NumberValue(const char* begin, const char* end);
 
 }  // namespace formula
 
-#endif  // MAINFX_ANIMATION_FORMULA_SCANNER_H
+#endif  // FX_FORMULA_SCANNER_H

@@ -148,7 +148,7 @@ int main(int argc, char** argv) {
   fxe::Catalogue catalogue;
   std::string error;
   if (!fxe::ReadDefinitions(text.str(), 0, catalogue, error)) {
-    std::cerr << input << ":" << error << "\n";
+    std::cerr << input << ": " << error << "\n";
     return 1;
   }
 
@@ -162,7 +162,7 @@ int main(int argc, char** argv) {
       std::cerr << input << ": type '" << type->name << "' is not usable as a C++ name\n";
       return 1;
     }
-    h << "// \"" << type->name << "\": " << Comment(type->description) << "\n"
+    h << "// \"" << type->name << "\": " << Comment(type->description.value_or("")) << "\n"
       << "namespace " << plugin << "::props::" << type->name << " {\n";
     std::set<std::string> names;
     auto unique = [&](const fxe::PropertyDef& p, const std::string& name) {

@@ -4,7 +4,8 @@
 // `effectdef` elements) is read into TypeDefs. Inputs are the `init`
 // properties followed by the `runtime` properties, outputs the `output`
 // properties, each numbered from 0 in document order: the numbers the effects
-// find their records by.
+// find their records by. This is the one reader of these documents: the
+// engine, the build's property header generator and the tests all use it.
 #ifndef FXENGINE_CATALOGUE_H
 #define FXENGINE_CATALOGUE_H
 
@@ -25,9 +26,9 @@ struct PropertyDef {
   std::string section;  // "init", "runtime" or "output"
   PropertyType type;
   std::optional<std::string> defaultText;
-  std::string description;
+  std::optional<std::string> description;  // the attribute, when written
   uint32_t number = 0;  // input number, or output number for "output"
-  // The default as value bytes, for the plain kinds (see ParseValue).
+  // The default as value bytes, for the plain kinds (see parseValue).
   uint8_t defaultValue[kMaxPlainValue] = {};
 };
 
@@ -38,7 +39,9 @@ struct TypeDef {
   std::string provides;    // contexts: the kind offered to nested elements
   std::string options;     // "recvmsg" or ""
   std::string version;
-  std::string description;
+  std::optional<std::string> description;  // the one-line <description>, when written
+  std::optional<std::string> help;         // the free text of <help> as written, when written
+  std::vector<std::string> children;       // the child elements in order ("description" ... "help")
   int library = 0;  // index of the declaring library in the plug-in set
   std::vector<PropertyDef> inputs;
   std::vector<PropertyDef> outputs;
@@ -56,13 +59,42 @@ struct Catalogue {
 };
 
 // Adds the types of one definition document to `catalogue`, declared by
-// library number `library`. Returns false with a reason in `error` ("line 4:
-// ...") when the text does not parse, does not have the document's shape, a
-// property type or default does not fit, or a type is already declared
-// (`libraryNames`, indexed by library number, name the earlier declarer).
-// On failure the catalogue is left as it was.
+// library number `library`. The document must have exactly this shape:
+//  - plain ASCII text (tabs and line breaks aside) without an XML declaration,
+//    comments, doctype, processing instructions, CDATA sections or entity
+//    references;
+//  - one root <defdoc>, without attributes or text, holding <contextdef> and
+//    <effectdef> elements in any order;
+//  - a definition has the attributes type (not empty), compatible and version;
+//    a contextdef also provides (empty: it provides no context), an effectdef
+//    optionally options; each once, in any order, and no others;
+//  - its children, each optional and at most once, come in the order
+//    <description> (one line of text), <init>, <runtime>, <output>, <help>
+//    (free text); none of them has attributes;
+//  - a section holds only empty <propertydef> elements with the attributes
+//    name (not empty), type and optionally default and description;
+//  - property types are known (see parsePropertyType), defaults fit their type
+//    (see parseDefault), no two inputs and no two outputs of a type share a
+//    name, and no type is declared twice.
+// Line ends may be LF or CR LF. Returns false with one line in `error` that
+// says where and what ("line 4: effectdef 'oval', propertydef 'width': default
+// 'wide' is not a number"; `libraryNames`, indexed by library number, name the
+// earlier declarer of a type declared again). On failure the catalogue is
+// left as it was.
 bool ReadDefinitions(std::string_view text, int library, Catalogue& catalogue, std::string& error,
                      const std::vector<std::string>& libraryNames = {});
+
+// Reads the `default` text of a property of `type`, in the written form a
+// definition document uses, which is stricter than a demo document's value
+// texts: numbers are plain decimals ("1.0", ".5", "-4"; no exponent, no '+',
+// no blanks around them), vectors, rgba and angleaxis values numbers separated
+// by single blanks, an enum default one of the names exactly as declared.
+// string and image take any text; quaternion, resource and the pointer types
+// take no default. Fills `out` as parseValue does (all zero for string and
+// image). Returns false with the reason in `error` ("default '1e3' is not a
+// number in plain decimals", "a geom property takes no default").
+bool parseDefault(const PropertyType& type, std::string_view text, uint8_t out[kMaxPlainValue],
+                  std::string& error);
 
 // The placement rule: can an element of `type` stand where the enclosing
 // context provides `provides` ("document" at the top level)? "all" and "ALL"

@@ -125,12 +125,19 @@ bool ParsePropertyType(std::string_view text, PropertyType& out, std::string& er
     size_t begin = 0;
     while (true) {
       size_t comma = list.find(',', begin);
-      std::string_view name = Trim(list.substr(begin, comma == std::string_view::npos
-                                                          ? std::string_view::npos
-                                                          : comma - begin));
+      std::string_view name = list.substr(begin, comma == std::string_view::npos ? std::string_view::npos
+                                                                                  : comma - begin);
       if (name.empty()) {
         error = "enum type " + Quoted(text) + " has an empty name";
         return false;
+      }
+      // Values are matched without regard to case, so upper-case names could
+      // clash; blanks would make two spellings of one type.
+      for (char c : name) {
+        if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))) {
+          error = "enum type " + Quoted(text) + ": " + Quoted(name) + " is not a name of lower-case letters and digits";
+          return false;
+        }
       }
       for (const std::string& known : out.enumNames) {
         if (known == name) {

@@ -37,13 +37,14 @@ struct PropertyType {
 };
 
 // Reads a declared type text. Returns false with a reason in `error` for a
-// text that names no known type or an enum with an empty or duplicate name.
+// text that names no known type, or an enum with an empty or duplicate name or
+// a name of other characters than lower-case letters and digits.
 bool ParsePropertyType(std::string_view text, PropertyType& out, std::string& error);
 
 // Bytes of the value that follows the record header.
 uint32_t ValueSize(ValueKind kind);
 
-// The largest value that ParseValue writes (4 floats).
+// The largest value that parseValue writes (4 floats).
 constexpr uint32_t kMaxPlainValue = 16;
 
 // The value of a text form for the kinds whose value lives in the record

@@ -6,7 +6,7 @@
 namespace vio {
 
 // Sets the last error and returns the given failure value, so that a failure reads as one line:
-//   return vio::fail(nullptr, "%s: truncated", path);
+//   return vio::Fail(nullptr, "%s: truncated", path);
 template <typename T>
 T Fail(T result, const char* format, auto... args) {
   if constexpr (sizeof...(args) == 0) {

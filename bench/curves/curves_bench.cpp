@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "mainfx/animation/key_text.h"
+#include "curves/key_text.h"
 #include "support/effect_harness.h"
 #include "support/plugin_library.h"
 #include "violib/violib.h"
@@ -72,7 +72,7 @@ void ReadKeyText(benchmark::State& state) {
   }
   for (auto _ : state) {
     VioSpline* s = vio_spline_create(VIO_SPLINE_CURVE, 3);
-    benchmark::DoNotOptimize(mainfx::ReadKeyText(text.c_str(), s, 1, false));
+    benchmark::DoNotOptimize(curves::ReadKeyText(text.c_str(), s, 1, false));
     vio_spline_release(s);
   }
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));

@@ -16,13 +16,11 @@
 #include <string>
 #include <vector>
 
-#include "extrafx/extrudeklegg/turtle.h"
-#include "morefx/mandelzoom/zoom_field.h"
-#include "morefx/metaface/threshold_clip.h"
+#include "clip/threshold_clip.h"
+#include "turtle/turtle.h"
+#include "zoom/zoom_field.h"
 
 namespace {
-
-namespace zoom = morefx::zoom;
 
 constexpr int kLevel = 1024, kSide = 64, kFrames = 512;
 
@@ -128,8 +126,6 @@ BENCHMARK(MandelzoomCircle)->Name("Mandelzoom/Circle")->Unit(benchmark::kMicrose
 
 // ---------------------------------------------------------------------------
 
-namespace turtle = extrafx::turtle;
-
 class LastRing final : public turtle::SegmentSink {
  public:
   void segment(const turtle::Ring& from, const turtle::Ring& to) override { sum += to.points[0].x; }
@@ -189,14 +185,14 @@ void MetafaceCut(benchmark::State& state) {
   for (int y = 0; y < 256; ++y)
     for (int x = 0; x < 256; ++x)
       pixels[size_t(4 * (y * 256 + x))] = uint8_t(127.5 + 127.5 * std::sin(x * 0.09) * std::cos(y * 0.07));
-  const morefx::FieldMap map{256, 256, pixels.data()};
+  const clip::FieldMap map{256, 256, pixels.data()};
   fx::Matrix4 field;
   fx::MatrixIdentity(field);
   fx::MatrixFromEuler(field, 0.3f, 0.7f, 0.2f);
   const int32_t count = int32_t(positions.size() / 9);
-  std::vector<morefx::ClipVertex> out;
+  std::vector<clip::ClipVertex> out;
   for (auto _ : state) {
-    morefx::ClipTriangles(out, count, positions.data(), normals.data(), texcoords.data(), field, map, 0.5f);
+    clip::ClipTriangles(out, count, positions.data(), normals.data(), texcoords.data(), field, map, 0.5f);
     benchmark::DoNotOptimize(out.data());
   }
   state.counters["vertices"] = double(3 * count);

@@ -6,6 +6,12 @@
 // any loader that owns its data costs). The goal: reading and loading within 3 times the
 // reading alone.
 //
+// Scene context: a static scene of 100,000 triangles (50 meshes of 2,000, each moved by a
+// controller, one camera, two lights) drawn by q3dscene through mainfx's exports, against a
+// bare loop of glCallList over the same display lists. Both finish the frame (glFinish), so the
+// figures are whole frames on the software renderer; the goal is q3dscene within 1.5 times the
+// bare loop.
+//
 // Geometry: the chain sphere -> polardistort -> geompulse (-> geomdraw) on a list of
 // 100,200 vertices, driven through mainfx's exports as the engine drives them, on an
 // offscreen GL context (Mesa's software renderer without a display). Reports frames per
@@ -15,6 +21,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -24,6 +31,7 @@
 #include <vector>
 
 #include "scene/loader.h"
+#include "scene/scene.h"
 #include "scene/writer.h"
 #include "support/effect_harness.h"
 #include "support/gl_fixture.h"
@@ -138,6 +146,151 @@ void BM_ReadAndLoad(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ReadAndLoad)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// ---- Scene context ------------------------------------------------------------------------------
+
+constexpr int kSceneMeshes = 50, kTrianglesPerMesh = 2000;
+
+// A wavy sheet of kTrianglesPerMesh triangles in a 2 x 2 square.
+std::unique_ptr<scenefile::SceneMesh> Sheet(int32_t id) {
+  auto m = std::make_unique<scenefile::SceneMesh>();
+  m->id = id;
+  m->name = "sheet" + std::to_string(id);
+  const int columns = 50, rows = kTrianglesPerMesh / columns / 2;
+  auto vertex = [&](int c, int r) {
+    const float x = -1 + 2.0f * float(c) / columns, y = -1 + 2.0f * float(r) / rows;
+    m->vertices.insert(m->vertices.end(), {x, y, 0.1f * std::sin(4 * x + 3 * y), 0, 0, 1, x, y});
+  };
+  for (int r = 0; r < rows; ++r)
+    for (int c = 0; c < columns; ++c) {
+      vertex(c, r), vertex(c + 1, r), vertex(c + 1, r + 1);
+      vertex(c, r), vertex(c + 1, r + 1), vertex(c, r + 1);
+    }
+  m->vertexCount = m->indexCount = int32_t(m->vertices.size() / 8);
+  for (int32_t i = 0; i < m->vertexCount; ++i) m->indices.push_back(i);
+  m->groups.push_back({scenefile::kTriangleList, 0, 0, uint32_t(m->vertexCount)});
+  return m;
+}
+
+const std::vector<uint8_t>& StaticScene() {
+  static const std::vector<uint8_t> bytes = [] {
+    std::vector<std::unique_ptr<scenefile::SceneObject>> objects;
+    auto material = std::make_unique<scenefile::SceneMaterial>();
+    material->diffuse[0] = 0.9f, material->diffuse[1] = 0.6f, material->diffuse[2] = 0.3f;
+    objects.push_back(std::move(material));
+    for (int32_t i = 0; i < kSceneMeshes; ++i) {
+      const int32_t id = i + 1;
+      objects.push_back(Sheet(id));
+      auto t = std::make_unique<scenefile::SceneTransform>();
+      t->id = id;
+      objects.push_back(std::move(t));
+      // Two samples a second apart: the mesh drifts, so its transform changes every frame.
+      auto c = std::make_unique<scenefile::SceneController>();
+      c->id = c->transformId = id;
+      c->sampleCount = 2;
+      c->sampleInterval = 10;
+      const float x = float(i % 10) * 2.2f - 9.9f, y = float(i / 10) * 2.2f - 4.4f;
+      c->samples = {x, y, 0, 0, 0, 0, 1, x + 0.5f, y, 0.2f, 0, 0, 0.2f, 0.98f};
+      objects.push_back(std::move(c));
+    }
+    auto camera = std::make_unique<scenefile::SceneCamera>();
+    camera->id = 100, camera->fieldOfView = 80, camera->nearClip = 1, camera->farClip = 100;
+    objects.push_back(std::move(camera));
+    auto eye = std::make_unique<scenefile::SceneTransform>();
+    eye->id = 100, eye->position[2] = 12;
+    objects.push_back(std::move(eye));
+    for (int32_t id : {101, 102}) {
+      auto light = std::make_unique<scenefile::SceneLight>();
+      light->id = id;
+      light->spot = id == 102;
+      objects.push_back(std::move(light));
+      auto at = std::make_unique<scenefile::SceneTransform>();
+      at->id = id, at->position[0] = id == 101 ? -5.0f : 5.0f, at->position[2] = 6;
+      objects.push_back(std::move(at));
+    }
+    scenefile::ChunkWriter w;
+    std::string why;
+    for (const auto& o : objects)
+      if (!WriteObject(w, *o, why)) std::fprintf(stderr, "%s\n", why.c_str());
+    return w.take();
+  }();
+  return bytes;
+}
+
+fxtest::GLContext* SceneWindow() {
+  static fxtest::GLContext* gl = new fxtest::GLContext(320, 240);  // kept for the process
+  return gl;
+}
+
+// A q3dscene on the static scene, loaded (its lists compiled) in the offscreen window.
+struct StaticSceneEffect {
+  StaticSceneEffect() : effect(fxtest::Mainfx(), "q3dscene") {
+    if (!SceneWindow()->ok()) {
+      error = SceneWindow()->error();
+      return;
+    }
+    const std::vector<uint8_t>& bytes = StaticScene();
+    effect.bindDefaults();
+    effect.set<FxResource>("scene", {"bench.scene", int32_t(bytes.size()), bytes.data()});
+    effect.bindContexts();
+    effect.init();
+    scene = static_cast<const scenefile::Scene*>(effect.thisContext()->value);
+    if (!scene || scene->meshes.size() != size_t(kSceneMeshes)) error = "scene not loaded";
+  }
+  fxtest::EffectHarness effect;
+  const scenefile::Scene* scene = nullptr;
+  std::string error;
+};
+
+void BM_SceneContextFrame(benchmark::State& state) {
+  StaticSceneEffect s;
+  if (!s.error.empty()) return state.SkipWithError(s.error.c_str());
+  float t = 0;
+  for (auto _ : state) {
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    s.effect.render(t);
+    s.effect.postRender();
+    glFinish();
+    t += 0.02f;
+  }
+  state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["triangles"] = double(kSceneMeshes * kTrianglesPerMesh);
+}
+BENCHMARK(BM_SceneContextFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same lists under the same camera and lights, each at its mesh's place, with nothing
+// else per frame: what a renderer that knows its scene by heart would do.
+void BM_BareCallListLoop(benchmark::State& state) {
+  StaticSceneEffect s;
+  if (!s.error.empty()) return state.SkipWithError(s.error.c_str());
+  fxtest::EffectHarness& scene = s.effect;
+  const scenefile::Scene* loaded = s.scene;
+  // One frame of the scene leaves its camera and lights set up; then only the lists run.
+  scene.render(0);
+  glEnable(GL_LIGHTING);
+  struct Placed {
+    GLuint list;
+    float x, y, z;
+  };
+  std::vector<Placed> placed;
+  for (const scenefile::SceneMesh* m : loaded->meshes) {
+    const float* p = loaded->transform(m->id)->position;
+    placed.push_back({GLuint(m->displayList), p[0], p[1], p[2]});
+  }
+  for (auto _ : state) {
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    for (const Placed& p : placed) {
+      glPushMatrix();
+      glTranslatef(p.x, p.y, p.z);
+      glCallList(p.list);
+      glPopMatrix();
+    }
+    glFinish();
+  }
+  scene.postRender();
+  state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_BareCallListLoop)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // ---- Geometry chain ----------------------------------------------------------------------------
 

@@ -1,30 +1,24 @@
 // Writes the 3D part's sources into a directory: "knot.obj", a (2, 3) torus knot as a
-// tube of triangles with normals and texture coordinates, and "envmap.tga", a 128 x 128
-// sphere map of a warm horizon under a blue sky for shiny surfaces.
+// tube of triangles with normals and texture coordinates; "envmap.tga", a 128 x 128
+// sphere map of a warm horizon under a blue sky for shiny surfaces; and the animated
+// stage of the scene part (stage.h).
 //
 //   make_models DIR
-// The build converts knot.obj to a scene file with sceneconv and packs both into data.dat.
+// The build converts knot.obj and stage.gltf to scene files with sceneconv and packs them
+// with envmap.tga into data.dat.
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "model_files.h"
+#include "stage.h"
+
 namespace {
 
-constexpr double kPi = 3.141592653589793;
-
-struct V {
-  double x, y, z;
-};
-V operator+(V a, V b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-V operator-(V a, V b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-V operator*(V a, double k) { return {a.x * k, a.y * k, a.z * k}; }
-V Cross(V a, V b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
-V Unit(V a) {
-  const double l = std::sqrt(a.x * a.x + a.y * a.y + a.z * a.z);
-  return l > 0 ? a * (1 / l) : V{0, 0, 1};
-}
+using models::kPi;
+using V = models::V3;
 
 // The knot's centre line at parameter t in [0, 2 pi).
 V Knot(double t) {
@@ -63,26 +57,16 @@ bool WriteKnot(const std::string& path) {
   return std::fclose(f) == 0;
 }
 
-// An uncompressed 32-bit TGA, top row first.
+// A sphere map: the disc is the view of the surroundings; height on it is up.
 bool WriteEnvironment(const std::string& path) {
   const int size = 128;
-  std::vector<uint8_t> bytes = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, uint8_t(size), 0, uint8_t(size), 0, 32, 0x28};
-  for (int y = 0; y < size; ++y)
-    for (int x = 0; x < size; ++x) {
-      // A sphere map: the disc is the view of the surroundings; height on it is up.
-      const double u = (x + 0.5) / size * 2 - 1, v = 1 - (y + 0.5) / size * 2;
-      const double r = std::sqrt(u * u + v * v);
-      const double up = v, glow = std::exp(-std::pow((up + 0.1) * 5, 2));
-      double red = 0.05 + 0.25 * (1 - up) + 1.1 * glow, green = 0.08 + 0.25 * (1 - std::fabs(up)) + 0.5 * glow,
-             blue = 0.35 + 0.6 * std::max(0.0, up) + 0.1 * glow;
-      if (r > 1) red = green = blue = 0.02;
-      auto byte = [](double c) { return uint8_t(std::lround(std::min(1.0, std::max(0.0, c)) * 255)); };
-      bytes.insert(bytes.end(), {byte(blue), byte(green), byte(red), 255});
-    }
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return false;
-  const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  return std::fclose(f) == 0 && ok;
+  return models::WriteTga(path, size, size, [](int x, int y) {
+    const double u = (x + 0.5) / size * 2 - 1, v = 1 - (y + 0.5) / size * 2;
+    if (std::sqrt(u * u + v * v) > 1) return models::Rgb{0.02, 0.02, 0.02};
+    const double up = v, glow = std::exp(-std::pow((up + 0.1) * 5, 2));
+    return models::Rgb{0.05 + 0.25 * (1 - up) + 1.1 * glow, 0.08 + 0.25 * (1 - std::fabs(up)) + 0.5 * glow,
+                       0.35 + 0.6 * std::max(0.0, up) + 0.1 * glow};
+  });
 }
 
 }  // namespace
@@ -93,7 +77,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::string dir = argv[1];
-  if (!WriteKnot(dir + "/knot.obj") || !WriteEnvironment(dir + "/envmap.tga")) {
+  if (!WriteKnot(dir + "/knot.obj") || !WriteEnvironment(dir + "/envmap.tga") || !models::WriteStage(dir)) {
     std::fprintf(stderr, "make_models: cannot write into %s\n", dir.c_str());
     return 1;
   }

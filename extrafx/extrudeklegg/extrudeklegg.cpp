@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "extrafx/properties.h"
+#include "framework/sphere_map.h"
 #include "platform/gl_procs.h"
 
 namespace extrafx {
@@ -64,10 +65,7 @@ int32_t Extrudeklegg::render(float, int32_t) {
   glEnable(GL_LIGHTING);
   glEnable(GL_LIGHT0);
   glLightfv(GL_LIGHT0, GL_SPECULAR, white);
-  glTexGeni(GL_S, GL_TEXTURE_GEN_MODE, GL_SPHERE_MAP);
-  glTexGeni(GL_T, GL_TEXTURE_GEN_MODE, GL_SPHERE_MAP);
-  glEnable(GL_TEXTURE_GEN_S);
-  glEnable(GL_TEXTURE_GEN_T);
+  fx::EnableSphereMapping();
 
   const FxVector position = in(P::kPosition), rot = in(P::kRot);
   glTranslatef(position.x, position.y, position.z);

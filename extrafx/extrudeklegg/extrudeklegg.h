@@ -1,7 +1,7 @@
 // "extrudeklegg": lit, reflection-mapped tubes grown by five command texts
-// (an axiom and four functions, see turtle_commands.h) that move a turtle
-// and extrude a 16-sided ring at every draw step. The eight variables v0..v7
-// feed the commands, so animating them animates the shape; the whole
+// (an axiom and four functions, see turtle/turtle_commands.h) that move a
+// turtle and extrude a 16-sided ring at every draw step. The eight variables
+// v0..v7 feed the commands, so animating them animates the shape; the whole
 // structure is rebuilt every frame.
 #ifndef EXTRAFX_EXTRUDEKLEGG_EXTRUDEKLEGG_H
 #define EXTRAFX_EXTRUDEKLEGG_EXTRUDEKLEGG_H
@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "framework/effectbase.h"
-#include "turtle.h"
+#include "turtle/turtle.h"
 
 namespace extrafx {
 

@@ -7,9 +7,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "mainfx/animation/key_text.h"
-#include "mainfx/animation/loop_time.h"
-#include "mainfx/animation/shape_spline.h"
+#include "curves/key_text.h"
+#include "curves/loop_time.h"
+#include "curves/shape_spline.h"
 #include "violib/violib.h"
 
 namespace {
@@ -43,20 +43,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   VioSpline* s = vio_spline_create(rotation ? VIO_SPLINE_ROTATION : VIO_SPLINE_CURVE, dimension);
   s->type = 1 + (control >> 2) % 3;
-  const float largest = mainfx::ReadKeyText(text.c_str(), s, (control & 0x20) ? 2.0f : 1.0f, false);
+  const float largest = curves::ReadKeyText(text.c_str(), s, (control & 0x20) ? 2.0f : 1.0f, false);
   Probe(s, largest);
-  const float looped = mainfx::MapLoopTime(largest * 3 + 1, (control >> 6) % 3, 0, largest);
+  const float looped = curves::MapLoopTime(largest * 3 + 1, (control >> 6) % 3, 0, largest);
   vio_spline_evaluate(s, looped);
 
   // The written form reads back into the same keys.
-  const std::string written = mainfx::WriteKeyText(s);
+  const std::string written = curves::WriteKeyText(s);
   VioSpline* back = vio_spline_create(s->kind, dimension);
-  mainfx::ReadKeyText(written.c_str(), back, 1, false);
-  Check(mainfx::WriteKeyText(back) == written, "written form does not read back");
+  curves::ReadKeyText(written.c_str(), back, 1, false);
+  Check(curves::WriteKeyText(back) == written, "written form does not read back");
   vio_spline_release(back);
   vio_spline_release(s);
 
-  mainfx::ShapeSpline shape(text.c_str(), dimension);
+  curves::ShapeSpline shape(text.c_str(), dimension);
   float out[4];
   for (float t : {shape.loopStart - 1, shape.loopEnd, shape.loopEnd * 2 + 1, shape.largestKeyTime})
     shape.sample(t, out);

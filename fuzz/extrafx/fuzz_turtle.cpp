@@ -13,12 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "extrafx/extrudeklegg/turtle.h"
-#include "extrafx/extrudeklegg/turtle_commands.h"
+#include "turtle/turtle.h"
+#include "turtle/turtle_commands.h"
 
 namespace {
-
-namespace turtle = extrafx::turtle;
 
 // Folds every ring into a checksum of its bits, so that two runs compare.
 class Checksum final : public turtle::SegmentSink {

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <string>
 
-#include "key_text.h"
-#include "loop_time.h"
+#include "curves/key_text.h"
+#include "curves/loop_time.h"
 #include "mainfx/properties.h"
 
 namespace mainfx {
@@ -15,6 +15,8 @@ namespace PV = props::vectorspline;
 namespace PR = props::rgbaspline;
 namespace PH = props::vectorsplinehistory;
 namespace PQ = props::quaternionspline;
+using curves::kLoopNone, curves::kLoopPingPong, curves::kLoopRestart;
+using curves::MapLoopTime, curves::ReadKeyText, curves::WriteKeyText;
 
 namespace {
 

@@ -3,10 +3,10 @@
 // "rgbaspline" (rgba), "vectorsplinehistory" (a vector and the values at later steps) and
 // "quaternionspline" (a rotation). They draw nothing.
 //
-// Keys come from the "data" text once, in init (key text: see key_text.h); "timescale" stretches
-// the key times then, and the loop points on every render. On message 264 the first four write
-// their keys, interpolation type and loop mode back into their "data", "type" and "loop" inputs,
-// so that a curve edited in place (by the spline editor) can be saved with the document.
+// Keys come from the "data" text once, in init (key text: see curves/key_text.h); "timescale"
+// stretches the key times then, and the loop points on every render. On message 264 the first four
+// write their keys, interpolation type and loop mode back into their "data", "type" and "loop"
+// inputs, so that a curve edited in place (by the spline editor) can be saved with the document.
 #ifndef MAINFX_ANIMATION_SPLINE_EFFECTS_H
 #define MAINFX_ANIMATION_SPLINE_EFFECTS_H
 
@@ -36,7 +36,7 @@ class QSpline : public fx::EffectBase {
   void message(int32_t code, int32_t parameter) override;
 
   float* currentValues = nullptr;  // the curve's buffer after the last evaluation
-  int32_t loopMode = 0;            // LoopMode
+  int32_t loopMode = 0;            // curves::LoopMode
   int32_t dimension;               // values per key: 1, 3 or 4
   VioSpline* curve = nullptr;      // created in init
   float largestKeyTime = -1;       // after the timescale

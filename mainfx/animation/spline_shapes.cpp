@@ -27,7 +27,7 @@ SAME_PROPERTIES(PR)
 
 int32_t SplineShapeBase::init(FxHostServices* hostServices) {
   host = hostServices;
-  shape = std::make_unique<ShapeSpline>(in(P::kData), dimension_);
+  shape = std::make_unique<curves::ShapeSpline>(in(P::kData), dimension_);
   const int32_t n = in(P::kValues);
   const int32_t count = n < 0 ? 0 : (n > kMaxSamples ? kMaxSamples : n);
   elements_.assign(size_t(count) * size_t(dimension_), 0.0f);

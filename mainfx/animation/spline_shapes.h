@@ -3,12 +3,12 @@
 // (oldest first), for drawing effects to turn into trails, ribbons and rows of colours. They
 // draw nothing.
 //
-// Init reads the "data" description once (see shape_spline.h) and allocates the output array
-// with "values" elements (fewer than 1: an empty array; more than kMaxSamples: kMaxSamples).
-// Each render samples evenly from centre - backward (element 0) to centre + forward (element
-// n - 1), the centre being the render time ("realtime" true) or the "time" input; each sample is
-// looped on its own. n follows "values" on every render but never exceeds the array allocated
-// in init; with n = 1 the one sample is at the centre.
+// Init reads the "data" description once (see curves/shape_spline.h) and allocates the output
+// array with "values" elements (fewer than 1: an empty array; more than kMaxSamples: kMaxSamples).
+// Each render samples evenly from centre - backward (element 0) to centre + forward
+// (element n - 1), the centre being the render time ("realtime" true) or the "time" input; each
+// sample is looped on its own. n follows "values" on every render but never exceeds the array
+// allocated in init; with n = 1 the one sample is at the centre.
 #ifndef MAINFX_ANIMATION_SPLINE_SHAPES_H
 #define MAINFX_ANIMATION_SPLINE_SHAPES_H
 
@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "framework/effectbase.h"
-#include "shape_spline.h"
+#include "curves/shape_spline.h"
 
 namespace mainfx {
 
@@ -28,7 +28,7 @@ class SplineShapeBase : public fx::EffectBase {
   int32_t init(FxHostServices* hostServices) override;
   int32_t render(float time, int32_t unused) override;
 
-  std::unique_ptr<ShapeSpline> shape;  // built in init
+  std::unique_ptr<curves::ShapeSpline> shape;  // built in init
 
  protected:
   explicit SplineShapeBase(int32_t dimension) : dimension_(dimension) {}

@@ -2,18 +2,15 @@
 
 #include <GL/gl.h>
 
+#include "framework/sphere_map.h"
+
 namespace mainfx {
 
 void ApplySurfaceState(int32_t mapping, uint32_t texture, bool depthTest, int32_t cull) {
   if (mapping != kNone) {
     glEnable(GL_TEXTURE_2D);
     glBindTexture(GL_TEXTURE_2D, texture);
-    if (mapping == kSpherical) {
-      glTexGeni(GL_S, GL_TEXTURE_GEN_MODE, GL_SPHERE_MAP);
-      glTexGeni(GL_T, GL_TEXTURE_GEN_MODE, GL_SPHERE_MAP);
-      glEnable(GL_TEXTURE_GEN_S);
-      glEnable(GL_TEXTURE_GEN_T);
-    }
+    if (mapping == kSpherical) fx::EnableSphereMapping();
   }
   if (depthTest) glEnable(GL_DEPTH_TEST);
   else glDisable(GL_DEPTH_TEST);

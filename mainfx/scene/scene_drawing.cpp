@@ -10,6 +10,7 @@
 #include <GL/glu.h>
 
 #include "framework/math3d.h"
+#include "framework/sphere_map.h"
 
 namespace mainfx {
 
@@ -182,15 +183,7 @@ void ApplySceneMap(const Scene& scene, const SceneMap& map, FxpActiveTextureProc
     if (texture) ApplySceneTexture(*texture);
     return;
   }
-  if (!activeTexture) return;
-  activeTexture(kTexture1);
-  if (texture) ApplySceneTexture(*texture);
-  glTexGeni(GL_S, GL_TEXTURE_GEN_MODE, GL_SPHERE_MAP);
-  glTexGeni(GL_T, GL_TEXTURE_GEN_MODE, GL_SPHERE_MAP);
-  glEnable(GL_TEXTURE_GEN_S);
-  glEnable(GL_TEXTURE_GEN_T);
-  glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_ADD);
-  activeTexture(kTexture0);
+  if (activeTexture) fx::AddSphereMapOnSecondUnit(activeTexture, texture && texture->glName != -1 ? GLuint(texture->glName) : 0);
 }
 
 }  // namespace

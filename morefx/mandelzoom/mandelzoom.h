@@ -1,12 +1,12 @@
 // "mandelzoom": an endless zoom into the Mandelbrot set shown as a coloured
 // height field, a grid of quads turned 45 degrees back and spinning slowly.
 // Each frame computes one new circle of 256 escape-time counts and moves the
-// picture in by 43/42 (see zoom_field.h).
+// picture in by 43/42 (see zoom/zoom_field.h).
 #ifndef MOREFX_MANDELZOOM_MANDELZOOM_H
 #define MOREFX_MANDELZOOM_MANDELZOOM_H
 
 #include "framework/effectbase.h"
-#include "zoom_field.h"
+#include "zoom/zoom_field.h"
 
 namespace morefx {
 

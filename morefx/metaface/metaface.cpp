@@ -3,6 +3,7 @@
 #include <GL/gl.h>
 
 #include "framework/blendmode.h"
+#include "framework/sphere_map.h"
 #include "morefx/properties.h"
 #include "platform/gl_procs.h"
 #include "violib/violib.h"
@@ -46,15 +47,7 @@ int32_t Metaface::render(float time, int32_t) {
 
   const bool multitexture = in(P::kMultitexture) && activeTexture;
   if (multitexture) {
-    activeTexture(kTexture1);
-    glEnable(GL_TEXTURE_2D);
-    glBindTexture(GL_TEXTURE_2D, in(P::kTexture2));
-    glTexGeni(GL_S, GL_TEXTURE_GEN_MODE, GL_SPHERE_MAP);
-    glTexGeni(GL_T, GL_TEXTURE_GEN_MODE, GL_SPHERE_MAP);
-    glEnable(GL_TEXTURE_GEN_S);
-    glEnable(GL_TEXTURE_GEN_T);
-    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_ADD);
-    activeTexture(kTexture0);
+    fx::AddSphereMapOnSecondUnit(activeTexture, in(P::kTexture2));
   }
   glEnable(GL_TEXTURE_2D);
   glBindTexture(GL_TEXTURE_2D, in(P::kTexture1));
@@ -65,11 +58,11 @@ int32_t Metaface::render(float time, int32_t) {
   glRotatef(rotation.y, 0, 1, 0);
   glRotatef(rotation.x, 1, 0, 0);
 
-  const FieldMap map{metamap->width, metamap->height, metamap->pixels};
+  const clip::FieldMap map{metamap->width, metamap->height, metamap->pixels};
   // The list's own flags say which arrays are filled.
   const float* normals = (geom->flags & FX_GEOM_NORMALS) ? geom->normals : nullptr;
   const float* texcoords = (geom->flags & FX_GEOM_TEXCOORDS) ? geom->texcoords : nullptr;
-  ClipTriangles(kept_, geom->count, geom->positions, normals, texcoords, field, map, threshold);
+  clip::ClipTriangles(kept_, geom->count, geom->positions, normals, texcoords, field, map, threshold);
   if (!kept_.empty()) {
     glInterleavedArrays(GL_T2F_N3F_V3F, 0, kept_.data());
     glDrawArrays(GL_TRIANGLES, 0, GLsizei(kept_.size()));

@@ -1,6 +1,6 @@
 // "metaface": draws a geometry list as textured triangles, keeping only the
 // parts where a field read from a pixmap through the turning vertex normals
-// lies above a threshold (see threshold_clip.h). A second texture can be
+// lies above a threshold (see clip/threshold_clip.h). A second texture can be
 // added on the second texture unit as a sphere-mapped reflection.
 #ifndef MOREFX_METAFACE_METAFACE_H
 #define MOREFX_METAFACE_METAFACE_H
@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "framework/effectbase.h"
-#include "threshold_clip.h"
+#include "clip/threshold_clip.h"
 
 namespace morefx {
 
@@ -25,7 +25,7 @@ class Metaface : public fx::EffectBase {
   int32_t render(float time, int32_t unused) override;
 
  private:
-  std::vector<ClipVertex> kept_;  // reused from frame to frame
+  std::vector<clip::ClipVertex> kept_;  // reused from frame to frame
 };
 
 }  // namespace morefx

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "mainfx/animation/key_text.h"
-#include "mainfx/animation/loop_time.h"
-#include "mainfx/animation/shape_spline.h"
+#include "curves/key_text.h"
+#include "curves/loop_time.h"
+#include "curves/shape_spline.h"
 #include "violib/violib.h"
 
 namespace {
@@ -59,7 +59,7 @@ TEST(KeyText, ReadsKeysInTimeOrderWithTheirNumbers) {
   };
   for (const auto& c : cases) {
     VioSpline* s = vio_spline_create(VIO_SPLINE_CURVE, c.dimension);
-    EXPECT_FLOAT_EQ(mainfx::ReadKeyText(c.text, s, c.factor, false), c.largest) << c.text;
+    EXPECT_FLOAT_EQ(curves::ReadKeyText(c.text, s, c.factor, false), c.largest) << c.text;
     EXPECT_EQ(KeysOf(s), c.keys) << c.text;
     vio_spline_release(s);
   }
@@ -86,24 +86,24 @@ TEST(KeyText, BadTextsGiveDocumentedKeysAndNeverLoseTheNextKey) {
   };
   for (const auto& c : cases) {
     VioSpline* s = vio_spline_create(VIO_SPLINE_CURVE, 1);
-    mainfx::ReadKeyText(c.text, s, 1, false);
+    curves::ReadKeyText(c.text, s, 1, false);
     EXPECT_EQ(KeysOf(s), c.keys) << c.text;
     vio_spline_release(s);
   }
   // A factor that makes a time overflow leaves that key out too.
   VioSpline* s = vio_spline_create(VIO_SPLINE_CURVE, 1);
-  EXPECT_FLOAT_EQ(mainfx::ReadKeyText("KEY 3e38 1 0 0 0 KEY 1 2 0 0 0", s, 10, false), 10);
+  EXPECT_FLOAT_EQ(curves::ReadKeyText("KEY 3e38 1 0 0 0 KEY 1 2 0 0 0", s, 10, false), 10);
   EXPECT_EQ(KeysOf(s), (K{{10, V{2}, 0, 0, 0}}));
   vio_spline_release(s);
 }
 
 TEST(KeyText, KeysBeyondTheLimitAreLeftOutWithOneLine) {
   std::string text;
-  text.reserve(size_t(mainfx::kMaxKeys + 3) * 16);
-  for (int i = 0; i < mainfx::kMaxKeys + 3; ++i) text += "KEY " + std::to_string(i) + " 1 0 0 0\n";
+  text.reserve(size_t(curves::kMaxKeys + 3) * 16);
+  for (int i = 0; i < curves::kMaxKeys + 3; ++i) text += "KEY " + std::to_string(i) + " 1 0 0 0\n";
   VioSpline* s = vio_spline_create(VIO_SPLINE_CURVE, 1);
   testing::internal::CaptureStderr();
-  EXPECT_FLOAT_EQ(mainfx::ReadKeyText(text.c_str(), s, 1, false), float(mainfx::kMaxKeys - 1));
+  EXPECT_FLOAT_EQ(curves::ReadKeyText(text.c_str(), s, 1, false), float(curves::kMaxKeys - 1));
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
             "spline key text: more than 1000000 keys, key 1000001 and later left out\n");
   EXPECT_FLOAT_EQ(vio_spline_evaluate(s, 5e6f)[0], 1);
@@ -116,27 +116,27 @@ TEST(KeyText, WordNumbersAreCLocaleNumericPrefixes) {
     float value;
   } cases[] = {{"42", 42}, {"-7.5", -7.5f}, {"+3", 3}, {".5", 0.5f}, {"1e3", 1000}, {"12abc", 12},
                {"abc", 0}, {"-", 0},        {"+-1", 0}, {"1,5", 1},  {"1e-50", 0},  {"-1e999", -INFINITY}};
-  for (const auto& c : cases) EXPECT_FLOAT_EQ(mainfx::WordNumber(c.word), c.value) << c.word;
-  EXPECT_TRUE(std::isnan(mainfx::WordNumber("nan")));
+  for (const auto& c : cases) EXPECT_FLOAT_EQ(curves::WordNumber(c.word), c.value) << c.word;
+  EXPECT_TRUE(std::isnan(curves::WordNumber("nan")));
 }
 
 TEST(KeyText, WrittenFormHasOneLinePerKeyAndReadsBackTheSameCurve) {
   VioSpline* one = vio_spline_create(VIO_SPLINE_CURVE, 1);
-  mainfx::ReadKeyText("KEY 1 2 0 0 0", one, 1, false);
-  EXPECT_EQ(mainfx::WriteKeyText(one), "KEY 1.000000 2.000000 0.000000 0.000000 0.000000\n");
+  curves::ReadKeyText("KEY 1 2 0 0 0", one, 1, false);
+  EXPECT_EQ(curves::WriteKeyText(one), "KEY 1.000000 2.000000 0.000000 0.000000 0.000000\n");
   VioSpline* none = vio_spline_create(VIO_SPLINE_CURVE, 1);
-  EXPECT_EQ(mainfx::WriteKeyText(none), "");
+  EXPECT_EQ(curves::WriteKeyText(none), "");
 
   const char* text = "KEY 2 1 2 3 0.25 -0.5 1 KEY -1.125 4 5 6 0 0 0 KEY 0.333333 7 8 9 -1 0.75 0.5";
   VioSpline* three = vio_spline_create(VIO_SPLINE_CURVE, 3);
-  mainfx::ReadKeyText(text, three, 1, false);
-  const std::string written = mainfx::WriteKeyText(three);
+  curves::ReadKeyText(text, three, 1, false);
+  const std::string written = curves::WriteKeyText(three);
   EXPECT_EQ(written,
             "KEY -1.125000 4.000000 5.000000 6.000000 0.000000 0.000000 0.000000\n"
             "KEY 0.333333 7.000000 8.000000 9.000000 -1.000000 0.750000 0.500000\n"
             "KEY 2.000000 1.000000 2.000000 3.000000 0.250000 -0.500000 1.000000\n");
   VioSpline* back = vio_spline_create(VIO_SPLINE_CURVE, 3);
-  mainfx::ReadKeyText(written.c_str(), back, 1, false);
+  curves::ReadKeyText(written.c_str(), back, 1, false);
   EXPECT_EQ(KeysOf(back), KeysOf(three));
   for (float t : {-2.0f, -1.0f, 0.1f, 1.0f, 1.9f, 2.5f})
     for (int j = 0; j < 3; ++j) EXPECT_FLOAT_EQ(vio_spline_evaluate(back, t)[j], vio_spline_evaluate(three, t)[j]);
@@ -146,14 +146,14 @@ TEST(KeyText, WrittenFormHasOneLinePerKeyAndReadsBackTheSameCurve) {
 TEST(KeyText, ProgressLinesOnePerKey) {
   VioSpline* s = vio_spline_create(VIO_SPLINE_CURVE, 1);
   testing::internal::CaptureStdout();
-  mainfx::ReadKeyText("KEY 0 0 0 0 0 KEY 1 0 0 0 0 KEY nan 0 0 0 0", s, 1, true);
-  mainfx::ReadKeyText("KEY 2 0 0 0 0", s, 1, false);
+  curves::ReadKeyText("KEY 0 0 0 0 0 KEY 1 0 0 0 0 KEY nan 0 0 0 0", s, 1, true);
+  curves::ReadKeyText("KEY 2 0 0 0 0", s, 1, false);
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "QSpline got key\nQSpline got key\n");
   vio_spline_release(s);
 }
 
 TEST(LoopTime, MapsRestartAndPingPong) {
-  using mainfx::kLoopNone, mainfx::kLoopPingPong, mainfx::kLoopRestart;
+  using curves::kLoopNone, curves::kLoopPingPong, curves::kLoopRestart;
   const struct {
     int mode;
     float start, end, time, mapped;
@@ -171,7 +171,7 @@ TEST(LoopTime, MapsRestartAndPingPong) {
       {kLoopRestart, 0, 0, 5, 0},
   };
   for (const auto& c : cases)
-    EXPECT_FLOAT_EQ(mainfx::MapLoopTime(c.time, c.mode, c.start, c.end), c.mapped)
+    EXPECT_FLOAT_EQ(curves::MapLoopTime(c.time, c.mode, c.start, c.end), c.mapped)
         << "mode " << c.mode << " [" << c.start << "," << c.end << "] t=" << c.time;
 }
 
@@ -185,13 +185,13 @@ TEST(ShapeSpline, ReadsItsDescription) {
     K keys;
   } cases[] = {
       {"type linear loop pingpong loopend 4 key 0 0 5 0 0 0 key 1 4 7 0 0 0", 1, VIO_SPLINE_LINEAR,
-       mainfx::kLoopPingPong, 0, 4, 0, 4, K{{0, V{5}, 0, 0, 0}, {4, V{7}, 0, 0, 0}}},
+       curves::kLoopPingPong, 0, 4, 0, 4, K{{0, V{5}, 0, 0, 0}, {4, V{7}, 0, 0, 0}}},
       {"", 1, VIO_SPLINE_HERMITE, 0, 0, 0, 0, 0, K{}},
       {"TYPE BSPLINE LOOP RESTART LOOPSTART 1 KEYS 2 KEY 7 3 1 2 3 0.5 0.25 0.125", 3,
-       VIO_SPLINE_BSPLINE, mainfx::kLoopRestart, 2, 3, 1, 3, K{{3, V{1, 2, 3}, 0.5f, 0.125f, 0.25f}}},
+       VIO_SPLINE_BSPLINE, curves::kLoopRestart, 2, 3, 1, 3, K{{3, V{1, 2, 3}, 0.5f, 0.125f, 0.25f}}},
       // Unknown type word: hermite; unknown loop word: no change; loopend 0: largest key time.
       {"loop restart type cubic loop sideways loopend 0 key 0 -2 1 0 0 0", 1, VIO_SPLINE_HERMITE,
-       mainfx::kLoopRestart, 0, 0, 0, 0, K{{-2, V{1}, 0, 0, 0}}},
+       curves::kLoopRestart, 0, 0, 0, 0, K{{-2, V{1}, 0, 0, 0}}},
       // A short key does not swallow the keyword after it; a missing argument reads as 0.
       {"key 0 1 key 1 2 3 0 0 0 loopstart loopend 9", 1, VIO_SPLINE_HERMITE, 0, 0, 2, 0, 9,
        K{{1, V{0}, 0, 0, 0}, {2, V{3}, 0, 0, 0}}},
@@ -200,7 +200,7 @@ TEST(ShapeSpline, ReadsItsDescription) {
        K{{3, V{4}, 0, 0, 0}}},
   };
   for (const auto& c : cases) {
-    mainfx::ShapeSpline s(c.text, c.dimension);
+    curves::ShapeSpline s(c.text, c.dimension);
     ASSERT_NE(s.spline, nullptr);
     EXPECT_EQ(s.spline->type, c.type) << c.text;
     EXPECT_EQ(s.loopMode, c.loop) << c.text;
@@ -214,7 +214,7 @@ TEST(ShapeSpline, ReadsItsDescription) {
 
 TEST(ShapeSpline, SamplesThroughItsOwnLoop) {
   // Linear from 5 at time 0 to 7 at time 4, ping-pong between 0 and 4.
-  mainfx::ShapeSpline s("type linear loop pingpong loopend 4 key 0 0 5 0 0 0 key 1 4 7 0 0 0", 1);
+  curves::ShapeSpline s("type linear loop pingpong loopend 4 key 0 0 5 0 0 0 key 1 4 7 0 0 0", 1);
   const struct {
     float time, value;
   } cases[] = {{-1, 5}, {0, 5}, {2, 6}, {4, 7}, {5, 6.5f}, {8, 5}, {9, 5.5f}};

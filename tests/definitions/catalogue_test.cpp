@@ -1,12 +1,25 @@
-// The checks the document tests rely on, run on small good and corrupt
-// samples, so that a document fault cannot slip through a lenient check.
+// The engine's definition reader on small good and corrupt samples, and the
+// checks of the stored text beside it, so that a document fault cannot slip
+// through a lenient check.
 #include <gtest/gtest.h>
 
-#include "catalogue.h"
+#include <cstdint>
+
+#include "fxengine/catalogue.h"
+#include "plugin_documents.h"
 
 namespace {
 
-using fxtest::Catalogue;
+using fxe::Catalogue;
+
+// A problem report that mentions `expected`, or none at all when `expected` is empty.
+void expectProblem(const std::string& problem, const char* expected, const std::string& what) {
+  if (*expected == '\0') {
+    EXPECT_EQ(problem, "") << what;
+  } else {
+    EXPECT_NE(problem.find(expected), std::string::npos) << what << ": " << problem;
+  }
+}
 
 TEST(definitions_CatalogueReader, NumbersInputsAcrossInitAndRuntimeAndOutputsApart) {
   const char* text =
@@ -24,22 +37,27 @@ TEST(definitions_CatalogueReader, NumbersInputsAcrossInitAndRuntimeAndOutputsApa
       "</defdoc>\r\n";
   Catalogue c;
   std::string error;
-  ASSERT_TRUE(fxtest::ReadCatalogue(text, c, error)) << error;
-  ASSERT_EQ(c.declarations.size(), 2u);
-  const fxtest::Declaration& d = c.declarations[0];
-  EXPECT_EQ(d.type(), "two");
+  ASSERT_TRUE(fxe::ReadDefinitions(text, 0, c, error)) << error;
+  ASSERT_EQ(c.types.size(), 2u);
+  const fxe::TypeDef& d = *c.types[0];
+  EXPECT_EQ(d.name, "two");
   ASSERT_EQ(d.inputs.size(), 4u);
   EXPECT_EQ(d.inputs[2].name, "r0");  // the first runtime property follows the init ones
   EXPECT_EQ(d.inputs[2].section, "runtime");
+  EXPECT_EQ(d.inputs[2].number, 2u);
   EXPECT_EQ(*d.inputs[2].description, "d");
+  EXPECT_FALSE(d.inputs[1].description.has_value());
   EXPECT_FALSE(d.inputs[1].defaultText.has_value());
   EXPECT_EQ(*d.inputs[3].defaultText, "");  // an empty default is still a default
   ASSERT_EQ(d.outputs.size(), 1u);
   EXPECT_EQ(d.outputs[0].name, "o0");
   EXPECT_EQ(*d.description, "Two of each");
   EXPECT_EQ(fxtest::CollapseBlanks(*d.help), "two lines");
-  EXPECT_TRUE(c.declarations[1].children.empty());
-  EXPECT_EQ(*c.declarations[1].attribute("provides"), "openglcontext");
+  EXPECT_EQ(d.children, (std::vector<std::string>{"description", "init", "runtime", "output", "help"}));
+  EXPECT_TRUE(c.types[1]->children.empty());
+  EXPECT_FALSE(c.types[1]->description.has_value());
+  EXPECT_FALSE(c.types[1]->help.has_value());
+  EXPECT_EQ(c.types[1]->provides, "openglcontext");
 }
 
 TEST(definitions_CatalogueReader, RefusesDocumentsOfAnotherShape) {
@@ -48,66 +66,61 @@ TEST(definitions_CatalogueReader, RefusesDocumentsOfAnotherShape) {
     const char* text;
     const char* errorMentions;
   } cases[] = {
-      {"not XML", "<defdoc><effectdef", "does not parse"},
-      {"other root", "<doc></doc>", "root"},
-      {"two roots", "<defdoc/><defdoc/>", "root"},
-      {"comment", "<defdoc><!-- x --></defdoc>", "non-element"},
-      {"declaration", "<?xml version=\"1.0\"?><defdoc/>", "non-element"},
+      {"not XML", "<defdoc><effectdef", "line 1: malformed XML"},
+      {"other root", "<doc></doc>", "line 1: the root element is 'doc', not 'defdoc'"},
+      {"two roots", "<defdoc/><defdoc/>", "line 1: a second root element 'defdoc'"},
+      {"comment", "<defdoc><!-- x --></defdoc>", "line 1: a comment"},
+      {"declaration", "<?xml version=\"1.0\"?><defdoc/>", "line 1: an XML declaration"},
       {"upper-case element", "<defdoc><EffectDef type=\"a\" compatible=\"all\" version=\"1.0\"/></defdoc>",
-       "unexpected element"},
-      {"attribute order",
-       "<defdoc><effectdef compatible=\"all\" type=\"a\" version=\"1.0\"/></defdoc>", "attributes"},
+       "unknown element 'EffectDef' in 'defdoc'"},
       {"options on a context",
        "<defdoc><contextdef type=\"a\" compatible=\"all\" version=\"1.0\" options=\"recvmsg\"/></defdoc>",
-       "attributes"},
+       "contextdef 'a': only an effectdef takes options"},
       {"context without provides",
-       "<defdoc><contextdef type=\"a\" compatible=\"all\" version=\"1.0\"/></defdoc>", "attributes"},
+       "<defdoc><contextdef type=\"a\" compatible=\"all\" version=\"1.0\"/></defdoc>",
+       "contextdef 'a': no 'provides' attribute"},
       {"runtime before init",
        "<defdoc><effectdef type=\"a\" compatible=\"all\" version=\"1.0\"><runtime/><init/></effectdef></defdoc>",
-       "out of order"},
+       "effectdef 'a': 'init' after 'runtime'"},
       {"two descriptions",
        "<defdoc><effectdef type=\"a\" compatible=\"all\" version=\"1.0\"><description>x</description>"
        "<description>y</description></effectdef></defdoc>",
-       "out of order"},
+       "effectdef 'a': a second 'description'"},
       {"help before output",
        "<defdoc><effectdef type=\"a\" compatible=\"all\" version=\"1.0\"><help>h</help><output/>"
        "</effectdef></defdoc>",
-       "out of order"},
+       "effectdef 'a': 'output' after 'help'"},
       {"unknown child",
        "<defdoc><effectdef type=\"a\" compatible=\"all\" version=\"1.0\"><inputs/></effectdef></defdoc>",
-       "unknown child"},
+       "effectdef 'a': unknown element 'inputs'"},
       {"property with content",
        "<defdoc><effectdef type=\"a\" compatible=\"all\" version=\"1.0\"><init>"
        "<propertydef name=\"x\" type=\"int\">1</propertydef></init></effectdef></defdoc>",
-       "empty element"},
+       "propertydef 'x': a propertydef is an empty element"},
       {"property without type",
        "<defdoc><effectdef type=\"a\" compatible=\"all\" version=\"1.0\"><init>"
        "<propertydef name=\"x\"/></init></effectdef></defdoc>",
-       "name and type"},
-      {"default after description",
-       "<defdoc><effectdef type=\"a\" compatible=\"all\" version=\"1.0\"><init>"
-       "<propertydef name=\"x\" type=\"int\" description=\"d\" default=\"1\"/></init></effectdef></defdoc>",
-       "out of order"},
+       "propertydef 'x': no type"},
       {"unknown property attribute",
        "<defdoc><effectdef type=\"a\" compatible=\"all\" version=\"1.0\"><init>"
        "<propertydef name=\"x\" type=\"int\" value=\"1\"/></init></effectdef></defdoc>",
-       "unknown attribute"},
+       "propertydef 'x': unknown attribute 'value'"},
       {"text in a section",
        "<defdoc><effectdef type=\"a\" compatible=\"all\" version=\"1.0\"><init>x</init></effectdef></defdoc>",
-       "unexpected text"},
+       "effectdef 'a': text inside 'init'"},
       {"description over two lines",
        "<defdoc><effectdef type=\"a\" compatible=\"all\" version=\"1.0\"><description>x\r\ny</description>"
        "</effectdef></defdoc>",
-       "more than one line"},
+       "effectdef 'a': the description is more than one line"},
       {"element in help",
        "<defdoc><effectdef type=\"a\" compatible=\"all\" version=\"1.0\"><help>x<b/></help>"
        "</effectdef></defdoc>",
-       "more than text"},
+       "effectdef 'a': element 'b' inside 'help'"},
   };
   for (const Case& c : cases) {
     Catalogue out;
     std::string error;
-    EXPECT_FALSE(fxtest::ReadCatalogue(c.text, out, error)) << c.what;
+    EXPECT_FALSE(fxe::ReadDefinitions(c.text, 0, out, error)) << c.what;
     EXPECT_NE(error.find(c.errorMentions), std::string::npos) << c.what << ": " << error;
   }
 }
@@ -166,41 +179,93 @@ TEST(definitions_DefaultText, FitsOnlyTheTextFormOfItsType) {
       {"Float", "1", false},
   };
   for (const Case& c : cases) {
+    // A type text that names no property type fits no default.
+    fxe::PropertyType type;
     std::string why;
-    EXPECT_EQ(fxtest::DefaultFitsType(c.type, c.text, why), c.fits)
-        << c.type << " '" << c.text << "': " << why;
+    uint8_t value[fxe::kMaxPlainValue];
+    const bool fits = fxe::ParsePropertyType(c.type, type, why) && fxe::parseDefault(type, c.text, value, why);
+    EXPECT_EQ(fits, c.fits) << c.type << " '" << c.text << "': " << why;
     if (!c.fits) {
       EXPECT_FALSE(why.empty()) << c.type << " '" << c.text << "'";
     }
   }
 }
 
+// The stored text: line ends are the build's business and checked on the
+// text; the rest (plain ASCII, no markup beyond elements) is the reader's.
 TEST(definitions_StoredText, OnlyPrintableAsciiWithCrLfAndNoMarkup) {
   struct Case {
     const char* text;
-    const char* problem;  // empty when the text passes
+    const char* lineEnds;  // what lineEndProblem reports; empty when the text passes
+    const char* reader;    // what the reader reports; empty when it reads the text
   } cases[] = {
-      {"<defdoc>\r\n</defdoc>\r\n", ""},
-      {"<defdoc></defdoc>", ""},
-      {"", "empty"},
-      {"<defdoc>\n</defdoc>", "LF without CR at byte 8"},
-      {"<defdoc>\r</defdoc>", "CR without LF at byte 8"},
-      {"<defdoc>\r\n\n</defdoc>", "LF without CR at byte 10"},
-      {"<defdoc>\t</defdoc>", ""},
-      {"<defdoc>\x01</defdoc>", "outside printable ASCII"},
-      {"<defdoc>\xe9</defdoc>", "byte 233"},
-      {"<defdoc>a &amp; b</defdoc>", "entity reference"},
-      {"<!-- c --><defdoc/>", "comment"},
-      {"<?xml version=\"1.0\"?><defdoc/>", "declaration"},
+      {"<defdoc>\r\n</defdoc>\r\n", "", ""},
+      {"<defdoc></defdoc>", "", ""},
+      {"", "empty", "line 1: no root element"},
+      {"<defdoc>\n</defdoc>", "LF without CR at byte 8", ""},
+      {"<defdoc>\r</defdoc>", "CR without LF at byte 8", ""},
+      {"<defdoc>\r\n\n</defdoc>", "LF without CR at byte 10", ""},
+      {"<defdoc>\t</defdoc>", "", ""},
+      {"<defdoc>\x01</defdoc>", "", "line 1: byte 0x01 is not printable ASCII"},
+      {"<defdoc>\xe9</defdoc>", "", "line 1: byte 0xe9 is not printable ASCII"},
+      {"<defdoc>a &amp; b</defdoc>", "", "line 1: an entity reference"},
+      {"<!-- c --><defdoc/>", "", "line 1: a comment"},
+      {"<?xml version=\"1.0\"?><defdoc/>", "", "line 1: an XML declaration"},
   };
   for (const Case& c : cases) {
-    std::string problem = fxtest::PlainTextProblem(c.text);
-    if (*c.problem == '\0') {
-      EXPECT_EQ(problem, "") << c.text;
+    expectProblem(fxtest::lineEndProblem(c.text), c.lineEnds, c.text);
+    Catalogue out;
+    std::string error;
+    const bool read = fxe::ReadDefinitions(c.text, 0, out, error);
+    if (*c.reader == '\0') {
+      EXPECT_TRUE(read) << c.text << ": " << error;
     } else {
-      EXPECT_NE(problem.find(c.problem), std::string::npos) << c.text << ": " << problem;
+      EXPECT_FALSE(read) << c.text;
+      EXPECT_EQ(error.rfind(c.reader, 0), 0u) << c.text << ": " << error;
     }
   }
+}
+
+// XML gives attribute order no meaning, so the reader takes any order; the
+// stored documents keep the listed one, which the layout check enforces.
+TEST(definitions_StoredText, AttributesInAnyOrderReadButOnlyTheListedOrderIsStored) {
+  struct Case {
+    const char* what;
+    const char* text;
+    const char* layout;  // what attributeLayoutProblem mentions; empty when the text passes
+  } cases[] = {
+      {"listed order",
+       "<defdoc><effectdef type=\"a\" compatible=\"all\" version=\"1.0\" options=\"recvmsg\"><init>"
+       "<propertydef name=\"x\" type=\"int\" default=\"1\" description=\"d\"/></init></effectdef>"
+       "<contextdef type=\"c\" compatible=\"document\" version=\"1.0\" provides=\"openglcontext\"/></defdoc>",
+       ""},
+      {"declaration attributes",
+       "<defdoc><effectdef compatible=\"all\" type=\"a\" version=\"1.0\"/></defdoc>",
+       "attribute 'type' out of the listed order"},
+      {"provides before version",
+       "<defdoc><contextdef type=\"c\" compatible=\"document\" provides=\"q3dcontext\" version=\"1.0\"/></defdoc>",
+       "attribute 'version' out of the listed order"},
+      {"default after description",
+       "<defdoc><effectdef type=\"a\" compatible=\"all\" version=\"1.0\"><init>"
+       "<propertydef name=\"x\" type=\"int\" description=\"d\" default=\"1\"/></init></effectdef></defdoc>",
+       "attribute 'default' out of the listed order"},
+      {"single quotes",
+       "<defdoc><effectdef type='a' compatible=\"all\" version=\"1.0\"/></defdoc>",
+       "attribute 'type' is not in double quotes"},
+  };
+  for (const Case& c : cases) {
+    Catalogue out;
+    std::string error;
+    EXPECT_TRUE(fxe::ReadDefinitions(c.text, 0, out, error)) << c.what << ": " << error;
+    expectProblem(fxtest::attributeLayoutProblem(c.text), c.layout, c.what);
+  }
+  // The values arrive whatever the order.
+  Catalogue out;
+  std::string error;
+  ASSERT_TRUE(fxe::ReadDefinitions(cases[3].text, 0, out, error)) << error;
+  const fxe::PropertyDef& x = out.find("a")->inputs.at(0);
+  EXPECT_EQ(*x.defaultText, "1");
+  EXPECT_EQ(*x.description, "d");
 }
 
 }  // namespace

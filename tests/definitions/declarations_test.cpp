@@ -111,7 +111,7 @@ TEST(definitions_Declarations, EachDocumentDeclaresItsTypesInOrder) {
     const fxtest::PluginDocument& doc = fxtest::DocumentOfPlugin(c.library);
     ASSERT_EQ(doc.error, "") << c.library;
     std::vector<std::string> types;
-    for (const fxtest::Declaration& d : doc.catalogue.declarations) types.push_back(d.type());
+    for (const auto& t : doc.catalogue.types) types.push_back(t->name);
     std::vector<std::string> expected = ExpectedTypes(c.library);
     EXPECT_EQ(types.size(), c.count) << c.library;
     ASSERT_EQ(expected.size(), c.count) << c.library;
@@ -126,27 +126,26 @@ TEST(definitions_Declarations, KindPlacementVersionAndOptionsOfEveryType) {
   for (const Expected& e : kDeclarations) {
     const fxtest::PluginDocument& doc = fxtest::DocumentOfPlugin(e.library);
     ASSERT_EQ(doc.error, "") << e.library;
-    const fxtest::Declaration* d = doc.catalogue.find(e.type);
+    const fxe::TypeDef* d = doc.catalogue.find(e.type);
     ASSERT_NE(d, nullptr) << e.type;
-    EXPECT_EQ(d->element, e.element) << e.type;
-    ASSERT_NE(d->attribute("compatible"), nullptr) << e.type;
-    EXPECT_EQ(*d->attribute("compatible"), e.compatible) << e.type;
-    ASSERT_NE(d->attribute("version"), nullptr) << e.type;
-    EXPECT_EQ(*d->attribute("version"), "1.0") << e.type;
+    EXPECT_EQ(d->isContext ? C : E, std::string(e.element)) << e.type;
+    EXPECT_EQ(d->compatible, e.compatible) << e.type;
+    EXPECT_EQ(d->version, "1.0") << e.type;
+    // The reader requires provides on a contextdef and refuses it on an
+    // effectdef; options absent reads as empty.
     const char* extra = std::string(e.element) == C ? "provides" : "options";
-    const std::string* value = d->attribute(extra);
+    const std::string& value = d->isContext ? d->provides : d->options;
     if (e.providesOrOptions) {
-      ASSERT_NE(value, nullptr) << e.type << " lacks " << extra;
-      EXPECT_EQ(*value, e.providesOrOptions) << e.type;
+      EXPECT_EQ(value, e.providesOrOptions) << e.type << " " << extra;
     } else {
-      EXPECT_EQ(value, nullptr) << e.type << " has " << extra << "=\"" << *value << "\"";
+      EXPECT_EQ(value, "") << e.type << " has " << extra << "=\"" << value << "\"";
     }
   }
 }
 
 TEST(definitions_Declarations, InputAndOutputCountsOfEveryType) {
   for (const Expected& e : kDeclarations) {
-    const fxtest::Declaration* d = fxtest::DocumentOfPlugin(e.library).catalogue.find(e.type);
+    const fxe::TypeDef* d = fxtest::DocumentOfPlugin(e.library).catalogue.find(e.type);
     ASSERT_NE(d, nullptr) << e.type;
     EXPECT_EQ(d->inputs.size(), static_cast<size_t>(e.inputs)) << e.type;
     EXPECT_EQ(d->outputs.size(), static_cast<size_t>(e.outputs)) << e.type;
@@ -155,7 +154,7 @@ TEST(definitions_Declarations, InputAndOutputCountsOfEveryType) {
 
 TEST(definitions_Declarations, DescriptionLineOfEveryType) {
   for (const Expected& e : kDeclarations) {
-    const fxtest::Declaration* d = fxtest::DocumentOfPlugin(e.library).catalogue.find(e.type);
+    const fxe::TypeDef* d = fxtest::DocumentOfPlugin(e.library).catalogue.find(e.type);
     ASSERT_NE(d, nullptr) << e.type;
     if (!e.description) {
       EXPECT_FALSE(d->description.has_value()) << e.type << ": \"" << *d->description << "\"";
@@ -170,7 +169,7 @@ TEST(definitions_Declarations, DescriptionLineOfEveryType) {
 }
 
 TEST(definitions_Declarations, ScenesEffectsContextHasNoChildren) {
-  const fxtest::Declaration* d = fxtest::DocumentOfPlugin("mainfx").catalogue.find("q3deffects");
+  const fxe::TypeDef* d = fxtest::DocumentOfPlugin("mainfx").catalogue.find("q3deffects");
   ASSERT_NE(d, nullptr);
   EXPECT_TRUE(d->children.empty());
 }
@@ -201,7 +200,7 @@ TEST(definitions_Declarations, HelpTextsOfThePlayersAndSplines) {
   std::set<std::string> withHelp;
   for (const Case& c : cases) {
     withHelp.insert(c.type);
-    const fxtest::Declaration* d = fxtest::DocumentOfPlugin("mainfx").catalogue.find(c.type);
+    const fxe::TypeDef* d = fxtest::DocumentOfPlugin("mainfx").catalogue.find(c.type);
     ASSERT_NE(d, nullptr) << c.type;
     ASSERT_TRUE(d->help.has_value()) << c.type;
     std::string help = fxtest::CollapseBlanks(*d->help);
@@ -216,7 +215,7 @@ TEST(definitions_Declarations, HelpTextsOfThePlayersAndSplines) {
   // No other declaration carries a help text.
   for (const Expected& e : kDeclarations) {
     if (withHelp.count(e.type)) continue;
-    const fxtest::Declaration* d = fxtest::DocumentOfPlugin(e.library).catalogue.find(e.type);
+    const fxe::TypeDef* d = fxtest::DocumentOfPlugin(e.library).catalogue.find(e.type);
     ASSERT_NE(d, nullptr) << e.type;
     EXPECT_FALSE(d->help.has_value()) << e.type;
   }

@@ -14,7 +14,10 @@ class definitions_StoredDocument : public ::testing::TestWithParam<const char*> 
 TEST_P(definitions_StoredDocument, IsPlainAsciiWithCrLfLineEnds) {
   const fxtest::PluginDocument& doc = fxtest::DocumentOfPlugin(GetParam());
   ASSERT_NE(doc.text, nullptr) << doc.error;
-  EXPECT_EQ(fxtest::PlainTextProblem(doc.text), "");
+  EXPECT_EQ(fxtest::lineEndProblem(doc.text), "");
+  // The reader refuses bytes outside printable ASCII, comments, declarations
+  // and entity references, so a document it reads is plain text.
+  EXPECT_EQ(doc.error, "");
   // The build converts the source's line ends; a document of one line would
   // pass the check above without showing that the conversion ran.
   EXPECT_NE(std::strstr(doc.text, "\r\n"), nullptr);
@@ -24,7 +27,13 @@ TEST_P(definitions_StoredDocument, IsPlainAsciiWithCrLfLineEnds) {
 TEST_P(definitions_StoredDocument, ReadsAsADefinitionDocument) {
   const fxtest::PluginDocument& doc = fxtest::DocumentOfPlugin(GetParam());
   EXPECT_EQ(doc.error, "");
-  EXPECT_FALSE(doc.catalogue.declarations.empty());
+  EXPECT_FALSE(doc.catalogue.types.empty());
+}
+
+TEST_P(definitions_StoredDocument, WritesAttributesDoubleQuotedInTheListedOrder) {
+  const fxtest::PluginDocument& doc = fxtest::DocumentOfPlugin(GetParam());
+  ASSERT_NE(doc.text, nullptr) << doc.error;
+  EXPECT_EQ(fxtest::attributeLayoutProblem(doc.text), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Plugins, definitions_StoredDocument, ::testing::Values("mainfx", "morefx", "extrafx"),

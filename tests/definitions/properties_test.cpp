@@ -3,6 +3,7 @@
 // come down unchanged.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <set>
 
 #include "plugin_documents.h"
@@ -169,14 +170,15 @@ TEST(definitions_Properties, NumberedAsTheEffectsFindThem) {
     std::string at = std::string(r.type) + " " + r.section + " " + std::to_string(r.index);
     const fxtest::PluginDocument& doc = fxtest::DocumentOfPlugin(r.library);
     ASSERT_EQ(doc.error, "") << r.library;
-    const fxtest::Declaration* d = doc.catalogue.find(r.type);
+    const fxe::TypeDef* d = doc.catalogue.find(r.type);
     ASSERT_NE(d, nullptr) << r.type;
     const auto& list = std::string(r.section) == "output" ? d->outputs : d->inputs;
     ASSERT_LT(static_cast<size_t>(r.index), list.size()) << at;
-    const fxtest::PropertyDef& p = list[r.index];
+    const fxe::PropertyDef& p = list[r.index];
     EXPECT_EQ(p.section, r.section) << at;
+    EXPECT_EQ(p.number, static_cast<uint32_t>(r.index)) << at;
     EXPECT_EQ(p.name, r.name) << at;
-    EXPECT_EQ(p.type, r.propertyType) << at;
+    EXPECT_EQ(p.type.text, r.propertyType) << at;
     if (r.defaultText) {
       ASSERT_TRUE(p.defaultText.has_value()) << at << " has no default";
       EXPECT_EQ(*p.defaultText, r.defaultText) << at;
@@ -190,11 +192,11 @@ TEST(definitions_Properties, InitInputsComeBeforeRuntimeInputs) {
   // The numbering depends on it: a runtime input numbered before an init one
   // would move every init input the effect reads.
   for (const char* library : kLibraries) {
-    for (const fxtest::Declaration& d : fxtest::DocumentOfPlugin(library).catalogue.declarations) {
+    for (const auto& d : fxtest::DocumentOfPlugin(library).catalogue.types) {
       bool runtimeSeen = false;
-      for (const fxtest::PropertyDef& p : d.inputs) {
+      for (const fxe::PropertyDef& p : d->inputs) {
         if (p.section == "runtime") runtimeSeen = true;
-        else EXPECT_FALSE(runtimeSeen) << d.type() << " input " << p.name;
+        else EXPECT_FALSE(runtimeSeen) << d->name << " input " << p.name;
       }
     }
   }
@@ -205,16 +207,18 @@ TEST(definitions_Properties, EveryTypeKnownAndEveryDefaultFitsItsType) {
   for (const char* library : kLibraries) {
     const fxtest::PluginDocument& doc = fxtest::DocumentOfPlugin(library);
     ASSERT_EQ(doc.error, "") << library;
-    for (const fxtest::Declaration& d : doc.catalogue.declarations) {
-      std::vector<const fxtest::PropertyDef*> all;
-      for (const auto& p : d.inputs) all.push_back(&p);
-      for (const auto& p : d.outputs) all.push_back(&p);
-      for (const fxtest::PropertyDef* p : all) {
-        std::string at = d.type() + "." + p->name;
-        EXPECT_TRUE(fxtest::IsPropertyType(p->type)) << at << ": " << p->type;
-        if (!p->defaultText) continue;
+    for (const auto& d : doc.catalogue.types) {
+      std::vector<const fxe::PropertyDef*> all;
+      for (const auto& p : d->inputs) all.push_back(&p);
+      for (const auto& p : d->outputs) all.push_back(&p);
+      for (const fxe::PropertyDef* p : all) {
+        std::string at = d->name + "." + p->name;
+        fxe::PropertyType type;
         std::string why;
-        EXPECT_TRUE(fxtest::DefaultFitsType(p->type, *p->defaultText, why)) << at << ": " << why;
+        EXPECT_TRUE(fxe::ParsePropertyType(p->type.text, type, why)) << at << ": " << p->type.text << ": " << why;
+        if (!p->defaultText) continue;
+        uint8_t value[fxe::kMaxPlainValue];
+        EXPECT_TRUE(fxe::parseDefault(type, *p->defaultText, value, why)) << at << ": " << why;
         ++checked;
       }
     }
@@ -224,14 +228,14 @@ TEST(definitions_Properties, EveryTypeKnownAndEveryDefaultFitsItsType) {
 
 TEST(definitions_Properties, NamesAreLowerCaseAndUniqueWithinADeclaration) {
   for (const char* library : kLibraries) {
-    for (const fxtest::Declaration& d : fxtest::DocumentOfPlugin(library).catalogue.declarations) {
+    for (const auto& d : fxtest::DocumentOfPlugin(library).catalogue.types) {
       std::set<std::string> names;
-      for (const auto* list : {&d.inputs, &d.outputs}) {
-        for (const fxtest::PropertyDef& p : *list) {
-          EXPECT_TRUE(names.insert(p.name).second) << d.type() << " declares " << p.name << " twice";
+      for (const auto* list : {&d->inputs, &d->outputs}) {
+        for (const fxe::PropertyDef& p : *list) {
+          EXPECT_TRUE(names.insert(p.name).second) << d->name << " declares " << p.name << " twice";
           for (char c : p.name)
             EXPECT_TRUE((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-')
-                << d.type() << "." << p.name;
+                << d->name << "." << p.name;
         }
       }
     }
@@ -290,11 +294,11 @@ TEST(definitions_Properties, DescriptionTextsHandedDown) {
       {"extrafx", "pantaline", "rotation", "Rotation."},
   };
   for (const Case& c : cases) {
-    const fxtest::Declaration* d = fxtest::DocumentOfPlugin(c.library).catalogue.find(c.type);
+    const fxe::TypeDef* d = fxtest::DocumentOfPlugin(c.library).catalogue.find(c.type);
     ASSERT_NE(d, nullptr) << c.type;
-    const fxtest::PropertyDef* found = nullptr;
+    const fxe::PropertyDef* found = nullptr;
     for (const auto* list : {&d->inputs, &d->outputs})
-      for (const fxtest::PropertyDef& p : *list)
+      for (const fxe::PropertyDef& p : *list)
         if (p.name == c.name) found = &p;
     ASSERT_NE(found, nullptr) << c.type << "." << c.name;
     if (c.description) {

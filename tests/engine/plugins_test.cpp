@@ -53,7 +53,7 @@ TEST(PluginSets, FailuresNameTheFileAndTheReason) {
        enginetest::BrokenDirectory("noexport") + "/recorder_noexport.so: ", "lacks the export 'qfxRender'"},
       {enginetest::BrokenDirectory("baddoc"),
        enginetest::BrokenDirectory("baddoc") + "/recorder_baddoc.so: ",
-       "definition document: line 5: malformed XML"},
+       "definition document: line 5: malformed XML: Start-end tags mismatch"},
       {twice.path(), twice.path() + "/b.so: ",
        "type 'scope' is already declared by " + twice.path() + "/a.so"},
   };

@@ -7,12 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "extrafx/extrudeklegg/turtle.h"
-#include "extrafx/extrudeklegg/turtle_commands.h"
+#include "turtle/turtle.h"
+#include "turtle/turtle_commands.h"
 
 namespace {
 
-namespace turtle = extrafx::turtle;
 using turtle::Command;
 
 // ---------------------------------------------------------------------------

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "drawing/drawing_checks.h"
-#include "morefx/mandelzoom/zoom_field.h"
+#include "zoom/zoom_field.h"
 #include "support/effect_harness.h"
 #include "support/gl_fixture.h"
 #include "violib/violib.h"
@@ -64,7 +64,7 @@ TEST_F(MoreEffects, MandelzoomHeightsAndColoursComeFromOneCount) {
     e.set<float>("scale", c.scale);
     e.bindContexts();
     ASSERT_EQ(e.init(), 1);
-    const std::vector<morefx::zoom::Rgb> palette = morefx::zoom::BuildPalette(c.level);
+    const std::vector<zoom::Rgb> palette = zoom::BuildPalette(c.level);
 
     int32_t result = 0;
     const std::vector<ZoomVertex> drawn = ZoomVertices(e, &result);
@@ -82,7 +82,7 @@ TEST_F(MoreEffects, MandelzoomHeightsAndColoursComeFromOneCount) {
       ASSERT_GE(count, 0);
       ASSERT_LT(count, c.level);
       ASSERT_NEAR(v.z, count * double(c.scale) / c.level, 2e-3);
-      const morefx::zoom::Rgb& p = palette[size_t(count)];
+      const zoom::Rgb& p = palette[size_t(count)];
       ASSERT_NEAR(v.colour.r, p[0], 2e-3);
       ASSERT_NEAR(v.colour.g, p[1], 2e-3);
       ASSERT_NEAR(v.colour.b, p[2], 2e-3);

@@ -6,15 +6,15 @@
 #include <cmath>
 #include <vector>
 
-#include "morefx/metaface/threshold_clip.h"
+#include "clip/threshold_clip.h"
 
 namespace {
 
-using morefx::ClipVertex;
+using clip::ClipVertex;
 
 // A 4 x 1 field: column 0 reads 0.75, column 1 0.25, column 2 0.5, column 3 0.
 const uint8_t kPixels[16] = {192, 0, 0, 0, 64, 0, 0, 0, 128, 0, 0, 0, 0, 0, 0, 0};
-const morefx::FieldMap kField{4, 1, kPixels};
+const clip::FieldMap kField{4, 1, kPixels};
 
 // The normal whose x picks `column` under the identity rotation.
 float ColumnX(int column) { return (2 * column + 1) / 4.0f - 1; }
@@ -32,7 +32,7 @@ std::vector<std::vector<float>> Clip(const Triangle& t, float threshold, bool wi
   fx::Matrix4 identity;
   fx::MatrixIdentity(identity);
   std::vector<ClipVertex> out;
-  morefx::ClipTriangles(out, 1, t.positions.data(), t.normals.data(), withTexcoords ? t.texcoords.data() : nullptr,
+  clip::ClipTriangles(out, 1, t.positions.data(), t.normals.data(), withTexcoords ? t.texcoords.data() : nullptr,
                         identity, kField, threshold);
   std::vector<std::vector<float>> result;
   for (const ClipVertex& v : out) result.push_back({v.x, v.y, v.u, v.v});
@@ -78,19 +78,19 @@ TEST(ThresholdClip, ListsItCannotCut) {
   fx::Matrix4 identity;
   fx::MatrixIdentity(identity);
   std::vector<ClipVertex> out = {ClipVertex{}};
-  morefx::ClipTriangles(out, 1, t.positions.data(), nullptr, nullptr, identity, kField, 0.5f);
+  clip::ClipTriangles(out, 1, t.positions.data(), nullptr, nullptr, identity, kField, 0.5f);
   EXPECT_TRUE(out.empty());  // no normals: nothing to read the field with
-  morefx::ClipTriangles(out, 0, t.positions.data(), t.normals.data(), nullptr, identity, kField, 0.5f);
+  clip::ClipTriangles(out, 0, t.positions.data(), t.normals.data(), nullptr, identity, kField, 0.5f);
   EXPECT_TRUE(out.empty());
-  morefx::ClipTriangles(out, -4, t.positions.data(), t.normals.data(), nullptr, identity, kField, 0.5f);
+  clip::ClipTriangles(out, -4, t.positions.data(), t.normals.data(), nullptr, identity, kField, 0.5f);
   EXPECT_TRUE(out.empty());
   // Without texture coordinates every vertex gets (0, 0).
   EXPECT_EQ(Clip(t, 0.5f, false)[1], (std::vector<float>{4, 0, 0, 0}));
   // An empty field reads 0 everywhere.
-  const morefx::FieldMap empty{0, 0, nullptr};
-  morefx::ClipTriangles(out, 1, t.positions.data(), t.normals.data(), nullptr, identity, empty, -0.5f);
+  const clip::FieldMap empty{0, 0, nullptr};
+  clip::ClipTriangles(out, 1, t.positions.data(), t.normals.data(), nullptr, identity, empty, -0.5f);
   EXPECT_EQ(out.size(), 3u);
-  morefx::ClipTriangles(out, 1, t.positions.data(), t.normals.data(), nullptr, identity, empty, 0.0f);
+  clip::ClipTriangles(out, 1, t.positions.data(), t.normals.data(), nullptr, identity, empty, 0.0f);
   EXPECT_TRUE(out.empty());
 }
 

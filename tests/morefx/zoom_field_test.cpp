@@ -8,13 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "morefx/mandelzoom/palette_spline.h"
-#include "morefx/mandelzoom/zoom_field.h"
+#include "zoom/palette_spline.h"
+#include "zoom/zoom_field.h"
 
 namespace {
 
-namespace zoom = morefx::zoom;
-using morefx::PaletteSpline;
+using zoom::PaletteSpline;
 
 // ---------------------------------------------------------------------------
 // Palette

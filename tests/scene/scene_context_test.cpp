@@ -345,7 +345,7 @@ TEST_F(SceneContext, ResourceWithoutDataPublishesNothing) {
 
 // ---- Materials and lights -----------------------------------------------------------------------
 
-TEST_F(SceneContext, ReflectionOnlyMaterialDrawsWithoutDepthTest) {
+TEST_F(SceneContext, MaterialsReflectionOnlyWithoutDepthTestAndOtherPrimitivesUndrawn) {
   // A red square in front (mesh 1) and a larger green one behind it (mesh 2), whose
   // material has only a reflection map of a white texture: drawn later, it covers the
   // red one although it lies behind.
@@ -362,6 +362,11 @@ TEST_F(SceneContext, ReflectionOnlyMaterialDrawsWithoutDepthTest) {
   f.add(Transform(1));
   f.add(Square(2, 1.5f, 0, 1));
   f.add(Transform(2));
+  // Last, a group of another primitive: its blue material is applied, nothing is drawn.
+  f.add(Paint(2, 0, 0, 1));
+  auto& other = f.add(Square(3, 2, 2, 2));
+  other.groups[0].primitive = 0;
+  f.add(Transform(3));
   f.add(Camera(10));
   f.add(Transform(10, 0, 0, 5));
   SceneEffect s(f.bytes());
@@ -369,10 +374,16 @@ TEST_F(SceneContext, ReflectionOnlyMaterialDrawsWithoutDepthTest) {
   EXPECT_FALSE(s.scene()->material(0)->noDepthTest);
   EXPECT_TRUE(s.scene()->material(1)->noDepthTest);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-  s.frame(0);
+  s.frame(0, [] {
+    GLfloat colour[4];
+    glGetFloatv(GL_CURRENT_COLOR, colour);
+    EXPECT_EQ(colour[2], 1);
+    EXPECT_EQ(colour[1], 0);
+  });
   const Pixel middle = pixelAt(32, 32);
   EXPECT_GT(middle.g, 200);
   EXPECT_LT(middle.r, 20);
+  EXPECT_LT(middle.b, 20);
 }
 
 TEST_F(SceneContext, SpotLightsKeepTheirCone) {

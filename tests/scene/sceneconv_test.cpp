@@ -45,6 +45,8 @@ class SceneConv : public ::testing::Test {
     std::ifstream in(p, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), {}};
   }
+
+ public:
   void write(const std::string& name, const std::string& text) {
     std::ofstream(dir / name, std::ios::binary) << text;
   }
@@ -211,7 +213,8 @@ TEST_F(SceneConv, GltfCubeCameraAndAnimatedNode) {
       << info.out;
 }
 
-TEST_F(SceneConv, ObjCubeWithMaterialTextureAndUnsupportedLines) {
+// An OBJ cube with one line, material "red" (half transparent) and a 2 x 2 texture.
+void WriteObjCube(SceneConv& t) {
   std::string obj = "mtllib cube.mtl\n";
   const std::vector<float> corners = CubeTriangles();
   for (size_t i = 0; i < corners.size(); i += 3)
@@ -222,11 +225,15 @@ TEST_F(SceneConv, ObjCubeWithMaterialTextureAndUnsupportedLines) {
   for (int f = 0; f < 12; ++f)
     obj += "f " + std::to_string(3 * f + 1) + "/1 " + std::to_string(3 * f + 2) + "/2 " + std::to_string(3 * f + 3) + "/3\n";
   obj += "l 1 2\n";
-  write("cube.obj", obj);
-  write("cube.mtl", "newmtl red\nKd 1 0 0\nKa 0.1 0.1 0.1\nd 0.5\nmap_Kd checker.ppm\n");
+  t.write("cube.obj", obj);
+  t.write("cube.mtl", "newmtl red\nKd 1 0 0\nKa 0.1 0.1 0.1\nd 0.5\nmap_Kd checker.ppm\n");
   // 2 x 2 pixels: top row red, green; bottom row blue, white.
-  write("checker.ppm", std::string("P6\n2 2\n255\n") + std::string("\xff\0\0\0\xff\0\0\0\xff\xff\xff\xff", 12));
+  t.write("checker.ppm", std::string("P6\n2 2\n255\n") + std::string("\xff\0\0\0\xff\0\0\0\xff\xff\xff\xff", 12));
 
+}
+
+TEST_F(SceneConv, ObjCubeWithMaterialTextureAndUnsupportedLines) {
+  WriteObjCube(*this);
   const ToolRun r = run((dir / "cube.obj").string() + " " + (dir / "cube.scene").string());
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.err.find("sceneconv: unsupported: points and lines of mesh"), std::string::npos) << r.err;
@@ -257,6 +264,34 @@ TEST_F(SceneConv, ObjCubeWithMaterialTextureAndUnsupportedLines) {
   // Row 0 of the texture is the picture's bottom row (blue, white).
   const std::vector<uint8_t> expected = {0, 0, 255, 255, 255, 255, 255, 255, 255, 0, 0, 255, 0, 255, 0, 255};
   EXPECT_EQ(checker->pixels, expected);
+}
+
+TEST_F(SceneConv, ReflectionMapsByMaterialName) {
+  WriteObjCube(*this);
+  write("sky.ppm", std::string("P6\n1 1\n255\n") + std::string("\x10\x20\x30", 3));
+  const std::string files = (dir / "cube.obj").string() + " " + (dir / "cube.scene").string();
+  ToolRun r = run("--reflection red=" + (dir / "sky.ppm").string() + " " + files);
+  ASSERT_EQ(r.status, 0) << r.err;
+  Scene scene;
+  LoadResult loaded = load("cube.scene", scene);
+  ASSERT_TRUE(loaded.ok()) << loaded.message;
+  const SceneMaterial* red = scene.materials[size_t(scene.meshes[0]->groups[0].materialId)];
+  ASSERT_EQ(red->maps.size(), 2u);
+  EXPECT_EQ(red->maps[0]->kind, kMapBase);
+  EXPECT_EQ(red->maps[1]->kind, kMapReflection);
+  const SceneTexture* sky = scene.texture(red->maps[1]->textureId);
+  ASSERT_NE(sky, nullptr);
+  EXPECT_EQ(sky->pixels, (std::vector<uint8_t>{0x10, 0x20, 0x30, 255}));
+
+  // A material the file lacks, an image that cannot be read, a malformed option.
+  r = run("--reflection blue=" + (dir / "sky.ppm").string() + " " + files);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("no material named 'blue'"), std::string::npos) << r.err;
+  r = run("--reflection red=" + (dir / "none.ppm").string() + " " + files);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("reflection map"), std::string::npos) << r.err;
+  EXPECT_EQ(run("--reflection red " + files).status, 2);
+  EXPECT_EQ(run("--reflection =sky.ppm " + files).status, 2);
 }
 
 TEST_F(SceneConv, FailuresSayWhy) {

@@ -1,7 +1,7 @@
 // effect_harness.h - drives one effect through a plug-in's exports, with
 // records laid out as the engine lays them out (8-byte header, then the value).
 //
-//   fxtest::EffectHarness e(fxtest::mainfx(), "oval");
+//   fxtest::EffectHarness e(fxtest::Mainfx(), "oval");
 //   e.bindDefaults();                     // every input with its declared default
 //   e.set<float>("width", 0.5f);          // binds input "width", returns its value
 //   auto& colour = e.get<FxRGBA>("color");  // binds output "color"

@@ -1,9 +1,9 @@
 // xvfb_session.h - a private X server (Xvfb) for tests of GTK windows, and GTK started on it.
 //
 //   TEST(...) {
-//     if (!fxtest::gtkOnXvfb()) GTEST_SKIP() << fxtest::xvfbProblem();
+//     if (!fxtest::GtkOnXvfb()) GTEST_SKIP() << fxtest::XvfbProblem();
 //     ...
-//     fxtest::pumpEvents();
+//     fxtest::PumpEvents();
 //   }
 //
 // The server starts once per test program (on the first call), on a free display number that

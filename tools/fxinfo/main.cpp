@@ -26,7 +26,7 @@ void PrintUsage(FILE* to) {
 void PrintType(const FxePluginSet& set, const fxe::TypeDef& t) {
   std::printf("%s %s  (%s)\n", t.isContext ? "context" : "effect", t.name.c_str(),
               set.libraries[static_cast<size_t>(t.library)].file.c_str());
-  if (!t.description.empty()) std::printf("  %s\n", t.description.c_str());
+  if (t.description && !t.description->empty()) std::printf("  %s\n", t.description->c_str());
   std::printf("  compatible: %s\n", t.compatible.c_str());
   if (t.isContext) std::printf("  provides:   %s\n", t.provides.empty() ? "(nothing)" : t.provides.c_str());
   std::printf("  options:    %s\n", t.options.empty() ? "(none)" : t.options.c_str());

@@ -70,6 +70,8 @@ class Converter {
     for (unsigned i = 0; i < scene_.mNumCameras; ++i) cameras_[scene_.mCameras[i]->mName.C_Str()] = scene_.mCameras[i];
     for (unsigned i = 0; i < scene_.mNumLights; ++i) lights_[scene_.mLights[i]->mName.C_Str()] = scene_.mLights[i];
     for (unsigned i = 0; i < scene_.mNumMaterials && ok(); ++i) material(i);
+    for (const auto& [name, image] : options_.reflections)
+      if (ok() && !reflected_.count(name)) fail("no material named '" + name + "' to give the reflection map " + image);
     if (ok()) node(scene_.mRootNode, aiMatrix4x4(), true);
     if (!ok()) return false;
     std::string why;
@@ -149,7 +151,21 @@ class Converter {
       return true;
     };
     if (!map(aiTextureType_DIFFUSE, kMapBase)) map(aiTextureType_BASE_COLOR, kMapBase);
-    map(aiTextureType_REFLECTION, kMapReflection);
+    const bool reflects = map(aiTextureType_REFLECTION, kMapReflection);
+    if (auto it = options_.reflections.find(out->name); it != options_.reflections.end()) {
+      reflected_.insert(it->first);
+      if (!reflects) {
+        const int32_t texture = textureFor(it->second);
+        if (texture < 0) {
+          fail("reflection map '" + it->second + "' of material '" + it->first + "' cannot be read");
+          return;
+        }
+        auto added = std::make_unique<SceneMap>();
+        added->kind = kMapReflection;
+        added->textureId = texture;
+        maps.push_back(std::move(added));
+      }
+    }
     static const std::pair<aiTextureType, const char*> kOther[] = {
         {aiTextureType_SPECULAR, "specular"}, {aiTextureType_AMBIENT, "ambient"},
         {aiTextureType_EMISSIVE, "emissive"}, {aiTextureType_HEIGHT, "height"},
@@ -197,7 +213,9 @@ class Converter {
     if (image.width > 0 && nextTexture_ < kTableSize) {
       auto t = std::make_unique<SceneTexture>();
       t->id = id = nextTexture_++;
-      t->name = path;
+      // A texture is named as the model names it; a path that only this machine knows
+      // (an absolute one) by its file name.
+      t->name = std::filesystem::path(path).is_absolute() ? std::filesystem::path(path).filename().string() : path;
       t->flags = kTextureHasImage;
       t->width = image.width, t->height = image.height, t->bytesPerPixel = 4;
       // Texture coordinates here have v = 0 at the picture's bottom row, which OpenGL
@@ -439,6 +457,7 @@ class Converter {
   std::map<std::string, const aiCamera*> cameras_;
   std::map<std::string, const aiLight*> lights_;
   std::map<std::string, int32_t> textures_;
+  std::set<std::string> reflected_;  // materials of options_.reflections that the input has
   std::vector<std::unique_ptr<SceneObject>> objects_;
   std::vector<std::unique_ptr<SceneMap>> maps_;  // owned here, written with their materials
   ChunkWriter writer_;

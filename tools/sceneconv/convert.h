@@ -21,6 +21,7 @@
 #define TOOLS_SCENECONV_CONVERT_H
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,11 @@ namespace sceneconv {
 
 struct Options {
   int32_t sampleInterval = 1;  // controller sample spacing in tenths of a second
+  // Reflection (sphere) maps to give materials, by material name: the image file (a path
+  // relative to the input's folder, or absolute). For formats that have no reflection maps
+  // (glTF); a material that has one keeps its own. Naming a material the input does not
+  // have, or an image that cannot be read, fails the conversion.
+  std::map<std::string, std::string> reflections;
 };
 
 struct Result {

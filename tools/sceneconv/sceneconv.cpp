@@ -1,6 +1,7 @@
 // sceneconv: model files to scene files, and what a scene file holds.
 //
-//   sceneconv [--interval N] INPUT OUTPUT   convert (glTF, OBJ, COLLADA, FBX, 3DS ...)
+//   sceneconv [--interval N] [--reflection MATERIAL=IMAGE ...] INPUT OUTPUT
+//                                           convert (glTF, OBJ, COLLADA, FBX, 3DS ...)
 //   sceneconv --info FILE                   describe a scene file
 //
 // Features of the input that the scene file cannot carry are listed on standard error,
@@ -9,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -21,9 +23,10 @@ namespace {
 
 int Usage() {
   std::fprintf(stderr,
-               "usage: sceneconv [--interval N] INPUT OUTPUT\n"
+               "usage: sceneconv [--interval N] [--reflection MATERIAL=IMAGE ...] INPUT OUTPUT\n"
                "       sceneconv --info FILE\n"
-               "  --interval N  controller samples every N tenths of a second (default 1)\n");
+               "  --interval N  controller samples every N tenths of a second (default 1)\n"
+               "  --reflection MATERIAL=IMAGE  give the material a reflection (sphere) map\n");
   return 2;
 }
 
@@ -47,11 +50,21 @@ int main(int argc, char** argv) {
     return 0;
   }
   sceneconv::Options options;
-  if (args.size() == 4 && args[0] == "--interval") {
-    char* end = nullptr;
-    const long n = std::strtol(args[1].c_str(), &end, 10);
-    if (*end || n < 1 || n > 1000000) return Usage();
-    options.sampleInterval = int32_t(n);
+  while (args.size() > 2 && args[0].rfind("--", 0) == 0) {
+    const std::string value = args[1];
+    if (args[0] == "--interval") {
+      char* end = nullptr;
+      const long n = std::strtol(value.c_str(), &end, 10);
+      if (value.empty() || *end || n < 1 || n > 1000000) return Usage();
+      options.sampleInterval = int32_t(n);
+    } else if (args[0] == "--reflection") {
+      const size_t equals = value.find('=');
+      if (equals == 0 || equals == std::string::npos || equals + 1 == value.size()) return Usage();
+      // The image path is taken from the current folder.
+      options.reflections[value.substr(0, equals)] = std::filesystem::absolute(value.substr(equals + 1)).string();
+    } else {
+      return Usage();
+    }
     args.erase(args.begin(), args.begin() + 2);
   }
   if (args.size() != 2 || args[0].rfind("--", 0) == 0) return Usage();

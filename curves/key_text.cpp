@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-namespace mainfx {
+namespace curves {
 
 float WordNumber(const char* word) {
   const char* begin = word;
@@ -129,4 +129,4 @@ std::string WriteKeyText(const VioSpline* spline) {
   return out;
 }
 
-}  // namespace mainfx
+}  // namespace curves

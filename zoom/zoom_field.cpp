@@ -5,7 +5,7 @@
 
 #include "palette_spline.h"
 
-namespace morefx::zoom {
+namespace zoom {
 
 namespace {
 constexpr double kPi = 3.141592653589793;
@@ -212,4 +212,4 @@ void ZoomField::step(float scale) {
   nextRow_ = (nextRow_ + 1) % kRingRows;
 }
 
-}  // namespace morefx::zoom
+}  // namespace zoom

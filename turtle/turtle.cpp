@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-namespace extrafx::turtle {
+namespace turtle {
 
 namespace {
 constexpr double kPi = 3.141592653589793;
@@ -155,4 +155,4 @@ RunReport Turtle::run(const CommandLists& lists, const std::array<float, kVariab
   return report;
 }
 
-}  // namespace extrafx::turtle
+}  // namespace turtle

@@ -17,14 +17,14 @@
 //   with a line on the standard error saying which key and why.
 // - Keys with equal times make a step (see the spline facility); negative times are fine.
 // - At most kMaxKeys keys are read; the rest are left out with one line on the standard error.
-#ifndef MAINFX_ANIMATION_KEY_TEXT_H
-#define MAINFX_ANIMATION_KEY_TEXT_H
+#ifndef CURVES_KEY_TEXT_H
+#define CURVES_KEY_TEXT_H
 
 #include <string>
 
 #include "violib/violib.h"
 
-namespace mainfx {
+namespace curves {
 
 inline constexpr int kMaxKeys = 1000000;
 
@@ -45,6 +45,6 @@ std::string WriteKeyText(const VioSpline* spline);
 // ("inf", "nan" and exponents included; beyond the float range: infinite; none: 0).
 float WordNumber(const char* word);
 
-}  // namespace mainfx
+}  // namespace curves
 
-#endif  // MAINFX_ANIMATION_KEY_TEXT_H
+#endif  // CURVES_KEY_TEXT_H

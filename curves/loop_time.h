@@ -1,10 +1,10 @@
 // loop_time.h - mapping a running time into a curve's loop.
-#ifndef MAINFX_ANIMATION_LOOP_TIME_H
-#define MAINFX_ANIMATION_LOOP_TIME_H
+#ifndef CURVES_LOOP_TIME_H
+#define CURVES_LOOP_TIME_H
 
 #include <cstdint>
 
-namespace mainfx {
+namespace curves {
 
 // Loop modes, as the "loop" enum of the spline effects and the ShapeSpline description give them.
 enum LoopMode : int32_t { kLoopNone = 0, kLoopRestart = 1, kLoopPingPong = 2 };
@@ -21,6 +21,6 @@ enum LoopMode : int32_t { kLoopNone = 0, kLoopRestart = 1, kLoopPingPong = 2 };
 // the first key.
 float MapLoopTime(float time, int32_t mode, float loopStart, float loopEnd);
 
-}  // namespace mainfx
+}  // namespace curves
 
-#endif  // MAINFX_ANIMATION_LOOP_TIME_H
+#endif  // CURVES_LOOP_TIME_H

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-namespace mainfx {
+namespace curves {
 
 float MapLoopTime(float time, int32_t mode, float loopStart, float loopEnd) {
   if ((mode != kLoopRestart && mode != kLoopPingPong) || !(time > loopEnd)) return time;
@@ -15,4 +15,4 @@ float MapLoopTime(float time, int32_t mode, float loopStart, float loopEnd) {
   return l >= span ? loopStart + std::fmod(l, span) : loopEnd - std::fmod(l, span);
 }
 
-}  // namespace mainfx
+}  // namespace curves

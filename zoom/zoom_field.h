@@ -6,15 +6,15 @@
 // vertex a ring index: the circle by the logarithm of its distance from the
 // grid centre, the column by its angle. Moving the map one row per frame while
 // one new circle is computed makes the picture zoom in by 43/42 per frame.
-#ifndef MOREFX_MANDELZOOM_ZOOM_FIELD_H
-#define MOREFX_MANDELZOOM_ZOOM_FIELD_H
+#ifndef ZOOM_ZOOM_FIELD_H
+#define ZOOM_ZOOM_FIELD_H
 
 #include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
 
-namespace morefx::zoom {
+namespace zoom {
 
 inline constexpr int kColumns = 256;     // points per circle
 inline constexpr int kRingRows = 1024;   // circles the ring holds
@@ -136,5 +136,5 @@ class ZoomField {
   bool ready_ = false;
 };
 
-}  // namespace morefx::zoom
-#endif  // MOREFX_MANDELZOOM_ZOOM_FIELD_H
+}  // namespace zoom
+#endif  // ZOOM_ZOOM_FIELD_H

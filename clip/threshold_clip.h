@@ -7,15 +7,15 @@
 // vertex above the threshold is kept whole, one with none is dropped, and the
 // others are cut along the line where the field crosses the threshold
 // (linear along each edge), giving one or two triangles of the kept part.
-#ifndef MOREFX_METAFACE_THRESHOLD_CLIP_H
-#define MOREFX_METAFACE_THRESHOLD_CLIP_H
+#ifndef CLIP_THRESHOLD_CLIP_H
+#define CLIP_THRESHOLD_CLIP_H
 
 #include <cstdint>
 #include <vector>
 
 #include "framework/math3d.h"
 
-namespace morefx {
+namespace clip {
 
 // The field: width x height pixels of 4 bytes, top row first; only the first
 // byte of a pixel counts.
@@ -52,5 +52,5 @@ void ClipTriangles(std::vector<ClipVertex>& out, int32_t count, const float* pos
                    const float* normals, const float* texcoords, const fx::Matrix4& field,
                    const FieldMap& map, float threshold);
 
-}  // namespace morefx
-#endif  // MOREFX_METAFACE_THRESHOLD_CLIP_H
+}  // namespace clip
+#endif  // CLIP_THRESHOLD_CLIP_H

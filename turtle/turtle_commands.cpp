@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace extrafx::turtle {
+namespace turtle {
 
 namespace {
 
@@ -87,4 +87,4 @@ void ParseCommands(const char* text, std::vector<Command>& list) {
   }
 }
 
-}  // namespace extrafx::turtle
+}  // namespace turtle

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-namespace morefx {
+namespace clip {
 
 namespace {
 
@@ -112,4 +112,4 @@ void ClipTriangles(std::vector<ClipVertex>& out, int32_t count, const float* pos
   }
 }
 
-}  // namespace morefx
+}  // namespace clip

@@ -1,14 +1,14 @@
 // palette_spline.h - the colour curve the zoom's palette is sampled from: keys
 // of (time, red, green, blue) joined by cubic Hermite segments whose tangents
 // come from the neighbouring keys (tension, continuity and bias all 0).
-#ifndef MOREFX_MANDELZOOM_PALETTE_SPLINE_H
-#define MOREFX_MANDELZOOM_PALETTE_SPLINE_H
+#ifndef ZOOM_PALETTE_SPLINE_H
+#define ZOOM_PALETTE_SPLINE_H
 
 #include <array>
 #include <cstddef>
 #include <vector>
 
-namespace morefx {
+namespace zoom {
 
 class PaletteSpline {
  public:
@@ -34,5 +34,5 @@ class PaletteSpline {
   std::vector<Key> keys_;
 };
 
-}  // namespace morefx
-#endif  // MOREFX_MANDELZOOM_PALETTE_SPLINE_H
+}  // namespace zoom
+#endif  // ZOOM_PALETTE_SPLINE_H

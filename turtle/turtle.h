@@ -6,8 +6,8 @@
 // and a run stops after a fixed number of commands, draw steps or nested
 // calls, so that no command text (a call that never ends, a grammar that
 // doubles at every level) can take unbounded time or memory.
-#ifndef EXTRAFX_EXTRUDEKLEGG_TURTLE_H
-#define EXTRAFX_EXTRUDEKLEGG_TURTLE_H
+#ifndef TURTLE_TURTLE_H
+#define TURTLE_TURTLE_H
 
 #include <array>
 #include <cstddef>
@@ -16,7 +16,7 @@
 
 #include "turtle_commands.h"
 
-namespace extrafx::turtle {
+namespace turtle {
 
 inline constexpr int kLists = 5;       // the axiom and four functions
 inline constexpr int kVariables = 8;
@@ -103,5 +103,5 @@ class Turtle {
   std::vector<Call> calls_;
 };
 
-}  // namespace extrafx::turtle
-#endif  // EXTRAFX_EXTRUDEKLEGG_TURTLE_H
+}  // namespace turtle
+#endif  // TURTLE_TURTLE_H

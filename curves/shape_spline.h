@@ -13,14 +13,14 @@
 // or as a key's number, so a short key or a missing argument reads as 0 and the next keyword
 // still counts; extra numbers after a key are skipped; a key with a NaN or infinite number is
 // left out with a line on the standard error; at most kMaxKeys keys are read.
-#ifndef MAINFX_ANIMATION_SHAPE_SPLINE_H
-#define MAINFX_ANIMATION_SHAPE_SPLINE_H
+#ifndef CURVES_SHAPE_SPLINE_H
+#define CURVES_SHAPE_SPLINE_H
 
 #include <cstdint>
 
 #include "violib/violib.h"
 
-namespace mainfx {
+namespace curves {
 
 class ShapeSpline {
  public:
@@ -44,6 +44,6 @@ class ShapeSpline {
   VioSpline* spline = nullptr;  // null only when the curve could not be created
 };
 
-}  // namespace mainfx
+}  // namespace curves
 
-#endif  // MAINFX_ANIMATION_SHAPE_SPLINE_H
+#endif  // CURVES_SHAPE_SPLINE_H

@@ -21,13 +21,13 @@
 // which does nothing, when there is none yet). Fields a command does not set
 // keep the values of the command before it in the list. There is no syntax
 // error: every text gives a list.
-#ifndef EXTRAFX_EXTRUDEKLEGG_TURTLE_COMMANDS_H
-#define EXTRAFX_EXTRUDEKLEGG_TURTLE_COMMANDS_H
+#ifndef TURTLE_TURTLE_COMMANDS_H
+#define TURTLE_TURTLE_COMMANDS_H
 
 #include <cstdint>
 #include <vector>
 
-namespace extrafx::turtle {
+namespace turtle {
 
 enum Code : int32_t {
   kNothing = 0,
@@ -56,5 +56,5 @@ static_assert(sizeof(Command) == 24);
 // `list`. The text is not changed.
 void ParseCommands(const char* text, std::vector<Command>& list);
 
-}  // namespace extrafx::turtle
-#endif  // EXTRAFX_EXTRUDEKLEGG_TURTLE_COMMANDS_H
+}  // namespace turtle
+#endif  // TURTLE_TURTLE_COMMANDS_H

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace morefx {
+namespace zoom {
 
 void PaletteSpline::setKey(float time, const Colour& value) {
   auto at = std::upper_bound(keys_.begin(), keys_.end(), time,
@@ -59,4 +59,4 @@ PaletteSpline::Colour PaletteSpline::evaluate(float time) const {
   return result;
 }
 
-}  // namespace morefx
+}  // namespace zoom

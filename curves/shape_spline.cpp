@@ -10,7 +10,7 @@
 #include "key_text.h"
 #include "loop_time.h"
 
-namespace mainfx {
+namespace curves {
 
 namespace {
 
@@ -122,4 +122,4 @@ void ShapeSpline::sample(float time, float* out) const {
   std::memcpy(out, v, sizeof(float) * size_t(spline->dimension));
 }
 
-}  // namespace mainfx
+}  // namespace curves
