@@ -46,7 +46,7 @@ std::string Quoted(std::string_view text) { return "'" + std::string(text) + "'"
 
 // A plain decimal: an optional '-', then digits with an optional fraction, or
 // a fraction alone (".5").
-bool isPlainNumber(std::string_view t) {
+bool IsPlainNumber(std::string_view t) {
   if (!t.empty() && t.front() == '-') t.remove_prefix(1);
   size_t i = 0;
   while (i < t.size() && t[i] >= '0' && t[i] <= '9') ++i;
@@ -61,7 +61,7 @@ bool isPlainNumber(std::string_view t) {
   return i == t.size();
 }
 
-bool isWholeNumber(std::string_view t) {
+bool IsWholeNumber(std::string_view t) {
   if (!t.empty() && t.front() == '-') t.remove_prefix(1);
   if (t.empty()) return false;
   for (char c : t)
@@ -70,11 +70,11 @@ bool isWholeNumber(std::string_view t) {
 }
 
 // `count` plain decimals separated by single blanks.
-bool isNumberList(std::string_view t, int count) {
+bool IsNumberList(std::string_view t, int count) {
   for (int i = 0; i < count; ++i) {
     const size_t blank = i + 1 < count ? t.find(' ') : std::string_view::npos;
     if (i + 1 < count && blank == std::string_view::npos) return false;
-    if (!isPlainNumber(t.substr(0, blank))) return false;
+    if (!IsPlainNumber(t.substr(0, blank))) return false;
     if (blank != std::string_view::npos) t.remove_prefix(blank + 1);
   }
   return true;
@@ -270,7 +270,7 @@ class DefinitionReader {
     if (pugi::xml_attribute d = p.attribute("description")) prop.description = d.value();
     if (pugi::xml_attribute d = p.attribute("default")) {
       prop.defaultText = d.value();
-      if (!parseDefault(prop.type, *prop.defaultText, prop.defaultValue, reason))
+      if (!ParseDefault(prop.type, *prop.defaultText, prop.defaultValue, reason))
         return fail(p, at + ": " + reason, error);
     }
     return true;
@@ -302,7 +302,7 @@ class DefinitionReader {
 
 }  // namespace
 
-bool parseDefault(const PropertyType& type, std::string_view text, uint8_t out[kMaxPlainValue], std::string& error) {
+bool ParseDefault(const PropertyType& type, std::string_view text, uint8_t out[kMaxPlainValue], std::string& error) {
   std::memset(out, 0, kMaxPlainValue);
   bool written = true;  // in the written form of the type
   switch (type.kind) {
@@ -311,11 +311,11 @@ bool parseDefault(const PropertyType& type, std::string_view text, uint8_t out[k
     case ValueKind::kQuaternion:
     case ValueKind::kResource:
     case ValueKind::kPointer: error = "a " + type.text + " property takes no default"; return false;
-    case ValueKind::kFloat: written = isPlainNumber(text); break;
-    case ValueKind::kInt: written = isWholeNumber(text); break;
-    case ValueKind::kVector: written = isNumberList(text, 3); break;
+    case ValueKind::kFloat: written = IsPlainNumber(text); break;
+    case ValueKind::kInt: written = IsWholeNumber(text); break;
+    case ValueKind::kVector: written = IsNumberList(text, 3); break;
     case ValueKind::kRgba:
-    case ValueKind::kAngleAxis: written = isNumberList(text, 4); break;
+    case ValueKind::kAngleAxis: written = IsNumberList(text, 4); break;
     case ValueKind::kEnum: {
       written = false;
       for (const std::string& name : type.enumNames) written = written || name == text;

@@ -74,7 +74,7 @@ struct Catalogue {
 //  - a section holds only empty <propertydef> elements with the attributes
 //    name (not empty), type and optionally default and description;
 //  - property types are known (see parsePropertyType), defaults fit their type
-//    (see parseDefault), no two inputs and no two outputs of a type share a
+//    (see ParseDefault), no two inputs and no two outputs of a type share a
 //    name, and no type is declared twice.
 // Line ends may be LF or CR LF. Returns false with one line in `error` that
 // says where and what ("line 4: effectdef 'oval', propertydef 'width': default
@@ -93,7 +93,7 @@ bool ReadDefinitions(std::string_view text, int library, Catalogue& catalogue, s
 // take no default. Fills `out` as parseValue does (all zero for string and
 // image). Returns false with the reason in `error` ("default '1e3' is not a
 // number in plain decimals", "a geom property takes no default").
-bool parseDefault(const PropertyType& type, std::string_view text, uint8_t out[kMaxPlainValue],
+bool ParseDefault(const PropertyType& type, std::string_view text, uint8_t out[kMaxPlainValue],
                   std::string& error);
 
 // The placement rule: can an element of `type` stand where the enclosing

@@ -13,7 +13,7 @@ namespace {
 using fxe::Catalogue;
 
 // A problem report that mentions `expected`, or none at all when `expected` is empty.
-void expectProblem(const std::string& problem, const char* expected, const std::string& what) {
+void ExpectProblem(const std::string& problem, const char* expected, const std::string& what) {
   if (*expected == '\0') {
     EXPECT_EQ(problem, "") << what;
   } else {
@@ -183,7 +183,7 @@ TEST(definitions_DefaultText, FitsOnlyTheTextFormOfItsType) {
     fxe::PropertyType type;
     std::string why;
     uint8_t value[fxe::kMaxPlainValue];
-    const bool fits = fxe::ParsePropertyType(c.type, type, why) && fxe::parseDefault(type, c.text, value, why);
+    const bool fits = fxe::ParsePropertyType(c.type, type, why) && fxe::ParseDefault(type, c.text, value, why);
     EXPECT_EQ(fits, c.fits) << c.type << " '" << c.text << "': " << why;
     if (!c.fits) {
       EXPECT_FALSE(why.empty()) << c.type << " '" << c.text << "'";
@@ -196,7 +196,7 @@ TEST(definitions_DefaultText, FitsOnlyTheTextFormOfItsType) {
 TEST(definitions_StoredText, OnlyPrintableAsciiWithCrLfAndNoMarkup) {
   struct Case {
     const char* text;
-    const char* lineEnds;  // what lineEndProblem reports; empty when the text passes
+    const char* lineEnds;  // what LineEndProblem reports; empty when the text passes
     const char* reader;    // what the reader reports; empty when it reads the text
   } cases[] = {
       {"<defdoc>\r\n</defdoc>\r\n", "", ""},
@@ -213,7 +213,7 @@ TEST(definitions_StoredText, OnlyPrintableAsciiWithCrLfAndNoMarkup) {
       {"<?xml version=\"1.0\"?><defdoc/>", "", "line 1: an XML declaration"},
   };
   for (const Case& c : cases) {
-    expectProblem(fxtest::lineEndProblem(c.text), c.lineEnds, c.text);
+    ExpectProblem(fxtest::LineEndProblem(c.text), c.lineEnds, c.text);
     Catalogue out;
     std::string error;
     const bool read = fxe::ReadDefinitions(c.text, 0, out, error);
@@ -232,7 +232,7 @@ TEST(definitions_StoredText, AttributesInAnyOrderReadButOnlyTheListedOrderIsStor
   struct Case {
     const char* what;
     const char* text;
-    const char* layout;  // what attributeLayoutProblem mentions; empty when the text passes
+    const char* layout;  // what AttributeLayoutProblem mentions; empty when the text passes
   } cases[] = {
       {"listed order",
        "<defdoc><effectdef type=\"a\" compatible=\"all\" version=\"1.0\" options=\"recvmsg\"><init>"
@@ -257,7 +257,7 @@ TEST(definitions_StoredText, AttributesInAnyOrderReadButOnlyTheListedOrderIsStor
     Catalogue out;
     std::string error;
     EXPECT_TRUE(fxe::ReadDefinitions(c.text, 0, out, error)) << c.what << ": " << error;
-    expectProblem(fxtest::attributeLayoutProblem(c.text), c.layout, c.what);
+    ExpectProblem(fxtest::AttributeLayoutProblem(c.text), c.layout, c.what);
   }
   // The values arrive whatever the order.
   Catalogue out;

@@ -48,7 +48,7 @@ const PluginDocument& DocumentOfPlugin(const std::string& library) {
   return it->second;
 }
 
-std::string lineEndProblem(const char* text) {
+std::string LineEndProblem(const char* text) {
   if (!text) return "no text";
   auto at = [](size_t offset, const std::string& what) { return what + " at byte " + std::to_string(offset); };
   size_t i = 0;
@@ -60,7 +60,7 @@ std::string lineEndProblem(const char* text) {
   return "";
 }
 
-std::string attributeLayoutProblem(const char* text) {
+std::string AttributeLayoutProblem(const char* text) {
   struct Layout {
     const char* element;
     std::vector<std::string> order;

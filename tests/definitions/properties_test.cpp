@@ -218,7 +218,7 @@ TEST(definitions_Properties, EveryTypeKnownAndEveryDefaultFitsItsType) {
         EXPECT_TRUE(fxe::ParsePropertyType(p->type.text, type, why)) << at << ": " << p->type.text << ": " << why;
         if (!p->defaultText) continue;
         uint8_t value[fxe::kMaxPlainValue];
-        EXPECT_TRUE(fxe::parseDefault(type, *p->defaultText, value, why)) << at << ": " << why;
+        EXPECT_TRUE(fxe::ParseDefault(type, *p->defaultText, value, why)) << at << ": " << why;
         ++checked;
       }
     }
