@@ -28,7 +28,7 @@ struct PropertyDef {
   std::optional<std::string> defaultText;
   std::optional<std::string> description;  // the attribute, when written
   uint32_t number = 0;  // input number, or output number for "output"
-  // The default as value bytes, for the plain kinds (see parseValue).
+  // The default as value bytes, for the plain kinds (see ParseValue).
   uint8_t defaultValue[kMaxPlainValue] = {};
 };
 
@@ -73,7 +73,7 @@ struct Catalogue {
 //    (free text); none of them has attributes;
 //  - a section holds only empty <propertydef> elements with the attributes
 //    name (not empty), type and optionally default and description;
-//  - property types are known (see parsePropertyType), defaults fit their type
+//  - property types are known (see ParsePropertyType), defaults fit their type
 //    (see ParseDefault), no two inputs and no two outputs of a type share a
 //    name, and no type is declared twice.
 // Line ends may be LF or CR LF. Returns false with one line in `error` that
@@ -90,7 +90,7 @@ bool ReadDefinitions(std::string_view text, int library, Catalogue& catalogue, s
 // no blanks around them), vectors, rgba and angleaxis values numbers separated
 // by single blanks, an enum default one of the names exactly as declared.
 // string and image take any text; quaternion, resource and the pointer types
-// take no default. Fills `out` as parseValue does (all zero for string and
+// take no default. Fills `out` as ParseValue does (all zero for string and
 // image). Returns false with the reason in `error` ("default '1e3' is not a
 // number in plain decimals", "a geom property takes no default").
 bool ParseDefault(const PropertyType& type, std::string_view text, uint8_t out[kMaxPlainValue],

@@ -44,7 +44,7 @@ bool ParsePropertyType(std::string_view text, PropertyType& out, std::string& er
 // Bytes of the value that follows the record header.
 uint32_t ValueSize(ValueKind kind);
 
-// The largest value that parseValue writes (4 floats).
+// The largest value that ParseValue writes (4 floats).
 constexpr uint32_t kMaxPlainValue = 16;
 
 // The value of a text form for the kinds whose value lives in the record
