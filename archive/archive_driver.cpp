@@ -29,17 +29,17 @@ namespace kvarn {
 
 namespace {
 
-uint32_t word32(const uint8_t* p) {
+uint32_t Word32(const uint8_t* p) {
   return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }
 
-using vio::printable;
+using vio::Printable;
 
 // Where the trailer says the directory is. -> false with error when it does not fit the file.
-bool parseTrailer(const uint8_t* trailer, uint64_t fileSize, uint32_t& count,
+bool ParseTrailer(const uint8_t* trailer, uint64_t fileSize, uint32_t& count,
                   uint32_t& directoryOffset, std::string& error) {
-  count = word32(trailer + 4);
-  directoryOffset = word32(trailer + 8);
+  count = Word32(trailer + 4);
+  directoryOffset = Word32(trailer + 8);
   const uint64_t directoryEnd = fileSize - kTrailerSize;
   if (directoryOffset > directoryEnd) {
     error = "directory offset " + std::to_string(directoryOffset) + " lies beyond the end of the " +
@@ -58,7 +58,7 @@ bool parseTrailer(const uint8_t* trailer, uint64_t fileSize, uint32_t& count,
 
 // Parses `count` entries from the directory bytes. The entries' packed bytes must lie in the
 // file before the trailer.
-bool parseEntries(const uint8_t* dir, size_t dirSize, uint32_t count, uint64_t fileSize,
+bool ParseEntries(const uint8_t* dir, size_t dirSize, uint32_t count, uint64_t fileSize,
                   std::vector<Entry>& entries, std::string& error) {
   entries.clear();
   entries.reserve(count);
@@ -70,10 +70,10 @@ bool parseEntries(const uint8_t* dir, size_t dirSize, uint32_t count, uint64_t f
       return false;
     }
     Entry e;
-    e.offset = word32(dir + p);
-    e.unpackedSize = word32(dir + p + 4);
-    e.packedSize = word32(dir + p + 8);
-    e.reserved = word32(dir + p + 12);
+    e.offset = Word32(dir + p);
+    e.unpackedSize = Word32(dir + p + 4);
+    e.packedSize = Word32(dir + p + 8);
+    e.reserved = Word32(dir + p + 12);
     p += kEntryHeaderSize;
     const auto* zero = static_cast<const uint8_t*>(std::memchr(dir + p, 0, dirSize - p));
     if (!zero) {
@@ -96,7 +96,7 @@ bool parseEntries(const uint8_t* dir, size_t dirSize, uint32_t count, uint64_t f
 
 }  // namespace
 
-bool parseArchive(const uint8_t* bytes, size_t size, std::vector<Entry>& entries,
+bool ParseArchive(const uint8_t* bytes, size_t size, std::vector<Entry>& entries,
                   std::string& error) {
   entries.clear();
   if (!bytes || size < kTrailerSize) {
@@ -104,15 +104,15 @@ bool parseArchive(const uint8_t* bytes, size_t size, std::vector<Entry>& entries
     return false;
   }
   uint32_t count, directoryOffset;
-  if (!parseTrailer(bytes + size - kTrailerSize, size, count, directoryOffset, error)) return false;
-  return parseEntries(bytes + directoryOffset, size - kTrailerSize - directoryOffset, count, size,
+  if (!ParseTrailer(bytes + size - kTrailerSize, size, count, directoryOffset, error)) return false;
+  return ParseEntries(bytes + directoryOffset, size - kTrailerSize - directoryOffset, count, size,
                       entries, error);
 }
 
 namespace {
 
 // Reads exactly n bytes at offset. -> false on a short read.
-bool readAt(int fd, void* dst, size_t n, uint64_t offset) {
+bool ReadAt(int fd, void* dst, size_t n, uint64_t offset) {
   auto* out = static_cast<uint8_t*>(dst);
   while (n > 0) {
     const ssize_t got = ::pread(fd, out, n, static_cast<off_t>(offset));
@@ -126,7 +126,7 @@ bool readAt(int fd, void* dst, size_t n, uint64_t offset) {
 }  // namespace
 
 // Opens path for reading if it is a regular file. -> the descriptor, or -1 with `error` set.
-int openRegular(const std::string& path, std::string& error) {
+int OpenRegular(const std::string& path, std::string& error) {
   // The type is checked before the open (opening a FIFO for reading blocks until a writer comes)
   // and again on the open descriptor, which O_NONBLOCK keeps from blocking meanwhile.
   struct stat info;
@@ -151,9 +151,9 @@ int openRegular(const std::string& path, std::string& error) {
   return fd;
 }
 
-bool readDirectory(const std::string& path, std::vector<Entry>& entries, std::string& error) {
+bool ReadDirectory(const std::string& path, std::vector<Entry>& entries, std::string& error) {
   entries.clear();
-  const int fd = openRegular(path, error);
+  const int fd = OpenRegular(path, error);
   if (fd < 0) return false;
   struct stat info;
   bool ok = fstat(fd, &info) == 0;
@@ -165,31 +165,31 @@ bool readDirectory(const std::string& path, std::vector<Entry>& entries, std::st
   }
   uint32_t count = 0, directoryOffset = 0;
   uint8_t trailer[kTrailerSize];
-  if (ok && !readAt(fd, trailer, kTrailerSize, fileSize - kTrailerSize)) {
+  if (ok && !ReadAt(fd, trailer, kTrailerSize, fileSize - kTrailerSize)) {
     error = path + ": cannot read the trailer";
     ok = false;
   }
-  if (ok && !parseTrailer(trailer, fileSize, count, directoryOffset, error)) {
+  if (ok && !ParseTrailer(trailer, fileSize, count, directoryOffset, error)) {
     error = path + ": " + error;
     ok = false;
   }
   std::vector<uint8_t> directory;
   if (ok) {
     directory.resize(fileSize - kTrailerSize - directoryOffset);
-    if (!readAt(fd, directory.data(), directory.size(), directoryOffset)) {
+    if (!ReadAt(fd, directory.data(), directory.size(), directoryOffset)) {
       error = path + ": cannot read the directory";
       ok = false;
     }
   }
   ::close(fd);
-  if (ok && !parseEntries(directory.data(), directory.size(), count, fileSize, entries, error)) {
+  if (ok && !ParseEntries(directory.data(), directory.size(), count, fileSize, entries, error)) {
     error = path + ": " + error;
     ok = false;
   }
   return ok;
 }
 
-std::string matchKey(std::string_view name) {
+std::string MatchKey(std::string_view name) {
   std::string key(name);
   for (char& c : key) {
     if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
@@ -204,7 +204,7 @@ std::string matchKey(std::string_view name) {
 
 namespace {
 
-using vio::printable;
+using vio::Printable;
 
 constexpr int kSlots = 511;  // numbered 1 to 511
 constexpr size_t kStreamWindow = 1 << 20;  // packed bytes read at a time while streaming
@@ -238,44 +238,44 @@ struct State {
   VioSeekState seek{};  // an announced seek, shared by every file of the driver
 };
 
-State& state() {
+State& SharedState() {
   static State s;
   return s;
 }
 
-Slot* slotOf(VioDriverFile* file) {
+Slot* SlotOf(VioDriverFile* file) {
   if (!file || file->handle < 1 || file->handle > kSlots) return nullptr;
-  Slot& slot = state().slots[file->handle];
+  Slot& slot = SharedState().slots[file->handle];
   return slot.inUse ? &slot : nullptr;
 }
 
-void closeStream(Stream* stream) {
+void CloseStream(Stream* stream) {
   if (!stream) return;
   ZSTD_freeDStream(stream->decoder);
   if (stream->fd >= 0) ::close(stream->fd);
   delete stream;
 }
 
-void releaseSlot(Slot& slot) {
+void ReleaseSlot(Slot& slot) {
   vio_free(slot.block);
-  closeStream(slot.stream);
+  CloseStream(slot.stream);
   slot = Slot{};
 }
 
 // Reads and unpacks one entry whole. -> the block, or null with vio_error set.
-uint8_t* unpackEntry(const std::string& archive, const kvarn::Entry& entry) {
+uint8_t* UnpackEntry(const std::string& archive, const kvarn::Entry& entry) {
   std::string error;
-  const int fd = kvarn::openRegular(archive, error);
+  const int fd = kvarn::OpenRegular(archive, error);
   if (fd < 0) {
     vio_set_error("%s", error.c_str());
     return nullptr;
   }
   void* packed = vio_alloc(entry.packedSize);
-  const bool read = packed && kvarn::readAt(fd, packed, entry.packedSize, entry.offset);
+  const bool read = packed && kvarn::ReadAt(fd, packed, entry.packedSize, entry.offset);
   ::close(fd);
   if (!read) {
-    if (packed) vio_set_error("%s: cannot read entry '%s'", archive.c_str(), printable(entry.name).c_str());
-    else vio_set_error("%s: entry '%s': out of memory", archive.c_str(), printable(entry.name).c_str());
+    if (packed) vio_set_error("%s: cannot read entry '%s'", archive.c_str(), Printable(entry.name).c_str());
+    else vio_set_error("%s: entry '%s': out of memory", archive.c_str(), Printable(entry.name).c_str());
     vio_free(packed);
     return nullptr;
   }
@@ -283,17 +283,17 @@ uint8_t* unpackEntry(const std::string& archive, const kvarn::Entry& entry) {
   const int unpacked = vio_decompress(&block);
   vio_free(packed);
   if (!unpacked) {
-    vio_set_error("%s: entry '%s': %s", archive.c_str(), printable(entry.name).c_str(), vio_error());
+    vio_set_error("%s: entry '%s': %s", archive.c_str(), Printable(entry.name).c_str(), vio_error());
     return nullptr;
   }
   return static_cast<uint8_t*>(block.output);
 }
 
 // Starts (or starts again) unpacking an entry as it is read. -> false with vio_error set.
-bool startStream(const std::string& archive, const kvarn::Entry& entry, Stream& stream) {
+bool StartStream(const std::string& archive, const kvarn::Entry& entry, Stream& stream) {
   if (stream.fd < 0) {
     std::string error;
-    stream.fd = kvarn::openRegular(archive, error);
+    stream.fd = kvarn::OpenRegular(archive, error);
     if (stream.fd < 0) {
       vio_set_error("%s", error.c_str());
       return false;
@@ -301,7 +301,7 @@ bool startStream(const std::string& archive, const kvarn::Entry& entry, Stream& 
   }
   if (!stream.decoder) stream.decoder = ZSTD_createDStream();
   if (!stream.decoder) {
-    vio_set_error("%s: entry '%s': out of memory", archive.c_str(), printable(entry.name).c_str());
+    vio_set_error("%s: entry '%s': out of memory", archive.c_str(), Printable(entry.name).c_str());
     return false;
   }
   ZSTD_DCtx_reset(stream.decoder, ZSTD_reset_session_only);
@@ -315,20 +315,20 @@ bool startStream(const std::string& archive, const kvarn::Entry& entry, Stream& 
 
 // Unpacks up to `count` bytes of the stream into dst (or drops them when dst is null).
 // -> bytes unpacked, or -1 with vio_error set when the entry does not unpack.
-int64_t unpackStream(const std::string& archive, const kvarn::Entry& entry, Stream& stream, uint8_t* dst,
+int64_t UnpackStream(const std::string& archive, const kvarn::Entry& entry, Stream& stream, uint8_t* dst,
                      int64_t count) {
   std::vector<uint8_t> scratch;
   if (!dst) scratch.resize(size_t(std::min<int64_t>(count, kStreamWindow)));
   int64_t done = 0;
   auto failWith = [&](const char* why) {
-    vio_set_error("%s: entry '%s': %s", archive.c_str(), printable(entry.name).c_str(), why);
+    vio_set_error("%s: entry '%s': %s", archive.c_str(), Printable(entry.name).c_str(), why);
     return int64_t(-1);
   };
   while (done < count) {
     if (stream.input.pos == stream.input.size) {
       if (stream.packedNext >= stream.packedEnd) return failWith("the packed bytes end early");
       const size_t n = size_t(std::min<uint64_t>(kStreamWindow, stream.packedEnd - stream.packedNext));
-      if (!kvarn::readAt(stream.fd, stream.in.data(), n, stream.packedNext)) return failWith("cannot read");
+      if (!kvarn::ReadAt(stream.fd, stream.in.data(), n, stream.packedNext)) return failWith("cannot read");
       stream.packedNext += n;
       stream.input = {stream.in.data(), n, 0};
     }
@@ -346,7 +346,7 @@ int64_t unpackStream(const std::string& archive, const kvarn::Entry& entry, Stre
 // ---- the driver's functions --------------------------------------------------------------
 
 int32_t kvarnInit(char** args) {
-  State& s = state();
+  State& s = SharedState();
   if (args) {
     s.strip = true;
     for (int i = 0; args[i]; ++i) {
@@ -357,25 +357,25 @@ int32_t kvarnInit(char** args) {
       }
     }
   }
-  for (Slot& slot : s.slots) releaseSlot(slot);
+  for (Slot& slot : s.slots) ReleaseSlot(slot);
   s.seek = VioSeekState{};
   s.index.clear();
   std::string error;
-  if (!kvarn::readDirectory(s.archive, s.directory, error)) {
+  if (!kvarn::ReadDirectory(s.archive, s.directory, error)) {
     s.directory.clear();
     vio_set_error("%s", error.c_str());
     return 0;
   }
   s.index.reserve(s.directory.size());
   for (size_t i = 0; i < s.directory.size(); ++i)
-    s.index.emplace(kvarn::matchKey(s.directory[i].name), i);  // keeps the first of a name
+    s.index.emplace(kvarn::MatchKey(s.directory[i].name), i);  // keeps the first of a name
   return 1;
 }
 
 int32_t kvarnReady() { return 1; }
 
 VioDriverFile* kvarnOpen(const char* path, const char* mode) {
-  State& s = state();
+  State& s = SharedState();
   if (!path) return nullptr;
   int number = 1;
   while (number <= kSlots && s.slots[number].inUse) ++number;
@@ -393,11 +393,11 @@ VioDriverFile* kvarnOpen(const char* path, const char* mode) {
   }
   std::printf("pfs: reading %s\n", path);
 
-  const auto found = s.index.find(kvarn::matchKey(path));
+  const auto found = s.index.find(kvarn::MatchKey(path));
   if (found == s.index.end()) return nullptr;
   const kvarn::Entry& entry = s.directory[found->second];
   if (!entry.fault.empty()) {
-    vio_set_error("%s: entry '%s': %s", s.archive.c_str(), printable(entry.name).c_str(), entry.fault.c_str());
+    vio_set_error("%s: entry '%s': %s", s.archive.c_str(), Printable(entry.name).c_str(), entry.fault.c_str());
     return nullptr;
   }
   auto* file = static_cast<VioDriverFile*>(vio_alloc(sizeof(VioDriverFile)));
@@ -406,15 +406,15 @@ VioDriverFile* kvarnOpen(const char* path, const char* mode) {
   uint8_t* block = nullptr;
   Stream* stream = nullptr;
   if (entry.unpackedSize <= kvarn::kStreamAbove) {
-    block = unpackEntry(s.archive, entry);
+    block = UnpackEntry(s.archive, entry);
     if (!block) {
       vio_free(file);
       return nullptr;
     }
   } else {
     stream = new (std::nothrow) Stream;
-    if (!stream || !startStream(s.archive, entry, *stream)) {
-      closeStream(stream);
+    if (!stream || !StartStream(s.archive, entry, *stream)) {
+      CloseStream(stream);
       vio_free(file);
       return nullptr;
     }
@@ -435,30 +435,30 @@ VioDriverFile* kvarnOpen(const char* path, const char* mode) {
 }
 
 int32_t kvarnClose(VioDriverFile* file) {
-  Slot* slot = slotOf(file);
+  Slot* slot = SlotOf(file);
   if (!slot) return 0;
-  releaseSlot(*slot);
+  ReleaseSlot(*slot);
   file->bytes = nullptr;
   return 1;
 }
 
 int32_t kvarnRead(VioDriverFile* file, void* dst, int32_t count) {
-  Slot* slot = slotOf(file);
+  Slot* slot = SlotOf(file);
   if (!slot) return -1;
   if (file->position >= file->size) return 0;
   if (!slot->readable) return -2;
   if (!slot->stream) return vio_memory_read(file, dst, count);
-  State& s = state();
+  State& s = SharedState();
   const kvarn::Entry& entry = s.directory[slot->entry];
   Stream& stream = *slot->stream;
   count = std::min(count, file->size - file->position);
   if (count <= 0) return 0;
   // A seek back starts the frame again; a seek forward unpacks and drops the bytes between.
-  if (file->position < stream.produced && !startStream(s.archive, entry, stream)) return -1;
+  if (file->position < stream.produced && !StartStream(s.archive, entry, stream)) return -1;
   if (file->position > stream.produced &&
-      unpackStream(s.archive, entry, stream, nullptr, file->position - stream.produced) < 0)
+      UnpackStream(s.archive, entry, stream, nullptr, file->position - stream.produced) < 0)
     return -1;
-  const int64_t got = unpackStream(s.archive, entry, stream, static_cast<uint8_t*>(dst), count);
+  const int64_t got = UnpackStream(s.archive, entry, stream, static_cast<uint8_t*>(dst), count);
   if (got < 0) return -1;
   file->position += int32_t(got);
   return int32_t(got);
@@ -467,8 +467,8 @@ int32_t kvarnRead(VioDriverFile* file, void* dst, int32_t count) {
 int32_t kvarnWrite(VioDriverFile*, const void*, int32_t) { return -1; }
 
 int32_t kvarnControl(VioDriverFile* file, int32_t codeOrValue, void*) {
-  if (!slotOf(file)) return -1;  // a pending seek stays pending
-  return vio_driver_control(&state().seek, file, codeOrValue);
+  if (!SlotOf(file)) return -1;  // a pending seek stays pending
+  return vio_driver_control(&SharedState().seek, file, codeOrValue);
 }
 
 const char* kvarnDescribe() { return "..."; }

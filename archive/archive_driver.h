@@ -61,15 +61,15 @@ inline constexpr size_t kMaxWrittenName = 255;
 
 // Reads the trailer and directory of a whole archive held in memory. -> true, or false with
 // `error` saying what is wrong and where.
-bool parseArchive(const uint8_t* bytes, size_t size, std::vector<Entry>& entries,
+bool ParseArchive(const uint8_t* bytes, size_t size, std::vector<Entry>& entries,
                   std::string& error);
 
 // Reads the trailer and directory of the archive file at path, without reading the entries.
 // Only a regular file is opened (a FIFO would block): anything else is "not a regular file".
-bool readDirectory(const std::string& path, std::vector<Entry>& entries, std::string& error);
+bool ReadDirectory(const std::string& path, std::vector<Entry>& entries, std::string& error);
 
 // The form in which names are compared: lower-case ASCII, "\" as "/".
-std::string matchKey(std::string_view name);
+std::string MatchKey(std::string_view name);
 
 }  // namespace kvarn
 #endif

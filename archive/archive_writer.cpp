@@ -15,11 +15,11 @@
 namespace kvarn {
 namespace {
 
-void put32(std::string& out, uint64_t value) {
+void Put32(std::string& out, uint64_t value) {
   for (int i = 0; i < 4; ++i) out.push_back(char((value >> (8 * i)) & 0xff));
 }
 
-bool readFile(const std::string& path, std::string& bytes) {
+bool ReadFile(const std::string& path, std::string& bytes) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return false;
   bytes.assign(std::istreambuf_iterator<char>(in), {});
@@ -28,7 +28,7 @@ bool readFile(const std::string& path, std::string& bytes) {
 
 }  // namespace
 
-bool writeArchive(const std::string& out, const std::vector<PackSource>& sources, int level,
+bool WriteArchive(const std::string& out, const std::vector<PackSource>& sources, int level,
                   std::string& error) {
   const std::string temporary = out + ".tmp";
   std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(temporary.c_str(), "wb"), std::fclose);
@@ -51,7 +51,7 @@ bool writeArchive(const std::string& out, const std::vector<PackSource>& sources
   for (const PackSource& source : sources) {
     if (source.name.size() > kvarn::kMaxWrittenName)
       return fail(source.path + ": name longer than 255 bytes");
-    if (!readFile(source.path, bytes)) return fail(source.path + ": cannot read");
+    if (!ReadFile(source.path, bytes)) return fail(source.path + ": cannot read");
     if (bytes.size() > INT32_MAX) return fail(source.path + ": larger than 2 GiB");
     packed.resize(ZSTD_compressBound(bytes.size()));
     const size_t packedSize =
@@ -61,18 +61,18 @@ bool writeArchive(const std::string& out, const std::vector<PackSource>& sources
     if (offset + packedSize > UINT32_MAX) return fail(out + ": archive larger than 4 GiB");
     if (std::fwrite(packed.data(), 1, packedSize, file.get()) != packedSize)
       return fail(temporary + ": write failed");
-    put32(directory, offset);
-    put32(directory, bytes.size());
-    put32(directory, packedSize);
-    put32(directory, 0);
+    Put32(directory, offset);
+    Put32(directory, bytes.size());
+    Put32(directory, packedSize);
+    Put32(directory, 0);
     directory += source.name;
     directory.push_back('\0');
     offset += packedSize;
   }
   std::string trailer;
-  put32(trailer, 0);
-  put32(trailer, sources.size());
-  put32(trailer, offset);
+  Put32(trailer, 0);
+  Put32(trailer, sources.size());
+  Put32(trailer, offset);
   directory += trailer;
   if (std::fwrite(directory.data(), 1, directory.size(), file.get()) != directory.size())
     return fail(temporary + ": write failed");

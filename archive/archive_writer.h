@@ -18,7 +18,7 @@ struct PackSource {
 // Packs every source, in the given order, into a new archive at out (written beside it first
 // and renamed into place, so a failure leaves any earlier archive as it was).
 // level: zstd compression level. -> true, or false with error naming the file and the fault.
-bool writeArchive(const std::string& out, const std::vector<PackSource>& sources, int level,
+bool WriteArchive(const std::string& out, const std::vector<PackSource>& sources, int level,
                   std::string& error);
 
 }  // namespace kvarn

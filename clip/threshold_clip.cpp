@@ -7,7 +7,7 @@ namespace clip {
 namespace {
 
 // trunc(size * t) brought into 0 .. size - 1; NaN gives 0.
-int32_t cell(double t, int32_t size) {
+int32_t Cell(double t, int32_t size) {
   const double p = std::trunc(double(size) * t);
   if (!(p > 0)) return 0;
   if (p >= size) return size - 1;
@@ -65,7 +65,7 @@ float SampleField(const fx::Matrix4& field, const FieldMap& map, const float* n)
   const float rx = float(e[0] * x + e[4] * y + e[8] * z + e[12]);
   const float ry = float(e[1] * x + e[5] * y + e[9] * z + e[13]);
   const double u = (double(rx) + 1) * 0.5, w = (double(ry) + 1) * 0.5;
-  const size_t row = size_t(cell(w, map.height)), column = size_t(cell(u, map.width));
+  const size_t row = size_t(Cell(w, map.height)), column = size_t(Cell(u, map.width));
   return float(map.pixels[4 * (row * size_t(map.width) + column)]) * 0.00390625f;
 }
 

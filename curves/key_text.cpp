@@ -34,7 +34,7 @@ namespace {
 
 // "key" in any ASCII case (the C library's strcasecmp goes through the locale, and every word of a
 // text is tested).
-bool isKeyWord(const char* word) {
+bool IsKeyWord(const char* word) {
   return (word[0] | 0x20) == 'k' && (word[1] | 0x20) == 'e' && (word[2] | 0x20) == 'y' && word[3] == 0;
 }
 
@@ -52,7 +52,7 @@ float ReadKeyText(const char* text, VioSpline* spline, float timeFactor, bool pr
   int keysRead = 0, keysAdded = 0;
   bool warnedLimit = false;
   while (haveWord) {
-    if (!isKeyWord(word)) {
+    if (!IsKeyWord(word)) {
       haveWord = vio_words_next(words, word, sizeof word) != 0;
       continue;
     }
@@ -61,7 +61,7 @@ float ReadKeyText(const char* text, VioSpline* spline, float timeFactor, bool pr
     int got = 0;
     std::fill(key.begin(), key.end(), 0.0f);
     while ((haveWord = vio_words_next(words, word, sizeof word) != 0) && got < numbers &&
-           !isKeyWord(word))
+           !IsKeyWord(word))
       key[size_t(got++)] = WordNumber(word);
     const float time = key[0] * timeFactor;
     bool finite = std::isfinite(time);
@@ -102,7 +102,7 @@ float ReadKeyText(const char* text, VioSpline* spline, float timeFactor, bool pr
 
 namespace {
 
-void appendNumber(std::string& out, float value, const char* after) {
+void AppendNumber(std::string& out, float value, const char* after) {
   char buffer[64];
   const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 6);
   if (error == std::errc()) {
@@ -120,11 +120,11 @@ std::string WriteKeyText(const VioSpline* spline) {
   if (!spline) return out;
   for (const VioSplineKey* k = spline->first; k; k = k->next) {
     out += "KEY ";
-    appendNumber(out, k->time, " ");
-    for (int j = 0; j < spline->dimension; ++j) appendNumber(out, k->values[j], " ");
-    appendNumber(out, k->tension, " ");
-    appendNumber(out, k->bias, " ");
-    appendNumber(out, k->continuity, "\n");
+    AppendNumber(out, k->time, " ");
+    for (int j = 0; j < spline->dimension; ++j) AppendNumber(out, k->values[j], " ");
+    AppendNumber(out, k->tension, " ");
+    AppendNumber(out, k->bias, " ");
+    AppendNumber(out, k->continuity, "\n");
   }
   return out;
 }

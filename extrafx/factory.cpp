@@ -7,10 +7,10 @@
 
 namespace {
 const fx::FactoryEntry kEntries[] = {
-    {"extrudeklegg", fx::NameMatch::kExact, fx::construct<extrafx::Extrudeklegg>},
-    {"pantaline", fx::NameMatch::kExact, fx::construct<extrafx::Pantaline>},
-    {"skumdistort", fx::NameMatch::kExact, fx::construct<extrafx::Skumdistort>},
+    {"extrudeklegg", fx::NameMatch::kExact, fx::Construct<extrafx::Extrudeklegg>},
+    {"pantaline", fx::NameMatch::kExact, fx::Construct<extrafx::Pantaline>},
+    {"skumdistort", fx::NameMatch::kExact, fx::Construct<extrafx::Skumdistort>},
 };
 }  // namespace
 
-fx::FactoryTable fxPluginFactory() { return {kEntries, sizeof kEntries / sizeof kEntries[0]}; }
+fx::FactoryTable FxPluginFactory() { return {kEntries, sizeof kEntries / sizeof kEntries[0]}; }

@@ -42,7 +42,7 @@ struct BinaryInfo {
   uint8_t precedence;  // 1 (||) lowest to 10 (* / %) highest; all left-associative
 };
 
-bool binaryInfo(Tok kind, BinaryInfo* info) {
+bool FindBinaryInfo(Tok kind, BinaryInfo* info) {
   switch (kind) {
     case Tok::kLogicalOr: *info = {BinaryOp::kLogicalOr, 1}; return true;
     case Tok::kLogicalAnd: *info = {BinaryOp::kLogicalAnd, 2}; return true;
@@ -137,7 +137,7 @@ class Compiler {
   void emitBinary(BinaryOp op) {
     const int k = static_cast<int>(op);
     if (lastAreConstants(2)) {
-      foldInto(2, applyBinary(op, last(2)->value, last(1)->value));
+      foldInto(2, ApplyBinary(op, last(2)->value, last(1)->value));
       return;
     }
     Instruction* right = last(1);
@@ -154,7 +154,7 @@ class Compiler {
 
   void emitUnary(UnaryOp op) {
     if (lastAreConstants(1)) {
-      foldInto(1, applyUnary(op, last(1)->value));
+      foldInto(1, ApplyUnary(op, last(1)->value));
       return;
     }
     static constexpr uint8_t kOps[] = {kNegate, kComplement, kNot};
@@ -164,7 +164,7 @@ class Compiler {
   void emitConditional() {
     if (lastAreConstants(3)) {
       float c = last(3)->value, x = last(2)->value, y = last(1)->value;
-      foldInto(3, integerView(c) != 0 ? x : y);
+      foldInto(3, IntegerView(c) != 0 ? x : y);
       return;
     }
     push(make(kConditional), -2);
@@ -187,7 +187,7 @@ class Compiler {
       push(ins, count == 0 ? +1 : 1 - count);
       return;
     }
-    const Binding b = none_ ? Binding{} : bindName(table_, text, length, count);
+    const Binding b = none_ ? Binding{} : BindName(table_, text, length, count);
     switch (b.kind) {
       case Binding::kConstant:
         emitConstant(b.value);
@@ -200,7 +200,7 @@ class Compiler {
       }
       case Binding::kFunction1: {
         if (lastAreConstants(1)) {
-          foldInto(1, call1(b.fn1, last(1)->value));
+          foldInto(1, Call1(b.fn1, last(1)->value));
           return;
         }
         Instruction* arg = last(1);
@@ -217,7 +217,7 @@ class Compiler {
       }
       case Binding::kFunction2: {
         if (lastAreConstants(2)) {
-          foldInto(2, call2(b.fn2, last(2)->value, last(1)->value));
+          foldInto(2, Call2(b.fn2, last(2)->value, last(1)->value));
           return;
         }
         Instruction ins = make(kCall2);
@@ -284,7 +284,7 @@ class Compiler {
       } else {
         std::snprintf(failure_.message, sizeof failure_.message,
                       "parse error at byte %zu: %s cannot stand here", token_.begin,
-                      describe(token_.kind));
+                      Describe(token_.kind));
       }
     }
     return false;
@@ -347,7 +347,7 @@ bool Compiler::run() {
       switch (token_.kind) {
         case Tok::kNumber:
           if (!shift()) return false;
-          emitConstant(numberValue(scanner_.text() + token_.begin, scanner_.text() + token_.end));
+          emitConstant(NumberValue(scanner_.text() + token_.begin, scanner_.text() + token_.end));
           expectOperand = false;
           read();
           break;
@@ -407,7 +407,7 @@ bool Compiler::run() {
     }
 
     BinaryInfo info;
-    if (binaryInfo(token_.kind, &info)) {
+    if (FindBinaryInfo(token_.kind, &info)) {
       reduceOperators(info.precedence);
       if (!shift()) return false;
       Frame f{Frame::kBinary};
@@ -484,7 +484,7 @@ bool Compiler::run() {
 
 }  // namespace
 
-bool compile(const char* text, NameResolver resolver, Program* program, Failure* failure,
+bool Compile(const char* text, NameResolver resolver, Program* program, Failure* failure,
              std::string* skipped) {
   Compiler compiler(text, resolver, program, failure, skipped);
   return compiler.run();

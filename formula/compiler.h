@@ -28,7 +28,7 @@ namespace formula {
 // puts into *skipped the characters the scanner passed before the failure
 // point (to be written as evaluation writes them). Throws std::bad_alloc when
 // memory runs out.
-bool compile(const char* text, NameResolver resolver, Program* program, Failure* failure,
+bool Compile(const char* text, NameResolver resolver, Program* program, Failure* failure,
              std::string* skipped);
 
 }  // namespace formula

@@ -64,7 +64,7 @@ struct Cache {
   }
 };
 
-Cache& cache() {
+Cache& SharedCache() {
   static Cache instance;
   return instance;
 }
@@ -72,12 +72,12 @@ Cache& cache() {
 // Texts are heap blocks of at least 16 bytes' alignment: the address bits above
 // those spread nearby texts over the table. The resolver is not mixed in: a
 // text evaluated with two resolvers merely shares one entry.
-inline size_t recentSlot(const char* text) {
+inline size_t RecentSlot(const char* text) {
   return (reinterpret_cast<uintptr_t>(text) >> 4) & (kRecentEntries - 1);
 }
 
-void remember(const char* text, NameResolver resolver, const Program* p) {
-  RecentEntry& r = recent[recentSlot(text)];
+void Remember(const char* text, NameResolver resolver, const Program* p) {
+  RecentEntry& r = recent[RecentSlot(text)];
   r.address = text;
   r.resolver = resolver;
   r.program = p;
@@ -91,7 +91,7 @@ void remember(const char* text, NameResolver resolver, const Program* p) {
 
 // True when `text` equals `stored` (`length` bytes, NUL-terminated). Reads
 // `text` only up to its first difference from `stored`, so never past its end.
-inline bool sameText(const char* text, const char* stored, size_t length) {
+inline bool SameText(const char* text, const char* stored, size_t length) {
   constexpr size_t kInline = 16;
   if (length < kInline) {
     for (size_t i = 0; i <= length; ++i)  // the terminating NUL included
@@ -107,7 +107,7 @@ inline bool sameText(const char* text, const char* stored, size_t length) {
 // The same for a text shorter than kShortText, kept in the entry: compares in
 // order, stopping at the first difference, in straight-line code for each
 // length (a loop costs a few cycles more, which shows on formulas this short).
-inline bool sameShortText(const char* text, const char* stored, size_t length) {
+inline bool SameShortText(const char* text, const char* stored, size_t length) {
 #define S(i) text[i] == stored[i]
   switch (length) {
     case 0: return text[0] == 0;
@@ -131,7 +131,7 @@ inline bool sameShortText(const char* text, const char* stored, size_t length) {
 #undef S
 }
 
-uint64_t contentHash(const char* text, size_t length, NameResolver resolver) {
+uint64_t ContentHash(const char* text, size_t length, NameResolver resolver) {
   uint64_t h = 0xcbf29ce484222325ull ^ reinterpret_cast<uintptr_t>(resolver);
   for (size_t i = 0; i < length; ++i) {
     h ^= static_cast<unsigned char>(text[i]);
@@ -143,26 +143,26 @@ uint64_t contentHash(const char* text, size_t length, NameResolver resolver) {
 // Runs a program. One that calls an outside resolver holds the cache while it
 // runs: that resolver may evaluate formulas too, and the cache must not
 // release the running program under it.
-inline float runHeld(const Program& program) {
-  if (!program.callsOut) return run(program);
+inline float RunHeld(const Program& program) {
+  if (!program.callsOut) return Run(program);
   struct Hold {
     Hold() { ++running; }
     ~Hold() { --running; }
   } hold;
-  return run(program);
+  return Run(program);
 }
 
 // ---------------------------------------------------------------------------
 // 2. Failure output
 // ---------------------------------------------------------------------------
 
-void writeSkipped(const std::string& skipped) {
+void WriteSkipped(const std::string& skipped) {
   if (!skipped.empty()) std::fwrite(skipped.data(), 1, skipped.size(), stdout);
 }
 
 void (*parseFailureNote)(const char* text) = nullptr;
 
-[[noreturn]] void endProcess(const char* message, FILE* stream, int status) {
+[[noreturn]] void EndProcess(const char* message, FILE* stream, int status) {
   std::fflush(stdout);
   std::fputs(message, stream);
   std::fputc('\n', stream);
@@ -170,8 +170,8 @@ void (*parseFailureNote)(const char* text) = nullptr;
   std::exit(status);
 }
 
-[[noreturn]] void endOutOfMemory() {
-  endProcess(cache().compiledOnce ? "fatal error - scanner input buffer overflow"
+[[noreturn]] void EndOutOfMemory() {
+  EndProcess(SharedCache().compiledOnce ? "fatal error - scanner input buffer overflow"
                                   : "out of dynamic memory in yy_create_buffer()",
              stderr, 2);
 }
@@ -182,19 +182,19 @@ void (*parseFailureNote)(const char* text) = nullptr;
 
 // Looks the text up by content, compiling it on a miss, and evaluates it.
 // On failure: ends the process when `fatal`, else fills *failure.
-bool evaluateSlow(const char* text, NameResolver resolver, bool fatal, float* value,
+bool EvaluateSlow(const char* text, NameResolver resolver, bool fatal, float* value,
                   Failure* failure) {
-  Cache& c = cache();
+  Cache& c = SharedCache();
   const size_t length = std::strlen(text);
-  const uint64_t hash = contentHash(text, length, resolver);
+  const uint64_t hash = ContentHash(text, length, resolver);
 
   auto range = c.programs.equal_range(hash);
   for (auto it = range.first; it != range.second; ++it) {
     Program* p = it->second.get();
     if (p->resolver == resolver && p->text.size() == length &&
         std::memcmp(p->text.data(), text, length) == 0) {
-      remember(text, resolver, p);
-      *value = runHeld(*p);
+      Remember(text, resolver, p);
+      *value = RunHeld(*p);
       return true;
     }
   }
@@ -205,11 +205,11 @@ bool evaluateSlow(const char* text, NameResolver resolver, bool fatal, float* va
   Failure local;
   Failure& f = failure ? *failure : local;
   std::string skipped;
-  if (!compile(program->text.c_str(), resolver, program.get(), &f, &skipped)) {
-    writeSkipped(skipped);
+  if (!Compile(program->text.c_str(), resolver, program.get(), &f, &skipped)) {
+    WriteSkipped(skipped);
     if (fatal) {
       if (parseFailureNote) parseFailureNote(text);
-      endProcess(f.status == Status::kStackOverflow ? "parser stack overflow" : "parse error",
+      EndProcess(f.status == Status::kStackOverflow ? "parser stack overflow" : "parse error",
                  stdout, 1);
     }
     return false;
@@ -221,7 +221,7 @@ bool evaluateSlow(const char* text, NameResolver resolver, bool fatal, float* va
   if (running > 0 || bytes > kCacheMaxBytes) {
     // Not kept: the cache may not change under a running evaluation, and a
     // text this large would crowd out every other.
-    *value = runHeld(*program);
+    *value = RunHeld(*program);
     return true;
   }
   if (c.programs.size() + 1 > kCacheMaxTexts || c.bytes + bytes > kCacheMaxBytes) {
@@ -231,41 +231,41 @@ bool evaluateSlow(const char* text, NameResolver resolver, bool fatal, float* va
   Program* p = program.get();
   c.programs.emplace(hash, std::move(program));
   c.bytes += bytes;
-  remember(text, resolver, p);
-  *value = runHeld(*p);
+  Remember(text, resolver, p);
+  *value = RunHeld(*p);
   return true;
 }
 
 // The entry of the program last seen at this address, when the text there is
 // still the same for the same resolver.
-inline const RecentEntry* recentEntry(const char* text, NameResolver resolver) {
-  const RecentEntry& r = recent[recentSlot(text)];
+inline const RecentEntry* FindRecentEntry(const char* text, NameResolver resolver) {
+  const RecentEntry& r = recent[RecentSlot(text)];
   if (r.address != text || r.resolver != resolver ||
-      !sameText(text, r.program->text.c_str(), r.program->text.size()))
+      !SameText(text, r.program->text.c_str(), r.program->text.size()))
     return nullptr;
   return &r;
 }
 
-[[gnu::noinline]] float runGeneral(const Program& program) { return runHeld(program); }
+[[gnu::noinline]] float RunGeneral(const Program& program) { return RunHeld(program); }
 
-inline float runRecent(const RecentEntry& r) {
+inline float RunRecent(const RecentEntry& r) {
   switch (r.shape) {
     case Program::kConstant: return r.constantValue;
     case Program::kVariable: return *r.variable;
     case Program::kGeneral: break;
   }
-  return runGeneral(*r.program);
+  return RunGeneral(*r.program);
 }
 
 // Everything but a short text found at its recent address.
-[[gnu::noinline]] float evaluateOther(const char* text, NameResolver resolver) {
+[[gnu::noinline]] float EvaluateOther(const char* text, NameResolver resolver) {
   if (!text) text = "";
-  if (const RecentEntry* r = recentEntry(text, resolver)) return runRecent(*r);
+  if (const RecentEntry* r = FindRecentEntry(text, resolver)) return RunRecent(*r);
   float value = 0;
   try {
-    evaluateSlow(text, resolver, true, &value, nullptr);
+    EvaluateSlow(text, resolver, true, &value, nullptr);
   } catch (const std::bad_alloc&) {
-    endOutOfMemory();
+    EndOutOfMemory();
   }
   return value;
 }
@@ -275,12 +275,12 @@ inline float runRecent(const RecentEntry& r) {
 // The common case, kept small: a short text seen at this address before.
 float EvaluateExpression(const char* text, NameResolver resolver) {
   if (text) {
-    const RecentEntry& r = recent[recentSlot(text)];
+    const RecentEntry& r = recent[RecentSlot(text)];
     if (r.address == text && r.resolver == resolver && r.shortLength < kShortText &&
-        sameShortText(text, r.shortText, r.shortLength))
-      return runRecent(r);
+        SameShortText(text, r.shortText, r.shortLength))
+      return RunRecent(r);
   }
-  return evaluateOther(text, resolver);
+  return EvaluateOther(text, resolver);
 }
 
 void SetParseFailureNote(void (*note)(const char* text)) { parseFailureNote = note; }
@@ -288,13 +288,13 @@ void SetParseFailureNote(void (*note)(const char* text)) { parseFailureNote = no
 bool TryEvaluateExpression(const char* text, NameResolver resolver, float* value,
                            Failure* failure) {
   if (!text) text = "";
-  if (const RecentEntry* r = recentEntry(text, resolver)) {
-    *value = runRecent(*r);
+  if (const RecentEntry* r = FindRecentEntry(text, resolver)) {
+    *value = RunRecent(*r);
     return true;
   }
   try {
     float v = 0;
-    if (!evaluateSlow(text, resolver, false, &v, failure)) return false;
+    if (!EvaluateSlow(text, resolver, false, &v, failure)) return false;
     *value = v;
     return true;
   } catch (const std::bad_alloc&) {
@@ -308,12 +308,12 @@ bool TryEvaluateExpression(const char* text, NameResolver resolver, float* value
 }
 
 CacheStatistics CacheStats() {
-  const Cache& c = cache();
+  const Cache& c = SharedCache();
   return CacheStatistics{c.programs.size(), c.bytes, c.compiles, c.flushes};
 }
 
 void ClearCache() {
-  if (running == 0) cache().clear();
+  if (running == 0) SharedCache().clear();
 }
 
 }  // namespace formula

@@ -10,45 +10,45 @@ namespace formula {
 
 namespace {
 
-inline float truth(bool b) { return b ? 1.0f : 0.0f; }
+inline float Truth(bool b) { return b ? 1.0f : 0.0f; }
 
 // The remainder keeps the dividend's sign. A zero divisor gives 0, and so does
 // -1, which also keeps -2147483648 % -1 from trapping (its true remainder is 0).
-inline float remainder(float a, float b) {
-  int32_t x = integerView(a), y = integerView(b);
+inline float Remainder(float a, float b) {
+  int32_t x = IntegerView(a), y = IntegerView(b);
   if (y == 0 || y == -1) return 0.0f;
   return static_cast<float>(x % y);
 }
 
-inline float shiftLeft(float a, float b) {
-  uint32_t x = static_cast<uint32_t>(integerView(a));
-  return static_cast<float>(static_cast<int32_t>(x << (integerView(b) & 31)));
+inline float ShiftLeft(float a, float b) {
+  uint32_t x = static_cast<uint32_t>(IntegerView(a));
+  return static_cast<float>(static_cast<int32_t>(x << (IntegerView(b) & 31)));
 }
 
-inline float shiftRight(float a, float b) {
-  return static_cast<float>(integerView(a) >> (integerView(b) & 31));
+inline float ShiftRight(float a, float b) {
+  return static_cast<float>(IntegerView(a) >> (IntegerView(b) & 31));
 }
 
-inline float binary(BinaryOp op, float a, float b) {
+inline float Binary(BinaryOp op, float a, float b) {
   switch (op) {
     case BinaryOp::kAdd: return a + b;
     case BinaryOp::kSub: return a - b;
     case BinaryOp::kMul: return a * b;
     case BinaryOp::kDiv: return a / b;
-    case BinaryOp::kMod: return remainder(a, b);
-    case BinaryOp::kShiftLeft: return shiftLeft(a, b);
-    case BinaryOp::kShiftRight: return shiftRight(a, b);
-    case BinaryOp::kLess: return truth(a < b);
-    case BinaryOp::kGreater: return truth(a > b);
-    case BinaryOp::kLessEqual: return truth(a <= b);
-    case BinaryOp::kGreaterEqual: return truth(a >= b);
-    case BinaryOp::kEqual: return truth(a == b);
-    case BinaryOp::kNotEqual: return truth(a != b);
-    case BinaryOp::kBitAnd: return static_cast<float>(integerView(a) & integerView(b));
-    case BinaryOp::kBitXor: return static_cast<float>(integerView(a) ^ integerView(b));
-    case BinaryOp::kBitOr: return static_cast<float>(integerView(a) | integerView(b));
-    case BinaryOp::kLogicalAnd: return truth(integerView(a) != 0 && integerView(b) != 0);
-    case BinaryOp::kLogicalOr: return truth(integerView(a) != 0 || integerView(b) != 0);
+    case BinaryOp::kMod: return Remainder(a, b);
+    case BinaryOp::kShiftLeft: return ShiftLeft(a, b);
+    case BinaryOp::kShiftRight: return ShiftRight(a, b);
+    case BinaryOp::kLess: return Truth(a < b);
+    case BinaryOp::kGreater: return Truth(a > b);
+    case BinaryOp::kLessEqual: return Truth(a <= b);
+    case BinaryOp::kGreaterEqual: return Truth(a >= b);
+    case BinaryOp::kEqual: return Truth(a == b);
+    case BinaryOp::kNotEqual: return Truth(a != b);
+    case BinaryOp::kBitAnd: return static_cast<float>(IntegerView(a) & IntegerView(b));
+    case BinaryOp::kBitXor: return static_cast<float>(IntegerView(a) ^ IntegerView(b));
+    case BinaryOp::kBitOr: return static_cast<float>(IntegerView(a) | IntegerView(b));
+    case BinaryOp::kLogicalAnd: return Truth(IntegerView(a) != 0 && IntegerView(b) != 0);
+    case BinaryOp::kLogicalOr: return Truth(IntegerView(a) != 0 || IntegerView(b) != 0);
   }
   return 0.0f;
 }
@@ -58,13 +58,13 @@ constexpr uint32_t kLocalStack = 64;
 
 }  // namespace
 
-float applyBinary(BinaryOp op, float a, float b) { return binary(op, a, b); }
+float ApplyBinary(BinaryOp op, float a, float b) { return Binary(op, a, b); }
 
-float applyUnary(UnaryOp op, float a) {
+float ApplyUnary(UnaryOp op, float a) {
   switch (op) {
     case UnaryOp::kNegate: return -a;
-    case UnaryOp::kComplement: return static_cast<float>(~integerView(a));
-    case UnaryOp::kNot: return truth(integerView(a) == 0);
+    case UnaryOp::kComplement: return static_cast<float>(~IntegerView(a));
+    case UnaryOp::kNot: return Truth(IntegerView(a) == 0);
   }
   return 0.0f;
 }
@@ -84,23 +84,23 @@ namespace {
   X(Sub, a - b)                                                 \
   X(Mul, a * b)                                                 \
   X(Div, a / b)                                                 \
-  X(Mod, remainder(a, b))                                       \
-  X(ShiftLeft, shiftLeft(a, b))                                 \
-  X(ShiftRight, shiftRight(a, b))                               \
-  X(Less, truth(a < b))                                         \
-  X(Greater, truth(a > b))                                      \
-  X(LessEqual, truth(a <= b))                                   \
-  X(GreaterEqual, truth(a >= b))                                \
-  X(Equal, truth(a == b))                                       \
-  X(NotEqual, truth(a != b))                                    \
-  X(BitAnd, binary(BinaryOp::kBitAnd, a, b))                    \
-  X(BitXor, binary(BinaryOp::kBitXor, a, b))                    \
-  X(BitOr, binary(BinaryOp::kBitOr, a, b))                      \
-  X(LogicalAnd, binary(BinaryOp::kLogicalAnd, a, b))            \
-  X(LogicalOr, binary(BinaryOp::kLogicalOr, a, b))
+  X(Mod, Remainder(a, b))                                       \
+  X(ShiftLeft, ShiftLeft(a, b))                                 \
+  X(ShiftRight, ShiftRight(a, b))                               \
+  X(Less, Truth(a < b))                                         \
+  X(Greater, Truth(a > b))                                      \
+  X(LessEqual, Truth(a <= b))                                   \
+  X(GreaterEqual, Truth(a >= b))                                \
+  X(Equal, Truth(a == b))                                       \
+  X(NotEqual, Truth(a != b))                                    \
+  X(BitAnd, Binary(BinaryOp::kBitAnd, a, b))                    \
+  X(BitXor, Binary(BinaryOp::kBitXor, a, b))                    \
+  X(BitOr, Binary(BinaryOp::kBitOr, a, b))                      \
+  X(LogicalAnd, Binary(BinaryOp::kLogicalAnd, a, b))            \
+  X(LogicalOr, Binary(BinaryOp::kLogicalOr, a, b))
 
 // Threaded dispatch: each instruction jumps straight to the next one's code.
-float execute(const Program& program, float* stack) {
+float Execute(const Program& program, float* stack) {
 #define FORMULA_LABEL_STACKED(name, expr) &&stacked##name,
 #define FORMULA_LABEL_CONSTANT(name, expr) &&constant##name,
 #define FORMULA_LABEL_VARIABLE(name, expr) &&variable##name,
@@ -160,33 +160,33 @@ negate:
   acc = -acc;
   FORMULA_NEXT;
 complement:
-  acc = applyUnary(UnaryOp::kComplement, acc);
+  acc = ApplyUnary(UnaryOp::kComplement, acc);
   FORMULA_NEXT;
 logicalNot:
-  acc = applyUnary(UnaryOp::kNot, acc);
+  acc = ApplyUnary(UnaryOp::kNot, acc);
   FORMULA_NEXT;
 conditional:
   sp -= 2;
-  acc = integerView(sp[0]) != 0 ? sp[1] : acc;
+  acc = IntegerView(sp[0]) != 0 ? sp[1] : acc;
   FORMULA_NEXT;
 call1:
-  acc = call1(ins->fn1, acc);
+  acc = Call1(ins->fn1, acc);
   FORMULA_NEXT;
 call1Var:
   *sp++ = acc;
-  acc = call1(program.functions1[ins->index], *ins->var);
+  acc = Call1(program.functions1[ins->index], *ins->var);
   FORMULA_NEXT;
 call2: {
   const float a = *--sp;
-  acc = call2(ins->fn2, a, acc);
+  acc = Call2(ins->fn2, a, acc);
   FORMULA_NEXT;
 }
 random:
-  acc = randomValue(acc);
+  acc = RandomValue(acc);
   FORMULA_NEXT;
 randomConst:
   *sp++ = acc;
-  acc = randomValue(ins->value);
+  acc = RandomValue(ins->value);
   FORMULA_NEXT;
 discard:
   sp -= ins->count - 1;
@@ -224,23 +224,23 @@ namespace {
 
 // Deep programs get the largest stack any program can need, on the C stack
 // (40 KB): evaluation allocates nothing, so it cannot run out of memory.
-[[gnu::noinline]] float runDeep(const Program& program) {
+[[gnu::noinline]] float RunDeep(const Program& program) {
   if (program.stackDepth > kParserStackLimit) {  // cannot happen; stay safe if it did
     std::vector<float> stack(program.stackDepth);
-    return execute(program, stack.data());
+    return Execute(program, stack.data());
   }
   float stack[kParserStackLimit];
-  return execute(program, stack);
+  return Execute(program, stack);
 }
 
 }  // namespace
 
-float run(const Program& program) {
+float Run(const Program& program) {
   if (program.shape == Program::kConstant) return program.constantValue;
   if (program.shape == Program::kVariable) return *program.variable;
-  if (program.stackDepth > kLocalStack) return runDeep(program);
+  if (program.stackDepth > kLocalStack) return RunDeep(program);
   float stack[kLocalStack];
-  return execute(program, stack);
+  return Execute(program, stack);
 }
 
 }  // namespace formula

@@ -21,38 +21,38 @@ GridVariableTable gridVariables{};
 constexpr float kPi = 3.14159265358979323846f;  // 3.1415927
 constexpr float kE = 2.71828182845904523536f;   // 2.7182817
 
-double fnAbs(double x) { return std::fabs(x); }
-double fnAcos(double x) { return std::acos(x); }
-double fnAsin(double x) { return std::asin(x); }
-double fnAtan(double x) { return std::atan2(x, 1.0); }
-double fnCeil(double x) { return std::ceil(x); }
-double fnFloor(double x) { return std::floor(x); }
-double fnCos(double x) { return std::cos(x); }
-double fnSin(double x) { return std::sin(x); }
-double fnTan(double x) { return std::tan(x); }
-double fnExp(double x) { return std::exp(x); }
-double fnLog(double x) { return std::log(x); }
-double fnLog10(double x) { return std::log10(x); }
-double fnSinh(double x) { return std::sinh(x); }
-double fnTanh(double x) { return std::tanh(x); }
-double fnSqrt(double x) { return std::sqrt(x); }
+double FnAbs(double x) { return std::fabs(x); }
+double FnAcos(double x) { return std::acos(x); }
+double FnAsin(double x) { return std::asin(x); }
+double FnAtan(double x) { return std::atan2(x, 1.0); }
+double FnCeil(double x) { return std::ceil(x); }
+double FnFloor(double x) { return std::floor(x); }
+double FnCos(double x) { return std::cos(x); }
+double FnSin(double x) { return std::sin(x); }
+double FnTan(double x) { return std::tan(x); }
+double FnExp(double x) { return std::exp(x); }
+double FnLog(double x) { return std::log(x); }
+double FnLog10(double x) { return std::log10(x); }
+double FnSinh(double x) { return std::sinh(x); }
+double FnTanh(double x) { return std::tanh(x); }
+double FnSqrt(double x) { return std::sqrt(x); }
 
-double fnAtan2(double y, double x) { return std::atan2(y, x); }
-double fnMax(double a, double b) { return b < a ? a : b; }
-double fnMin(double a, double b) { return b <= a ? b : a; }
-double fnPow(double a, double b) { return std::pow(a, b); }
-double fnFmod(double a, double b) { return std::fmod(a, b); }
+double FnAtan2(double y, double x) { return std::atan2(y, x); }
+double FnMax(double a, double b) { return b < a ? a : b; }
+double FnMin(double a, double b) { return b <= a ? b : a; }
+double FnPow(double a, double b) { return std::pow(a, b); }
+double FnFmod(double a, double b) { return std::fmod(a, b); }
 
 struct Function1Entry {
   std::string_view name;
   Function1 fn;  // null for rand
 };
 constexpr Function1Entry kFunctions1[] = {
-    {"abs", fnAbs},     {"fabs", fnAbs},   {"acos", fnAcos},   {"asin", fnAsin},
-    {"atan", fnAtan},   {"ceil", fnCeil},  {"floor", fnFloor}, {"cos", fnCos},
-    {"sin", fnSin},     {"tan", fnTan},    {"exp", fnExp},     {"log", fnLog},
-    {"ln", fnLog},      {"log10", fnLog10}, {"rand", nullptr}, {"sinh", fnSinh},
-    {"tanh", fnTanh},   {"sqrt", fnSqrt},
+    {"abs", FnAbs},     {"fabs", FnAbs},   {"acos", FnAcos},   {"asin", FnAsin},
+    {"atan", FnAtan},   {"ceil", FnCeil},  {"floor", FnFloor}, {"cos", FnCos},
+    {"sin", FnSin},     {"tan", FnTan},    {"exp", FnExp},     {"log", FnLog},
+    {"ln", FnLog},      {"log10", FnLog10}, {"rand", nullptr}, {"sinh", FnSinh},
+    {"tanh", FnTanh},   {"sqrt", FnSqrt},
 };
 
 struct Function2Entry {
@@ -61,11 +61,11 @@ struct Function2Entry {
   bool grid;  // known to the grid resolver too
 };
 constexpr Function2Entry kFunctions2[] = {
-    {"atan2", fnAtan2, true}, {"max", fnMax, true},   {"min", fnMin, true},
-    {"pow", fnPow, true},     {"fmod", fnFmod, false},
+    {"atan2", FnAtan2, true}, {"max", FnMax, true},   {"min", FnMin, true},
+    {"pow", FnPow, true},     {"fmod", FnFmod, false},
 };
 
-bool equalsAnyCase(std::string_view a, std::string_view b) {
+bool EqualsAnyCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i) {
     unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
@@ -76,14 +76,14 @@ bool equalsAnyCase(std::string_view a, std::string_view b) {
   return true;
 }
 
-Binding variable(const float* var) {
+Binding Variable(const float* var) {
   Binding b;
   b.kind = Binding::kVariable;
   b.var = var;
   return b;
 }
 
-Binding constant(float value) {
+Binding Constant(float value) {
   Binding b;
   b.kind = Binding::kConstant;
   b.value = value;
@@ -95,11 +95,11 @@ Binding constant(float value) {
 EffectVariableTable& EffectVariables() { return effectVariables; }
 GridVariableTable& GridVariables() { return gridVariables; }
 
-int NextRandom() { return nextRandom(); }
+int NextRandom() { return NextRandomInline(); }
 uint32_t RandomState() { return randomState; }
 void SetRandomState(uint32_t state) { randomState = state; }
 
-Binding bindName(NameTable table, const char* name, size_t length, int count) {
+Binding BindName(NameTable table, const char* name, size_t length, int count) {
   const std::string_view n(name, length);
   if (count == 0) {
     if (table == NameTable::kEffect) {
@@ -111,7 +111,7 @@ Binding bindName(NameTable table, const char* name, size_t length, int count) {
           {"b", &v.b},     {"c", &v.c},     {"d", &v.d},
       };
       for (const auto& [varName, var] : vars)
-        if (n == varName) return variable(var);
+        if (n == varName) return Variable(var);
     } else {
       GridVariableTable& v = gridVariables;
       const std::pair<std::string_view, const float*> vars[] = {
@@ -119,15 +119,15 @@ Binding bindName(NameTable table, const char* name, size_t length, int count) {
           {"numrow", &v.numrow},
       };
       for (const auto& [varName, var] : vars)
-        if (n == varName) return variable(var);
+        if (n == varName) return Variable(var);
     }
-    if (equalsAnyCase(n, "PI") || equalsAnyCase(n, "M_PI")) return constant(kPi);
-    if (equalsAnyCase(n, "E")) return constant(kE);
+    if (EqualsAnyCase(n, "PI") || EqualsAnyCase(n, "M_PI")) return Constant(kPi);
+    if (EqualsAnyCase(n, "E")) return Constant(kE);
     return Binding{};
   }
   if (count == 1) {
     for (const Function1Entry& f : kFunctions1) {
-      if (!equalsAnyCase(n, f.name)) continue;
+      if (!EqualsAnyCase(n, f.name)) continue;
       Binding b;
       if (f.fn) {
         b.kind = Binding::kFunction1;
@@ -141,7 +141,7 @@ Binding bindName(NameTable table, const char* name, size_t length, int count) {
   }
   if (count == 2) {
     for (const Function2Entry& f : kFunctions2) {
-      if (!equalsAnyCase(n, f.name)) continue;
+      if (!EqualsAnyCase(n, f.name)) continue;
       if (table == NameTable::kGrid && !f.grid) break;
       Binding b;
       b.kind = Binding::kFunction2;
@@ -153,33 +153,33 @@ Binding bindName(NameTable table, const char* name, size_t length, int count) {
   return Binding{};  // three arguments: nothing is known
 }
 
-float applyBinding(const Binding& binding, const float* args) {
+float ApplyBinding(const Binding& binding, const float* args) {
   switch (binding.kind) {
     case Binding::kZero: return 0.0f;
     case Binding::kConstant: return binding.value;
     case Binding::kVariable: return *binding.var;
-    case Binding::kFunction1: return call1(binding.fn1, args[0]);
-    case Binding::kFunction2: return call2(binding.fn2, args[0], args[1]);
-    case Binding::kRandom: return randomValue(args[0]);
+    case Binding::kFunction1: return Call1(binding.fn1, args[0]);
+    case Binding::kFunction2: return Call2(binding.fn2, args[0], args[1]);
+    case Binding::kRandom: return RandomValue(args[0]);
   }
   return 0.0f;
 }
 
 namespace {
 
-float resolve(NameTable table, const char* name, int count, const float* args) {
+float Resolve(NameTable table, const char* name, int count, const float* args) {
   if (!name || count < 0 || count > 3 || (count > 0 && !args)) return 0.0f;
-  return applyBinding(bindName(table, name, std::strlen(name), count), args);
+  return ApplyBinding(BindName(table, name, std::strlen(name), count), args);
 }
 
 }  // namespace
 
 float EffectNameResolver(const char* name, int count, const float* args) {
-  return resolve(NameTable::kEffect, name, count, args);
+  return Resolve(NameTable::kEffect, name, count, args);
 }
 
 float GridNameResolver(const char* name, int count, const float* args) {
-  return resolve(NameTable::kGrid, name, count, args);
+  return Resolve(NameTable::kGrid, name, count, args);
 }
 
 }  // namespace formula

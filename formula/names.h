@@ -23,24 +23,24 @@ struct Binding {
 };
 
 // `name` is `length` bytes, not necessarily NUL-terminated.
-Binding bindName(NameTable table, const char* name, size_t length, int count);
+Binding BindName(NameTable table, const char* name, size_t length, int count);
 
 // Applies a binding to `count` arguments (the binding was made for that count).
-float applyBinding(const Binding& binding, const float* args);
+float ApplyBinding(const Binding& binding, const float* args);
 
 // The shared generator's state (see NextRandom), here so that the machine can
 // draw without a call.
 extern uint32_t randomState;
 
-inline int nextRandom() {
+inline int NextRandomInline() {
   randomState = randomState * 214013u + 2531011u;
   return static_cast<int>((randomState >> 16) & 32767u);
 }
 
 // "rand(x)": the next generator value r times x times 3.0518509e-05 (the
 // float nearest 1 / 32767), each product rounded to float.
-inline float randomValue(float x) {
-  const float r = static_cast<float>(nextRandom());
+inline float RandomValue(float x) {
+  const float r = static_cast<float>(NextRandomInline());
   const float scaled = r * x;
   return scaled * 3.0518509e-05f;
 }

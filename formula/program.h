@@ -38,8 +38,8 @@ enum class UnaryOp : uint8_t { kNegate, kComplement, kNot };
 using Function1 = double (*)(double);
 using Function2 = double (*)(double, double);
 
-inline float call1(Function1 f, float x) { return static_cast<float>(f(double{x})); }
-inline float call2(Function2 f, float a, float b) {
+inline float Call1(Function1 f, float x) { return static_cast<float>(f(double{x})); }
+inline float Call2(Function2 f, float a, float b) {
   return static_cast<float>(f(double{a}, double{b}));
 }
 
@@ -99,17 +99,17 @@ struct Program {
 
 // Runs a program of any shape. Reentrant: a resolver may evaluate other
 // formulas.
-float run(const Program& program);
+float Run(const Program& program);
 
 // The integer view of a float: truncation toward zero to 64 bits, low 32 bits
 // as signed; NaN, infinities and magnitudes of 2^63 or more give 0.
-inline int32_t integerView(float x) {
+inline int32_t IntegerView(float x) {
   if (!(x < 9223372036854775808.0f && x > -9223372036854775808.0f)) return 0;
   return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(static_cast<int64_t>(x))));
 }
 
-float applyBinary(BinaryOp op, float a, float b);
-float applyUnary(UnaryOp op, float a);
+float ApplyBinary(BinaryOp op, float a, float b);
+float ApplyUnary(UnaryOp op, float a);
 
 }  // namespace formula
 

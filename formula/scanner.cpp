@@ -8,12 +8,12 @@ namespace formula {
 
 namespace {
 
-bool isLetter(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-bool isDigit(unsigned char c) { return c >= '0' && c <= '9'; }
+bool IsLetter(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
 
 }  // namespace
 
-const char* describe(Tok kind) {
+const char* Describe(Tok kind) {
   switch (kind) {
     case Tok::kEnd: return "the end";
     case Tok::kName: return "a name";
@@ -117,27 +117,27 @@ Token Scanner::next(std::string* skipped) {
       case '^': return token(Tok::kCaret, 1);
       case '?': return token(Tok::kQuestion, 1);
       case '.':
-        if (!isDigit(c1)) return token(Tok::kDot, 1);
+        if (!IsDigit(c1)) return token(Tok::kDot, 1);
         break;  // a number such as ".5"
       default:
         break;
     }
-    if (isLetter(c)) {
+    if (IsLetter(c)) {
       size_t i = start + 1;
       for (;;) {
         unsigned char d = static_cast<unsigned char>(text_[i]);
-        if (!isLetter(d) && !isDigit(d) && d != '_') break;
+        if (!IsLetter(d) && !IsDigit(d) && d != '_') break;
         ++i;
       }
       return token(Tok::kName, i - start);
     }
-    if (isDigit(c) || c == '.') {
+    if (IsDigit(c) || c == '.') {
       size_t i = start;
-      while (isDigit(static_cast<unsigned char>(text_[i]))) ++i;
+      while (IsDigit(static_cast<unsigned char>(text_[i]))) ++i;
       // A point belongs to the number only when a digit follows it.
-      if (text_[i] == '.' && isDigit(static_cast<unsigned char>(text_[i + 1]))) {
+      if (text_[i] == '.' && IsDigit(static_cast<unsigned char>(text_[i + 1]))) {
         i += 2;
-        while (isDigit(static_cast<unsigned char>(text_[i]))) ++i;
+        while (IsDigit(static_cast<unsigned char>(text_[i]))) ++i;
       }
       return token(Tok::kNumber, i - start);
     }
@@ -147,7 +147,7 @@ Token Scanner::next(std::string* skipped) {
   }
 }
 
-float numberValue(const char* begin, const char* end) {
+float NumberValue(const char* begin, const char* end) {
   double v = 0;
   auto [ptr, ec] = std::from_chars(begin, end, v, std::chars_format::fixed);
   if (ec == std::errc::result_out_of_range) {

@@ -44,7 +44,7 @@ struct Token {
 };
 
 // A short description of a token kind for error messages ("';'", "a name").
-const char* describe(Tok kind);
+const char* Describe(Tok kind);
 
 class Scanner {
  public:
@@ -66,7 +66,7 @@ class Scanner {
 
 // The value of a number token: the decimal text converted to double, then
 // rounded to float. Too large gives infinity, too small 0.
-float numberValue(const char* begin, const char* end);
+float NumberValue(const char* begin, const char* end);
 
 }  // namespace formula
 

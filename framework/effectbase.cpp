@@ -11,7 +11,7 @@ namespace {
 
 // Stores `record` in `slots[index]`, growing the array to index + 1 entries
 // when needed; returns the pointer that was there before.
-FxPropertyRecord* storeSlot(std::vector<FxPropertyRecord*>& slots, uint32_t index,
+FxPropertyRecord* StoreSlot(std::vector<FxPropertyRecord*>& slots, uint32_t index,
                             FxPropertyRecord* record) {
   if (index >= slots.size()) slots.resize(size_t{index} + 1, nullptr);
   FxPropertyRecord* old = slots[index];
@@ -25,10 +25,10 @@ void EffectBase::bind(int32_t kind, uint32_t index, void* record) {
   void* old = nullptr;
   switch (kind) {
     case kBindInput:
-      old = storeSlot(inputs, index, static_cast<FxPropertyRecord*>(record));
+      old = StoreSlot(inputs, index, static_cast<FxPropertyRecord*>(record));
       break;
     case kBindOutput:
-      old = storeSlot(outputs, index, static_cast<FxPropertyRecord*>(record));
+      old = StoreSlot(outputs, index, static_cast<FxPropertyRecord*>(record));
       break;
     case kBindThisContext:
       old = thisContext;
@@ -45,7 +45,7 @@ void EffectBase::bind(int32_t kind, uint32_t index, void* record) {
   if (old) changed(kind, index);
 }
 
-EffectBase* createFromFactory(const FactoryTable& table, const char* name) noexcept {
+EffectBase* CreateFromFactory(const FactoryTable& table, const char* name) noexcept {
   if (!name) return nullptr;
   for (size_t i = 0; i < table.count; ++i) {
     const FactoryEntry& e = table.entries[i];

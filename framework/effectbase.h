@@ -108,12 +108,12 @@ class EffectBase {
   template <typename T>
   T* inputValue(uint32_t index) const {
     FxPropertyRecord* r = input(index);
-    return r ? &value<T>(r) : nullptr;
+    return r ? &Value<T>(r) : nullptr;
   }
   template <typename T>
   T* outputValue(uint32_t index) const {
     FxPropertyRecord* r = output(index);
-    return r ? &value<T>(r) : nullptr;
+    return r ? &Value<T>(r) : nullptr;
   }
 
   // The value of input `index`, or `fallback` when nothing is bound there.
@@ -168,7 +168,7 @@ struct FactoryTable {
 
 // Constructs a T, or returns null when memory runs out.
 template <typename T>
-EffectBase* construct() noexcept {
+EffectBase* Construct() noexcept {
   try {
     return new T();
   } catch (...) {
@@ -179,11 +179,11 @@ EffectBase* construct() noexcept {
 // Tests `name` against the entries in order; the first whose name equals the
 // whole text (exactly, or without regard to ASCII case) constructs the effect.
 // Null for no match, a null name, or a first match without a constructor.
-EffectBase* createFromFactory(const FactoryTable& table, const char* name) noexcept;
+EffectBase* CreateFromFactory(const FactoryTable& table, const char* name) noexcept;
 
 }  // namespace fx
 
 // Defined by each plug-in: its factory table, in test order.
-fx::FactoryTable fxPluginFactory();
+fx::FactoryTable FxPluginFactory();
 
 #endif  // FX_FRAMEWORK_EFFECTBASE_H

@@ -10,19 +10,19 @@
 extern const char fxDefinitionDocument[];
 
 namespace {
-fx::EffectBase* self(QfxEffect* effect) { return reinterpret_cast<fx::EffectBase*>(effect); }
+fx::EffectBase* Self(QfxEffect* effect) { return reinterpret_cast<fx::EffectBase*>(effect); }
 }  // namespace
 
 FX_EXPORT const char* qfxGetInfo(void) { return fxDefinitionDocument; }
 
 FX_EXPORT QfxEffect* qfxCreate(const char* type) {
-  return reinterpret_cast<QfxEffect*>(fx::createFromFactory(fxPluginFactory(), type));
+  return reinterpret_cast<QfxEffect*>(fx::CreateFromFactory(FxPluginFactory(), type));
 }
 
 FX_EXPORT int32_t qfxInit(QfxEffect* effect, FxHostServices* host) {
   std::fputs("mainfxDLL: about to call init\n", stderr);  // the debug output
   try {
-    return self(effect)->init(host);
+    return Self(effect)->init(host);
   } catch (...) {
     return 0;
   }
@@ -30,7 +30,7 @@ FX_EXPORT int32_t qfxInit(QfxEffect* effect, FxHostServices* host) {
 
 FX_EXPORT int32_t qfxProperty(QfxEffect* effect, int32_t kind, uint32_t index, void* record) {
   try {
-    self(effect)->bind(kind, index, record);
+    Self(effect)->bind(kind, index, record);
     return 1;
   } catch (...) {
     return 0;
@@ -39,7 +39,7 @@ FX_EXPORT int32_t qfxProperty(QfxEffect* effect, int32_t kind, uint32_t index, v
 
 FX_EXPORT int32_t qfxRender(QfxEffect* effect, float time, int32_t unused) {
   try {
-    return self(effect)->render(time, unused);
+    return Self(effect)->render(time, unused);
   } catch (...) {
     return 0;
   }
@@ -47,7 +47,7 @@ FX_EXPORT int32_t qfxRender(QfxEffect* effect, float time, int32_t unused) {
 
 FX_EXPORT int32_t qfxStart(QfxEffect* effect) {
   try {
-    self(effect)->start();
+    Self(effect)->start();
   } catch (...) {
   }
   return 0;
@@ -55,17 +55,17 @@ FX_EXPORT int32_t qfxStart(QfxEffect* effect) {
 
 FX_EXPORT int32_t qfxStop(QfxEffect* effect) {
   try {
-    self(effect)->stop();
+    Self(effect)->stop();
   } catch (...) {
   }
   return 0;
 }
 
-FX_EXPORT void qfxDispose(QfxEffect* effect) { delete self(effect); }
+FX_EXPORT void qfxDispose(QfxEffect* effect) { delete Self(effect); }
 
 FX_EXPORT int32_t qfxMessage(QfxEffect* effect, int32_t code, int32_t parameter) {
   try {
-    self(effect)->message(code, parameter);
+    Self(effect)->message(code, parameter);
   } catch (...) {
   }
   return 0;
@@ -73,7 +73,7 @@ FX_EXPORT int32_t qfxMessage(QfxEffect* effect, int32_t code, int32_t parameter)
 
 FX_EXPORT int32_t qfxPostRender(QfxEffect* effect) {
   try {
-    self(effect)->postRender();
+    Self(effect)->postRender();
   } catch (...) {
   }
   return 0;

@@ -7,20 +7,20 @@
 namespace fx {
 
 namespace {
-double lengthOf(const Quat& q) {
+double LengthOf(const Quat& q) {
   double x = q.x, y = q.y, z = q.z, w = q.w;
   return std::sqrt(x * x + y * y + z * z + w * w);
 }
 }  // namespace
 
-float QuatLength(const Quat& q) { return float(lengthOf(q)); }
+float QuatLength(const Quat& q) { return float(LengthOf(q)); }
 
 float QuatDot(const Quat& a, const Quat& b) {
   return float(double(a.x) * b.x + double(a.y) * b.y + double(a.z) * b.z + double(a.w) * b.w);
 }
 
 void QuatNormalize(Quat& destination, const Quat& source) {
-  double length = lengthOf(source);
+  double length = LengthOf(source);
   if (!(length > 0) || !std::isfinite(length)) {
     destination = {0, 0, 0, 0};
     return;

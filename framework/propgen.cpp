@@ -29,7 +29,7 @@
 namespace {
 
 // "height-seg" -> "kHeightSeg", "grid_a" -> "kGridA".
-std::string constantName(const std::string& property) {
+std::string ConstantName(const std::string& property) {
   std::string out = "k";
   bool upper = true;
   for (char c : property) {
@@ -44,7 +44,7 @@ std::string constantName(const std::string& property) {
   return out;
 }
 
-bool isIdentifier(const std::string& s) {
+bool IsIdentifier(const std::string& s) {
   static const std::set<std::string> kKeywords = {
       "and", "auto", "bool", "break", "case", "char", "class", "const", "default", "delete", "do",
       "double", "else", "enum", "false", "float", "for", "if", "int", "long", "namespace", "new",
@@ -56,7 +56,7 @@ bool isIdentifier(const std::string& s) {
   return true;
 }
 
-std::string floatLiteral(float v) {
+std::string FloatLiteral(float v) {
   char buf[48];
   std::snprintf(buf, sizeof buf, "%.9g", double(v));
   std::string s = buf;
@@ -64,7 +64,7 @@ std::string floatLiteral(float v) {
   return s + "f";
 }
 
-std::string stringLiteral(const std::string& text) {
+std::string StringLiteral(const std::string& text) {
   std::string out = "\"";
   for (unsigned char c : text) {
     switch (c) {
@@ -92,23 +92,23 @@ struct CppValue {
 };
 
 // The C++ type of a property's value and its declared default as an initialiser.
-CppValue cppValue(const fxe::PropertyDef& p) {
+CppValue ToCppValue(const fxe::PropertyDef& p) {
   float f[4];
   std::memcpy(f, p.defaultValue, sizeof f);
   int32_t i;
   std::memcpy(&i, p.defaultValue, sizeof i);
   auto floats = [&](int n) {
     std::string s = "{";
-    for (int k = 0; k < n; ++k) s += (k ? ", " : "") + floatLiteral(f[k]);
+    for (int k = 0; k < n; ++k) s += (k ? ", " : "") + FloatLiteral(f[k]);
     return s + "}";
   };
   const std::string& t = p.type.text;
   switch (p.type.kind) {
-    case fxe::ValueKind::kFloat: return {"float", floatLiteral(f[0])};
+    case fxe::ValueKind::kFloat: return {"float", FloatLiteral(f[0])};
     case fxe::ValueKind::kInt:
     case fxe::ValueKind::kEnum: return {"int32_t", std::to_string(i)};
     case fxe::ValueKind::kString:
-      return {"const char*", p.defaultText ? stringLiteral(*p.defaultText) : "\"\""};
+      return {"const char*", p.defaultText ? StringLiteral(*p.defaultText) : "\"\""};
     case fxe::ValueKind::kVector: return {"FxVector", floats(3)};
     case fxe::ValueKind::kRgba: return {"FxRGBA", floats(4)};
     case fxe::ValueKind::kAngleAxis: return {"FxAngleAxis", floats(4)};
@@ -124,7 +124,7 @@ CppValue cppValue(const fxe::PropertyDef& p) {
   return {"void*", "nullptr"};
 }
 
-std::string comment(const std::string& text) {
+std::string Comment(const std::string& text) {
   std::string out;
   for (char c : text) out += (c == '\n' || c == '\r') ? ' ' : c;
   return out;
@@ -147,7 +147,7 @@ int main(int argc, char** argv) {
   text << in.rdbuf();
   fxe::Catalogue catalogue;
   std::string error;
-  if (!fxe::readDefinitions(text.str(), 0, catalogue, error)) {
+  if (!fxe::ReadDefinitions(text.str(), 0, catalogue, error)) {
     std::cerr << input << ": " << error << "\n";
     return 1;
   }
@@ -158,11 +158,11 @@ int main(int argc, char** argv) {
     << "// Every declared type's inputs and outputs: number, value type and default.\n"
     << "#pragma once\n\n#include \"framework/effectbase.h\"\n\n";
   for (const auto& type : catalogue.types) {
-    if (!isIdentifier(type->name)) {
+    if (!IsIdentifier(type->name)) {
       std::cerr << input << ": type '" << type->name << "' is not usable as a C++ name\n";
       return 1;
     }
-    h << "// \"" << type->name << "\": " << comment(type->description.value_or("")) << "\n"
+    h << "// \"" << type->name << "\": " << Comment(type->description.value_or("")) << "\n"
       << "namespace " << plugin << "::props::" << type->name << " {\n";
     std::set<std::string> names;
     auto unique = [&](const fxe::PropertyDef& p, const std::string& name) {
@@ -172,18 +172,18 @@ int main(int argc, char** argv) {
       return false;
     };
     for (const fxe::PropertyDef& p : type->inputs) {
-      const std::string name = constantName(p.name);
+      const std::string name = ConstantName(p.name);
       if (!unique(p, name)) return 1;
-      const CppValue v = cppValue(p);
+      const CppValue v = ToCppValue(p);
       h << "inline constexpr fx::In<" << v.type << "> " << name << "{" << p.number << ", "
         << v.initialiser << "};  // " << p.type.text << "\n";
     }
     for (const fxe::PropertyDef& p : type->outputs) {
       // An output may share its name with an input; its constant then ends in "Out".
-      std::string name = constantName(p.name);
+      std::string name = ConstantName(p.name);
       if (names.count(name) && type->findInput(p.name)) name += "Out";
       if (!unique(p, name)) return 1;
-      h << "inline constexpr fx::Out<" << cppValue(p).type << "> " << name << "{" << p.number
+      h << "inline constexpr fx::Out<" << ToCppValue(p).type << "> " << name << "{" << p.number
         << "};  // " << p.type.text << "\n";
     }
     h << "}  // namespace " << plugin << "::props::" << type->name << "\n\n";

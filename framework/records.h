@@ -197,7 +197,7 @@ namespace fx {
 
 // The value of a property record, viewed as type T.
 template <typename T>
-inline T& value(FxPropertyRecord* record) {
+inline T& Value(FxPropertyRecord* record) {
   return *reinterpret_cast<T*>(reinterpret_cast<uint8_t*>(record) + FX_VALUE_OFFSET);
 }
 

@@ -33,7 +33,7 @@ const TypeDef* Catalogue::find(std::string_view name) const {
   return it == byName.end() ? nullptr : it->second;
 }
 
-bool placementAllowed(const TypeDef& type, std::string_view provides) {
+bool PlacementAllowed(const TypeDef& type, std::string_view provides) {
   const std::string& c = type.compatible;
   if (c == "all" || c == "ALL") return true;
   if (c == "GL") return provides == "openglcontext";
@@ -42,11 +42,11 @@ bool placementAllowed(const TypeDef& type, std::string_view provides) {
 
 namespace {
 
-std::string quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
+std::string Quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
 
 // A plain decimal: an optional '-', then digits with an optional fraction, or
 // a fraction alone (".5").
-bool isPlainNumber(std::string_view t) {
+bool IsPlainNumber(std::string_view t) {
   if (!t.empty() && t.front() == '-') t.remove_prefix(1);
   size_t i = 0;
   while (i < t.size() && t[i] >= '0' && t[i] <= '9') ++i;
@@ -61,7 +61,7 @@ bool isPlainNumber(std::string_view t) {
   return i == t.size();
 }
 
-bool isWholeNumber(std::string_view t) {
+bool IsWholeNumber(std::string_view t) {
   if (!t.empty() && t.front() == '-') t.remove_prefix(1);
   if (t.empty()) return false;
   for (char c : t)
@@ -70,11 +70,11 @@ bool isWholeNumber(std::string_view t) {
 }
 
 // `count` plain decimals separated by single blanks.
-bool isNumberList(std::string_view t, int count) {
+bool IsNumberList(std::string_view t, int count) {
   for (int i = 0; i < count; ++i) {
     const size_t blank = i + 1 < count ? t.find(' ') : std::string_view::npos;
     if (i + 1 < count && blank == std::string_view::npos) return false;
-    if (!isPlainNumber(t.substr(0, blank))) return false;
+    if (!IsPlainNumber(t.substr(0, blank))) return false;
     if (blank != std::string_view::npos) t.remove_prefix(blank + 1);
   }
   return true;
@@ -83,7 +83,7 @@ bool isNumberList(std::string_view t, int count) {
 // The first thing in `text` that a definition document may not hold: a byte
 // outside printable ASCII, or markup beyond elements, attributes and text.
 // Returns its offset and sets `what`, or returns npos.
-size_t plainTextProblem(std::string_view text, std::string& what) {
+size_t PlainTextProblem(std::string_view text, std::string& what) {
   for (size_t i = 0; i < text.size(); ++i) {
     const unsigned char c = static_cast<unsigned char>(text[i]);
     if ((c < 0x20 && c != '\t' && c != '\r' && c != '\n') || c > 0x7e) {
@@ -121,7 +121,7 @@ class DefinitionReader {
 
   bool read(std::string_view text, std::vector<std::unique_ptr<TypeDef>>& out, std::string& error) {
     std::string what;
-    const size_t bad = plainTextProblem(text, what);
+    const size_t bad = PlainTextProblem(text, what);
     if (bad != std::string_view::npos) return failAt(static_cast<ptrdiff_t>(bad), what, error);
     // As a fragment, so that text beside the root element is kept and refused.
     // Line breaks and tabs in attribute values become blanks, as XML has it,
@@ -266,11 +266,11 @@ class DefinitionReader {
     if (p.first_child()) return fail(p, at + ": a propertydef is an empty element", error);
     if (!p.attribute("type")) return fail(p, at + ": no type", error);
     std::string reason;
-    if (!parsePropertyType(p.attribute("type").value(), prop.type, reason)) return fail(p, at + ": " + reason, error);
+    if (!ParsePropertyType(p.attribute("type").value(), prop.type, reason)) return fail(p, at + ": " + reason, error);
     if (pugi::xml_attribute d = p.attribute("description")) prop.description = d.value();
     if (pugi::xml_attribute d = p.attribute("default")) {
       prop.defaultText = d.value();
-      if (!parseDefault(prop.type, *prop.defaultText, prop.defaultValue, reason))
+      if (!ParseDefault(prop.type, *prop.defaultText, prop.defaultValue, reason))
         return fail(p, at + ": " + reason, error);
     }
     return true;
@@ -302,7 +302,7 @@ class DefinitionReader {
 
 }  // namespace
 
-bool parseDefault(const PropertyType& type, std::string_view text, uint8_t out[kMaxPlainValue], std::string& error) {
+bool ParseDefault(const PropertyType& type, std::string_view text, uint8_t out[kMaxPlainValue], std::string& error) {
   std::memset(out, 0, kMaxPlainValue);
   bool written = true;  // in the written form of the type
   switch (type.kind) {
@@ -311,32 +311,32 @@ bool parseDefault(const PropertyType& type, std::string_view text, uint8_t out[k
     case ValueKind::kQuaternion:
     case ValueKind::kResource:
     case ValueKind::kPointer: error = "a " + type.text + " property takes no default"; return false;
-    case ValueKind::kFloat: written = isPlainNumber(text); break;
-    case ValueKind::kInt: written = isWholeNumber(text); break;
-    case ValueKind::kVector: written = isNumberList(text, 3); break;
+    case ValueKind::kFloat: written = IsPlainNumber(text); break;
+    case ValueKind::kInt: written = IsWholeNumber(text); break;
+    case ValueKind::kVector: written = IsNumberList(text, 3); break;
     case ValueKind::kRgba:
-    case ValueKind::kAngleAxis: written = isNumberList(text, 4); break;
+    case ValueKind::kAngleAxis: written = IsNumberList(text, 4); break;
     case ValueKind::kEnum: {
       written = false;
       for (const std::string& name : type.enumNames) written = written || name == text;
       if (!written) {
-        error = "default " + quoted(text) + " is not " + describeKind(type) + " (as declared, in that letter case)";
+        error = "default " + Quoted(text) + " is not " + DescribeKind(type) + " (as declared, in that letter case)";
         return false;
       }
       break;
     }
   }
   if (!written) {
-    error = "default " + quoted(text) + " is not " + describeKind(type) + " in plain decimals";
+    error = "default " + Quoted(text) + " is not " + DescribeKind(type) + " in plain decimals";
     if (type.kind != ValueKind::kFloat && type.kind != ValueKind::kInt) error += " separated by single blanks";
     return false;
   }
-  if (parseValue(type, text, out, error)) return true;
+  if (ParseValue(type, text, out, error)) return true;
   error = "default " + error;  // a number out of range
   return false;
 }
 
-bool readDefinitions(std::string_view text, int library, Catalogue& catalogue, std::string& error,
+bool ReadDefinitions(std::string_view text, int library, Catalogue& catalogue, std::string& error,
                      const std::vector<std::string>& libraryNames) {
   std::vector<std::unique_ptr<TypeDef>> types;
   DefinitionReader reader(text, library, catalogue, libraryNames);

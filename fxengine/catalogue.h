@@ -28,7 +28,7 @@ struct PropertyDef {
   std::optional<std::string> defaultText;
   std::optional<std::string> description;  // the attribute, when written
   uint32_t number = 0;  // input number, or output number for "output"
-  // The default as value bytes, for the plain kinds (see parseValue).
+  // The default as value bytes, for the plain kinds (see ParseValue).
   uint8_t defaultValue[kMaxPlainValue] = {};
 };
 
@@ -73,15 +73,15 @@ struct Catalogue {
 //    (free text); none of them has attributes;
 //  - a section holds only empty <propertydef> elements with the attributes
 //    name (not empty), type and optionally default and description;
-//  - property types are known (see parsePropertyType), defaults fit their type
-//    (see parseDefault), no two inputs and no two outputs of a type share a
+//  - property types are known (see ParsePropertyType), defaults fit their type
+//    (see ParseDefault), no two inputs and no two outputs of a type share a
 //    name, and no type is declared twice.
 // Line ends may be LF or CR LF. Returns false with one line in `error` that
 // says where and what ("line 4: effectdef 'oval', propertydef 'width': default
 // 'wide' is not a number"; `libraryNames`, indexed by library number, name the
 // earlier declarer of a type declared again). On failure the catalogue is
 // left as it was.
-bool readDefinitions(std::string_view text, int library, Catalogue& catalogue, std::string& error,
+bool ReadDefinitions(std::string_view text, int library, Catalogue& catalogue, std::string& error,
                      const std::vector<std::string>& libraryNames = {});
 
 // Reads the `default` text of a property of `type`, in the written form a
@@ -90,16 +90,16 @@ bool readDefinitions(std::string_view text, int library, Catalogue& catalogue, s
 // no blanks around them), vectors, rgba and angleaxis values numbers separated
 // by single blanks, an enum default one of the names exactly as declared.
 // string and image take any text; quaternion, resource and the pointer types
-// take no default. Fills `out` as parseValue does (all zero for string and
+// take no default. Fills `out` as ParseValue does (all zero for string and
 // image). Returns false with the reason in `error` ("default '1e3' is not a
 // number in plain decimals", "a geom property takes no default").
-bool parseDefault(const PropertyType& type, std::string_view text, uint8_t out[kMaxPlainValue],
+bool ParseDefault(const PropertyType& type, std::string_view text, uint8_t out[kMaxPlainValue],
                   std::string& error);
 
 // The placement rule: can an element of `type` stand where the enclosing
 // context provides `provides` ("document" at the top level)? "all" and "ALL"
 // fit anywhere; "GL" counts as "openglcontext".
-bool placementAllowed(const TypeDef& type, std::string_view provides);
+bool PlacementAllowed(const TypeDef& type, std::string_view provides);
 
 }  // namespace fxe
 #endif

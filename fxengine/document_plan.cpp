@@ -19,15 +19,15 @@
 
 namespace fxe {
 
-std::string describeElement(const ElementPlan& element) {
+std::string DescribeElement(const ElementPlan& element) {
   std::string s = element.type ? element.type->name : "element";
-  if (!element.name.empty()) s += " '" + vio::printable(element.name) + "'";
+  if (!element.name.empty()) s += " '" + vio::Printable(element.name) + "'";
   return s;
 }
 
 namespace {
 
-using vio::printable;
+using vio::Printable;
 
 // Deeper nesting than this is refused rather than walked recursively.
 constexpr uint32_t kMaxNesting = 256;
@@ -41,7 +41,7 @@ struct PendingSource {
   int line;
 };
 
-bool isBlankText(const char* s) {
+bool IsBlankText(const char* s) {
   for (; *s; ++s)
     if (*s != ' ' && *s != '\t' && *s != '\r' && *s != '\n') return false;
   return true;
@@ -65,12 +65,12 @@ class Planner {
     pugi::xml_node root = doc.document_element();
     for (pugi::xml_node other = root.next_sibling(); other; other = other.next_sibling()) {
       if (other.type() == pugi::node_element)
-        return fail(other, "a second root element '" + printable(other.name()) + "'; a document has one 'demo'", error);
+        return fail(other, "a second root element '" + Printable(other.name()) + "'; a document has one 'demo'", error);
     }
     if (std::strcmp(root.name(), "demo") != 0)
-      return fail(root, "the root element is '" + printable(root.name()) + "', not 'demo'", error);
+      return fail(root, "the root element is '" + Printable(root.name()) + "', not 'demo'", error);
     if (root.first_attribute())
-      return fail(root, "unknown attribute '" + printable(root.first_attribute().name()) + "' of 'demo'", error);
+      return fail(root, "unknown attribute '" + Printable(root.first_attribute().name()) + "' of 'demo'", error);
     if (!readClocks(root, error)) return false;
     if (!readChildren(root, -1, "document", 0, error)) return false;
     return resolveSources(error);
@@ -101,7 +101,7 @@ class Planner {
         if (std::strcmp(a.name(), n) == 0) bit = 1u << k;
         ++k;
       }
-      if (!bit) return fail(node, where + ": unknown attribute '" + printable(a.name()) + "'", error);
+      if (!bit) return fail(node, where + ": unknown attribute '" + Printable(a.name()) + "'", error);
       if (seen & bit) return fail(node, where + ": attribute '" + a.name() + "' is given twice", error);
       seen |= bit;
     }
@@ -121,8 +121,8 @@ class Planner {
       if (name.empty()) return fail(c, "clock without a name", error);
       float tempo = 1;
       if (pugi::xml_attribute t = c.attribute("tempo")) {
-        if (!parseNumber(t.value(), tempo))
-          return fail(c, "clock '" + printable(name) + "': tempo '" + printable(t.value()) + "' is not a number", error);
+        if (!ParseNumber(t.value(), tempo))
+          return fail(c, "clock '" + Printable(name) + "': tempo '" + Printable(t.value()) + "' is not a number", error);
       }
       if (name == "main") {
         // "main" always exists; declaring it only sets its tempo.
@@ -132,7 +132,7 @@ class Planner {
         continue;
       }
       if (!clockIndex_.emplace(name, static_cast<uint32_t>(plan_.clocks.size())).second)
-        return fail(c, "clock '" + printable(name) + "' is declared twice", error);
+        return fail(c, "clock '" + Printable(name) + "' is declared twice", error);
       plan_.clocks.push_back({name, tempo});
     }
     return true;
@@ -148,12 +148,12 @@ class Planner {
       switch (child.type()) {
         case pugi::node_pcdata:
         case pugi::node_cdata:
-          if (!isBlankText(child.value())) {
+          if (!IsBlankText(child.value())) {
             const std::string text = child.value();
             const size_t b = text.find_first_not_of(" \t\r\n");
             const size_t l = text.find_last_not_of(" \t\r\n");
             return failAt(lines_.lineOf(child.offset_debug() + static_cast<ptrdiff_t>(b)),
-                          "unexpected text '" + printable(std::string_view(text).substr(b, l - b + 1)) + "'", error);
+                          "unexpected text '" + Printable(std::string_view(text).substr(b, l - b + 1)) + "'", error);
           }
           continue;
         case pugi::node_element: break;
@@ -168,9 +168,9 @@ class Planner {
         if (parent < 0) return fail(child, "'set' outside a context or effect", error);
         continue;  // read by the enclosing element
       }
-      if (tag != "context" && tag != "effect") return fail(child, "unknown element '" + printable(tag) + "'", error);
+      if (tag != "context" && tag != "effect") return fail(child, "unknown element '" + Printable(tag) + "'", error);
       if (parent >= 0 && !plan_.elements[parent].type->isContext)
-        return fail(child, describeElement(plan_.elements[parent]) + " is an effect; only a context holds elements", error);
+        return fail(child, DescribeElement(plan_.elements[parent]) + " is an effect; only a context holds elements", error);
       if (!readElement(child, parent, provides, depth + 1, error)) return false;
     }
     return true;
@@ -190,7 +190,7 @@ class Planner {
     const std::string typeName = node.attribute("type").value();
     if (typeName.empty()) return fail(node, tag + " without a type", error);
     e.type = catalogue_.find(typeName);
-    if (!e.type) return fail(node, "unknown " + tag + " type '" + printable(typeName) + "'", error);
+    if (!e.type) return fail(node, "unknown " + tag + " type '" + Printable(typeName) + "'", error);
     if (e.type->isContext != wantContext) {
       return fail(node, "'" + typeName + "' is " + (e.type->isContext ? "a context" : "an effect") +
                             " type; write <" + (e.type->isContext ? "context" : "effect") + " type=\"" +
@@ -200,29 +200,29 @@ class Planner {
     if (node.attribute("name")) {
       if (e.name.empty()) return fail(node, typeName + ": empty name", error);
       if (e.name.find('.') != std::string::npos)
-        return fail(node, describeElement(e) + ": a name must not contain '.' (sources are written name.output)", error);
+        return fail(node, DescribeElement(e) + ": a name must not contain '.' (sources are written name.output)", error);
       if (names_.count(e.name)) {
-        return fail(node, describeElement(e) + ": the name '" + printable(e.name) + "' is already used on line " +
+        return fail(node, DescribeElement(e) + ": the name '" + Printable(e.name) + "' is already used on line " +
                               std::to_string(plan_.elements[names_[e.name]].line), error);
       }
     }
-    const std::string what = describeElement(e);
-    if (!placementAllowed(*e.type, provides)) {
+    const std::string what = DescribeElement(e);
+    if (!PlacementAllowed(*e.type, provides)) {
       std::string where = parent < 0 ? "at the top level of the document"
-                                     : "in " + describeElement(plan_.elements[parent]) +
+                                     : "in " + DescribeElement(plan_.elements[parent]) +
                                            (provides.empty() ? " (it provides no context)" : " (it provides '" + provides + "')");
       return fail(node, what + " cannot be placed " + where + "; its type is compatible with '" + e.type->compatible + "'", error);
     }
     if (pugi::xml_attribute a = node.attribute("start")) {
-      if (!parseNumber(a.value(), e.start)) return fail(node, what + ": start '" + printable(a.value()) + "' is not a number", error);
+      if (!ParseNumber(a.value(), e.start)) return fail(node, what + ": start '" + Printable(a.value()) + "' is not a number", error);
     }
     if (pugi::xml_attribute a = node.attribute("end")) {
-      if (!parseNumber(a.value(), e.end)) return fail(node, what + ": end '" + printable(a.value()) + "' is not a number", error);
-      if (!(e.end > e.start)) return fail(node, what + ": end " + printable(a.value()) + " is not after its start", error);
+      if (!ParseNumber(a.value(), e.end)) return fail(node, what + ": end '" + Printable(a.value()) + "' is not a number", error);
+      if (!(e.end > e.start)) return fail(node, what + ": end " + Printable(a.value()) + " is not after its start", error);
     }
     if (pugi::xml_attribute a = node.attribute("clock")) {
       const auto found = clockIndex_.find(a.value());
-      if (found == clockIndex_.end()) return fail(node, what + ": unknown clock '" + printable(a.value()) + "'", error);
+      if (found == clockIndex_.end()) return fail(node, what + ": unknown clock '" + Printable(a.value()) + "'", error);
       e.clock = found->second;
     }
     e.inputs.resize(e.type->inputs.size());
@@ -253,7 +253,7 @@ class Planner {
 
   bool readSet(pugi::xml_node s, uint32_t index, std::string& error) {
     ElementPlan& e = plan_.elements[index];
-    const std::string what = describeElement(e);
+    const std::string what = DescribeElement(e);
     if (!onlyAttributes(s, {"property", "value", "source"}, what + ": set", error)) return false;
     const std::string property = s.attribute("property").value();
     if (property.empty()) return fail(s, what + ": set without a property", error);
@@ -261,7 +261,7 @@ class Planner {
     if (!def) {
       if (e.type->findOutput(property))
         return fail(s, what + ": '" + property + "' is an output; only inputs can be set", error);
-      return fail(s, what + ": no property '" + printable(property) + "'", error);
+      return fail(s, what + ": no property '" + Printable(property) + "'", error);
     }
     InputPlan& in = e.inputs[def->number];
     const std::string at = what + ": property '" + property + "'";
@@ -271,7 +271,7 @@ class Planner {
     std::string text;
     for (pugi::xml_node c : s.children()) {
       if (c.type() == pugi::node_pcdata || c.type() == pugi::node_cdata) text += c.value();
-      else if (c.type() == pugi::node_element) return fail(c, at + ": unexpected element '" + printable(c.name()) + "' inside set", error);
+      else if (c.type() == pugi::node_element) return fail(c, at + ": unexpected element '" + Printable(c.name()) + "' inside set", error);
     }
     pugi::xml_attribute value = s.attribute("value");
     pugi::xml_attribute source = s.attribute("source");
@@ -282,7 +282,7 @@ class Planner {
       std::string written = source.value();
       size_t dot = written.rfind('.');
       if (dot == std::string::npos || dot == 0 || dot + 1 == written.size())
-        return fail(s, at + ": source '" + printable(written) + "' is not written as element.output", error);
+        return fail(s, at + ": source '" + Printable(written) + "' is not written as element.output", error);
       in.from = InputPlan::From::kSource;
       pending_.push_back({index, def->number, written.substr(0, dot), written.substr(dot + 1), written, in.line});
       return true;
@@ -290,7 +290,7 @@ class Planner {
     in.from = InputPlan::From::kSet;
     in.text = value ? value.value() : text;
     // Plain values are checked here, so that a bad one stops the load before any file is read;
-    // the loader writes every value from its text (writeValueText).
+    // the loader writes every value from its text (WriteValueText).
     if (def->type.kind == ValueKind::kString) return true;
     if (def->type.kind == ValueKind::kImage || def->type.kind == ValueKind::kResource) {
       // File names: blanks around them are layout, not part of the name.
@@ -301,7 +301,7 @@ class Planner {
     }
     std::string reason;
     uint8_t parsed[kMaxPlainValue];
-    if (!parseValue(def->type, in.text, parsed, reason)) return fail(s, at + ": " + reason, error);
+    if (!ParseValue(def->type, in.text, parsed, reason)) return fail(s, at + ": " + reason, error);
     return true;
   }
 
@@ -313,12 +313,12 @@ class Planner {
     for (const PendingSource& p : pending_) {
       ElementPlan& consumer = plan_.elements[p.element];
       const PropertyDef& input = consumer.type->inputs[p.input];
-      const std::string at = describeElement(consumer) + ": property '" + input.name + "': source '" + printable(p.written) + "'";
+      const std::string at = DescribeElement(consumer) + ": property '" + input.name + "': source '" + Printable(p.written) + "'";
       auto it = names_.find(p.producer);
-      if (it == names_.end()) return failAt(p.line, at + ": no element named '" + printable(p.producer) + "'", error);
+      if (it == names_.end()) return failAt(p.line, at + ": no element named '" + Printable(p.producer) + "'", error);
       const ElementPlan& producer = plan_.elements[it->second];
       const PropertyDef* output = producer.type->findOutput(p.output);
-      if (!output) return failAt(p.line, at + ": " + producer.type->name + " has no output '" + printable(p.output) + "'", error);
+      if (!output) return failAt(p.line, at + ": " + producer.type->name + " has no output '" + Printable(p.output) + "'", error);
       if (output->type.text != input.type.text) {
         return failAt(p.line, at + " is of type '" + output->type.text + "', the property of type '" +
                                   input.type.text + "'", error);
@@ -343,16 +343,16 @@ class Planner {
 
 }  // namespace
 
-bool planDocumentInPlace(std::string_view documentName, char* text, size_t size, const Catalogue& catalogue,
+bool PlanDocumentInPlace(std::string_view documentName, char* text, size_t size, const Catalogue& catalogue,
                          DocumentPlan& plan, std::string& error) {
   Planner planner(documentName, text, size, catalogue, plan);
   return planner.run(error);
 }
 
-bool planDocument(std::string_view documentName, std::string_view text, const Catalogue& catalogue,
+bool PlanDocument(std::string_view documentName, std::string_view text, const Catalogue& catalogue,
                   DocumentPlan& plan, std::string& error) {
   std::string copy(text);
-  return planDocumentInPlace(documentName, copy.data(), copy.size(), catalogue, plan, error);
+  return PlanDocumentInPlace(documentName, copy.data(), copy.size(), catalogue, plan, error);
 }
 
 }  // namespace fxe

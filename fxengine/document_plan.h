@@ -1,6 +1,6 @@
 // document_plan.h - a demo document read and checked against a catalogue.
 //
-// planDocument does everything about a document that needs neither plug-in
+// PlanDocument does everything about a document that needs neither plug-in
 // code, files nor OpenGL: it parses the XML, checks every element, attribute,
 // type, placement, property, value text, name, clock and source, and lays the
 // tree out flat in document order. Every failure names the document, the line
@@ -66,16 +66,16 @@ struct DocumentPlan {
 // Reads `text` (the document named `documentName` in messages). Returns false
 // with "<documentName>:<line>: <what>" in `error` on the first failure. Texts
 // quoted from the document are cut and escaped (vio::printable).
-bool planDocument(std::string_view documentName, std::string_view text, const Catalogue& catalogue,
+bool PlanDocument(std::string_view documentName, std::string_view text, const Catalogue& catalogue,
                   DocumentPlan& plan, std::string& error);
 
 // The same over `size` bytes that the XML parser may rewrite in place, so that
 // a large document is not copied once more: `text` is left unusable as a text.
-bool planDocumentInPlace(std::string_view documentName, char* text, size_t size, const Catalogue& catalogue,
+bool PlanDocumentInPlace(std::string_view documentName, char* text, size_t size, const Catalogue& catalogue,
                          DocumentPlan& plan, std::string& error);
 
 // "oval 'ball'" or "oval" for an unnamed element, for messages.
-std::string describeElement(const ElementPlan& element);
+std::string DescribeElement(const ElementPlan& element);
 
 }  // namespace fxe
 #endif

@@ -44,5 +44,5 @@ FXE_EXPORT int fxe_element(FxeDocument* doc, int index, FxeElement* element) {
 }
 
 FXE_EXPORT void fxe_stop_streams(FxeDocument* doc) {
-  if (doc) fxe::stopStreams(*doc);
+  if (doc) fxe::StopStreams(*doc);
 }

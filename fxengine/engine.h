@@ -142,7 +142,7 @@ struct FxeDocument {
 namespace fxe {
 
 // Sets the text fxe_last_error returns.
-void setError(std::string text);
+void SetError(std::string text);
 
 // The element whose effect code runs now (fxe_running_element); null document: none.
 struct RunningElement {
@@ -152,34 +152,34 @@ struct RunningElement {
 extern RunningElement running;
 
 // Closes the libraries of a set and frees it. Defined in plugins.cpp.
-void releasePluginSet(FxePluginSet* set);
+void ReleasePluginSet(FxePluginSet* set);
 
 // Builds a document from a plan; on failure disposes what it made and returns
 // null with the error set. Defined in loader.cpp.
-FxeDocument* buildDocument(const std::string& name, FxePluginSet* plugins, const struct DocumentPlan& plan);
+FxeDocument* BuildDocument(const std::string& name, FxePluginSet* plugins, const struct DocumentPlan& plan);
 
 // Disposes every effect of the document and frees its records, files and
 // textures. Defined in loader.cpp.
-void destroyDocument(FxeDocument* document);
+void DestroyDocument(FxeDocument* document);
 
 // The engine-owned copy of a text, kept until the document unloads.
-const char* keepText(FxeDocument& document, std::string_view text);
+const char* KeepText(FxeDocument& document, std::string_view text);
 
 // Reads an image file (by extension) and uploads it, once per file name, as an
 // RGBA texture; "none" and "" are texture 0. Returns false with a reason.
-bool textureFor(FxeDocument& document, const std::string& file, uint32_t& texture, std::string& error);
+bool TextureFor(FxeDocument& document, const std::string& file, uint32_t& texture, std::string& error);
 
 // Reads a whole file into the document's files and fills a resource value.
-bool loadResource(FxeDocument& document, const std::string& file, FxResource& value, std::string& error);
+bool LoadResource(FxeDocument& document, const std::string& file, FxResource& value, std::string& error);
 
 // Releases textures and files. Needs the OpenGL context current when the
 // document made textures.
-void releaseFiles(FxeDocument& document);
+void ReleaseFiles(FxeDocument& document);
 
 // Clock operations, defined in runtime.cpp.
-int findClock(const FxeDocument& document, const char* name);
-void setClockTime(FxeDocument& document, int clock, double seconds);
-void stopStreams(FxeDocument& document);  // message 265 to every initialised "recvmsg" effect
+int FindClock(const FxeDocument& document, const char* name);
+void SetClockTime(FxeDocument& document, int clock, double seconds);
+void StopStreams(FxeDocument& document);  // message 265 to every initialised "recvmsg" effect
 
 // Writes a property's value from its text form into `value` (the bytes after
 // the record's header): the one path for set values, declared defaults and
@@ -187,14 +187,14 @@ void stopStreams(FxeDocument& document);  // message 265 to every initialised "r
 // current one is kept as it is), images textures (the file name without the
 // blanks around it), resources files read whole, other kinds their parsed
 // value. Returns false with the reason, leaving the value unchanged.
-bool writeValueText(FxeDocument& document, const PropertyType& type, std::string_view text, uint8_t* value,
+bool WriteValueText(FxeDocument& document, const PropertyType& type, std::string_view text, uint8_t* value,
                     std::string& reason);
 
 // Sets a record's value from its text form (setPropertyText).
-bool setPropertyText(FxeDocument& document, FxPropertyRecord* record, const char* text, std::string& error);
+bool SetPropertyText(FxeDocument& document, FxPropertyRecord* record, const char* text, std::string& error);
 
 // The HostServices entries, defined in runtime.cpp.
-void bindHostServices(FxeDocument& document);
+void BindHostServices(FxeDocument& document);
 
 }  // namespace fxe
 #endif

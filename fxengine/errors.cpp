@@ -12,7 +12,7 @@ std::string lastError;
 
 // One line: control characters and bytes that are not UTF-8, which can only have come from
 // outside text quoted in the message, are escaped.
-void fxe::setError(std::string text) { lastError = vio::printable(text, text.size()); }
+void fxe::SetError(std::string text) { lastError = vio::Printable(text, text.size()); }
 
 FXE_EXPORT const char* fxe_last_error(void) { return lastError.c_str(); }
 

@@ -13,7 +13,7 @@
 
 namespace fxe {
 
-const char* keepText(FxeDocument& document, std::string_view text) {
+const char* KeepText(FxeDocument& document, std::string_view text) {
   auto copy = std::make_unique<char[]>(text.size() + 1);
   std::memcpy(copy.get(), text.data(), text.size());
   copy[text.size()] = '\0';
@@ -21,7 +21,7 @@ const char* keepText(FxeDocument& document, std::string_view text) {
   return document.texts.back().get();
 }
 
-bool textureFor(FxeDocument& document, const std::string& file, uint32_t& texture, std::string& error) {
+bool TextureFor(FxeDocument& document, const std::string& file, uint32_t& texture, std::string& error) {
   texture = 0;
   if (file.empty() || file == "none") return true;
   if (auto it = document.textures.find(file); it != document.textures.end()) {
@@ -29,12 +29,12 @@ bool textureFor(FxeDocument& document, const std::string& file, uint32_t& textur
     return true;
   }
   if (!glGetString(GL_VERSION)) {
-    error = "image '" + vio::printable(file) + "' needs a current OpenGL context";
+    error = "image '" + vio::Printable(file) + "' needs a current OpenGL context";
     return false;
   }
   VioPixmap* pixmap = vio_read_image(file.c_str());
   if (!pixmap) {
-    error = "cannot read image '" + vio::printable(file) + "': " + vio_error();
+    error = "cannot read image '" + vio::Printable(file) + "': " + vio_error();
     return false;
   }
   // The file's top row first; OpenGL's textures start with the bottom row, so
@@ -68,7 +68,7 @@ bool textureFor(FxeDocument& document, const std::string& file, uint32_t& textur
   vio_free_pixmap(pixmap);
   if (status != GL_NO_ERROR) {
     glDeleteTextures(1, &name);
-    error = "image '" + vio::printable(file) + "' (" + std::to_string(width) + "x" + std::to_string(height) +
+    error = "image '" + vio::Printable(file) + "' (" + std::to_string(width) + "x" + std::to_string(height) +
             ") does not fit in a texture (OpenGL error " + std::to_string(status) + ")";
     return false;
   }
@@ -77,7 +77,7 @@ bool textureFor(FxeDocument& document, const std::string& file, uint32_t& textur
   return true;
 }
 
-bool loadResource(FxeDocument& document, const std::string& file, FxResource& value, std::string& error) {
+bool LoadResource(FxeDocument& document, const std::string& file, FxResource& value, std::string& error) {
   value = FxResource{};
   if (file.empty()) return true;
   const LoadedFile* loaded = nullptr;
@@ -88,13 +88,13 @@ bool loadResource(FxeDocument& document, const std::string& file, FxResource& va
     void* bytes = nullptr;
     size_t size = 0;
     if (!vio_load_at_most(file.c_str(), FXE_RESOURCE_MAX_BYTES, &bytes, &size)) {
-      error = "cannot read '" + vio::printable(file) + "': " + vio_error();
+      error = "cannot read '" + vio::Printable(file) + "': " + vio_error();
       return false;
     }
     document.files.push_back({file, bytes, size});
     loaded = &document.files.back();
   }
-  value.name = keepText(document, file);
+  value.name = KeepText(document, file);
   value.size = static_cast<int32_t>(loaded->size);
   value.bytes = static_cast<const uint8_t*>(loaded->bytes);
   return true;
@@ -102,7 +102,7 @@ bool loadResource(FxeDocument& document, const std::string& file, FxResource& va
 
 namespace {
 
-std::string_view trimmed(std::string_view text) {
+std::string_view Trimmed(std::string_view text) {
   const size_t b = text.find_first_not_of(" \t\r\n");
   if (b == std::string_view::npos) return {};
   return text.substr(b, text.find_last_not_of(" \t\r\n") - b + 1);
@@ -110,39 +110,39 @@ std::string_view trimmed(std::string_view text) {
 
 }  // namespace
 
-bool writeValueText(FxeDocument& document, const PropertyType& type, std::string_view text, uint8_t* value,
+bool WriteValueText(FxeDocument& document, const PropertyType& type, std::string_view text, uint8_t* value,
                     std::string& reason) {
   switch (type.kind) {
     case ValueKind::kString: {
       const char* current;
       std::memcpy(&current, value, sizeof current);
       if (current && std::string_view(current) == text) return true;  // already this text
-      const char* copy = keepText(document, text);
+      const char* copy = KeepText(document, text);
       std::memcpy(value, &copy, sizeof copy);
       return true;
     }
     case ValueKind::kImage: {
       uint32_t texture = 0;
-      if (!textureFor(document, std::string(trimmed(text)), texture, reason)) return false;
+      if (!TextureFor(document, std::string(Trimmed(text)), texture, reason)) return false;
       std::memcpy(value, &texture, sizeof texture);
       return true;
     }
     case ValueKind::kResource: {
       FxResource resource{};
-      if (!loadResource(document, std::string(trimmed(text)), resource, reason)) return false;
+      if (!LoadResource(document, std::string(Trimmed(text)), resource, reason)) return false;
       std::memcpy(value, &resource, sizeof resource);
       return true;
     }
     default: {
       uint8_t parsed[kMaxPlainValue];
-      if (!parseValue(type, text, parsed, reason)) return false;
-      std::memcpy(value, parsed, valueSize(type.kind));
+      if (!ParseValue(type, text, parsed, reason)) return false;
+      std::memcpy(value, parsed, ValueSize(type.kind));
       return true;
     }
   }
 }
 
-void releaseFiles(FxeDocument& document) {
+void ReleaseFiles(FxeDocument& document) {
   if (!document.textures.empty()) {
     std::vector<GLuint> names;
     for (const auto& [file, name] : document.textures) names.push_back(name);

@@ -24,16 +24,16 @@
 namespace fxe {
 namespace {
 
-uint32_t recordBytes(const PropertyDef& def) { return 8 + ((valueSize(def.type.kind) + 7) & ~7u); }
+uint32_t RecordBytes(const PropertyDef& def) { return 8 + ((ValueSize(def.type.kind) + 7) & ~7u); }
 
-uint8_t* valueOf(FxPropertyRecord* record) { return reinterpret_cast<uint8_t*>(record) + FX_VALUE_OFFSET; }
+uint8_t* ValueOf(FxPropertyRecord* record) { return reinterpret_cast<uint8_t*>(record) + FX_VALUE_OFFSET; }
 
-uint32_t nextTag() {
+uint32_t NextTag() {
   static std::atomic<uint32_t> tags{0x5eed0001u};
   return tags++;
 }
 
-std::string at(const FxeDocument& doc, int line) { return doc.name + ":" + std::to_string(line) + ": "; }
+std::string At(const FxeDocument& doc, int line) { return doc.name + ":" + std::to_string(line) + ": "; }
 
 // Where each element's records start in the slots.
 struct ElementRecords {
@@ -45,12 +45,12 @@ struct ElementRecords {
 // 1. Records
 // ---------------------------------------------------------------------------
 
-void layOutRecords(FxeDocument& doc, const DocumentPlan& plan, std::vector<ElementRecords>& records) {
+void LayOutRecords(FxeDocument& doc, const DocumentPlan& plan, std::vector<ElementRecords>& records) {
   size_t bytes = sizeof(FxContextRecord);  // the document's own context record
   size_t slotCount = 0;
   for (const ElementPlan& e : plan.elements) {
-    for (const PropertyDef& p : e.type->inputs) bytes += recordBytes(p);
-    for (const PropertyDef& p : e.type->outputs) bytes += recordBytes(p);
+    for (const PropertyDef& p : e.type->inputs) bytes += RecordBytes(p);
+    for (const PropertyDef& p : e.type->outputs) bytes += RecordBytes(p);
     bytes += sizeof(FxContextRecord);
     slotCount += e.type->inputs.size() + e.type->outputs.size();
   }
@@ -74,7 +74,7 @@ void layOutRecords(FxeDocument& doc, const DocumentPlan& plan, std::vector<Eleme
       const RecordHeader header{static_cast<uint32_t>(doc.slots.size()), doc.tag};
       std::memcpy(r->engineHeader, &header, sizeof header);
       doc.slots.push_back({r, &def, static_cast<uint32_t>(i)});
-      next += recordBytes(def);
+      next += RecordBytes(def);
     };
     for (const PropertyDef& p : e.type->inputs) add(p);
     for (const PropertyDef& p : e.type->outputs) add(p);
@@ -89,16 +89,16 @@ void layOutRecords(FxeDocument& doc, const DocumentPlan& plan, std::vector<Eleme
 // Writes one input's value from its text form. Declared defaults that name a
 // file which cannot be read leave the value empty: the author never wrote
 // that name. A file the document names must be there.
-bool writeInput(FxeDocument& doc, const ElementPlan& e, const PropertyDef& def, const InputPlan& in,
+bool WriteInput(FxeDocument& doc, const ElementPlan& e, const PropertyDef& def, const InputPlan& in,
                 FxPropertyRecord* record, std::string& error) {
   const bool fromSet = in.from == InputPlan::From::kSet;
   std::string reason;
-  if (writeValueText(doc, def.type, in.text, valueOf(record), reason) || !fromSet) return true;
-  error = at(doc, in.line) + describeElement(e) + ": property '" + def.name + "': " + reason;
+  if (WriteValueText(doc, def.type, in.text, ValueOf(record), reason) || !fromSet) return true;
+  error = At(doc, in.line) + DescribeElement(e) + ": property '" + def.name + "': " + reason;
   return false;
 }
 
-bool fillValues(FxeDocument& doc, const DocumentPlan& plan, const std::vector<ElementRecords>& records,
+bool FillValues(FxeDocument& doc, const DocumentPlan& plan, const std::vector<ElementRecords>& records,
                 std::string& error) {
   for (size_t i = 0; i < plan.elements.size(); ++i) {
     const ElementPlan& e = plan.elements[i];
@@ -114,17 +114,17 @@ bool fillValues(FxeDocument& doc, const DocumentPlan& plan, const std::vector<El
           const ElementPlan& producer = plan.elements[in.sourceElement];
           const uint32_t slot = records[in.sourceElement].firstInput +
                                 static_cast<uint32_t>(producer.type->inputs.size()) + in.sourceOutput;
-          doc.copies.push_back({valueOf(record), valueOf(doc.slots[slot].record), valueSize(def.type.kind)});
+          doc.copies.push_back({ValueOf(record), ValueOf(doc.slots[slot].record), ValueSize(def.type.kind)});
           break;
         }
         default:
-          if (!writeInput(doc, e, def, in, record, error)) return false;
+          if (!WriteInput(doc, e, def, in, record, error)) return false;
       }
       // A string input that nothing set reads as the empty text, never null.
       if (def.type.kind == ValueKind::kString && in.from == InputPlan::From::kNothing) {
         static const char kEmptyText[] = "";
         const char* empty = kEmptyText;
-        std::memcpy(valueOf(record), &empty, sizeof empty);
+        std::memcpy(ValueOf(record), &empty, sizeof empty);
       }
     }
     node.copyEnd = static_cast<uint32_t>(doc.copies.size());
@@ -136,14 +136,14 @@ bool fillValues(FxeDocument& doc, const DocumentPlan& plan, const std::vector<El
 // 3. Effects
 // ---------------------------------------------------------------------------
 
-void copySources(FxeDocument& doc, const Node& node) {
+void CopySources(FxeDocument& doc, const Node& node) {
   for (uint32_t c = node.copyBegin; c < node.copyEnd; ++c) {
     const SourceCopy& copy = doc.copies[c];
     std::memcpy(copy.to, copy.from, copy.bytes);
   }
 }
 
-bool createEffects(FxeDocument& doc, const DocumentPlan& plan, const std::vector<ElementRecords>& records,
+bool CreateEffects(FxeDocument& doc, const DocumentPlan& plan, const std::vector<ElementRecords>& records,
                    std::string& error) {
   const FxePluginSet& set = *doc.plugins;
   for (size_t i = 0; i < plan.elements.size(); ++i) {
@@ -151,7 +151,7 @@ bool createEffects(FxeDocument& doc, const DocumentPlan& plan, const std::vector
     Node& node = doc.nodes[i];
     node.effect = node.library->create(e.type->name.c_str());
     if (!node.effect) {
-      error = at(doc, e.line) + describeElement(e) + ": type '" + e.type->name + "' is declared by " +
+      error = At(doc, e.line) + DescribeElement(e) + ": type '" + e.type->name + "' is declared by " +
               set.libraries[e.type->library].file + " but cannot be created";
       return false;
     }
@@ -169,13 +169,13 @@ bool createEffects(FxeDocument& doc, const DocumentPlan& plan, const std::vector
   }
   for (size_t i = 0; i < plan.elements.size(); ++i) {
     Node& node = doc.nodes[i];
-    copySources(doc, node);
+    CopySources(doc, node);
     running = {&doc, static_cast<uint32_t>(i)};
     const int32_t initialised = node.library->init(node.effect, &doc.host);
     running = {};
     if (initialised == 0) {
       const ElementPlan& e = plan.elements[i];
-      error = at(doc, e.line) + describeElement(e) + ": init failed";
+      error = At(doc, e.line) + DescribeElement(e) + ": init failed";
       return false;
     }
     node.initialised = true;
@@ -185,13 +185,13 @@ bool createEffects(FxeDocument& doc, const DocumentPlan& plan, const std::vector
 
 }  // namespace
 
-FxeDocument* buildDocument(const std::string& name, FxePluginSet* plugins, const DocumentPlan& plan) {
+FxeDocument* BuildDocument(const std::string& name, FxePluginSet* plugins, const DocumentPlan& plan) {
   auto* doc = new FxeDocument;
   doc->name = name;
-  doc->tag = nextTag();
+  doc->tag = NextTag();
   doc->plugins = plugins;
   plugins->documents++;
-  bindHostServices(*doc);
+  BindHostServices(*doc);
   for (const ClockPlan& c : plan.clocks) doc->clocks.push_back({c.name, 0.0, c.tempo});
   doc->contextStack.resize(plan.maxDepth + 1);
 
@@ -210,15 +210,15 @@ FxeDocument* buildDocument(const std::string& name, FxePluginSet* plugins, const
     node.subtreeEnd = e.subtreeEnd;
     node.receivesMessages = e.type->receivesMessages();
     doc->lines.push_back(static_cast<uint32_t>(e.line));
-    doc->labels.push_back(describeElement(e));
+    doc->labels.push_back(DescribeElement(e));
   }
 
   std::vector<ElementRecords> records;
-  layOutRecords(*doc, plan, records);
+  LayOutRecords(*doc, plan, records);
   std::string error;
-  if (!fillValues(*doc, plan, records, error) || !createEffects(*doc, plan, records, error)) {
-    destroyDocument(doc);
-    setError(error);
+  if (!FillValues(*doc, plan, records, error) || !CreateEffects(*doc, plan, records, error)) {
+    DestroyDocument(doc);
+    SetError(error);
     return nullptr;
   }
   return doc;
@@ -228,7 +228,7 @@ FxeDocument* buildDocument(const std::string& name, FxePluginSet* plugins, const
 // 4. Unloading
 // ---------------------------------------------------------------------------
 
-void destroyDocument(FxeDocument* doc) {
+void DestroyDocument(FxeDocument* doc) {
   // Elements that are still active stop first (a stream player falls silent),
   // then every effect goes, nested ones before their contexts.
   for (size_t i = doc->nodes.size(); i-- > 0;) {
@@ -243,10 +243,10 @@ void destroyDocument(FxeDocument* doc) {
     if (node.effect) node.library->dispose(node.effect);
     node.effect = nullptr;
   }
-  releaseFiles(*doc);
+  ReleaseFiles(*doc);
   FxePluginSet* plugins = doc->plugins;
   delete doc;
-  if (plugins && --plugins->documents == 0 && plugins->released) releasePluginSet(plugins);
+  if (plugins && --plugins->documents == 0 && plugins->released) ReleasePluginSet(plugins);
 }
 
 }  // namespace fxe
@@ -257,24 +257,24 @@ void destroyDocument(FxeDocument* doc) {
 
 namespace {
 
-FxeDocument* loadDocument(const char* path, FxePluginSet* plugins) {
+FxeDocument* LoadDocument(const char* path, FxePluginSet* plugins) {
   void* bytes = nullptr;
   size_t size = 0;
   if (!vio_load_at_most(path, FXE_DOCUMENT_MAX_BYTES, &bytes, &size)) {
-    fxe::setError(std::string(path) + ": cannot read: " + vio_error());
+    fxe::SetError(std::string(path) + ": cannot read: " + vio_error());
     return nullptr;
   }
   std::string source(static_cast<const char*>(bytes), size);  // kept for fxe_save_document
   fxe::DocumentPlan plan;
   std::string error;
   // The plan is read from the loaded bytes in place: the parser makes no copy of its own.
-  const bool planned = fxe::planDocumentInPlace(path, static_cast<char*>(bytes), size, plugins->catalogue, plan, error);
+  const bool planned = fxe::PlanDocumentInPlace(path, static_cast<char*>(bytes), size, plugins->catalogue, plan, error);
   vio_free(bytes);
   if (!planned) {
-    fxe::setError(error);
+    fxe::SetError(error);
     return nullptr;
   }
-  FxeDocument* document = fxe::buildDocument(path, plugins, plan);
+  FxeDocument* document = fxe::BuildDocument(path, plugins, plan);
   if (document) document->source = std::move(source);
   return document;
 }
@@ -283,22 +283,22 @@ FxeDocument* loadDocument(const char* path, FxePluginSet* plugins) {
 
 FXE_EXPORT FxeDocument* fxe_load_document(const char* path, FxePluginSet* plugins) {
   if (!path || !plugins) {
-    fxe::setError(std::string("fxe_load_document: ") + (path ? "no plug-in set" : "no document path"));
+    fxe::SetError(std::string("fxe_load_document: ") + (path ? "no plug-in set" : "no document path"));
     return nullptr;
   }
   if (plugins->released) {
-    fxe::setError(std::string(path) + ": the plug-in set is being unloaded");
+    fxe::SetError(std::string(path) + ": the plug-in set is being unloaded");
     return nullptr;
   }
   // No exception crosses the interface: memory that runs out is a failure like any other.
   try {
-    return loadDocument(path, plugins);
+    return LoadDocument(path, plugins);
   } catch (const std::bad_alloc&) {
-    fxe::setError(std::string(path) + ": out of memory while loading the document");
+    fxe::SetError(std::string(path) + ": out of memory while loading the document");
     return nullptr;
   }
 }
 
 FXE_EXPORT void fxe_unload_document(FxeDocument* document) {
-  if (document) fxe::destroyDocument(document);
+  if (document) fxe::DestroyDocument(document);
 }

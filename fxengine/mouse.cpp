@@ -9,7 +9,7 @@
 
 FXE_EXPORT int fxe_mouse(FxeDocument* doc, int event, int x, int y) {
   if (!doc) {
-    fxe::setError("fxe_mouse: no document");
+    fxe::SetError("fxe_mouse: no document");
     return 0;
   }
   int32_t code;
@@ -19,7 +19,7 @@ FXE_EXPORT int fxe_mouse(FxeDocument* doc, int event, int x, int y) {
     case FXE_MOUSE_LEFT_DOWN: code = FX_MESSAGE_MOUSE_LEFT_DOWN; break;
     case FXE_MOUSE_RIGHT_DOWN: code = FX_MESSAGE_MOUSE_RIGHT_DOWN; break;
     default:
-      fxe::setError(doc->name + ": unknown mouse event " + std::to_string(event));
+      fxe::SetError(doc->name + ": unknown mouse event " + std::to_string(event));
       return 0;
   }
   const int32_t parameter = event == FXE_MOUSE_LEAVE

@@ -15,12 +15,12 @@
 namespace fxe {
 namespace {
 
-bool endsWith(const std::string& s, const char* suffix) {
+bool EndsWith(const std::string& s, const char* suffix) {
   const size_t n = std::strlen(suffix);
   return s.size() >= n && s.compare(s.size() - n, n, suffix) == 0;
 }
 
-bool openLibrary(Library& lib, std::string& error) {
+bool OpenLibrary(Library& lib, std::string& error) {
   dlerror();
   lib.handle = dlopen(lib.path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!lib.handle) {
@@ -34,7 +34,7 @@ bool openLibrary(Library& lib, std::string& error) {
   return missing == nullptr;
 }
 
-void closeLibraries(FxePluginSet* set) {
+void CloseLibraries(FxePluginSet* set) {
   for (Library& lib : set->libraries) {
     if (lib.handle) dlclose(lib.handle);
     lib.handle = nullptr;
@@ -43,8 +43,8 @@ void closeLibraries(FxePluginSet* set) {
 
 }  // namespace
 
-void releasePluginSet(FxePluginSet* set) {
-  closeLibraries(set);
+void ReleasePluginSet(FxePluginSet* set) {
+  CloseLibraries(set);
   delete set;
 }
 
@@ -54,18 +54,18 @@ using fxe::Library;
 
 FXE_EXPORT FxePluginSet* fxe_load_plugins(const char* directory) {
   if (!directory) {
-    fxe::setError("fxe_load_plugins: no directory given");
+    fxe::SetError("fxe_load_plugins: no directory given");
     return nullptr;
   }
   DIR* dir = opendir(directory);
   if (!dir) {
-    fxe::setError(std::string(directory) + ": " + std::strerror(errno));
+    fxe::SetError(std::string(directory) + ": " + std::strerror(errno));
     return nullptr;
   }
   std::vector<std::string> files;
   while (dirent* entry = readdir(dir)) {
     std::string name = entry->d_name;
-    if (name.size() > 3 && fxe::endsWith(name, ".so")) files.push_back(name);
+    if (name.size() > 3 && fxe::EndsWith(name, ".so")) files.push_back(name);
   }
   closedir(dir);
   std::sort(files.begin(), files.end());  // a stable order, whatever the file system's
@@ -82,24 +82,24 @@ FXE_EXPORT FxePluginSet* fxe_load_plugins(const char* directory) {
     struct stat info;
     if (stat(lib.path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
     std::string error;
-    const bool opened = fxe::openLibrary(lib, error);
+    const bool opened = fxe::OpenLibrary(lib, error);
     set->libraries.push_back(lib);  // closed with the set, also on failure
     names.push_back(lib.path);
     if (!opened) {
-      fxe::closeLibraries(set.get());
-      fxe::setError(error);
+      fxe::CloseLibraries(set.get());
+      fxe::SetError(error);
       return nullptr;
     }
     const char* text = lib.getInfo();
     if (!text) {
-      fxe::closeLibraries(set.get());
-      fxe::setError(lib.path + ": has no definition document");
+      fxe::CloseLibraries(set.get());
+      fxe::SetError(lib.path + ": has no definition document");
       return nullptr;
     }
     const int index = static_cast<int>(set->libraries.size()) - 1;
-    if (!fxe::readDefinitions(text, index, set->catalogue, error, names)) {
-      fxe::closeLibraries(set.get());
-      fxe::setError(lib.path + ": definition document: " + error);
+    if (!fxe::ReadDefinitions(text, index, set->catalogue, error, names)) {
+      fxe::CloseLibraries(set.get());
+      fxe::SetError(lib.path + ": definition document: " + error);
       return nullptr;
     }
   }
@@ -114,5 +114,5 @@ FXE_EXPORT void fxe_unload_plugins(FxePluginSet* plugins) {
     plugins->released = true;
     return;
   }
-  fxe::releasePluginSet(plugins);
+  fxe::ReleasePluginSet(plugins);
 }

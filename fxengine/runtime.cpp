@@ -24,7 +24,7 @@ namespace {
 // 1. Activity
 // ---------------------------------------------------------------------------
 
-void stopNode(Node& node) {
+void StopNode(Node& node) {
   node.active = false;
   node.library->stop(node.effect);
   // A stream player falls silent where its element ends and starts over at its next render.
@@ -33,15 +33,15 @@ void stopNode(Node& node) {
 
 // The element at `first` and everything nested in it stop being active,
 // nested elements first. Only elements that were active get the calls.
-void deactivateSubtree(FxeDocument& doc, uint32_t first) {
+void DeactivateSubtree(FxeDocument& doc, uint32_t first) {
   for (uint32_t j = doc.nodes[first].subtreeEnd; j-- > first;) {
-    if (doc.nodes[j].active) stopNode(doc.nodes[j]);
+    if (doc.nodes[j].active) StopNode(doc.nodes[j]);
   }
 }
 
 }  // namespace
 
-void stopStreams(FxeDocument& doc) {
+void StopStreams(FxeDocument& doc) {
   for (Node& node : doc.nodes) {
     if (node.receivesMessages && node.initialised) node.library->message(node.effect, FX_MESSAGE_STOP_STREAM, 0);
   }
@@ -51,7 +51,7 @@ void stopStreams(FxeDocument& doc) {
 // 2. Clocks
 // ---------------------------------------------------------------------------
 
-int findClock(const FxeDocument& doc, const char* name) {
+int FindClock(const FxeDocument& doc, const char* name) {
   if (!name) return -1;
   for (size_t i = 0; i < doc.clocks.size(); ++i)
     if (doc.clocks[i].name == name) return static_cast<int>(i);
@@ -61,25 +61,25 @@ int findClock(const FxeDocument& doc, const char* name) {
 namespace {
 
 // Moves every clock by a player's step: each by `seconds` times its tempo.
-void step(FxeDocument& doc, double seconds) {
+void Step(FxeDocument& doc, double seconds) {
   const double mainBefore = doc.clocks[0].time;
   for (Clock& c : doc.clocks) c.time += seconds * c.tempo;
-  if (doc.clocks[0].time < mainBefore) stopStreams(doc);
+  if (doc.clocks[0].time < mainBefore) StopStreams(doc);
 }
 
 // Sets the main clock; the named clocks move with it by the same number of
 // seconds times their tempo, so that a restart restarts them too.
-void setMain(FxeDocument& doc, double seconds) {
+void SetMain(FxeDocument& doc, double seconds) {
   const double delta = seconds - doc.clocks[0].time;
   for (size_t i = 1; i < doc.clocks.size(); ++i) doc.clocks[i].time += delta * doc.clocks[i].tempo;
   doc.clocks[0].time = seconds;
-  if (delta < 0) stopStreams(doc);
+  if (delta < 0) StopStreams(doc);
 }
 
 }  // namespace
 
-void setClockTime(FxeDocument& doc, int clock, double seconds) {
-  if (clock == 0) setMain(doc, seconds);
+void SetClockTime(FxeDocument& doc, int clock, double seconds) {
+  if (clock == 0) SetMain(doc, seconds);
   else doc.clocks[static_cast<size_t>(clock)].time = seconds;
 }
 
@@ -87,7 +87,7 @@ void setClockTime(FxeDocument& doc, int clock, double seconds) {
 // 3. Property texts
 // ---------------------------------------------------------------------------
 
-bool setPropertyText(FxeDocument& doc, FxPropertyRecord* record, const char* text, std::string& error) {
+bool SetPropertyText(FxeDocument& doc, FxPropertyRecord* record, const char* text, std::string& error) {
   if (!record || !text) {
     error = doc.name + ": setPropertyText without a " + (record ? "text" : "record");
     return false;
@@ -102,7 +102,7 @@ bool setPropertyText(FxeDocument& doc, FxPropertyRecord* record, const char* tex
   const PropertyDef& def = *slot.def;
   uint8_t* value = reinterpret_cast<uint8_t*>(record) + FX_VALUE_OFFSET;
   std::string reason;
-  const bool ok = writeValueText(doc, def.type, text, value, reason);
+  const bool ok = WriteValueText(doc, def.type, text, value, reason);
   if (!ok) {
     error = doc.name + ":" + std::to_string(doc.lines[slot.element]) + ": " + doc.labels[slot.element] +
             ": property '" + def.name + "': " + reason;
@@ -116,41 +116,41 @@ bool setPropertyText(FxeDocument& doc, FxPropertyRecord* record, const char* tex
 
 namespace {
 
-FxeDocument* documentOf(FxHostServices* host) {
+FxeDocument* DocumentOf(FxHostServices* host) {
   return host ? static_cast<FxeDocument*>(host->engine) : nullptr;
 }
 
-float hostGetTime(FxHostServices* host, const char* clock) {
-  FxeDocument* doc = documentOf(host);
+float HostGetTime(FxHostServices* host, const char* clock) {
+  FxeDocument* doc = DocumentOf(host);
   if (!doc) return 0;
-  const int c = findClock(*doc, clock);
+  const int c = FindClock(*doc, clock);
   return c < 0 ? 0.0f : static_cast<float>(doc->clocks[static_cast<size_t>(c)].time);
 }
 
-float hostSetTime(FxHostServices* host, const char* clock, float seconds) {
-  FxeDocument* doc = documentOf(host);
+float HostSetTime(FxHostServices* host, const char* clock, float seconds) {
+  FxeDocument* doc = DocumentOf(host);
   if (!doc || !std::isfinite(seconds)) return 0;
-  const int c = findClock(*doc, clock);
+  const int c = FindClock(*doc, clock);
   if (c < 0) return 0;
-  setClockTime(*doc, c, seconds);
+  SetClockTime(*doc, c, seconds);
   return seconds;
 }
 
-float hostSetTempo(FxHostServices* host, const char* clock, float tempo) {
-  FxeDocument* doc = documentOf(host);
+float HostSetTempo(FxHostServices* host, const char* clock, float tempo) {
+  FxeDocument* doc = DocumentOf(host);
   if (!doc || !std::isfinite(tempo)) return 0;
-  const int c = findClock(*doc, clock);
+  const int c = FindClock(*doc, clock);
   if (c < 0) return 0;
   doc->clocks[static_cast<size_t>(c)].tempo = tempo;
   return tempo;
 }
 
-int hostSetPropertyText(FxHostServices* host, FxPropertyRecord* record, const char* text) {
-  FxeDocument* doc = documentOf(host);
+int HostSetPropertyText(FxHostServices* host, FxPropertyRecord* record, const char* text) {
+  FxeDocument* doc = DocumentOf(host);
   if (!doc) return 0;
   std::string error;
-  if (!setPropertyText(*doc, record, text, error)) {
-    setError(error);
+  if (!SetPropertyText(*doc, record, text, error)) {
+    SetError(error);
     return 0;
   }
   return 1;
@@ -158,13 +158,13 @@ int hostSetPropertyText(FxHostServices* host, FxPropertyRecord* record, const ch
 
 }  // namespace
 
-void bindHostServices(FxeDocument& doc) {
+void BindHostServices(FxeDocument& doc) {
   doc.host = FxHostServices{};
   doc.host.engine = &doc;
-  doc.host.getTime = hostGetTime;
-  doc.host.setTime = hostSetTime;
-  doc.host.setTempo = hostSetTempo;
-  doc.host.setPropertyText = hostSetPropertyText;
+  doc.host.getTime = HostGetTime;
+  doc.host.setTime = HostSetTime;
+  doc.host.setTempo = HostSetTempo;
+  doc.host.setPropertyText = HostSetPropertyText;
 }
 
 }  // namespace fxe
@@ -191,7 +191,7 @@ FXE_EXPORT void fxe_draw(FxeDocument* doc) {
     // Clocks are read per element: an effect may set one while the frame draws.
     const double now = doc->clocks[node.clock].time;
     if (!(node.start <= now && now < node.end)) {
-      if (node.active) fxe::deactivateSubtree(*doc, i);
+      if (node.active) fxe::DeactivateSubtree(*doc, i);
       i = node.subtreeEnd;  // an inactive element skips everything nested in it
       continue;
     }
@@ -219,26 +219,26 @@ FXE_EXPORT void fxe_draw(FxeDocument* doc) {
 
 FXE_EXPORT void fxe_advance(FxeDocument* doc, float seconds) {
   if (!doc || !std::isfinite(seconds)) return;
-  fxe::step(*doc, seconds);
+  fxe::Step(*doc, seconds);
 }
 
 FXE_EXPORT float fxe_clock_time(FxeDocument* doc, const char* clock) {
   if (!doc) return 0;
-  const int c = fxe::findClock(*doc, clock);
+  const int c = fxe::FindClock(*doc, clock);
   return c < 0 ? 0.0f : static_cast<float>(doc->clocks[static_cast<size_t>(c)].time);
 }
 
 FXE_EXPORT double fxe_clock_seconds(FxeDocument* doc, const char* clock) {
   if (!doc) return 0;
-  const int c = fxe::findClock(*doc, clock);
+  const int c = fxe::FindClock(*doc, clock);
   return c < 0 ? 0.0 : doc->clocks[static_cast<size_t>(c)].time;
 }
 
 FXE_EXPORT int fxe_set_clock_time(FxeDocument* doc, const char* clock, double seconds) {
   if (!doc || !std::isfinite(seconds)) return 0;
-  const int c = fxe::findClock(*doc, clock);
+  const int c = fxe::FindClock(*doc, clock);
   if (c < 0) return 0;
-  fxe::setClockTime(*doc, c, seconds);
+  fxe::SetClockTime(*doc, c, seconds);
   return 1;
 }
 
@@ -248,21 +248,21 @@ FXE_EXPORT int fxe_set_clock_time(FxeDocument* doc, const char* clock, double se
 
 FXE_EXPORT int fxe_command(FxeDocument* doc, int command, const char* text) {
   if (!doc) {
-    fxe::setError("fxe_command: no document");
+    fxe::SetError("fxe_command: no document");
     return 0;
   }
   switch (command) {
     case FXE_COMMAND_SET_TIME: {
       float seconds;
-      if (!text || !fxe::parseNumber(text, seconds)) {
-        fxe::setError(doc->name + ": command 3 (set time): '" + (text ? text : "") + "' is not a number of seconds");
+      if (!text || !fxe::ParseNumber(text, seconds)) {
+        fxe::SetError(doc->name + ": command 3 (set time): '" + (text ? text : "") + "' is not a number of seconds");
         return 0;
       }
-      fxe::setMain(*doc, seconds);
+      fxe::SetMain(*doc, seconds);
       return 1;
     }
     default:
-      fxe::setError(doc->name + ": unknown command " + std::to_string(command));
+      fxe::SetError(doc->name + ": unknown command " + std::to_string(command));
       return 0;
   }
 }

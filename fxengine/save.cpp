@@ -34,9 +34,9 @@
 namespace fxe {
 namespace {
 
-uint8_t* valueOf(FxPropertyRecord* record) { return reinterpret_cast<uint8_t*>(record) + FX_VALUE_OFFSET; }
+uint8_t* ValueOf(FxPropertyRecord* record) { return reinterpret_cast<uint8_t*>(record) + FX_VALUE_OFFSET; }
 
-bool savable(ValueKind kind) {
+bool Savable(ValueKind kind) {
   switch (kind) {
     case ValueKind::kFloat:
     case ValueKind::kInt:
@@ -51,30 +51,30 @@ bool savable(ValueKind kind) {
 }
 
 // A value as comparable bytes: the text itself for strings.
-std::string snapshot(const PropertySlot& slot) {
-  const uint8_t* value = valueOf(slot.record);
+std::string Snapshot(const PropertySlot& slot) {
+  const uint8_t* value = ValueOf(slot.record);
   if (slot.def->type.kind == ValueKind::kString) {
     const char* text;
     std::memcpy(&text, value, sizeof text);
     return text ? std::string(text) : std::string();
   }
-  return std::string(reinterpret_cast<const char*>(value), valueSize(slot.def->type.kind));
+  return std::string(reinterpret_cast<const char*>(value), ValueSize(slot.def->type.kind));
 }
 
-void appendFloat(std::string& out, float f) {
+void AppendFloat(std::string& out, float f) {
   char buffer[64];
   const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, f);
   out.append(buffer, error == std::errc() ? end : buffer);
 }
 
 // The text form of a value, as a default attribute writes it.
-std::string textForm(const PropertySlot& slot) {
-  const uint8_t* value = valueOf(slot.record);
+std::string TextForm(const PropertySlot& slot) {
+  const uint8_t* value = ValueOf(slot.record);
   const PropertyType& type = slot.def->type;
   std::string out;
   int32_t i;
   switch (type.kind) {
-    case ValueKind::kString: return snapshot(slot);
+    case ValueKind::kString: return Snapshot(slot);
     case ValueKind::kInt:
       std::memcpy(&i, value, sizeof i);
       return std::to_string(i);
@@ -83,19 +83,19 @@ std::string textForm(const PropertySlot& slot) {
       if (i >= 0 && size_t(i) < type.enumNames.size()) return type.enumNames[size_t(i)];
       return std::to_string(i);
     default: {
-      const uint32_t count = valueSize(type.kind) / 4;
+      const uint32_t count = ValueSize(type.kind) / 4;
       for (uint32_t k = 0; k < count; ++k) {
         float f;
         std::memcpy(&f, value + 4 * k, sizeof f);
         if (k) out += ' ';
-        appendFloat(out, f);
+        AppendFloat(out, f);
       }
       return out;
     }
   }
 }
 
-std::string escape(const std::string& text, bool attribute) {
+std::string Escape(const std::string& text, bool attribute) {
   std::string out;
   out.reserve(text.size() + 16);
   for (char c : text) {
@@ -133,15 +133,15 @@ struct StartTag {
   std::vector<Attribute> attributes;
 };
 
-bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
-bool readStartTag(const std::string& s, size_t open, StartTag& tag) {
+bool ReadStartTag(const std::string& s, size_t open, StartTag& tag) {
   if (open >= s.size() || s[open] != '<') return false;
   tag.open = open;
   size_t p = open + 1;
-  while (p < s.size() && !isSpace(s[p]) && s[p] != '>' && s[p] != '/') ++p;
+  while (p < s.size() && !IsSpace(s[p]) && s[p] != '>' && s[p] != '/') ++p;
   for (;;) {
-    while (p < s.size() && isSpace(s[p])) ++p;
+    while (p < s.size() && IsSpace(s[p])) ++p;
     if (p >= s.size()) return false;
     if (s[p] == '>') {
       tag.close = p;
@@ -154,12 +154,12 @@ bool readStartTag(const std::string& s, size_t open, StartTag& tag) {
       return true;
     }
     const size_t nameBegin = p;
-    while (p < s.size() && !isSpace(s[p]) && s[p] != '=') ++p;
+    while (p < s.size() && !IsSpace(s[p]) && s[p] != '=') ++p;
     StartTag::Attribute a{s.substr(nameBegin, p - nameBegin), 0, 0};
-    while (p < s.size() && isSpace(s[p])) ++p;
+    while (p < s.size() && IsSpace(s[p])) ++p;
     if (p >= s.size() || s[p] != '=') return false;
     ++p;
-    while (p < s.size() && isSpace(s[p])) ++p;
+    while (p < s.size() && IsSpace(s[p])) ++p;
     if (p >= s.size() || (s[p] != '"' && s[p] != '\'')) return false;
     const char quote = s[p++];
     a.valueBegin = p;
@@ -172,7 +172,7 @@ bool readStartTag(const std::string& s, size_t open, StartTag& tag) {
 
 // Where the content of an element that holds only text ends: the "</" of its end tag, past
 // comments and CDATA sections.
-bool contentEnd(const std::string& s, size_t from, size_t& end) {
+bool ContentEnd(const std::string& s, size_t from, size_t& end) {
   for (size_t p = from; p < s.size(); ++p) {
     if (s.compare(p, 4, "<!--") == 0) {
       p = s.find("-->", p + 4);
@@ -191,7 +191,7 @@ bool contentEnd(const std::string& s, size_t from, size_t& end) {
 }
 
 // The blank space that starts the line holding `offset`.
-std::string indentAt(const std::string& s, size_t offset) {
+std::string IndentAt(const std::string& s, size_t offset) {
   size_t lineStart = s.rfind('\n', offset);
   lineStart = lineStart == std::string::npos ? 0 : lineStart + 1;
   size_t p = lineStart;
@@ -200,13 +200,13 @@ std::string indentAt(const std::string& s, size_t offset) {
 }
 
 // The context and effect elements in document order, as the loader numbered them.
-void collectElements(pugi::xml_node node, std::vector<pugi::xml_node>& out) {
+void CollectElements(pugi::xml_node node, std::vector<pugi::xml_node>& out) {
   for (pugi::xml_node child : node.children()) {
     if (child.type() != pugi::node_element) continue;
     const char* name = child.name();
     if (std::strcmp(name, "context") != 0 && std::strcmp(name, "effect") != 0) continue;
     out.push_back(child);
-    collectElements(child, out);
+    CollectElements(child, out);
   }
 }
 
@@ -216,7 +216,7 @@ struct Change {
   std::string text;
 };
 
-bool planEdits(const std::string& source, const std::string& name, const std::vector<Change>& changes,
+bool PlanEdits(const std::string& source, const std::string& name, const std::vector<Change>& changes,
                size_t elementCount, std::vector<Edit>& edits, std::string& error) {
   pugi::xml_document xml;
   if (!xml.load_buffer(source.data(), source.size())) {
@@ -224,7 +224,7 @@ bool planEdits(const std::string& source, const std::string& name, const std::ve
     return false;
   }
   std::vector<pugi::xml_node> elements;
-  collectElements(xml.document_element(), elements);
+  CollectElements(xml.document_element(), elements);
   if (elements.size() != elementCount) {
     error = name + ": the document source does not match the loaded document";
     return false;
@@ -234,15 +234,15 @@ bool planEdits(const std::string& source, const std::string& name, const std::ve
     pugi::xml_node set = element.find_child_by_attribute("set", "property", c.property.c_str());
     StartTag tag;
     const ptrdiff_t at = (set ? set : element).offset_debug();
-    if (at <= 0 || !readStartTag(source, size_t(at) - 1, tag)) {
+    if (at <= 0 || !ReadStartTag(source, size_t(at) - 1, tag)) {
       error = name + ": cannot find the element of '" + c.property + "' in the source";
       return false;
     }
     if (!set) {
       // A new set element as the first child, with the line ends the source uses.
       const std::string eol = source.find("\r\n") != std::string::npos ? "\r\n" : "\n";
-      const std::string indent = indentAt(source, tag.open);
-      const std::string line = "<set property=\"" + escape(c.property, true) + "\" value=\"" + escape(c.text, true) + "\"/>";
+      const std::string indent = IndentAt(source, tag.open);
+      const std::string line = "<set property=\"" + Escape(c.property, true) + "\" value=\"" + Escape(c.text, true) + "\"/>";
       if (tag.empty) {
         edits.push_back({tag.close - 1, tag.close + 1,
                          ">" + eol + indent + "  " + line + eol + indent + "</" + element.name() + ">"});
@@ -255,22 +255,22 @@ bool planEdits(const std::string& source, const std::string& name, const std::ve
     for (const auto& a : tag.attributes)
       if (a.name == "value") value = &a;
     if (value) {
-      edits.push_back({value->valueBegin, value->valueEnd, escape(c.text, true)});
+      edits.push_back({value->valueBegin, value->valueEnd, Escape(c.text, true)});
       continue;
     }
     size_t end = 0;
-    if (!tag.empty && contentEnd(source, tag.close + 1, end) && end > tag.close + 1 && set.first_child()) {
-      edits.push_back({tag.close + 1, end, escape(c.text, false)});
+    if (!tag.empty && ContentEnd(source, tag.close + 1, end) && end > tag.close + 1 && set.first_child()) {
+      edits.push_back({tag.close + 1, end, Escape(c.text, false)});
       continue;
     }
     // No value and no text: add the attribute at the end of the start tag.
     const size_t insertAt = tag.empty ? tag.close - 1 : tag.close;
-    edits.push_back({insertAt, insertAt, " value=\"" + escape(c.text, true) + "\""});
+    edits.push_back({insertAt, insertAt, " value=\"" + Escape(c.text, true) + "\""});
   }
   return true;
 }
 
-std::string applyEdits(const std::string& source, std::vector<Edit> edits) {
+std::string ApplyEdits(const std::string& source, std::vector<Edit> edits) {
   std::sort(edits.begin(), edits.end(), [](const Edit& a, const Edit& b) { return a.begin < b.begin; });
   std::string out;
   out.reserve(source.size() + 256);
@@ -286,7 +286,7 @@ std::string applyEdits(const std::string& source, std::vector<Edit> edits) {
 
 // Writes `bytes` to a temporary file beside `path` and renames it over `path`. The new file
 // takes the permissions of the file it replaces (new files: 0666 less the umask).
-bool writeReplacing(const std::string& path, const std::string& bytes, std::string& error) {
+bool WriteReplacing(const std::string& path, const std::string& bytes, std::string& error) {
   std::string temp = path + ".saving-XXXXXX";
   const int fd = mkstemp(temp.data());
   if (fd < 0) {
@@ -324,7 +324,7 @@ bool writeReplacing(const std::string& path, const std::string& bytes, std::stri
 
 FXE_EXPORT int fxe_save_document(FxeDocument* document, const char* path) {
   if (!document) {
-    fxe::setError("fxe_save_document: no document");
+    fxe::SetError("fxe_save_document: no document");
     return 0;
   }
   FxeDocument& doc = *document;
@@ -334,36 +334,36 @@ FXE_EXPORT int fxe_save_document(FxeDocument* document, const char* path) {
   std::vector<bool> sourced(doc.slots.size(), false);
   for (size_t s = 0; s < doc.slots.size(); ++s)
     for (const fxe::SourceCopy& c : doc.copies)
-      if (c.to == fxe::valueOf(doc.slots[s].record)) sourced[s] = true;
+      if (c.to == fxe::ValueOf(doc.slots[s].record)) sourced[s] = true;
 
   std::vector<std::string> before(doc.slots.size());
   auto candidate = [&](size_t s) {
     const fxe::PropertySlot& slot = doc.slots[s];
-    return slot.def->section != "output" && !sourced[s] && fxe::savable(slot.def->type.kind);
+    return slot.def->section != "output" && !sourced[s] && fxe::Savable(slot.def->type.kind);
   };
   for (size_t s = 0; s < doc.slots.size(); ++s)
-    if (candidate(s)) before[s] = fxe::snapshot(doc.slots[s]);
+    if (candidate(s)) before[s] = fxe::Snapshot(doc.slots[s]);
 
   for (const fxe::Node& node : doc.nodes)
     if (node.initialised) node.library->message(node.effect, FX_MESSAGE_SPLINE_WRITE_BACK, 0);
 
   // Values written back now, and those of an earlier save that failed to write.
   for (size_t s = 0; s < doc.slots.size(); ++s)
-    if (candidate(s) && fxe::snapshot(doc.slots[s]) != before[s] &&
+    if (candidate(s) && fxe::Snapshot(doc.slots[s]) != before[s] &&
         std::find(doc.unsavedSlots.begin(), doc.unsavedSlots.end(), s) == doc.unsavedSlots.end())
       doc.unsavedSlots.push_back(uint32_t(s));
   std::vector<fxe::Change> changes;
   for (uint32_t s : doc.unsavedSlots)
-    changes.push_back({doc.slots[s].element, doc.slots[s].def->name, fxe::textForm(doc.slots[s])});
+    changes.push_back({doc.slots[s].element, doc.slots[s].def->name, fxe::TextForm(doc.slots[s])});
   std::vector<fxe::Edit> edits;
   std::string error;
-  if (!fxe::planEdits(doc.source, doc.name, changes, doc.nodes.size(), edits, error)) {
-    fxe::setError(error);
+  if (!fxe::PlanEdits(doc.source, doc.name, changes, doc.nodes.size(), edits, error)) {
+    fxe::SetError(error);
     return 0;
   }
-  std::string text = fxe::applyEdits(doc.source, std::move(edits));
-  if (!fxe::writeReplacing(target, text, error)) {
-    fxe::setError(error);
+  std::string text = fxe::ApplyEdits(doc.source, std::move(edits));
+  if (!fxe::WriteReplacing(target, text, error)) {
+    fxe::SetError(error);
     return 0;
   }
   doc.source = std::move(text);

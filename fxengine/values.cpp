@@ -7,29 +7,29 @@
 namespace fxe {
 namespace {
 
-bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
-std::string_view trim(std::string_view s) {
-  while (!s.empty() && isBlank(s.front())) s.remove_prefix(1);
-  while (!s.empty() && isBlank(s.back())) s.remove_suffix(1);
+std::string_view Trim(std::string_view s) {
+  while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
+  while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
   return s;
 }
 
 // Splits at runs of blanks.
-std::vector<std::string_view> words(std::string_view s) {
+std::vector<std::string_view> Words(std::string_view s) {
   std::vector<std::string_view> out;
   size_t i = 0;
   while (i < s.size()) {
-    while (i < s.size() && isBlank(s[i])) ++i;
+    while (i < s.size() && IsBlank(s[i])) ++i;
     size_t j = i;
-    while (j < s.size() && !isBlank(s[j])) ++j;
+    while (j < s.size() && !IsBlank(s[j])) ++j;
     if (j > i) out.push_back(s.substr(i, j - i));
     i = j;
   }
   return out;
 }
 
-bool oneFloat(std::string_view w, float& out) {
+bool OneFloat(std::string_view w, float& out) {
   if (!w.empty() && w.front() == '+') w.remove_prefix(1);
   if (w.empty()) return false;
   const char* end = w.data() + w.size();
@@ -53,7 +53,7 @@ bool oneFloat(std::string_view w, float& out) {
   return ec == std::errc() && p == end && std::isfinite(out);
 }
 
-bool oneInt(std::string_view w, int32_t& out) {
+bool OneInt(std::string_view w, int32_t& out) {
   if (!w.empty() && w.front() == '+') w.remove_prefix(1);
   if (w.empty()) return false;
   const char* end = w.data() + w.size();
@@ -62,18 +62,18 @@ bool oneInt(std::string_view w, int32_t& out) {
 }
 
 // `count` floats separated by blanks.
-bool floats(std::string_view text, int count, uint8_t* out) {
-  std::vector<std::string_view> w = words(text);
+bool Floats(std::string_view text, int count, uint8_t* out) {
+  std::vector<std::string_view> w = Words(text);
   if (static_cast<int>(w.size()) != count) return false;
   for (int i = 0; i < count; ++i) {
     float f;
-    if (!oneFloat(w[i], f)) return false;
+    if (!OneFloat(w[i], f)) return false;
     std::memcpy(out + 4 * i, &f, 4);
   }
   return true;
 }
 
-bool equalsNoCase(std::string_view a, std::string_view b) {
+bool EqualsNoCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i) {
     char x = a[i], y = b[i];
@@ -84,7 +84,7 @@ bool equalsNoCase(std::string_view a, std::string_view b) {
   return true;
 }
 
-std::string quoted(std::string_view text) {
+std::string Quoted(std::string_view text) {
   std::string s;
   s.reserve(text.size() + 2);
   s += '\'';
@@ -95,7 +95,7 @@ std::string quoted(std::string_view text) {
 
 }  // namespace
 
-bool parsePropertyType(std::string_view text, PropertyType& out, std::string& error) {
+bool ParsePropertyType(std::string_view text, PropertyType& out, std::string& error) {
   struct Named {
     const char* name;
     ValueKind kind;
@@ -128,20 +128,20 @@ bool parsePropertyType(std::string_view text, PropertyType& out, std::string& er
       std::string_view name = list.substr(begin, comma == std::string_view::npos ? std::string_view::npos
                                                                                   : comma - begin);
       if (name.empty()) {
-        error = "enum type " + quoted(text) + " has an empty name";
+        error = "enum type " + Quoted(text) + " has an empty name";
         return false;
       }
       // Values are matched without regard to case, so upper-case names could
       // clash; blanks would make two spellings of one type.
       for (char c : name) {
         if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))) {
-          error = "enum type " + quoted(text) + ": " + quoted(name) + " is not a name of lower-case letters and digits";
+          error = "enum type " + Quoted(text) + ": " + Quoted(name) + " is not a name of lower-case letters and digits";
           return false;
         }
       }
       for (const std::string& known : out.enumNames) {
         if (known == name) {
-          error = "enum type " + quoted(text) + " names " + quoted(name) + " twice";
+          error = "enum type " + Quoted(text) + " names " + Quoted(name) + " twice";
           return false;
         }
       }
@@ -151,11 +151,11 @@ bool parsePropertyType(std::string_view text, PropertyType& out, std::string& er
     }
     return true;
   }
-  error = "unknown property type " + quoted(text);
+  error = "unknown property type " + Quoted(text);
   return false;
 }
 
-uint32_t valueSize(ValueKind kind) {
+uint32_t ValueSize(ValueKind kind) {
   switch (kind) {
     case ValueKind::kFloat:
     case ValueKind::kInt:
@@ -172,7 +172,7 @@ uint32_t valueSize(ValueKind kind) {
   return 8;
 }
 
-std::string describeKind(const PropertyType& type) {
+std::string DescribeKind(const PropertyType& type) {
   switch (type.kind) {
     case ValueKind::kFloat: return "a number";
     case ValueKind::kInt: return "a whole number";
@@ -196,32 +196,32 @@ std::string describeKind(const PropertyType& type) {
   return "";
 }
 
-bool parseValue(const PropertyType& type, std::string_view text, uint8_t out[kMaxPlainValue],
+bool ParseValue(const PropertyType& type, std::string_view text, uint8_t out[kMaxPlainValue],
                 std::string& error) {
   std::memset(out, 0, kMaxPlainValue);
-  std::string_view t = trim(text);
+  std::string_view t = Trim(text);
   bool ok = false;
   switch (type.kind) {
     case ValueKind::kFloat: {
       float f;
-      ok = oneFloat(t, f);
+      ok = OneFloat(t, f);
       if (ok) std::memcpy(out, &f, 4);
       break;
     }
     case ValueKind::kInt: {
       int32_t i;
-      ok = oneInt(t, i);
+      ok = OneInt(t, i);
       if (ok) std::memcpy(out, &i, 4);
       break;
     }
-    case ValueKind::kVector: ok = floats(t, 3, out); break;
+    case ValueKind::kVector: ok = Floats(t, 3, out); break;
     case ValueKind::kRgba:
     case ValueKind::kAngleAxis:
-    case ValueKind::kQuaternion: ok = floats(t, 4, out); break;
+    case ValueKind::kQuaternion: ok = Floats(t, 4, out); break;
     case ValueKind::kEnum: {
       // Names as declared; letter case is not significant.
       for (size_t i = 0; i < type.enumNames.size(); ++i) {
-        if (equalsNoCase(type.enumNames[i], t)) {
+        if (EqualsNoCase(type.enumNames[i], t)) {
           int32_t index = static_cast<int32_t>(i);
           std::memcpy(out, &index, 4);
           ok = true;
@@ -237,10 +237,10 @@ bool parseValue(const PropertyType& type, std::string_view text, uint8_t out[kMa
       error = "internal: " + type.text + " values are not plain values";
       return false;
   }
-  if (!ok) error = quoted(text) + " is not " + describeKind(type);
+  if (!ok) error = Quoted(text) + " is not " + DescribeKind(type);
   return ok;
 }
 
-bool parseNumber(std::string_view text, float& out) { return oneFloat(trim(text), out); }
+bool ParseNumber(std::string_view text, float& out) { return OneFloat(Trim(text), out); }
 
 }  // namespace fxe

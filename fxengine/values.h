@@ -39,12 +39,12 @@ struct PropertyType {
 // Reads a declared type text. Returns false with a reason in `error` for a
 // text that names no known type, or an enum with an empty or duplicate name or
 // a name of other characters than lower-case letters and digits.
-bool parsePropertyType(std::string_view text, PropertyType& out, std::string& error);
+bool ParsePropertyType(std::string_view text, PropertyType& out, std::string& error);
 
 // Bytes of the value that follows the record header.
-uint32_t valueSize(ValueKind kind);
+uint32_t ValueSize(ValueKind kind);
 
-// The largest value that parseValue writes (4 floats).
+// The largest value that ParseValue writes (4 floats).
 constexpr uint32_t kMaxPlainValue = 16;
 
 // The value of a text form for the kinds whose value lives in the record
@@ -52,15 +52,15 @@ constexpr uint32_t kMaxPlainValue = 16;
 // the pointer kinds (only the empty text, meaning null). Leading and trailing
 // blanks are ignored. Returns false with a reason in `error` ("'1 2' is not a
 // vector (3 numbers)"). Not for string, image or resource values.
-bool parseValue(const PropertyType& type, std::string_view text, uint8_t out[kMaxPlainValue],
+bool ParseValue(const PropertyType& type, std::string_view text, uint8_t out[kMaxPlainValue],
                 std::string& error);
 
 // One finite number, the whole text (blanks around it ignored). For document
 // attributes such as start, end, tempo and the set-time command.
-bool parseNumber(std::string_view text, float& out);
+bool ParseNumber(std::string_view text, float& out);
 
 // Describes a kind for messages: "a vector (3 numbers)".
-std::string describeKind(const PropertyType& type);
+std::string DescribeKind(const PropertyType& type);
 
 }  // namespace fxe
 #endif

@@ -14,7 +14,7 @@
 
 namespace {
 
-bool editable(const char* type) {
+bool Editable(const char* type) {
   if (!type) return false;
   for (const char* name : {"vectorspline", "rgbaspline", "spline"}) {
     if (strcasecmp(type, name) == 0) return true;
@@ -27,7 +27,7 @@ bool editable(const char* type) {
 // Null for another type, a null effect or host, an effect not yet initialised (no curve), or a
 // host that is not a GtkContainer. GTK must have been initialised by the host.
 FX_EXPORT QedEditor* qedCreate(void* hostWindow, const char* type, QfxEffect* effect) {
-  if (!editable(type) || !effect || !hostWindow) return nullptr;
+  if (!Editable(type) || !effect || !hostWindow) return nullptr;
   auto* spline = static_cast<mainfx::QSpline*>(reinterpret_cast<fx::EffectBase*>(effect));
   if (!spline->curve) return nullptr;
   try {

@@ -6,9 +6,9 @@
 
 namespace {
 const fx::FactoryEntry kEntries[] = {
-    {"mandelzoom", fx::NameMatch::kAnyCase, fx::construct<morefx::Mandelzoom>},
-    {"metaface", fx::NameMatch::kAnyCase, fx::construct<morefx::Metaface>},
+    {"mandelzoom", fx::NameMatch::kAnyCase, fx::Construct<morefx::Mandelzoom>},
+    {"metaface", fx::NameMatch::kAnyCase, fx::Construct<morefx::Metaface>},
 };
 }  // namespace
 
-fx::FactoryTable fxPluginFactory() { return {kEntries, sizeof kEntries / sizeof kEntries[0]}; }
+fx::FactoryTable FxPluginFactory() { return {kEntries, sizeof kEntries / sizeof kEntries[0]}; }

@@ -11,13 +11,13 @@ namespace {
 bool g_useDisplay = true;
 int g_unattendedAnswer = FXP_ANSWER_YES;
 
-bool environmentHasDisplay() {
+bool EnvironmentHasDisplay() {
   const char* x = std::getenv("DISPLAY");
   const char* wayland = std::getenv("WAYLAND_DISPLAY");
   return (x && *x) || (wayland && *wayland);
 }
 
-const char* answerName(int answer) {
+const char* AnswerName(int answer) {
   switch (answer) {
     case FXP_ANSWER_YES: return "Yes";
     case FXP_ANSWER_NO: return "No";
@@ -25,7 +25,7 @@ const char* answerName(int answer) {
   }
 }
 
-Uint32 iconFlag(FxpIcon icon) {
+Uint32 IconFlag(FxpIcon icon) {
   switch (icon) {
     case FXP_ICON_WARNING: return SDL_MESSAGEBOX_WARNING;
     case FXP_ICON_STOP: return SDL_MESSAGEBOX_ERROR;
@@ -37,7 +37,7 @@ Uint32 iconFlag(FxpIcon icon) {
 
 extern "C" {
 
-int fxp_message_box_has_display(void) { return g_useDisplay && environmentHasDisplay(); }
+int fxp_message_box_has_display(void) { return g_useDisplay && EnvironmentHasDisplay(); }
 
 void fxp_message_box_use_display(int use) { g_useDisplay = use != 0; }
 
@@ -53,7 +53,7 @@ int fxp_message_box(const char* caption, const char* text, FxpIcon icon, FxpButt
   std::fprintf(stderr, "%s: %s\n", caption, text);
 
   if (!fxp_message_box_has_display()) {
-    if (question) std::fprintf(stderr, "%s: answered %s (no display to ask on)\n", caption, answerName(unattended));
+    if (question) std::fprintf(stderr, "%s: answered %s (no display to ask on)\n", caption, AnswerName(unattended));
     return unattended;
   }
 
@@ -64,7 +64,7 @@ int fxp_message_box(const char* caption, const char* text, FxpIcon icon, FxpButt
   SDL_MessageBoxButtonData ok[] = {
       {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, FXP_ANSWER_OK, "OK"}};
   SDL_MessageBoxData box{};
-  box.flags = iconFlag(icon);
+  box.flags = IconFlag(icon);
   box.window = nullptr;
   box.title = caption;
   box.message = text;
@@ -73,7 +73,7 @@ int fxp_message_box(const char* caption, const char* text, FxpIcon icon, FxpButt
   int pressed = -1;
   if (SDL_ShowMessageBox(&box, &pressed) != 0) {
     std::fprintf(stderr, "%s: the box could not be shown (%s)", caption, SDL_GetError());
-    if (question) std::fprintf(stderr, "; answered %s", answerName(unattended));
+    if (question) std::fprintf(stderr, "; answered %s", AnswerName(unattended));
     std::fputc('\n', stderr);
     return unattended;
   }

@@ -10,7 +10,7 @@ namespace {
 
 constexpr int kMaxSide = 16384;
 
-bool parseInteger(const std::string& text, long min, long max, long& out) {
+bool ParseInteger(const std::string& text, long min, long max, long& out) {
   if (text.empty() || text[0] == '+' || text[0] == ' ') return false;
   errno = 0;
   char* end = nullptr;
@@ -20,7 +20,7 @@ bool parseInteger(const std::string& text, long min, long max, long& out) {
   return true;
 }
 
-bool parseSeconds(const std::string& text, double& out) {
+bool ParseSeconds(const std::string& text, double& out) {
   if (text.empty() || text[0] == ' ') return false;
   errno = 0;
   char* end = nullptr;
@@ -30,11 +30,11 @@ bool parseSeconds(const std::string& text, double& out) {
   return true;
 }
 
-bool parseSize(const std::string& text, int& width, int& height) {
+bool ParseSize(const std::string& text, int& width, int& height) {
   size_t x = text.find('x');
   if (x == std::string::npos) return false;
   long w = 0, h = 0;
-  if (!parseInteger(text.substr(0, x), 1, kMaxSide, w) || !parseInteger(text.substr(x + 1), 1, kMaxSide, h))
+  if (!ParseInteger(text.substr(0, x), 1, kMaxSide, w) || !ParseInteger(text.substr(x + 1), 1, kMaxSide, h))
     return false;
   width = static_cast<int>(w);
   height = static_cast<int>(h);
@@ -43,7 +43,7 @@ bool parseSize(const std::string& text, int& width, int& height) {
 
 }  // namespace
 
-ParseResult parseCommandLine(const std::vector<std::string>& args) {
+ParseResult ParseCommandLine(const std::vector<std::string>& args) {
   PlayerOptions o;
   auto fail = [](std::string message) { return ParseResult{std::nullopt, std::move(message)}; };
 
@@ -82,7 +82,7 @@ ParseResult parseCommandLine(const std::vector<std::string>& args) {
         name == "--video") {
       if (!takeValue()) return fail(name + " needs a value");
       if (name == "--size") {
-        if (!parseSize(value, o.settings.width, o.settings.height))
+        if (!ParseSize(value, o.settings.width, o.settings.height))
           return fail("--size: '" + value + "' is not WIDTHxHEIGHT with sides from 1 to 16384");
       } else if (name == "--bits") {
         if (value == "16") o.settings.colorBits = 16;
@@ -92,21 +92,21 @@ ParseResult parseCommandLine(const std::vector<std::string>& args) {
         if (value.empty()) return fail("--data: the directory name is empty");
         o.dataDirectory = value;
       } else if (name == "--start") {
-        if (!parseSeconds(value, o.start)) return fail("--start: '" + value + "' is not a number of seconds >= 0");
+        if (!ParseSeconds(value, o.start)) return fail("--start: '" + value + "' is not a number of seconds >= 0");
       } else if (name == "--seconds") {
         double s = 0;
-        if (!parseSeconds(value, s)) return fail("--seconds: '" + value + "' is not a number of seconds >= 0");
+        if (!ParseSeconds(value, s)) return fail("--seconds: '" + value + "' is not a number of seconds >= 0");
         o.seconds = s;
       } else if (name == "--frames") {
         long n = 0;
-        if (!parseInteger(value, 1, 100000000, n)) return fail("--frames: '" + value + "' is not a count from 1");
+        if (!ParseInteger(value, 1, 100000000, n)) return fail("--frames: '" + value + "' is not a count from 1");
         o.frames = n;
       } else if (name == "--capture") {
         if (value.empty()) return fail("--capture: the directory name is empty");
         o.captureDirectory = value;
       } else if (name == "--fps") {
         long n = 0;
-        if (!parseInteger(value, 1, 1000, n)) return fail("--fps: '" + value + "' is not a rate from 1 to 1000");
+        if (!ParseInteger(value, 1, 1000, n)) return fail("--fps: '" + value + "' is not a rate from 1 to 1000");
         o.fps = static_cast<int>(n);
       } else if (name == "--video") {
         if (value.empty()) return fail("--video: the file name is empty");
@@ -132,7 +132,7 @@ ParseResult parseCommandLine(const std::vector<std::string>& args) {
   return ParseResult{o, {}};
 }
 
-std::string usageText() {
+std::string UsageText() {
   return R"(Usage: player [options]
 
 Plays the demo: an options dialog picks resolution, colour depth and window

@@ -41,10 +41,10 @@ struct ParseResult {
 // Reads the arguments after the program name. Options may be given as "--size 800x600" or
 // "--size=800x600". An unknown option, a missing or malformed value, a value out of range or a
 // contradiction (--seconds with --frames, --capture or --video without --fps) is an error.
-ParseResult parseCommandLine(const std::vector<std::string>& args);
+ParseResult ParseCommandLine(const std::vector<std::string>& args);
 
 // The text --help prints.
-std::string usageText();
+std::string UsageText();
 
 }  // namespace player
 #endif

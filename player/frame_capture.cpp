@@ -14,13 +14,13 @@
 
 namespace player {
 
-std::string captureFramePath(const std::string& directory, long frame) {
+std::string CaptureFramePath(const std::string& directory, long frame) {
   char name[40];
   std::snprintf(name, sizeof name, "frame_%05ld.png", frame);
   return (std::filesystem::path(directory) / name).string();
 }
 
-std::string prepareCaptureDirectory(const std::string& directory) {
+std::string PrepareCaptureDirectory(const std::string& directory) {
   std::error_code ec;
   if (std::filesystem::exists(directory, ec) && !std::filesystem::is_directory(directory, ec))
     return "The capture directory " + directory + " is not a directory";
@@ -36,7 +36,7 @@ std::string prepareCaptureDirectory(const std::string& directory) {
   return {};
 }
 
-std::string captureBackBuffer(const std::string& path, int width, int height) {
+std::string CaptureBackBuffer(const std::string& path, int width, int height) {
   std::vector<unsigned char> pixels(static_cast<size_t>(width) * height * 3);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
   glReadBuffer(GL_BACK);

@@ -4,7 +4,7 @@
 
 namespace player {
 
-int64_t elapsedMilliseconds(uint64_t counter, uint64_t start, uint64_t frequency) {
+int64_t ElapsedMilliseconds(uint64_t counter, uint64_t start, uint64_t frequency) {
   if (frequency == 0 || counter <= start) return 0;
   const uint64_t ticks = counter - start;
   // Whole seconds and the remainder apart: the same truncated result as ticks * 1000 / frequency.
@@ -12,7 +12,7 @@ int64_t elapsedMilliseconds(uint64_t counter, uint64_t start, uint64_t frequency
   return ms > static_cast<uint64_t>(INT64_MAX) ? INT64_MAX : static_cast<int64_t>(ms);
 }
 
-std::string frameRateCaption(double framesPerSecond) {
+std::string FrameRateCaption(double framesPerSecond) {
   char text[128];
   std::snprintf(text, sizeof text, "Zelto by Vintra -=[ FPS:%.0f ]=-", framesPerSecond);
   return text;
@@ -33,7 +33,7 @@ FrameClock::Tick FrameClock::tick(double currentTime) {
   if (t.delta > 0.0) rateSum_ += 1.0 / t.delta;
   if (++frames_ == 100) {
     t.captionDue = true;
-    t.caption = frameRateCaption(rateSum_ * 0.01);
+    t.caption = FrameRateCaption(rateSum_ * 0.01);
     frames_ = 0;
     rateSum_ = 0.0;
   }

@@ -11,10 +11,10 @@ namespace player {
 // Whole milliseconds between two counter readings, truncated, as (counter - start) * 1000 /
 // frequency would give in 64-bit arithmetic, but without its overflow after long runs on fast
 // counters. A counter behind the start gives 0.
-int64_t elapsedMilliseconds(uint64_t counter, uint64_t start, uint64_t frequency);
+int64_t ElapsedMilliseconds(uint64_t counter, uint64_t start, uint64_t frequency);
 
 // The caption shown after every 100 frames.
-std::string frameRateCaption(double framesPerSecond);
+std::string FrameRateCaption(double framesPerSecond);
 
 // The time the player sets the engine's main clock to each frame (fxe_set_clock_time, in double
 // precision): the shown time (start + elapsed, or start + k / fps) plus every jump made since by

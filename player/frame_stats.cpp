@@ -7,7 +7,7 @@
 
 namespace player {
 
-FrameStats summariseFrameTimes(std::vector<double> ms) {
+FrameStats SummariseFrameTimes(std::vector<double> ms) {
   FrameStats s;
   s.frames = ms.size();
   if (ms.empty()) return s;
@@ -23,7 +23,7 @@ FrameStats summariseFrameTimes(std::vector<double> ms) {
   return s;
 }
 
-std::string formatFrameStats(const FrameStats& s) {
+std::string FormatFrameStats(const FrameStats& s) {
   char text[256];
   std::snprintf(text, sizeof text,
                 "benchmark: %zu frames, %.1f frames per second\n"

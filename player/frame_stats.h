@@ -16,10 +16,10 @@ struct FrameStats {
 // Summarises per-frame times in milliseconds. The median of an even count is the mean of the two
 // middle times; the 99th percentile is the nearest-rank one (the smallest time that at least 99 %
 // of the frames do not exceed). No frames give all zeros.
-FrameStats summariseFrameTimes(std::vector<double> milliseconds);
+FrameStats SummariseFrameTimes(std::vector<double> milliseconds);
 
 // The lines printed at the end of a benchmark run.
-std::string formatFrameStats(const FrameStats& stats);
+std::string FormatFrameStats(const FrameStats& stats);
 
 }  // namespace player
 #endif

@@ -19,24 +19,24 @@ namespace player {
 
 namespace {
 
-bool bitsMatch(int wanted, int modeBits) {
+bool BitsMatch(int wanted, int modeBits) {
   if (wanted == 32) return modeBits == 32 || modeBits == 24;
   if (wanted == 16) return modeBits == 16 || modeBits == 15;
   return modeBits == wanted;
 }
 
-void shutdownMessage(const char* text) {
+void ShutdownMessage(const char* text) {
   fxp_message_box(messages::kShutdownCaption, text, FXP_ICON_INFORMATION, FXP_BUTTONS_OK);
 }
 
 }  // namespace
 
-bool findFullscreenMode(int width, int height, int colorBits, SDL_DisplayMode& mode) {
+bool FindFullscreenMode(int width, int height, int colorBits, SDL_DisplayMode& mode) {
   const int count = SDL_GetNumDisplayModes(0);
   for (int i = 0; i < count; ++i) {
     SDL_DisplayMode m;
     if (SDL_GetDisplayMode(0, i, &m) != 0 || m.w != width || m.h != height) continue;
-    if (bitsMatch(colorBits, static_cast<int>(SDL_BITSPERPIXEL(m.format)))) {
+    if (BitsMatch(colorBits, static_cast<int>(SDL_BITSPERPIXEL(m.format)))) {
       mode = m;
       return true;
     }
@@ -44,7 +44,7 @@ bool findFullscreenMode(int width, int height, int colorBits, SDL_DisplayMode& m
   // The desktop's own mode is always at hand, even on displays that list no modes.
   SDL_DisplayMode desktop;
   if (SDL_GetDesktopDisplayMode(0, &desktop) == 0 && desktop.w == width && desktop.h == height &&
-      bitsMatch(colorBits, static_cast<int>(SDL_BITSPERPIXEL(desktop.format)))) {
+      BitsMatch(colorBits, static_cast<int>(SDL_BITSPERPIXEL(desktop.format)))) {
     mode = desktop;
     return true;
   }
@@ -85,7 +85,7 @@ bool GLWindow::open(const char* caption, int width, int height, int colorBits, b
 
   // A size or depth the display does not offer asks before anything is made.
   SDL_DisplayMode mode{};
-  if (fullscreen_ && !findFullscreenMode(width, height, colorBits, mode) && !askWindowed()) return false;
+  if (fullscreen_ && !FindFullscreenMode(width, height, colorBits, mode) && !askWindowed()) return false;
 
   // The pixel format: double buffer, RGBA with the colour bits, depth 16, nothing else.
   SDL_GL_ResetAttributes();
@@ -143,7 +143,7 @@ void GLWindow::close() {
     SDL_ShowCursor(SDL_ENABLE);
   }
   if (context_) {
-    if (SDL_GL_MakeCurrent(window_, nullptr) != 0) shutdownMessage(messages::kReleaseDcRc);
+    if (SDL_GL_MakeCurrent(window_, nullptr) != 0) ShutdownMessage(messages::kReleaseDcRc);
     SDL_GL_DeleteContext(context_);
     context_ = nullptr;
   }

@@ -102,7 +102,7 @@ class GLWindow {
 // A display mode of exactly width x height and `colorBits` (32 also matches 24-bit modes, 16 also
 // 15-bit ones); the desktop's mode when it is such a mode and the display lists none. Another
 // depth is not taken in its place. -> true with the mode in `mode`.
-bool findFullscreenMode(int width, int height, int colorBits, SDL_DisplayMode& mode);
+bool FindFullscreenMode(int width, int height, int colorBits, SDL_DisplayMode& mode);
 
 }  // namespace player
 #endif

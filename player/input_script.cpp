@@ -10,14 +10,14 @@ namespace player {
 
 namespace {
 
-std::string lower(std::string s) {
+std::string Lower(std::string s) {
   for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return s;
 }
 
 // An SDL key code for a key name, or -1.
-int keyByName(const std::string& name) {
-  const std::string n = lower(name);
+int KeyByName(const std::string& name) {
+  const std::string n = Lower(name);
   if (n.size() == 1 && n[0] >= 'a' && n[0] <= 'z') return SDLK_a + (n[0] - 'a');
   if (n.size() == 1 && n[0] >= '0' && n[0] <= '9') return SDLK_0 + (n[0] - '0');
   if (n == "space") return SDLK_SPACE;
@@ -31,7 +31,7 @@ int keyByName(const std::string& name) {
 
 }  // namespace
 
-std::optional<InputScript> parseInputScript(const std::string& text, std::string& error) {
+std::optional<InputScript> ParseInputScript(const std::string& text, std::string& error) {
   InputScript script;
   std::istringstream lines(text);
   std::string line;
@@ -48,9 +48,9 @@ std::optional<InputScript> parseInputScript(const std::string& text, std::string
     for (std::string word; words >> word;) w.push_back(word);
     if (w.empty()) continue;
 
-    if (lower(w[0]) == "answer") {
-      if (w.size() != 2 || (lower(w[1]) != "yes" && lower(w[1]) != "no")) return bad("answer takes yes or no");
-      script.answerYes = lower(w[1]) == "yes";
+    if (Lower(w[0]) == "answer") {
+      if (w.size() != 2 || (Lower(w[1]) != "yes" && Lower(w[1]) != "no")) return bad("answer takes yes or no");
+      script.answerYes = Lower(w[1]) == "yes";
       continue;
     }
     ScriptStep step;
@@ -61,12 +61,12 @@ std::optional<InputScript> parseInputScript(const std::string& text, std::string
     } catch (const std::exception&) {
       return bad("'" + w[0] + "' is not a frame number");
     }
-    const std::string action = w.size() > 1 ? lower(w[1]) : "";
+    const std::string action = w.size() > 1 ? Lower(w[1]) : "";
     using K = ScriptStep::Kind;
     if (action == "key") {
-      if (w.size() != 4 || (lower(w[2]) != "down" && lower(w[2]) != "up")) return bad("key takes down or up and a key");
-      step.kind = lower(w[2]) == "down" ? K::kKeyDown : K::kKeyUp;
-      step.key = keyByName(w[3]);
+      if (w.size() != 4 || (Lower(w[2]) != "down" && Lower(w[2]) != "up")) return bad("key takes down or up and a key");
+      step.kind = Lower(w[2]) == "down" ? K::kKeyDown : K::kKeyUp;
+      step.key = KeyByName(w[3]);
       if (step.key < 0) return bad("unknown key '" + w[3] + "'");
     } else if (action == "minimise" && w.size() == 2) {
       step.kind = K::kMinimise;
@@ -75,7 +75,7 @@ std::optional<InputScript> parseInputScript(const std::string& text, std::string
     } else if (action == "close" && w.size() == 2) {
       step.kind = K::kClose;
     } else if (action == "print" && w.size() == 3) {
-      const std::string what = lower(w[2]);
+      const std::string what = Lower(w[2]);
       if (what == "caption") step.kind = K::kPrintCaption;
       else if (what == "time") step.kind = K::kPrintTime;
       else if (what == "active") step.kind = K::kPrintActive;

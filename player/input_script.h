@@ -34,7 +34,7 @@ struct InputScript {
 };
 
 // Reads a script text. -> the script, or an error "line N: what is wrong" in `error`.
-std::optional<InputScript> parseInputScript(const std::string& text, std::string& error);
+std::optional<InputScript> ParseInputScript(const std::string& text, std::string& error);
 
 }  // namespace player
 #endif

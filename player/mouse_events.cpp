@@ -5,7 +5,7 @@ namespace player {
 namespace {
 
 // A window position in drawable pixels from the lower left.
-void toDrawable(int x, int y, const WindowSizes& s, MouseEvent& out) {
+void ToDrawable(int x, int y, const WindowSizes& s, MouseEvent& out) {
   if (s.windowWidth > 0 && s.windowHeight > 0 && s.drawableWidth > 0 && s.drawableHeight > 0) {
     x = static_cast<int>(static_cast<long long>(x) * s.drawableWidth / s.windowWidth);
     y = static_cast<int>(static_cast<long long>(y) * s.drawableHeight / s.windowHeight);
@@ -19,17 +19,17 @@ void toDrawable(int x, int y, const WindowSizes& s, MouseEvent& out) {
 
 }  // namespace
 
-bool mouseEventOf(const SDL_Event& event, const WindowSizes& sizes, MouseEvent& out) {
+bool MouseEventOf(const SDL_Event& event, const WindowSizes& sizes, MouseEvent& out) {
   switch (event.type) {
     case SDL_MOUSEMOTION:
       out.event = FXE_MOUSE_MOVE;
-      toDrawable(event.motion.x, event.motion.y, sizes, out);
+      ToDrawable(event.motion.x, event.motion.y, sizes, out);
       return true;
     case SDL_MOUSEBUTTONDOWN:
       if (event.button.button == SDL_BUTTON_LEFT) out.event = FXE_MOUSE_LEFT_DOWN;
       else if (event.button.button == SDL_BUTTON_RIGHT) out.event = FXE_MOUSE_RIGHT_DOWN;
       else return false;
-      toDrawable(event.button.x, event.button.y, sizes, out);
+      ToDrawable(event.button.x, event.button.y, sizes, out);
       return true;
     case SDL_WINDOWEVENT:
       if (event.window.event != SDL_WINDOWEVENT_LEAVE) return false;
@@ -40,7 +40,7 @@ bool mouseEventOf(const SDL_Event& event, const WindowSizes& sizes, MouseEvent& 
   }
 }
 
-void forwardMouseEvent(const SDL_Event& event, FxeDocument* document) {
+void ForwardMouseEvent(const SDL_Event& event, FxeDocument* document) {
   if (!document) return;
   Uint32 id;
   switch (event.type) {
@@ -55,7 +55,7 @@ void forwardMouseEvent(const SDL_Event& event, FxeDocument* document) {
     SDL_GL_GetDrawableSize(window, &sizes.drawableWidth, &sizes.drawableHeight);
   }
   MouseEvent mouse;
-  if (mouseEventOf(event, sizes, mouse)) fxe_mouse(document, mouse.event, mouse.x, mouse.y);
+  if (MouseEventOf(event, sizes, mouse)) fxe_mouse(document, mouse.event, mouse.x, mouse.y);
 }
 
 }  // namespace player

@@ -26,10 +26,10 @@ struct WindowSizes {
 
 // The engine event for an SDL event, or false for events that are not the mouse's (other
 // buttons, wheel, button releases ...). Sizes of 0 or less leave positions unscaled.
-bool mouseEventOf(const SDL_Event& event, const WindowSizes& sizes, MouseEvent& out);
+bool MouseEventOf(const SDL_Event& event, const WindowSizes& sizes, MouseEvent& out);
 
 // Hands the mouse events of `event` to the document; other events are ignored. Null is fine.
-void forwardMouseEvent(const SDL_Event& event, FxeDocument* document);
+void ForwardMouseEvent(const SDL_Event& event, FxeDocument* document);
 
 }  // namespace player
 #endif

@@ -33,7 +33,7 @@ constexpr Resolution kResolutions[] = {
     {kId640x480, 640, 480}, {kId800x600, 800, 600}, {kId1024x768, 1024, 768}, {kId1280x1024, 1280, 1024}};
 
 // Rounds value * numerator / denominator to the nearest integer, halves away from zero.
-int scaleRounded(int value, int numerator, int denominator) {
+int ScaleRounded(int value, int numerator, int denominator) {
   long long product = static_cast<long long>(value) * numerator;
   long long half = denominator / 2;
   return static_cast<int>(product >= 0 ? (product + half) / denominator : (product - half) / denominator);
@@ -41,11 +41,11 @@ int scaleRounded(int value, int numerator, int denominator) {
 
 }  // namespace
 
-const std::array<DialogControl, 17>& dialogControls() { return kControls; }
+const std::array<DialogControl, 17>& DialogControls() { return kControls; }
 
-DialogRect toPixels(const DialogRect& units, const BaseUnits& base) {
-  return {scaleRounded(units.x, base.averageCharWidth, 4), scaleRounded(units.y, base.charHeight, 8),
-          scaleRounded(units.width, base.averageCharWidth, 4), scaleRounded(units.height, base.charHeight, 8)};
+DialogRect ToPixels(const DialogRect& units, const BaseUnits& base) {
+  return {ScaleRounded(units.x, base.averageCharWidth, 4), ScaleRounded(units.y, base.charHeight, 8),
+          ScaleRounded(units.width, base.averageCharWidth, 4), ScaleRounded(units.height, base.charHeight, 8)};
 }
 
 OptionsDialog::OptionsDialog(const Settings& initial) : settings_(initial) {}

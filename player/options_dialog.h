@@ -69,7 +69,7 @@ inline constexpr int kDialogFontPoints = 8;
 inline constexpr const char* kInitialPathText = "data\\demo.qap";
 
 // The controls in creation order.
-const std::array<DialogControl, 17>& dialogControls();
+const std::array<DialogControl, 17>& DialogControls();
 
 // ---------------------------------------------------------------------------
 // 2. Dialog units to pixels
@@ -83,7 +83,7 @@ struct BaseUnits {
   int averageCharWidth;  // pixels
   int charHeight;        // pixels
 };
-DialogRect toPixels(const DialogRect& units, const BaseUnits& base);
+DialogRect ToPixels(const DialogRect& units, const BaseUnits& base);
 
 // ---------------------------------------------------------------------------
 // 3. OptionsDialog

@@ -14,7 +14,7 @@ namespace {
 
 // Base units of the dialog's font, measured the classic way: the average width of the 52 Latin
 // letters and the height of a line.
-BaseUnits measureBaseUnits(Gtk::Widget& widget) {
+BaseUnits MeasureBaseUnits(Gtk::Widget& widget) {
   Glib::RefPtr<Pango::Layout> layout =
       widget.create_pango_layout("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
   int width = 0, height = 0;
@@ -32,15 +32,15 @@ class DialogView {
     dialog_.set_resizable(false);
     dialog_.set_border_width(0);
     dialog_.get_action_area()->hide();
-    const BaseUnits base = measureBaseUnits(dialog_);
-    const DialogRect size = toPixels(kDialogSize, base);
+    const BaseUnits base = MeasureBaseUnits(dialog_);
+    const DialogRect size = ToPixels(kDialogSize, base);
     fixed_.set_size_request(size.width, size.height);
     dialog_.get_content_area()->pack_start(fixed_, true, true, 0);
 
     // Group boxes first, so that they lie beneath the controls they frame.
-    for (const DialogControl& c : dialogControls())
+    for (const DialogControl& c : DialogControls())
       if (c.kind == ControlKind::kGroupBox) place(c, base);
-    for (const DialogControl& c : dialogControls())
+    for (const DialogControl& c : DialogControls())
       if (c.kind != ControlKind::kGroupBox) place(c, base);
     dialog_.signal_response().connect([this](int) { dialog_.hide(); });
   }
@@ -59,7 +59,7 @@ class DialogView {
 
  private:
   void place(const DialogControl& c, const BaseUnits& base) {
-    const DialogRect r = toPixels(c.rect, base);
+    const DialogRect r = ToPixels(c.rect, base);
     std::unique_ptr<Gtk::Widget> widget;
     switch (c.kind) {
       case ControlKind::kDefaultButton:
@@ -133,7 +133,7 @@ class DialogView {
 
 }  // namespace
 
-std::optional<int> runOptionsDialog(OptionsDialog& model) {
+std::optional<int> RunOptionsDialog(OptionsDialog& model) {
   model.initialise();
   static bool started = false;
   if (!started) {

@@ -12,7 +12,7 @@ namespace player {
 // viewer presses "Run demo" or "Exit" or closes it. The model then holds the chosen settings.
 // -> the dialog's result (OptionsDialog::kRun or kCancelled), or nothing when GTK cannot start
 // because there is no display.
-std::optional<int> runOptionsDialog(OptionsDialog& model);
+std::optional<int> RunOptionsDialog(OptionsDialog& model);
 
 }  // namespace player
 #endif

@@ -4,7 +4,7 @@
 //   1. Preparing: data directory, headless environment, script, capture directory
 //   2. Startup: dialog, archive, plug-ins, window, intro, document
 //   3. The main loop: messages, frames, keys
-//   4. runPlayer
+//   4. RunPlayer
 #include "player.h"
 
 #include <GL/gl.h>
@@ -44,7 +44,7 @@ namespace {
 constexpr const char* kWindowCaption = "Vintra OpenGL Demo";
 constexpr double kRunSeconds = 180.0;
 
-void errorBox(const std::string& text) {
+void ErrorBox(const std::string& text) {
   fxp_message_box(messages::kErrorCaption, text.c_str(), FXP_ICON_WARNING, FXP_BUTTONS_OK);
 }
 
@@ -52,23 +52,23 @@ void errorBox(const std::string& text) {
 // 1. Preparing
 // ---------------------------------------------------------------------------
 
-std::string programDirectory(const char* programPath) {
+std::string ProgramDirectory(const char* programPath) {
   std::error_code ec;
   std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
   if (ec || exe.empty()) exe = std::filesystem::absolute(programPath ? programPath : ".", ec);
   return exe.parent_path().string();
 }
 
-bool enterDataDirectory(const PlayerOptions& options, const char* programPath) {
-  const std::string dir = options.dataDirectory.empty() ? programDirectory(programPath) : options.dataDirectory;
+bool EnterDataDirectory(const PlayerOptions& options, const char* programPath) {
+  const std::string dir = options.dataDirectory.empty() ? ProgramDirectory(programPath) : options.dataDirectory;
   if (chdir(dir.c_str()) != 0) {
-    errorBox("Can't use the data directory " + dir + ": " + std::strerror(errno));
+    ErrorBox("Can't use the data directory " + dir + ": " + std::strerror(errno));
     return false;
   }
   return true;
 }
 
-bool loadScript(const std::string& path, InputScript& script) {
+bool LoadScript(const std::string& path, InputScript& script) {
   std::ifstream in(path, std::ios::binary);
   if (!in) {
     std::fprintf(stderr, "player: --script: can't read %s\n", path.c_str());
@@ -77,7 +77,7 @@ bool loadScript(const std::string& path, InputScript& script) {
   std::stringstream text;
   text << in.rdbuf();
   std::string error;
-  std::optional<InputScript> parsed = parseInputScript(text.str(), error);
+  std::optional<InputScript> parsed = ParseInputScript(text.str(), error);
   if (!parsed) {
     std::fprintf(stderr, "player: --script: %s: %s\n", path.c_str(), error.c_str());
     return false;
@@ -90,28 +90,28 @@ bool loadScript(const std::string& path, InputScript& script) {
 // 2. Startup
 // ---------------------------------------------------------------------------
 
-bool isRegularFile(const char* path) {
+bool IsRegularFile(const char* path) {
   struct stat info;
   return stat(path, &info) == 0 && S_ISREG(info.st_mode);
 }
 
 // Registers the archive driver, mounts it and reads the archive's directory. A data directory
 // without data.dat but with a loose demo.qap plays its loose files, after one warning.
-bool openArchive() {
+bool OpenArchive() {
   struct stat info;
-  if (stat("data.dat", &info) != 0 && errno == ENOENT && isRegularFile("demo.qap")) {
+  if (stat("data.dat", &info) != 0 && errno == ENOENT && IsRegularFile("demo.qap")) {
     std::fprintf(stderr, "player: warning: no data.dat here; playing the loose demo.qap and its files\n");
     return true;
   }
   const VioFileDriver* driver = kvarn_driver();
   if (!vio_register_driver(driver) || !vio_mount("kvarn", VIO_PRIORITY_ARCHIVE)) {
-    errorBox(std::string("Can't register the archive driver: ") + vio_error());
+    ErrorBox(std::string("Can't register the archive driver: ") + vio_error());
     return false;
   }
   char keepPaths[] = "-r";
   char* args[] = {keepPaths, nullptr};
   if (!driver->init(args)) {
-    errorBox(std::string("Can't read the archive data.dat: ") + vio_error());
+    ErrorBox(std::string("Can't read the archive data.dat: ") + vio_error());
     return false;
   }
   return true;
@@ -165,7 +165,7 @@ class MainLoop {
 
 double MainLoop::clockTime() {
   if (o_.fps) return static_cast<double>(frame_) / *o_.fps;
-  return static_cast<double>(elapsedMilliseconds(SDL_GetPerformanceCounter(), startCounter_, frequency_)) * 0.001;
+  return static_cast<double>(ElapsedMilliseconds(SDL_GetPerformanceCounter(), startCounter_, frequency_)) * 0.001;
 }
 
 int MainLoop::run() {
@@ -176,7 +176,7 @@ int MainLoop::run() {
   fxe_set_clock_time(document_, "main", demoTime_.target(o_.start, 0.0));
   while (pass()) {
   }
-  if (o_.benchmark) std::fputs(formatFrameStats(summariseFrameTimes(frameTimes_)).c_str(), stdout);
+  if (o_.benchmark) std::fputs(FormatFrameStats(SummariseFrameTimes(frameTimes_)).c_str(), stdout);
   return status_;
 }
 
@@ -211,10 +211,10 @@ bool MainLoop::drawFrame() {
   fxe_draw(document_);
   glFlush();
   if (!o_.captureDirectory.empty()) {
-    const std::string error = captureBackBuffer(captureFramePath(o_.captureDirectory, frame_), settings_.width,
+    const std::string error = CaptureBackBuffer(CaptureFramePath(o_.captureDirectory, frame_), settings_.width,
                                                 settings_.height);
     if (!error.empty()) {
-      errorBox(error);
+      ErrorBox(error);
       status_ = kExitFailure;
       return false;
     }
@@ -222,7 +222,7 @@ bool MainLoop::drawFrame() {
   if (sound_) {
     const std::string error = sound_->afterFrame(frame_, now, settings_.width, settings_.height);
     if (!error.empty()) {
-      errorBox(error);
+      ErrorBox(error);
       status_ = kExitFailure;
       return false;
     }
@@ -306,17 +306,17 @@ void MainLoop::dispatch(const SDL_Event& event) {
     std::fflush(stdout);
     return;
   }
-  windowProcedure(event, state_, [this](int w, int h) { window_.resize(w, h); });
-  forwardMouseEvent(event, document_);
+  WindowProcedure(event, state_, [this](int w, int h) { window_.resize(w, h); });
+  ForwardMouseEvent(event, document_);
 }
 
 }  // namespace
 
 // ---------------------------------------------------------------------------
-// 4. runPlayer
+// 4. RunPlayer
 // ---------------------------------------------------------------------------
 
-int runPlayer(const PlayerOptions& given, const char* programPath) {
+int RunPlayer(const PlayerOptions& given, const char* programPath) {
   // Paths on the command line are taken from where the player was started, before it moves into
   // the data directory.
   PlayerOptions options = given;
@@ -325,7 +325,7 @@ int runPlayer(const PlayerOptions& given, const char* programPath) {
   if (!options.videoFile.empty())
     options.videoFile = std::filesystem::absolute(options.videoFile).lexically_normal().string();
   InputScript script;
-  if (!options.scriptFile.empty() && !loadScript(options.scriptFile, script)) return kExitBadCommand;
+  if (!options.scriptFile.empty() && !LoadScript(options.scriptFile, script)) return kExitBadCommand;
   if (script.answerYes) fxp_message_box_unattended_answer(*script.answerYes ? FXP_ANSWER_YES : FXP_ANSWER_NO);
 
   if (options.headless) {
@@ -338,20 +338,20 @@ int runPlayer(const PlayerOptions& given, const char* programPath) {
   }
 
   if (!options.captureDirectory.empty()) {
-    const std::string error = prepareCaptureDirectory(options.captureDirectory);
+    const std::string error = PrepareCaptureDirectory(options.captureDirectory);
     if (!error.empty()) {
-      errorBox(error);
+      ErrorBox(error);
       return kExitFailure;
     }
   }
-  if (!enterDataDirectory(options, programPath)) return kExitFailure;
+  if (!EnterDataDirectory(options, programPath)) return kExitFailure;
 
   Settings settings = options.settings;
   if (options.showDialog) {
     char remembered[PATH_MAX] = {};
     const bool haveDirectory = getcwd(remembered, sizeof remembered) != nullptr;
     OptionsDialog dialog(settings);
-    std::optional<int> result = runOptionsDialog(dialog);
+    std::optional<int> result = RunOptionsDialog(dialog);
     if (!result) {
       std::fprintf(stderr,
                    "player: no display to show the options dialog on. Run 'player --headless' to render "
@@ -360,7 +360,7 @@ int runPlayer(const PlayerOptions& given, const char* programPath) {
     }
     if (*result != OptionsDialog::kRun) return kExitOk;
     if (haveDirectory && chdir(remembered) != 0) {
-      errorBox(std::string("Can't return to the data directory: ") + std::strerror(errno));
+      ErrorBox(std::string("Can't return to the data directory: ") + std::strerror(errno));
       return kExitFailure;
     }
     settings = dialog.settings();
@@ -374,7 +374,7 @@ int runPlayer(const PlayerOptions& given, const char* programPath) {
   // Keeps the event queue alive while F1 closes and reopens the window's video system.
   SDL_InitSubSystem(SDL_INIT_EVENTS);
 
-  if (!openArchive()) return kExitFailure;
+  if (!OpenArchive()) return kExitFailure;
 
   FxePluginSet* plugins = fxe_load_plugins("effects");
   if (!plugins) {
@@ -406,7 +406,7 @@ int runPlayer(const PlayerOptions& given, const char* programPath) {
   SoundCapture sound(options.captureDirectory.empty() ? "" : options.captureDirectory + "/soundtrack.wav",
                      options.videoFile, options.fps.value_or(0));
   if (const std::string error = sound.start(settings.width, settings.height); !error.empty()) {
-    errorBox(error);
+    ErrorBox(error);
     fxe_unload_document(document);
     window.close();
     fxe_unload_plugins(plugins);
@@ -416,7 +416,7 @@ int runPlayer(const PlayerOptions& given, const char* programPath) {
   loop.setSound(&sound);
   int status = loop.run();
   if (const std::string error = sound.finish(); !error.empty()) {
-    errorBox(error);
+    ErrorBox(error);
     status = kExitFailure;
   }
   if (!options.captureDirectory.empty())

@@ -14,7 +14,7 @@ enum ExitStatus : int {
 };
 
 // Runs the player with parsed options. -> an ExitStatus.
-int runPlayer(const PlayerOptions& options, const char* programPath);
+int RunPlayer(const PlayerOptions& options, const char* programPath);
 
 }  // namespace player
 #endif

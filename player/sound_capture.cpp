@@ -10,7 +10,7 @@
 
 namespace player {
 
-int64_t captureSampleEnd(long frame, int fps) {
+int64_t CaptureSampleEnd(long frame, int fps) {
   return (static_cast<int64_t>(frame) + 1) * FXS_RATE / fps;
 }
 
@@ -18,23 +18,23 @@ int64_t captureSampleEnd(long frame, int fps) {
 
 namespace {
 
-void put(uint8_t*& p, uint32_t v, int bytes) {
+void Put(uint8_t*& p, uint32_t v, int bytes) {
   for (int i = 0; i < bytes; ++i) *p++ = static_cast<uint8_t>(v >> (8 * i));
 }
 
 // The 44-byte header of a plain PCM WAV holding `frames` 16-bit stereo frames.
-void wavHeader(uint8_t* h, uint64_t frames) {
+void WavHeader(uint8_t* h, uint64_t frames) {
   const uint64_t bytes = std::min<uint64_t>(frames * 4, 0xFFFFFFFFull - 36);
   std::memcpy(h, "RIFF", 4);
   uint8_t* p = h + 4;
-  put(p, static_cast<uint32_t>(36 + bytes), 4);
+  Put(p, static_cast<uint32_t>(36 + bytes), 4);
   std::memcpy(p, "WAVEfmt ", 8);
   p += 8;
-  put(p, 16, 4), put(p, 1, 2), put(p, FXS_CHANNELS, 2), put(p, FXS_RATE, 4), put(p, FXS_RATE * 4, 4);
-  put(p, 4, 2), put(p, 16, 2);
+  Put(p, 16, 4), Put(p, 1, 2), Put(p, FXS_CHANNELS, 2), Put(p, FXS_RATE, 4), Put(p, FXS_RATE * 4, 4);
+  Put(p, 4, 2), Put(p, 16, 2);
   std::memcpy(p, "data", 4);
   p += 4;
-  put(p, static_cast<uint32_t>(bytes), 4);
+  Put(p, static_cast<uint32_t>(bytes), 4);
 }
 
 }  // namespace
@@ -48,7 +48,7 @@ std::string WavWriter::open(const std::string& path) {
   file_ = std::fopen(path.c_str(), "wb");
   if (!file_) return "Can't write " + path + ": " + std::strerror(errno);
   uint8_t header[44];
-  wavHeader(header, 0);
+  WavHeader(header, 0);
   return std::fwrite(header, 1, sizeof header, file_) == sizeof header ? "" : "Can't write " + path;
 }
 
@@ -64,7 +64,7 @@ std::string WavWriter::write(const int16_t* samples, size_t frames) {
 std::string WavWriter::close() {
   if (!file_) return {};
   uint8_t header[44];
-  wavHeader(header, frames_);
+  WavHeader(header, frames_);
   bool ok = std::fseek(file_, 0, SEEK_SET) == 0 && std::fwrite(header, 1, sizeof header, file_) == sizeof header;
   ok = std::fclose(file_) == 0 && ok;
   file_ = nullptr;
@@ -102,7 +102,7 @@ std::string SoundCapture::pull(int64_t upTo) {
 std::string SoundCapture::afterFrame(long frame, double elapsed, int width, int height) {
   const bool capturing = !soundtrackPath_.empty() || !videoFile_.empty();
   if (capturing || !fxs_device_active()) {
-    const int64_t end = fps_ > 0 ? captureSampleEnd(frame, fps_) : static_cast<int64_t>(elapsed * double{FXS_RATE});
+    const int64_t end = fps_ > 0 ? CaptureSampleEnd(frame, fps_) : static_cast<int64_t>(elapsed * double{FXS_RATE});
     if (std::string e = pull(end); !e.empty()) return e;
   }
   if (videoFile_.empty()) return {};

@@ -16,7 +16,7 @@ namespace player {
 // The first sample after frame k of a capture at `fps` frames a second: frame k covers the
 // samples k * 44100 / fps up to (k + 1) * 44100 / fps (rounded down), so that N frames hold
 // exactly N * 44100 / fps samples however the division falls.
-int64_t captureSampleEnd(long frame, int fps);
+int64_t CaptureSampleEnd(long frame, int fps);
 
 // A 16-bit stereo 44100 Hz WAV file written as it goes; the sizes in its header are filled in on
 // close.

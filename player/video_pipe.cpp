@@ -22,7 +22,7 @@ constexpr const char* kMissingFfmpeg =
     "--video needs the ffmpeg program, which is not installed: install the Debian package 'ffmpeg' "
     "(apt-get install ffmpeg)";
 
-bool writeAll(int fd, const void* bytes, size_t size) {
+bool WriteAll(int fd, const void* bytes, size_t size) {
   const auto* p = static_cast<const uint8_t*>(bytes);
   while (size > 0) {
     const ssize_t n = ::write(fd, p, size);
@@ -34,7 +34,7 @@ bool writeAll(int fd, const void* bytes, size_t size) {
   return true;
 }
 
-bool yuvContainer(const std::string& file) {
+bool YuvContainer(const std::string& file) {
   std::string ext = std::filesystem::path(file).extension().string();
   for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return ext == ".mp4" || ext == ".m4v" || ext == ".mov" || ext == ".mkv";
@@ -42,7 +42,7 @@ bool yuvContainer(const std::string& file) {
 
 }  // namespace
 
-std::string findProgram(const std::string& name) {
+std::string FindProgram(const std::string& name) {
   const char* path = std::getenv("PATH");
   std::string dirs = path ? path : "/usr/local/bin:/usr/bin:/bin";
   size_t from = 0;
@@ -59,7 +59,7 @@ std::string findProgram(const std::string& name) {
   return {};
 }
 
-std::vector<std::string> videoArguments(const std::string& file, int width, int height, int fps) {
+std::vector<std::string> VideoArguments(const std::string& file, int width, int height, int fps) {
   const std::string size = std::to_string(width) + "x" + std::to_string(height);
   // Both inputs are raw with their formats given, so ffmpeg need not look ahead into them. The
   // video encoder does hold back dozens of frames (its look-ahead) before it writes any, and
@@ -73,7 +73,7 @@ std::vector<std::string> videoArguments(const std::string& file, int width, int 
                                    "-probesize", "32", "-analyzeduration", "0", "-thread_queue_size", "4096",
                                    "-f", "s16le", "-ar", "44100", "-ac", "2", "-i", "pipe:3",
                                    "-map", "0:v", "-map", "1:a"};
-  if (yuvContainer(file)) {
+  if (YuvContainer(file)) {
     // The usual players want 4:2:0 pictures, which need even sides.
     args.insert(args.end(), {"-vf", "vflip,scale=trunc(iw/2)*2:trunc(ih/2)*2", "-pix_fmt", "yuv420p"});
   } else {
@@ -88,7 +88,7 @@ VideoPipe::~VideoPipe() {
 }
 
 std::string VideoPipe::start(const std::string& file, int width, int height, int fps) {
-  const std::string program = findProgram("ffmpeg");
+  const std::string program = FindProgram("ffmpeg");
   if (program.empty()) return kMissingFfmpeg;
   file_ = file;
   int video[2], sound[2];
@@ -102,7 +102,7 @@ std::string VideoPipe::start(const std::string& file, int width, int height, int
   const int soundRead = ::fcntl(sound[0], F_DUPFD_CLOEXEC, 10);
   ::close(sound[0]);
 
-  const std::vector<std::string> args = videoArguments(file, width, height, fps);
+  const std::vector<std::string> args = VideoArguments(file, width, height, fps);
   std::vector<char*> argv;
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
@@ -127,12 +127,12 @@ std::string VideoPipe::start(const std::string& file, int width, int height, int
 }
 
 std::string VideoPipe::writeSound(const int16_t* samples, size_t frames) {
-  if (sound_ < 0 || writeAll(sound_, samples, frames * 2 * sizeof(int16_t))) return {};
+  if (sound_ < 0 || WriteAll(sound_, samples, frames * 2 * sizeof(int16_t))) return {};
   return "--video: ffmpeg stopped reading the sound for " + file_ + " (see its message above)";
 }
 
 std::string VideoPipe::writeFrame(const uint8_t* rgb, size_t bytes) {
-  if (video_ < 0 || writeAll(video_, rgb, bytes)) return {};
+  if (video_ < 0 || WriteAll(video_, rgb, bytes)) return {};
   return "--video: ffmpeg stopped reading the frames for " + file_ + " (see its message above)";
 }
 

@@ -12,12 +12,12 @@
 namespace player {
 
 // The path of the program `name` found in PATH, or empty when there is none.
-std::string findProgram(const std::string& name);
+std::string FindProgram(const std::string& name);
 
 // The argument vector for ffmpeg (program name first). The file is passed as "file:" + its
 // absolute path, so that no name can be taken for an option or another protocol; the container
 // and codecs follow its extension (MP4: H.264 and AAC). Frames arrive bottom row first.
-std::vector<std::string> videoArguments(const std::string& file, int width, int height, int fps);
+std::vector<std::string> VideoArguments(const std::string& file, int width, int height, int fps);
 
 class VideoPipe {
  public:

@@ -2,7 +2,7 @@
 
 namespace player {
 
-int virtualKeyOf(SDL_Keycode key) {
+int VirtualKeyOf(SDL_Keycode key) {
   if (key >= SDLK_a && key <= SDLK_z) return 'A' + (key - SDLK_a);
   if (key >= SDLK_0 && key <= SDLK_9) return '0' + (key - SDLK_0);
   if (key >= SDLK_F1 && key <= SDLK_F12) return kVkF1 + (key - SDLK_F1);
@@ -27,11 +27,11 @@ int virtualKeyOf(SDL_Keycode key) {
   }
 }
 
-void windowProcedure(const SDL_Event& event, WindowState& state, const std::function<void(int, int)>& resize) {
+void WindowProcedure(const SDL_Event& event, WindowState& state, const std::function<void(int, int)>& resize) {
   switch (event.type) {
     case SDL_KEYDOWN:
     case SDL_KEYUP: {
-      int code = virtualKeyOf(event.key.keysym.sym);
+      int code = VirtualKeyOf(event.key.keysym.sym);
       if (code >= 0 && code < 256) state.keys[code] = event.type == SDL_KEYDOWN;
       break;
     }

@@ -33,7 +33,7 @@ enum VirtualKey : int {
 
 // The code of an SDL key: letters as their capitals (65..90), digits as 48..57, F1..F12 as
 // 112..123, and the keys named above; -1 for keys without one.
-int virtualKeyOf(SDL_Keycode key);
+int VirtualKeyOf(SDL_Keycode key);
 
 struct WindowState {
   std::array<bool, 256> keys{};  // down or up, by code
@@ -46,7 +46,7 @@ struct WindowState {
 
 // Handles one event. A close request posts the quit; a new size calls `resize`. Other kinds of
 // events change nothing.
-void windowProcedure(const SDL_Event& event, WindowState& state, const std::function<void(int, int)>& resize);
+void WindowProcedure(const SDL_Event& event, WindowState& state, const std::function<void(int, int)>& resize);
 
 }  // namespace player
 #endif

@@ -8,7 +8,7 @@ namespace {
 constexpr double kPi = 3.141592653589793;
 constexpr Matrix kIdentity = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 
-bool validVariable(int32_t v) { return v >= 0 && v < kVariables; }
+bool ValidVariable(int32_t v) { return v >= 0 && v < kVariables; }
 }  // namespace
 
 Matrix Multiply(const Matrix& a, const Matrix& b) {
@@ -79,7 +79,7 @@ RunReport Turtle::run(const CommandLists& lists, const std::array<float, kVariab
     auto& v = state_.variables;
     switch (c.code) {
       case kRot:
-        if (!validVariable(c.a)) {
+        if (!ValidVariable(c.a)) {
           report.badIndex = true;
           break;
         }
@@ -118,7 +118,7 @@ RunReport Turtle::run(const CommandLists& lists, const std::array<float, kVariab
         break;
       case kWidth:
       case kLen:
-        if (!validVariable(c.a)) {
+        if (!ValidVariable(c.a)) {
           report.badIndex = true;
           break;
         }
@@ -126,7 +126,7 @@ RunReport Turtle::run(const CommandLists& lists, const std::array<float, kVariab
         break;
       case kAdd:
       case kMul:
-        if (!validVariable(c.a) || !validVariable(c.b)) {
+        if (!ValidVariable(c.a) || !ValidVariable(c.b)) {
           report.badIndex = true;
           break;
         }

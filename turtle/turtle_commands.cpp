@@ -11,7 +11,7 @@ namespace turtle {
 
 namespace {
 
-bool isSeparator(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+bool IsSeparator(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 class Tokens {
  public:
@@ -19,9 +19,9 @@ class Tokens {
 
   // The next token, or an empty view at the end of the text.
   std::string_view next() {
-    while (*at_ && isSeparator(*at_)) ++at_;
+    while (*at_ && IsSeparator(*at_)) ++at_;
     const char* start = at_;
-    while (*at_ && !isSeparator(*at_)) ++at_;
+    while (*at_ && !IsSeparator(*at_)) ++at_;
     return {start, size_t(at_ - start)};
   }
 

@@ -8,7 +8,7 @@ namespace {
 
 // One decompression context for the process, made on first use: creating one per block costs
 // more than unpacking a small entry.
-ZSTD_DCtx* context() {
+ZSTD_DCtx* Context() {
   static ZSTD_DCtx* dctx = ZSTD_createDCtx();
   return dctx;
 }
@@ -16,33 +16,33 @@ ZSTD_DCtx* context() {
 }  // namespace
 
 extern "C" int vio_decompress(VioPackedBlock* block) {
-  if (!block) return vio::fail(0, "decompress: no block");
+  if (!block) return vio::Fail(0, "decompress: no block");
   block->output = nullptr;
   if (block->packedSize < 0 || block->unpackedSize < 0)
-    return vio::fail(0, "decompress: negative size (packed %d, unpacked %d)", block->packedSize,
+    return vio::Fail(0, "decompress: negative size (packed %d, unpacked %d)", block->packedSize,
                      block->unpackedSize);
-  if (!block->packed) return vio::fail(0, "decompress: no packed bytes");
+  if (!block->packed) return vio::Fail(0, "decompress: no packed bytes");
   const auto packedSize = static_cast<size_t>(block->packedSize);
   const auto unpackedSize = static_cast<size_t>(block->unpackedSize);
 
   // Exactly one frame, and one that can unpack to the expected size, before allocating anything.
   const size_t frameSize = ZSTD_findFrameCompressedSize(block->packed, packedSize);
   if (ZSTD_isError(frameSize))
-    return vio::fail(0, "decompress: not a zstd frame (%s)", ZSTD_getErrorName(frameSize));
+    return vio::Fail(0, "decompress: not a zstd frame (%s)", ZSTD_getErrorName(frameSize));
   if (frameSize != packedSize)
-    return vio::fail(0, "decompress: the frame takes %zu of %zu packed bytes", frameSize,
+    return vio::Fail(0, "decompress: the frame takes %zu of %zu packed bytes", frameSize,
                      packedSize);
   const unsigned long long declared = ZSTD_getFrameContentSize(block->packed, packedSize);
   if (declared != ZSTD_CONTENTSIZE_UNKNOWN && declared != unpackedSize)
-    return vio::fail(0, "decompress: the frame holds %llu bytes, expected %zu", declared,
+    return vio::Fail(0, "decompress: the frame holds %llu bytes, expected %zu", declared,
                      unpackedSize);
   const unsigned long long bound = ZSTD_decompressBound(block->packed, packedSize);
   if (bound == ZSTD_CONTENTSIZE_ERROR || bound < unpackedSize)
-    return vio::fail(0, "decompress: %zu packed bytes cannot hold %zu bytes", packedSize,
+    return vio::Fail(0, "decompress: %zu packed bytes cannot hold %zu bytes", packedSize,
                      unpackedSize);
 
-  ZSTD_DCtx* dctx = context();
-  if (!dctx) return vio::fail(0, "decompress: out of memory");
+  ZSTD_DCtx* dctx = Context();
+  if (!dctx) return vio::Fail(0, "decompress: out of memory");
   auto* output = static_cast<uint8_t*>(vio_alloc(unpackedSize));
   if (!output) return 0;
   // A frame that holds more than the expected size fails here for lack of room.
@@ -50,8 +50,8 @@ extern "C" int vio_decompress(VioPackedBlock* block) {
   if (ZSTD_isError(got) || got != unpackedSize) {
     vio_free(output);
     if (ZSTD_isError(got))
-      return vio::fail(0, "decompress: corrupt frame (%s)", ZSTD_getErrorName(got));
-    return vio::fail(0, "decompress: the frame holds %zu bytes, expected %zu", got, unpackedSize);
+      return vio::Fail(0, "decompress: corrupt frame (%s)", ZSTD_getErrorName(got));
+    return vio::Fail(0, "decompress: the frame holds %zu bytes, expected %zu", got, unpackedSize);
   }
   block->output = output;
   return 1;

@@ -22,7 +22,7 @@ namespace {
 std::string baseDirectory;  // "" = working directory
 VioSeekState seekState{};   // an announced seek, shared by all files of the driver
 
-int32_t diskInit(char** args) {
+int32_t DiskInit(char** args) {
   baseDirectory.clear();
   for (int i = 0; args && args[i]; ++i) {
     if (std::strncmp(args[i], "-d", 2) == 0 && args[i + 1]) baseDirectory = args[++i];
@@ -30,9 +30,9 @@ int32_t diskInit(char** args) {
   return 1;
 }
 
-int32_t diskReady() { return 1; }
+int32_t DiskReady() { return 1; }
 
-VioDriverFile* diskOpen(const char* path, const char* mode) {
+VioDriverFile* DiskOpen(const char* path, const char* mode) {
   std::string name = path;
   std::replace(name.begin(), name.end(), '\\', '/');
   if (!baseDirectory.empty() && name.front() != '/') name = baseDirectory + "/" + name;
@@ -40,16 +40,16 @@ VioDriverFile* diskOpen(const char* path, const char* mode) {
   // came. O_NONBLOCK covers a path swapped in between; the descriptor is checked again.
   struct stat info;
   if (stat(name.c_str(), &info) != 0) return nullptr;  // not here: another driver may have it
-  if (!S_ISREG(info.st_mode)) return vio::fail<VioDriverFile*>(nullptr, "not a regular file");
+  if (!S_ISREG(info.st_mode)) return vio::Fail<VioDriverFile*>(nullptr, "not a regular file");
   const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return nullptr;
   if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
     ::close(fd);
-    return vio::fail<VioDriverFile*>(nullptr, "not a regular file");
+    return vio::Fail<VioDriverFile*>(nullptr, "not a regular file");
   }
   if (info.st_size > INT32_MAX) {
     ::close(fd);
-    return vio::fail<VioDriverFile*>(nullptr, "larger than 2 GiB");
+    return vio::Fail<VioDriverFile*>(nullptr, "larger than 2 GiB");
   }
   auto* file = static_cast<VioDriverFile*>(vio_alloc(sizeof(VioDriverFile)));
   if (!file) {
@@ -62,14 +62,14 @@ VioDriverFile* diskOpen(const char* path, const char* mode) {
   return file;
 }
 
-int32_t diskClose(VioDriverFile* file) {
+int32_t DiskClose(VioDriverFile* file) {
   if (!file || file->handle < 0) return 0;
   ::close(file->handle);
   file->handle = -1;
   return 1;
 }
 
-int32_t diskRead(VioDriverFile* file, void* dst, int32_t count) {
+int32_t DiskRead(VioDriverFile* file, void* dst, int32_t count) {
   if (!file || file->handle < 0) return -1;
   if (file->position >= file->size) return 0;
   count = std::min(count, file->size - file->position);
@@ -83,20 +83,20 @@ int32_t diskRead(VioDriverFile* file, void* dst, int32_t count) {
   return static_cast<int32_t>(got);
 }
 
-int32_t diskWrite(VioDriverFile*, const void*, int32_t) { return -1; }
+int32_t DiskWrite(VioDriverFile*, const void*, int32_t) { return -1; }
 
-int32_t diskControl(VioDriverFile* file, int32_t codeOrValue, void*) {
+int32_t DiskControl(VioDriverFile* file, int32_t codeOrValue, void*) {
   if (!file || file->handle < 0) return -1;
   return vio_driver_control(&seekState, file, codeOrValue);
 }
 
-const char* diskDescribe() { return "ordinary files"; }
+const char* DiskDescribe() { return "ordinary files"; }
 
 const VioFileDriver disk = {
-    "disk", "disk driver: ordinary files", 0, diskInit, diskReady, diskOpen,
-    diskClose, diskRead, diskWrite, diskControl, diskDescribe,
+    "disk", "disk driver: ordinary files", 0, DiskInit, DiskReady, DiskOpen,
+    DiskClose, DiskRead, DiskWrite, DiskControl, DiskDescribe,
 };
 
 }  // namespace
 
-const VioFileDriver* vio::diskDriver() { return &disk; }
+const VioFileDriver* vio::DiskDriver() { return &disk; }

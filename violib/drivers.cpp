@@ -43,15 +43,15 @@ struct Registry {
   unsigned long mountCount = 0;
 };
 
-bool sameName(const char* a, const char* b) { return a && b && std::strcmp(a, b) == 0; }
+bool SameName(const char* a, const char* b) { return a && b && std::strcmp(a, b) == 0; }
 
-const VioFileDriver* findIn(const Registry& registry, const char* name) {
+const VioFileDriver* FindIn(const Registry& registry, const char* name) {
   for (const VioFileDriver* driver : registry.drivers)
-    if (sameName(driver->name, name)) return driver;
+    if (SameName(driver->name, name)) return driver;
   return nullptr;
 }
 
-void mountIn(Registry& registry, const VioFileDriver* driver, int priority) {
+void MountIn(Registry& registry, const VioFileDriver* driver, int priority) {
   std::erase_if(registry.mounts, [&](const Mount& m) { return m.driver == driver; });
   registry.mounts.push_back({driver, priority, ++registry.mountCount});
   std::stable_sort(registry.mounts.begin(), registry.mounts.end(),
@@ -61,23 +61,23 @@ void mountIn(Registry& registry, const VioFileDriver* driver, int priority) {
 }
 
 // The registry, with the built-in file-system driver registered and mounted on first use.
-Registry& registry() {
+Registry& SharedRegistry() {
   static Registry instance = [] {
     Registry r;
-    r.drivers.push_back(vio::diskDriver());
-    mountIn(r, vio::diskDriver(), VIO_PRIORITY_DISK);
+    r.drivers.push_back(vio::DiskDriver());
+    MountIn(r, vio::DiskDriver(), VIO_PRIORITY_DISK);
     return r;
   }();
   return instance;
 }
 
-bool modeWrites(const char* mode) {
+bool ModeWrites(const char* mode) {
   return mode && (std::strchr(mode, 'w') || std::strchr(mode, 'W') || std::strchr(mode, 'a') ||
                   std::strchr(mode, 'A') || std::strchr(mode, '+'));
 }
 
 // Asks one driver; a driver that answers with a file is also asked to keep word 1 at 0.
-VioFile* openWith(const VioFileDriver* driver, const char* path, const char* mode) {
+VioFile* OpenWith(const VioFileDriver* driver, const char* path, const char* mode) {
   if (!driver->open) return nullptr;
   VioDriverFile* file = driver->open(path, mode);
   if (!file) return nullptr;
@@ -93,7 +93,7 @@ VioFile* openWith(const VioFileDriver* driver, const char* path, const char* mod
 }
 
 // Runs an announced seek: the announcement, then the offset in the next control call.
-bool driverSeek(VioFile* f, int code, long offset) {
+bool DriverSeek(VioFile* f, int code, long offset) {
   if (offset < INT32_MIN || offset > INT32_MAX) return false;
   if (f->driver->control(f->file, code, nullptr) < 0) return false;
   return f->driver->control(f->file, static_cast<int32_t>(offset), nullptr) >= 0;
@@ -105,101 +105,101 @@ bool driverSeek(VioFile* f, int code, long offset) {
 
 extern "C" int vio_register_driver(const VioFileDriver* driver) {
   if (!driver || !driver->name || !*driver->name)
-    return vio::fail(0, "register driver: the record or its name is missing");
-  Registry& r = registry();
-  const VioFileDriver* existing = findIn(r, driver->name);
+    return vio::Fail(0, "register driver: the record or its name is missing");
+  Registry& r = SharedRegistry();
+  const VioFileDriver* existing = FindIn(r, driver->name);
   if (existing == driver) return 1;
   if (existing)
-    return vio::fail(0, "register driver: another driver is already registered as '%s'",
+    return vio::Fail(0, "register driver: another driver is already registered as '%s'",
                      driver->name);
   r.drivers.push_back(driver);
   return 1;
 }
 
 extern "C" const VioFileDriver* vio_find_driver(const char* name) {
-  return findIn(registry(), name);
+  return FindIn(SharedRegistry(), name);
 }
 
 extern "C" int vio_mount(const char* name, int priority) {
-  Registry& r = registry();
-  const VioFileDriver* driver = findIn(r, name);
-  if (!driver) return vio::fail(0, "mount: no driver registered as '%s'", name ? name : "(null)");
-  mountIn(r, driver, priority);
+  Registry& r = SharedRegistry();
+  const VioFileDriver* driver = FindIn(r, name);
+  if (!driver) return vio::Fail(0, "mount: no driver registered as '%s'", name ? name : "(null)");
+  MountIn(r, driver, priority);
   return 1;
 }
 
 extern "C" int vio_prepare_select(void) {
   vio_set_error("%s", "");
-  return static_cast<int>(registry().drivers.size());
+  return static_cast<int>(SharedRegistry().drivers.size());
 }
 
 extern "C" int vio_select(const char* name) {
-  Registry& r = registry();
-  const VioFileDriver* driver = findIn(r, name);
-  if (!driver) return vio::fail(0, "select: no driver registered as '%s'", name ? name : "(null)");
+  Registry& r = SharedRegistry();
+  const VioFileDriver* driver = FindIn(r, name);
+  if (!driver) return vio::Fail(0, "select: no driver registered as '%s'", name ? name : "(null)");
   r.selections.push_back(driver);
   return 1;
 }
 
 extern "C" int vio_end_select(const char* name) {
-  auto& selections = registry().selections;
+  auto& selections = SharedRegistry().selections;
   for (auto it = selections.rbegin(); it != selections.rend(); ++it) {
-    if (sameName((*it)->name, name)) {
+    if (SameName((*it)->name, name)) {
       selections.erase(std::next(it).base());
       return 1;
     }
   }
-  return vio::fail(0, "end select: '%s' is not selected", name ? name : "(null)");
+  return vio::Fail(0, "end select: '%s' is not selected", name ? name : "(null)");
 }
 
 // ---- routing an open ------------------------------------------------------------------------
 
 extern "C" VioFile* vio_open(const char* path, const char* mode) {
-  if (!path || !*path) return vio::fail<VioFile*>(nullptr, "open: empty path");
-  if (modeWrites(mode))
-    return vio::fail<VioFile*>(nullptr, "%s: cannot open with mode '%s': files are read-only",
+  if (!path || !*path) return vio::Fail<VioFile*>(nullptr, "open: empty path");
+  if (ModeWrites(mode))
+    return vio::Fail<VioFile*>(nullptr, "%s: cannot open with mode '%s': files are read-only",
                                path, mode);
-  Registry& r = registry();
+  Registry& r = SharedRegistry();
   // A driver may say why it could not serve the file (a corrupt entry); keep its word.
   vio_set_error("%s", "");
   if (!r.selections.empty()) {
     const VioFileDriver* driver = r.selections.back();
-    if (VioFile* f = openWith(driver, path, mode)) return f;
-    if (*vio_error()) return vio::fail<VioFile*>(nullptr, "%s: %s", path, vio_error());
-    return vio::fail<VioFile*>(nullptr, "%s: not found by the selected driver '%s'", path,
+    if (VioFile* f = OpenWith(driver, path, mode)) return f;
+    if (*vio_error()) return vio::Fail<VioFile*>(nullptr, "%s: %s", path, vio_error());
+    return vio::Fail<VioFile*>(nullptr, "%s: not found by the selected driver '%s'", path,
                                driver->name);
   }
   std::string tried;
   for (const Mount& m : r.mounts) {
     if (m.priority >= VIO_PRIORITY_SELECTED_ONLY) continue;
-    if (VioFile* f = openWith(m.driver, path, mode)) {
+    if (VioFile* f = OpenWith(m.driver, path, mode)) {
       vio_set_error("%s", "");
       return f;
     }
-    if (*vio_error()) return vio::fail<VioFile*>(nullptr, "%s: %s", path, vio_error());
+    if (*vio_error()) return vio::Fail<VioFile*>(nullptr, "%s: %s", path, vio_error());
     tried += tried.empty() ? "" : ", ";
     tried += m.driver->name;
   }
-  return vio::fail<VioFile*>(nullptr, "%s: not found (drivers tried: %s)", path,
+  return vio::Fail<VioFile*>(nullptr, "%s: not found (drivers tried: %s)", path,
                              tried.empty() ? "none" : tried.c_str());
 }
 
 // ---- file operations ------------------------------------------------------------------------
 
 extern "C" long vio_read(VioFile* f, void* dst, long count) {
-  if (!f) return vio::fail(-1L, "read: no file");
-  if (count < 0 || (count > 0 && !dst)) return vio::fail(-1L, "read: bad buffer or count");
-  if (!f->driver->read) return vio::fail(-1L, "read: driver '%s' cannot read", f->driver->name);
+  if (!f) return vio::Fail(-1L, "read: no file");
+  if (count < 0 || (count > 0 && !dst)) return vio::Fail(-1L, "read: bad buffer or count");
+  if (!f->driver->read) return vio::Fail(-1L, "read: driver '%s' cannot read", f->driver->name);
   auto* out = static_cast<uint8_t*>(dst);
   long done = 0;
   while (done < count) {
     const long chunk = std::min<long>(count - done, INT32_MAX);
     vio_set_error("%s", "");
     const int32_t got = f->driver->read(f->file, out + done, static_cast<int32_t>(chunk));
-    if (got == -2) return vio::fail(-1L, "read: file not opened for reading");
+    if (got == -2) return vio::Fail(-1L, "read: file not opened for reading");
     // A driver may say why (an archive entry that does not unpack); keep its word.
     if (got < 0 && *vio_error()) return -1L;
-    if (got < 0) return vio::fail(-1L, "read: driver '%s' failed (%d)", f->driver->name, got);
+    if (got < 0) return vio::Fail(-1L, "read: driver '%s' failed (%d)", f->driver->name, got);
     if (got == 0) break;
     done += got;
   }
@@ -207,43 +207,43 @@ extern "C" long vio_read(VioFile* f, void* dst, long count) {
 }
 
 extern "C" int vio_seek(VioFile* f, long offset, int whence) {
-  if (!f || !f->driver->control) return vio::fail(-1, "seek: no file");
+  if (!f || !f->driver->control) return vio::Fail(-1, "seek: no file");
   int code;
   switch (whence) {
     case SEEK_SET: code = VIO_CONTROL_SEEK_SET; break;
     case SEEK_CUR: code = VIO_CONTROL_SEEK_CUR; break;
     case SEEK_END: code = VIO_CONTROL_SEEK_END; break;
-    default: return vio::fail(-1, "seek: unknown origin %d", whence);
+    default: return vio::Fail(-1, "seek: unknown origin %d", whence);
   }
-  if (!driverSeek(f, code, offset)) return vio::fail(-1, "seek: offset %ld refused", offset);
+  if (!DriverSeek(f, code, offset)) return vio::Fail(-1, "seek: offset %ld refused", offset);
   return 0;
 }
 
 extern "C" long vio_tell(VioFile* f) {
-  if (!f || !f->driver->control) return vio::fail(-1L, "tell: no file");
+  if (!f || !f->driver->control) return vio::Fail(-1L, "tell: no file");
   return f->driver->control(f->file, VIO_CONTROL_TELL, nullptr);
 }
 
 extern "C" long vio_size(VioFile* f) {
-  if (!f || !f->driver->control) return vio::fail(-1L, "size: no file");
+  if (!f || !f->driver->control) return vio::Fail(-1L, "size: no file");
   return f->driver->control(f->file, VIO_CONTROL_SIZE, nullptr);
 }
 
 extern "C" int vio_eof(VioFile* f) {
-  if (!f || !f->driver->control) return vio::fail(-1, "eof: no file");
+  if (!f || !f->driver->control) return vio::Fail(-1, "eof: no file");
   return f->driver->control(f->file, VIO_CONTROL_AT_END, nullptr) == 1 ? 1 : 0;
 }
 
 extern "C" int vio_close(VioFile* f) {
-  if (!f) return vio::fail(0, "close: no file");
+  if (!f) return vio::Fail(0, "close: no file");
   const int result = f->driver->close ? f->driver->close(f->file) : 1;
   vio_free(f->file);
   vio_free(f);
-  return result == 1 ? 1 : vio::fail(0, "close: driver refused");
+  return result == 1 ? 1 : vio::Fail(0, "close: driver refused");
 }
 
 extern "C" int vio_load_at_most(const char* path, size_t limit, void** bytes, size_t* size) {
-  if (!bytes || !size) return vio::fail(0, "load: no place for the result");
+  if (!bytes || !size) return vio::Fail(0, "load: no place for the result");
   *bytes = nullptr;
   *size = 0;
   VioFile* f = vio_open(path, "rb");
@@ -251,23 +251,23 @@ extern "C" int vio_load_at_most(const char* path, size_t limit, void** bytes, si
   const long total = vio_size(f);
   if (total < 0) {
     vio_close(f);
-    return vio::fail(0, "%s: size unknown", path);
+    return vio::Fail(0, "%s: size unknown", path);
   }
   if (static_cast<unsigned long>(total) > limit) {
     vio_close(f);
-    return vio::fail(0, "%s: %ld bytes, more than the %zu this file may have", path, total, limit);
+    return vio::Fail(0, "%s: %ld bytes, more than the %zu this file may have", path, total, limit);
   }
   auto* block = static_cast<uint8_t*>(vio_alloc(static_cast<size_t>(total) + 1));
   if (!block) {
     vio_close(f);
-    return vio::fail(0, "%s: out of memory for its %ld bytes", path, total);
+    return vio::Fail(0, "%s: out of memory for its %ld bytes", path, total);
   }
   const long got = vio_read(f, block, total);
   vio_close(f);
   if (got != total) {
     vio_free(block);
-    if (got < 0) return vio::fail(0, "%s: %s", path, vio_error());
-    return vio::fail(0, "%s: read %ld of %ld bytes", path, got, total);
+    if (got < 0) return vio::Fail(0, "%s: %s", path, vio_error());
+    return vio::Fail(0, "%s: read %ld of %ld bytes", path, got, total);
   }
   block[total] = 0;
   *bytes = block;

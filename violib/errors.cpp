@@ -20,5 +20,5 @@ extern "C" void vio_set_error(const char* format, ...) {
   va_end(args);
   // Formatting into a copy first lets a caller pass vio_error() itself as an argument. Paths and
   // names in a message come from outside: their control bytes are escaped (vio::printable).
-  std::snprintf(lastError, sizeof lastError, "%s", vio::printable(message, sizeof message).c_str());
+  std::snprintf(lastError, sizeof lastError, "%s", vio::Printable(message, sizeof message).c_str());
 }

@@ -14,9 +14,9 @@ namespace {
 // The screen size and, for the first image, its LZW code size and that its data is all there
 // (stb_image reads zeros past the end of the data instead of failing, so a truncated file would
 // decode as a partly drawn picture). -> "" or what is wrong.
-std::string checkGif(const uint8_t* d, size_t size) {
+std::string CheckGif(const uint8_t* d, size_t size) {
   if (size < 13) return "pixel data ends early";
-  if (std::string problem = sizeProblem("screen size", d[6] | d[7] << 8, d[8] | d[9] << 8); !problem.empty())
+  if (std::string problem = SizeProblem("screen size", d[6] | d[7] << 8, d[8] | d[9] << 8); !problem.empty())
     return problem;
   size_t p = 13 + ((d[10] & 0x80) ? 3u << ((d[10] & 7) + 1) : 0);
   // Skips a chain of sub-blocks ended by an empty one. -> false when the data ends inside it.
@@ -51,5 +51,5 @@ std::string checkGif(const uint8_t* d, size_t size) {
 }  // namespace
 
 extern "C" VioPixmap* vio_decode_gif(const void* bytes, size_t size) {
-  return decodeWithStb(bytes, size, "GIF", VIO_IMAGE_GIF, 8, checkGif);
+  return DecodeWithStb(bytes, size, "GIF", VIO_IMAGE_GIF, 8, CheckGif);
 }

@@ -22,13 +22,13 @@ struct ErrorManager {
   char message[JMSG_LENGTH_MAX];
 };
 
-[[noreturn]] void onFatal(j_common_ptr info) {
+[[noreturn]] void OnFatal(j_common_ptr info) {
   auto* errors = reinterpret_cast<ErrorManager*>(info->err);
   errors->base.format_message(info, errors->message);
   std::longjmp(errors->jump, 1);
 }
 
-void onMessage(j_common_ptr info, int level) {
+void OnMessage(j_common_ptr info, int level) {
   if (level >= 0) return;  // trace messages
   auto* errors = reinterpret_cast<ErrorManager*>(info->err);
   errors->base.format_message(info, errors->message);
@@ -36,7 +36,7 @@ void onMessage(j_common_ptr info, int level) {
 }
 
 // Adobe writes CMYK inverted; the marker tells.
-void cmykToRgba(const uint8_t* cmyk, uint8_t* rgba, JDIMENSION width, bool inverted) {
+void CmykToRgba(const uint8_t* cmyk, uint8_t* rgba, JDIMENSION width, bool inverted) {
   for (JDIMENSION x = 0; x < width; ++x, cmyk += 4, rgba += 4) {
     unsigned c = cmyk[0], m = cmyk[1], y = cmyk[2], k = cmyk[3];
     if (!inverted) c = 255 - c, m = 255 - m, y = 255 - y, k = 255 - k;
@@ -50,8 +50,8 @@ void cmykToRgba(const uint8_t* cmyk, uint8_t* rgba, JDIMENSION width, bool inver
 }  // namespace
 
 extern "C" VioPixmap* vio_decode_jpeg(const void* bytes, size_t size) {
-  if (!bytes || size == 0) return vio::fail<VioPixmap*>(nullptr, "JPEG: no data");
-  if (size > 0xffffffffu) return vio::fail<VioPixmap*>(nullptr, "JPEG: too large");
+  if (!bytes || size == 0) return vio::Fail<VioPixmap*>(nullptr, "JPEG: no data");
+  if (size > 0xffffffffu) return vio::Fail<VioPixmap*>(nullptr, "JPEG: too large");
 
   jpeg_decompress_struct info;
   ErrorManager errors;
@@ -60,14 +60,14 @@ extern "C" VioPixmap* vio_decode_jpeg(const void* bytes, size_t size) {
   uint8_t* volatile cmykRow = nullptr;
 
   info.err = jpeg_std_error(&errors.base);
-  errors.base.error_exit = onFatal;
-  errors.base.emit_message = onMessage;
+  errors.base.error_exit = OnFatal;
+  errors.base.emit_message = OnMessage;
   errors.message[0] = 0;
   if (setjmp(errors.jump)) {
     jpeg_destroy_decompress(&info);
     vio_free_pixmap(pixmap);
     vio_free(cmykRow);
-    return vio::fail<VioPixmap*>(nullptr, "JPEG: %s", errors.message);
+    return vio::Fail<VioPixmap*>(nullptr, "JPEG: %s", errors.message);
   }
   jpeg_create_decompress(&info);
   jpeg_mem_src(&info, static_cast<const unsigned char*>(bytes), static_cast<unsigned long>(size));
@@ -80,7 +80,7 @@ extern "C" VioPixmap* vio_decode_jpeg(const void* bytes, size_t size) {
                   info.image_width, info.image_height);
     std::longjmp(errors.jump, 1);
   }
-  pixmap = vio::newPixmap(info.image_width, info.image_height, VIO_IMAGE_JPEG,
+  pixmap = vio::NewPixmap(info.image_width, info.image_height, VIO_IMAGE_JPEG,
                           8 * info.num_components);
   if (!pixmap) {
     std::snprintf(errors.message, sizeof errors.message, "%s", vio_error());
@@ -107,7 +107,7 @@ extern "C" VioPixmap* vio_decode_jpeg(const void* bytes, size_t size) {
       std::snprintf(errors.message, sizeof errors.message, "pixel data ends early");
       std::longjmp(errors.jump, 1);
     }
-    if (cmyk) cmykToRgba(cmykRow, row, info.output_width, info.saw_Adobe_marker);
+    if (cmyk) CmykToRgba(cmykRow, row, info.output_width, info.saw_Adobe_marker);
   }
   jpeg_finish_decompress(&info);
   jpeg_destroy_decompress(&info);

@@ -20,11 +20,11 @@ namespace {
 constexpr size_t kHeaderSize = 128;
 constexpr size_t kPaletteSize = 769;
 
-unsigned word16(const uint8_t* p) { return p[0] | (p[1] << 8u); }
+unsigned Word16(const uint8_t* p) { return p[0] | (p[1] << 8u); }
 
 // Decodes the pixel stream into `out` (all scanlines, planes one after another).
 // -> true when the stream held enough bytes.
-bool unpack(const uint8_t* in, size_t inSize, bool rle, std::vector<uint8_t>& out) {
+bool Unpack(const uint8_t* in, size_t inSize, bool rle, std::vector<uint8_t>& out) {
   if (!rle) {
     if (inSize < out.size()) return false;
     std::memcpy(out.data(), in, out.size());
@@ -53,28 +53,28 @@ bool unpack(const uint8_t* in, size_t inSize, bool rle, std::vector<uint8_t>& ou
 extern "C" VioPixmap* vio_decode_pcx(const void* bytes, size_t size) {
   const auto* data = static_cast<const uint8_t*>(bytes);
   if (!data || size < kHeaderSize)
-    return vio::fail<VioPixmap*>(nullptr, "PCX: shorter than its 128-byte header");
+    return vio::Fail<VioPixmap*>(nullptr, "PCX: shorter than its 128-byte header");
   if (data[0] != 10)
-    return vio::fail<VioPixmap*>(nullptr, "PCX: not a PCX file (first byte %u)", data[0]);
+    return vio::Fail<VioPixmap*>(nullptr, "PCX: not a PCX file (first byte %u)", data[0]);
   const unsigned encoding = data[2], bits = data[3], planes = data[65];
-  const unsigned xmin = word16(data + 4), ymin = word16(data + 6);
-  const unsigned xmax = word16(data + 8), ymax = word16(data + 10);
-  const unsigned lineBytes = word16(data + 66);
-  if (encoding > 1) return vio::fail<VioPixmap*>(nullptr, "PCX: unknown encoding %u", encoding);
+  const unsigned xmin = Word16(data + 4), ymin = Word16(data + 6);
+  const unsigned xmax = Word16(data + 8), ymax = Word16(data + 10);
+  const unsigned lineBytes = Word16(data + 66);
+  if (encoding > 1) return vio::Fail<VioPixmap*>(nullptr, "PCX: unknown encoding %u", encoding);
   if (bits != 8 || (planes != 1 && planes != 3 && planes != 4))
-    return vio::fail<VioPixmap*>(nullptr, "PCX: %u planes of %u bits not supported", planes, bits);
+    return vio::Fail<VioPixmap*>(nullptr, "PCX: %u planes of %u bits not supported", planes, bits);
   if (xmax < xmin || ymax < ymin)
-    return vio::fail<VioPixmap*>(nullptr, "PCX: bad window %u,%u..%u,%u", xmin, ymin, xmax, ymax);
+    return vio::Fail<VioPixmap*>(nullptr, "PCX: bad window %u,%u..%u,%u", xmin, ymin, xmax, ymax);
   const long width = long(xmax) - xmin + 1, height = long(ymax) - ymin + 1;
   if (lineBytes < width)
-    return vio::fail<VioPixmap*>(nullptr, "PCX: %u bytes per line for %ld pixels", lineBytes,
+    return vio::Fail<VioPixmap*>(nullptr, "PCX: %u bytes per line for %ld pixels", lineBytes,
                                  width);
 
   const uint8_t* palette = nullptr;
   size_t dataEnd = size;
   if (planes == 1) {
     if (size < kHeaderSize + kPaletteSize || data[size - kPaletteSize] != 12)
-      return vio::fail<VioPixmap*>(nullptr, "PCX: 8-bit picture without its 256-colour palette");
+      return vio::Fail<VioPixmap*>(nullptr, "PCX: 8-bit picture without its 256-colour palette");
     palette = data + size - kPaletteSize + 1;
     dataEnd = size - kPaletteSize;
   }
@@ -84,19 +84,19 @@ extern "C" VioPixmap* vio_decode_pcx(const void* bytes, size_t size) {
   const size_t scanline = size_t(lineBytes) * planes;
   const size_t available = dataEnd - kHeaderSize;
   if (scanline * size_t(height) > available * (encoding == 1 ? 63 : 1))
-    return vio::fail<VioPixmap*>(nullptr, "PCX: pixel data ends early");
-  VioPixmap* pixmap = vio::newPixmap(width, height, VIO_IMAGE_PCX, int(bits * planes));
-  if (!pixmap) return vio::fail<VioPixmap*>(nullptr, "PCX: %s", vio_error());
+    return vio::Fail<VioPixmap*>(nullptr, "PCX: pixel data ends early");
+  VioPixmap* pixmap = vio::NewPixmap(width, height, VIO_IMAGE_PCX, int(bits * planes));
+  if (!pixmap) return vio::Fail<VioPixmap*>(nullptr, "PCX: %s", vio_error());
   std::vector<uint8_t> stream;
   try {
     stream.resize(scanline * size_t(height));
   } catch (...) {
     vio_free_pixmap(pixmap);
-    return vio::fail<VioPixmap*>(nullptr, "PCX: out of memory");
+    return vio::Fail<VioPixmap*>(nullptr, "PCX: out of memory");
   }
-  if (!unpack(data + kHeaderSize, available, encoding == 1, stream)) {
+  if (!Unpack(data + kHeaderSize, available, encoding == 1, stream)) {
     vio_free_pixmap(pixmap);
-    return vio::fail<VioPixmap*>(nullptr, "PCX: pixel data ends early");
+    return vio::Fail<VioPixmap*>(nullptr, "PCX: pixel data ends early");
   }
 
   uint8_t* out = pixmap->pixels;

@@ -5,10 +5,10 @@
 
 #include "violib/internal.h"
 
-VioPixmap* vio::newPixmap(long width, long height, int format, int bitsPerPixel) {
+VioPixmap* vio::NewPixmap(long width, long height, int format, int bitsPerPixel) {
   if (width <= 0 || height <= 0 || width > VIO_IMAGE_MAX_SIDE || height > VIO_IMAGE_MAX_SIDE ||
       width * height > VIO_IMAGE_MAX_PIXELS)
-    return fail<VioPixmap*>(nullptr, "image size %ldx%ld out of range", width, height);
+    return Fail<VioPixmap*>(nullptr, "image size %ldx%ld out of range", width, height);
   auto* pixmap = static_cast<VioPixmap*>(vio_alloc(sizeof(VioPixmap)));
   if (!pixmap) return nullptr;
   pixmap->pixels = static_cast<uint8_t*>(vio_alloc(static_cast<size_t>(width * height * 4)));
@@ -35,7 +35,7 @@ namespace {
 using Decoder = VioPixmap* (*)(const void*, size_t);
 
 // The decoder for an extension ("jpg", ".JPG", "dir/x.jpg"), or null.
-Decoder decoderFor(const char* extension) {
+Decoder DecoderFor(const char* extension) {
   if (!extension) return nullptr;
   const char* dot = std::strrchr(extension, '.');
   std::string ext = dot ? dot + 1 : extension;
@@ -47,22 +47,22 @@ Decoder decoderFor(const char* extension) {
   return nullptr;
 }
 
-VioPixmap* readWith(Decoder decode, const char* path) {
+VioPixmap* ReadWith(Decoder decode, const char* path) {
   void* bytes = nullptr;
   size_t size = 0;
   if (!vio_load_at_most(path, VIO_IMAGE_MAX_FILE_BYTES, &bytes, &size)) return nullptr;
   VioPixmap* pixmap = decode(bytes, size);
   vio_free(bytes);
-  if (!pixmap) return vio::fail<VioPixmap*>(nullptr, "%s: %s", path, vio_error());
+  if (!pixmap) return vio::Fail<VioPixmap*>(nullptr, "%s: %s", path, vio_error());
   return pixmap;
 }
 
 }  // namespace
 
 extern "C" VioPixmap* vio_decode_image(const void* bytes, size_t size, const char* extension) {
-  Decoder decode = decoderFor(extension);
+  Decoder decode = DecoderFor(extension);
   if (!decode)
-    return vio::fail<VioPixmap*>(nullptr, "no image reader for '%s'",
+    return vio::Fail<VioPixmap*>(nullptr, "no image reader for '%s'",
                                  extension ? extension : "(null)");
   return decode(bytes, size);
 }
@@ -72,14 +72,14 @@ extern "C" VioPixmap* vio_read_image(const char* path) {
   const char* name = path;
   for (const char* p = path; p && *p; ++p)
     if (*p == '/' || *p == '\\') name = p + 1;
-  Decoder decode = name && std::strchr(name, '.') ? decoderFor(name) : nullptr;
+  Decoder decode = name && std::strchr(name, '.') ? DecoderFor(name) : nullptr;
   if (!decode)
-    return vio::fail<VioPixmap*>(nullptr, "%s: no image reader for this extension",
+    return vio::Fail<VioPixmap*>(nullptr, "%s: no image reader for this extension",
                                  path ? path : "(null)");
-  return readWith(decode, path);
+  return ReadWith(decode, path);
 }
 
-extern "C" VioPixmap* vio_read_jpeg(const char* path) { return readWith(vio_decode_jpeg, path); }
-extern "C" VioPixmap* vio_read_tga(const char* path) { return readWith(vio_decode_tga, path); }
-extern "C" VioPixmap* vio_read_pcx(const char* path) { return readWith(vio_decode_pcx, path); }
-extern "C" VioPixmap* vio_read_gif(const char* path) { return readWith(vio_decode_gif, path); }
+extern "C" VioPixmap* vio_read_jpeg(const char* path) { return ReadWith(vio_decode_jpeg, path); }
+extern "C" VioPixmap* vio_read_tga(const char* path) { return ReadWith(vio_decode_tga, path); }
+extern "C" VioPixmap* vio_read_pcx(const char* path) { return ReadWith(vio_decode_pcx, path); }
+extern "C" VioPixmap* vio_read_gif(const char* path) { return ReadWith(vio_decode_gif, path); }

@@ -6,9 +6,9 @@
 namespace vio {
 
 // Sets the last error and returns the given failure value, so that a failure reads as one line:
-//   return vio::fail(nullptr, "%s: truncated", path);
+//   return vio::Fail(nullptr, "%s: truncated", path);
 template <typename T>
-T fail(T result, const char* format, auto... args) {
+T Fail(T result, const char* format, auto... args) {
   if constexpr (sizeof...(args) == 0) {
     vio_set_error("%s", format);
   } else {
@@ -18,10 +18,10 @@ T fail(T result, const char* format, auto... args) {
 }
 
 // The built-in file-system driver.
-const VioFileDriver* diskDriver();
+const VioFileDriver* DiskDriver();
 
 // A pixmap of width x height with uninitialised pixels, or null (error set) when the size is out
 // of range or memory runs out.
-VioPixmap* newPixmap(long width, long height, int format, int bitsPerPixel);
+VioPixmap* NewPixmap(long width, long height, int format, int bitsPerPixel);
 
 }  // namespace vio

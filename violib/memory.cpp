@@ -6,7 +6,7 @@
 
 extern "C" void* vio_alloc(size_t bytes) {
   void* block = std::malloc(bytes ? bytes : 1);
-  if (!block) return vio::fail<void*>(nullptr, "out of memory allocating %zu bytes", bytes);
+  if (!block) return vio::Fail<void*>(nullptr, "out of memory allocating %zu bytes", bytes);
   return block;
 }
 

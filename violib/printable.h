@@ -2,7 +2,7 @@
 //
 // Messages quote names, values and stray text taken from files and command lines. Quoted as
 // they are, a file name could move the terminal's cursor or change its colours, and a stray
-// megabyte of text would flood the screen. printable() keeps at most kPrintableLimit characters
+// megabyte of text would flood the screen. Printable() keeps at most kPrintableLimit characters
 // and marks a cut with "...", and writes control characters, DEL and bytes that are not part of
 // well-formed UTF-8 as \xNN. Well-formed UTF-8 stays as it is.
 #ifndef VIOLIB_PRINTABLE_H
@@ -17,7 +17,7 @@ namespace vio {
 inline constexpr size_t kPrintableLimit = 80;
 
 // The length of the well-formed UTF-8 sequence at the start of s (2 to 4), or 0.
-inline size_t utf8SequenceLength(std::string_view s) {
+inline size_t Utf8SequenceLength(std::string_view s) {
   const auto byte = [&](size_t i) { return static_cast<unsigned char>(s[i]); };
   const unsigned char c = byte(0);
   size_t n;
@@ -38,7 +38,7 @@ inline size_t utf8SequenceLength(std::string_view s) {
 
 // The text as it may appear in a message (see above). Characters are counted as the reader
 // sees them: an escaped byte or a UTF-8 sequence is one.
-inline std::string printable(std::string_view text, size_t limit = kPrintableLimit) {
+inline std::string Printable(std::string_view text, size_t limit = kPrintableLimit) {
   static const char kHex[] = "0123456789abcdef";
   std::string out;
   size_t shown = 0, i = 0;
@@ -48,7 +48,7 @@ inline std::string printable(std::string_view text, size_t limit = kPrintableLim
     if (c >= 0x20 && c < 0x7f) {
       out += static_cast<char>(c);
       ++i;
-    } else if (const size_t n = c >= 0x80 ? utf8SequenceLength(text.substr(i)) : 0) {
+    } else if (const size_t n = c >= 0x80 ? Utf8SequenceLength(text.substr(i)) : 0) {
       out.append(text.substr(i, n));
       i += n;
     } else {

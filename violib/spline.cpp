@@ -19,14 +19,14 @@ struct KeyHeader {
 };
 static_assert(sizeof(KeyHeader) % alignof(VioSplineKey) == 0);
 
-KeyHeader* headerOf(VioSplineKey* key) { return reinterpret_cast<KeyHeader*>(key) - 1; }
+KeyHeader* HeaderOf(VioSplineKey* key) { return reinterpret_cast<KeyHeader*>(key) - 1; }
 
-void releaseHolder(vio::SplineOwner* owner) {
+void ReleaseHolder(vio::SplineOwner* owner) {
   if (--owner->holders == 0) delete owner;
 }
 
 // The append shortcut is usable when it is still the last key of this list.
-bool tailIsValid(const VioSpline* spline, const VioSplineKey* tail) {
+bool TailIsValid(const VioSpline* spline, const VioSplineKey* tail) {
   return tail && !tail->next && tail->link && *tail->link == tail && spline->first;
 }
 
@@ -34,12 +34,12 @@ bool tailIsValid(const VioSpline* spline, const VioSplineKey* tail) {
 
 extern "C" VioSpline* vio_spline_create(int kind, int dimension) {
   if (kind != VIO_SPLINE_CURVE && kind != VIO_SPLINE_ROTATION)
-    return vio::fail<VioSpline*>(nullptr, "spline: unknown kind %d (1 rotation, 2 curve)", kind);
+    return vio::Fail<VioSpline*>(nullptr, "spline: unknown kind %d (1 rotation, 2 curve)", kind);
   if (dimension < 1 || dimension > VIO_SPLINE_MAX_DIMENSION)
-    return vio::fail<VioSpline*>(nullptr, "spline: %d values per key is out of range (1 to %d)",
+    return vio::Fail<VioSpline*>(nullptr, "spline: %d values per key is out of range (1 to %d)",
                                  dimension, VIO_SPLINE_MAX_DIMENSION);
   if (kind == VIO_SPLINE_ROTATION && dimension != 4)
-    return vio::fail<VioSpline*>(nullptr, "spline: a rotation spline has 4 values per key, not %d",
+    return vio::Fail<VioSpline*>(nullptr, "spline: a rotation spline has 4 values per key, not %d",
                                  dimension);
   auto* spline = new (std::nothrow) VioSpline{};
   auto* index = new (std::nothrow) VioSplineIndex{};
@@ -48,7 +48,7 @@ extern "C" VioSpline* vio_spline_create(int kind, int dimension) {
     delete spline;
     delete index;
     delete owner;
-    return vio::fail<VioSpline*>(nullptr, "spline: out of memory");
+    return vio::Fail<VioSpline*>(nullptr, "spline: out of memory");
   }
   spline->dimension = dimension;
   spline->type = VIO_SPLINE_HERMITE;
@@ -57,23 +57,23 @@ extern "C" VioSpline* vio_spline_create(int kind, int dimension) {
   spline->index = index;
   index->owner = owner;
   try {
-    vio::clearSplineIndex(spline);
+    vio::ClearSplineIndex(spline);
   } catch (const std::bad_alloc&) {
     delete owner;
     delete index;
     delete spline;
-    return vio::fail<VioSpline*>(nullptr, "spline: out of memory");
+    return vio::Fail<VioSpline*>(nullptr, "spline: out of memory");
   }
   index->prepared = false;  // the first evaluate prepares
   return spline;
 }
 
 extern "C" VioSplineKey* vio_spline_new_key(VioSpline* spline) {
-  if (!spline) return vio::fail<VioSplineKey*>(nullptr, "spline: no spline for a new key");
+  if (!spline) return vio::Fail<VioSplineKey*>(nullptr, "spline: no spline for a new key");
   const size_t bytes = sizeof(KeyHeader) + sizeof(VioSplineKey) +
                        sizeof(float) * static_cast<size_t>(spline->dimension);
   void* block = std::calloc(1, bytes);
-  if (!block) return vio::fail<VioSplineKey*>(nullptr, "spline: out of memory for a key");
+  if (!block) return vio::Fail<VioSplineKey*>(nullptr, "spline: out of memory for a key");
   auto* header = static_cast<KeyHeader*>(block);
   header->owner = spline->index->owner;
   ++header->owner->holders;
@@ -81,15 +81,15 @@ extern "C" VioSplineKey* vio_spline_new_key(VioSpline* spline) {
 }
 
 extern "C" int vio_spline_add_key(VioSpline* spline, VioSplineKey* key) {
-  if (!spline || !key) return vio::fail(0, "spline: add_key needs a spline and a key");
-  if (headerOf(key)->owner->spline != spline)
-    return vio::fail(0, "spline: the key was made for another spline");
+  if (!spline || !key) return vio::Fail(0, "spline: add_key needs a spline and a key");
+  if (HeaderOf(key)->owner->spline != spline)
+    return vio::Fail(0, "spline: the key was made for another spline");
   if (!std::isfinite(key->time))
-    return vio::fail(0, "spline: key time %g is not a finite number", key->time);
+    return vio::Fail(0, "spline: key time %g is not a finite number", key->time);
   VioSplineIndex* index = spline->index;
   VioSplineKey** place = &spline->first;
   VioSplineKey* tail = index->tail;
-  if (tailIsValid(spline, tail) && tail->time <= key->time) {
+  if (TailIsValid(spline, tail) && tail->time <= key->time) {
     place = &tail->next;
   } else {
     // At most one step per live key, so a list made circular by hand cannot hang us.
@@ -106,7 +106,7 @@ extern "C" int vio_spline_add_key(VioSpline* spline, VioSplineKey* key) {
 
 extern "C" void vio_spline_unlink_key(VioSplineKey* key) {
   if (!key || !key->link) return;
-  VioSpline* spline = headerOf(key)->owner->spline;
+  VioSpline* spline = HeaderOf(key)->owner->spline;
   if (spline && spline->index->tail == key) spline->index->tail = nullptr;
   *key->link = key->next;
   if (key->next) key->next->link = key->link;
@@ -116,27 +116,27 @@ extern "C" void vio_spline_unlink_key(VioSplineKey* key) {
 
 extern "C" void vio_spline_free_key(VioSplineKey* key) {
   if (!key) return;
-  KeyHeader* header = headerOf(key);
+  KeyHeader* header = HeaderOf(key);
   if (VioSpline* spline = header->owner->spline) {
     // The shortcut must not point at this key, nor read through this key's next field.
     VioSplineKey* tail = spline->index->tail;
     if (tail == key || (tail && tail->link == &key->next)) spline->index->tail = nullptr;
   }
-  releaseHolder(header->owner);
+  ReleaseHolder(header->owner);
   std::free(header);
 }
 
 extern "C" int vio_spline_prepare(VioSpline* spline) {
-  if (!spline) return vio::fail(0, "spline: prepare needs a spline");
+  if (!spline) return vio::Fail(0, "spline: prepare needs a spline");
   try {
-    vio::buildSplineIndex(spline);
+    vio::BuildSplineIndex(spline);
     return 1;
   } catch (const std::bad_alloc&) {
     try {
-      vio::clearSplineIndex(spline);
+      vio::ClearSplineIndex(spline);
     } catch (const std::bad_alloc&) {
     }
-    return vio::fail(0, "spline: out of memory while preparing the curve");
+    return vio::Fail(0, "spline: out of memory while preparing the curve");
   }
 }
 
@@ -146,13 +146,13 @@ extern "C" void vio_spline_release(VioSpline* spline) {
   size_t steps = owner->holders;
   for (VioSplineKey* key = spline->first; key && steps-- > 0;) {
     VioSplineKey* next = key->next;
-    KeyHeader* header = headerOf(key);
+    KeyHeader* header = HeaderOf(key);
     --owner->holders;
     std::free(header);
     key = next;
   }
   owner->spline = nullptr;
-  releaseHolder(owner);
+  ReleaseHolder(owner);
   delete spline->index;
   delete spline;
 }

@@ -6,7 +6,7 @@
 
 namespace vio {
 
-void storeRotation(const VioSplineIndex& index, const double q[4], float* out) {
+void StoreRotation(const VioSplineIndex& index, const double q[4], float* out) {
   if (!index.axisAngle) {
     for (int c = 0; c < 4; ++c) out[c] = float(q[c]);
     return;
@@ -34,7 +34,7 @@ void storeRotation(const VioSplineIndex& index, const double q[4], float* out) {
 namespace {
 
 // The last key index whose time is <= t, for t >= times[0].
-int findKey(const VioSplineIndex& index, float t) {
+int FindKey(const VioSplineIndex& index, float t) {
   const float* times = index.times.data();
   const int last = index.count - 1;
   const size_t used = index.buckets.size() - 1;
@@ -71,7 +71,7 @@ extern "C" float* vio_spline_evaluate(VioSpline* spline, float time) {
     for (int j = 0; j < dim; ++j) out[j] = index.before[size_t(j)];
     return out;
   }
-  const int i = findKey(index, time);
+  const int i = FindKey(index, time);
   if (i >= index.count - 1) {
     for (int j = 0; j < dim; ++j) out[j] = index.after[size_t(j)];
     return out;
@@ -95,7 +95,7 @@ extern "C" float* vio_spline_evaluate(VioSpline* spline, float time) {
     }
     norm = std::sqrt(norm);
     for (double& c : q) c /= norm;
-    vio::storeRotation(index, q, out);
+    vio::StoreRotation(index, q, out);
     return out;
   }
 
@@ -111,7 +111,7 @@ extern "C" float* vio_spline_evaluate(VioSpline* spline, float time) {
       norm = 1;
     }
     for (double& c : q) c /= norm;
-    vio::storeRotation(index, q, out);
+    vio::StoreRotation(index, q, out);
   }
   return out;
 }

@@ -47,9 +47,9 @@ struct VioSplineIndex {
 namespace vio {
 
 // Rebuilds the index from the key list. Throws std::bad_alloc when memory runs out.
-void buildSplineIndex(VioSpline* spline);
+void BuildSplineIndex(VioSpline* spline);
 
 // Clears the index to the no-keys result (zeros, or no rotation).
-void clearSplineIndex(VioSpline* spline);
+void ClearSplineIndex(VioSpline* spline);
 
 }  // namespace vio

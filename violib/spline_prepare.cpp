@@ -16,21 +16,21 @@ namespace {
 using Quat = std::array<double, 4>;  // x, y, z, w
 using Vec3 = std::array<double, 3>;
 
-Quat multiply(const Quat& a, const Quat& b) {
+Quat Multiply(const Quat& a, const Quat& b) {
   return {a[3] * b[0] + b[3] * a[0] + a[1] * b[2] - a[2] * b[1],
           a[3] * b[1] + b[3] * a[1] + a[2] * b[0] - a[0] * b[2],
           a[3] * b[2] + b[3] * a[2] + a[0] * b[1] - a[1] * b[0],
           a[3] * b[3] - a[0] * b[0] - a[1] * b[1] - a[2] * b[2]};
 }
 
-Quat conjugate(const Quat& q) { return {-q[0], -q[1], -q[2], q[3]}; }
+Quat Conjugate(const Quat& q) { return {-q[0], -q[1], -q[2], q[3]}; }
 
-double dot(const Quat& a, const Quat& b) {
+double Dot(const Quat& a, const Quat& b) {
   return a[0] * b[0] + a[1] * b[1] + a[2] * b[2] + a[3] * b[3];
 }
 
 // A key's four values as a unit quaternion; a zero (or non-finite) rotation is no rotation.
-Quat keyRotation(const float* v, bool axisAngle) {
+Quat KeyRotation(const float* v, bool axisAngle) {
   Quat q;
   if (axisAngle) {
     const double len = std::sqrt(double(v[0]) * v[0] + double(v[1]) * v[1] + double(v[2]) * v[2]);
@@ -40,14 +40,14 @@ Quat keyRotation(const float* v, bool axisAngle) {
   } else {
     q = {v[0], v[1], v[2], v[3]};
   }
-  const double len = std::sqrt(dot(q, q));
+  const double len = std::sqrt(Dot(q, q));
   if (!(len > 0) || !std::isfinite(len)) return {0, 0, 0, 1};
   for (double& c : q) c /= len;
   return q;
 }
 
 // The half-angle rotation vector of a unit quaternion with w >= 0 (the logarithm).
-Vec3 logarithm(const Quat& r) {
+Vec3 Logarithm(const Quat& r) {
   const double s = std::sqrt(r[0] * r[0] + r[1] * r[1] + r[2] * r[2]);
   if (s < 1e-12) return {r[0], r[1], r[2]};
   const double k = std::atan2(s, r[3]) / s;
@@ -61,7 +61,7 @@ struct TangentWeights {
   double outPrev, outNext, inPrev, inNext;
 };
 
-TangentWeights tangentWeights(const VioSplineKey& key, double spanPrev, double spanNext) {
+TangentWeights ComputeTangentWeights(const VioSplineKey& key, double spanPrev, double spanNext) {
   const double t = key.tension, c = key.continuity, b = key.bias;
   const double outScale = 2 * spanNext / (spanPrev + spanNext);
   const double inScale = 2 * spanPrev / (spanPrev + spanNext);
@@ -119,7 +119,7 @@ struct Builder {
     for (int k = first; k <= last; ++k) {
       double spanPrev, spanNext;
       neighbourSpans(k, first, last, spanPrev, spanNext);
-      const TangentWeights w = tangentWeights(*keys[k], spanPrev, spanNext);
+      const TangentWeights w = ComputeTangentWeights(*keys[k], spanPrev, spanNext);
       for (int j = 0; j < dim; ++j) {
         const double before = k > first ? value(k, j) - value(k - 1, j) : value(k + 1, j) - value(k, j);
         const double after = k < last ? value(k + 1, j) - value(k, j) : before;
@@ -157,8 +157,8 @@ struct Builder {
   std::vector<Quat> rotations() const {
     std::vector<Quat> q(keys.size());
     for (size_t k = 0; k < keys.size(); ++k) {
-      q[k] = keyRotation(keys[k]->values, index.axisAngle);
-      if (k > 0 && dot(q[k - 1], q[k]) < 0)
+      q[k] = KeyRotation(keys[k]->values, index.axisAngle);
+      if (k > 0 && Dot(q[k - 1], q[k]) < 0)
         for (double& c : q[k]) c = -c;
     }
     return q;
@@ -167,7 +167,7 @@ struct Builder {
   void rotationArcs(const std::vector<Quat>& q, int first, int last) {
     for (int i = first; i < last; ++i) {
       float* s = segment(i);
-      const double angle = std::acos(std::clamp(dot(q[i], q[i + 1]), -1.0, 1.0));
+      const double angle = std::acos(std::clamp(Dot(q[i], q[i + 1]), -1.0, 1.0));
       for (int c = 0; c < 4; ++c) {
         s[c] = float(q[i][c]);
         s[4 + c] = float(q[i + 1][c]);
@@ -183,18 +183,18 @@ struct Builder {
     for (int k = first; k <= last; ++k) {
       double spanPrev, spanNext;
       neighbourSpans(k, first, last, spanPrev, spanNext);
-      const TangentWeights w = tangentWeights(*keys[k], spanPrev, spanNext);
-      const Vec3 after = k < last ? logarithm(multiply(conjugate(q[k]), q[k + 1]))
-                                  : logarithm(multiply(conjugate(q[k - 1]), q[k]));
-      const Vec3 before = k > first ? logarithm(multiply(conjugate(q[k - 1]), q[k])) : after;
+      const TangentWeights w = ComputeTangentWeights(*keys[k], spanPrev, spanNext);
+      const Vec3 after = k < last ? Logarithm(Multiply(Conjugate(q[k]), q[k + 1]))
+                                  : Logarithm(Multiply(Conjugate(q[k - 1]), q[k]));
+      const Vec3 before = k > first ? Logarithm(Multiply(Conjugate(q[k - 1]), q[k])) : after;
       Quat out{0, 0, 0, 0}, in{0, 0, 0, 0};
       for (int c = 0; c < 3; ++c) {
         out[c] = w.outPrev * before[c] + w.outNext * after[c];
         in[c] = w.inPrev * before[c] + w.inNext * after[c];
       }
       // d/du of q exp(u v) at u = 0 is q v: the tangent on the sphere at the key.
-      outgoing[size_t(k - first)] = multiply(q[k], out);
-      incoming[size_t(k - first)] = multiply(q[k], in);
+      outgoing[size_t(k - first)] = Multiply(q[k], out);
+      incoming[size_t(k - first)] = Multiply(q[k], in);
     }
     for (int i = first; i < last; ++i)
       for (int c = 0; c < 4; ++c) {
@@ -230,9 +230,9 @@ struct Builder {
 namespace vio {
 
 // Stores the result form of one rotation: a quaternion, or axis and angle.
-void storeRotation(const VioSplineIndex& index, const double q[4], float* out);
+void StoreRotation(const VioSplineIndex& index, const double q[4], float* out);
 
-void clearSplineIndex(VioSpline* spline) {
+void ClearSplineIndex(VioSpline* spline) {
   VioSplineIndex& index = *spline->index;
   const size_t dim = size_t(spline->dimension);
   index.count = 0;
@@ -245,16 +245,16 @@ void clearSplineIndex(VioSpline* spline) {
   index.before.assign(dim, 0.0f);
   if (index.rotation) {
     const double none[4] = {0, 0, 0, 1};
-    storeRotation(index, none, index.before.data());
+    StoreRotation(index, none, index.before.data());
   }
   index.after = index.before;
   index.result.assign(dim, 0.0f);
   index.prepared = true;
 }
 
-void buildSplineIndex(VioSpline* spline) {
+void BuildSplineIndex(VioSpline* spline) {
   VioSplineIndex& index = *spline->index;
-  clearSplineIndex(spline);
+  ClearSplineIndex(spline);
 
   // The list, put back in time order if times were changed in place. At most one step per
   // live key, so a list made circular by hand cannot hang us.
@@ -301,8 +301,8 @@ void buildSplineIndex(VioSpline* spline) {
       else
         builder.rotationCurve(q, first, last);
     });
-    storeRotation(index, q.front().data(), index.before.data());
-    storeRotation(index, q.back().data(), index.after.data());
+    StoreRotation(index, q.front().data(), index.before.data());
+    StoreRotation(index, q.back().data(), index.after.data());
   } else {
     builder.forEachRun([&](int first, int last) {
       switch (spline->type) {

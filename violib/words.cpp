@@ -18,40 +18,40 @@ struct VioWords {
 
 namespace {
 
-bool isBlank(char c) {
+bool IsBlank(char c) {
   return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
 }
 
 // The next word, consumed; empty at the end of the text.
-std::string_view takeWord(VioWords* words) {
+std::string_view TakeWord(VioWords* words) {
   size_t p = words->position;
-  while (p < words->size && isBlank(words->text[p])) ++p;
+  while (p < words->size && IsBlank(words->text[p])) ++p;
   const size_t start = p;
-  while (p < words->size && !isBlank(words->text[p])) ++p;
+  while (p < words->size && !IsBlank(words->text[p])) ++p;
   words->position = p;
   return {words->text + start, p - start};
 }
 
-void copyOut(std::string_view text, char* buffer, size_t capacity) {
+void CopyOut(std::string_view text, char* buffer, size_t capacity) {
   if (!buffer || capacity == 0) return;
   const size_t n = text.size() < capacity ? text.size() : capacity - 1;
   if (n) std::memcpy(buffer, text.data(), n);  // an empty view may have no data pointer
   buffer[n] = 0;
 }
 
-char lower(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
+char Lower(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
 
-bool equalIgnoringCase(std::string_view a, std::string_view b) {
+bool EqualIgnoringCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i)
-    if (lower(a[i]) != lower(b[i])) return false;
+    if (Lower(a[i]) != Lower(b[i])) return false;
   return true;
 }
 
 }  // namespace
 
 extern "C" VioWords* vio_words_open(const char* text) {
-  if (!text) return vio::fail<VioWords*>(nullptr, "word reader: no text");
+  if (!text) return vio::Fail<VioWords*>(nullptr, "word reader: no text");
   const size_t size = std::strlen(text);
   auto* words = static_cast<VioWords*>(vio_alloc(sizeof(VioWords)));
   if (!words) return nullptr;
@@ -67,17 +67,17 @@ extern "C" VioWords* vio_words_open(const char* text) {
 }
 
 extern "C" int vio_words_next(VioWords* words, char* buffer, size_t capacity) {
-  copyOut({}, buffer, capacity);
+  CopyOut({}, buffer, capacity);
   if (!words) return 0;
-  const std::string_view word = takeWord(words);
+  const std::string_view word = TakeWord(words);
   if (word.empty()) return 0;
-  copyOut(word, buffer, capacity);
+  CopyOut(word, buffer, capacity);
   return 1;
 }
 
 extern "C" int vio_words_int(VioWords* words) {
   if (!words) return 0;
-  std::string_view word = takeWord(words);
+  std::string_view word = TakeWord(words);
   if (!word.empty() && word.front() == '+') word.remove_prefix(1);
   long long value = 0;
   const auto [end, error] = std::from_chars(word.data(), word.data() + word.size(), value);
@@ -93,7 +93,7 @@ extern "C" int vio_words_int(VioWords* words) {
 
 extern "C" float vio_words_float(VioWords* words) {
   if (!words) return 0.0f;
-  std::string_view word = takeWord(words);
+  std::string_view word = TakeWord(words);
   if (!word.empty() && word.front() == '+') word.remove_prefix(1);
   float value = 0.0f;
   const auto [end, error] = std::from_chars(word.data(), word.data() + word.size(), value);
@@ -105,15 +105,15 @@ extern "C" float vio_words_float(VioWords* words) {
 }
 
 extern "C" int vio_words_rest_of_line(VioWords* words, char* buffer, size_t capacity) {
-  copyOut({}, buffer, capacity);
+  CopyOut({}, buffer, capacity);
   if (!words || words->position >= words->size) return 0;
   size_t p = words->position;
   size_t end = p;
   while (end < words->size && words->text[end] != '\n') ++end;
   words->position = end < words->size ? end + 1 : end;
-  while (p < end && isBlank(words->text[p])) ++p;
-  while (end > p && isBlank(words->text[end - 1])) --end;
-  copyOut({words->text + p, end - p}, buffer, capacity);
+  while (p < end && IsBlank(words->text[p])) ++p;
+  while (end > p && IsBlank(words->text[end - 1])) --end;
+  CopyOut({words->text + p, end - p}, buffer, capacity);
   return 1;
 }
 
@@ -121,9 +121,9 @@ extern "C" int vio_keyword_index(const char* word, const char* keywords) {
   if (!word || !*word || !keywords) return 0;
   VioWords list{const_cast<char*>(keywords), std::strlen(keywords), 0};
   int index = 1;
-  for (std::string_view keyword = takeWord(&list); !keyword.empty();
-       keyword = takeWord(&list), ++index) {
-    if (equalIgnoringCase(keyword, word)) return index;
+  for (std::string_view keyword = TakeWord(&list); !keyword.empty();
+       keyword = TakeWord(&list), ++index) {
+    if (EqualIgnoringCase(keyword, word)) return index;
   }
   return 0;
 }

@@ -12,7 +12,7 @@ void PaletteSpline::setKey(float time, const Colour& value) {
 
 namespace {
 // d / (d + neighbour), or 0 where both spacings are 0.
-double weight(double d, double neighbour) {
+double Weight(double d, double neighbour) {
   const double sum = d + neighbour;
   return sum != 0 ? d / sum : 0.0;
 }
@@ -47,8 +47,8 @@ PaletteSpline::Colour PaletteSpline::evaluate(float time) const {
     if (first && last) {
       q = s = p1 - p0;
     } else {
-      if (!first) q = weight(d, spacing(i - 1)) * (p1 - keys_[i - 1].value[c]);
-      if (!last) s = weight(d, spacing(i + 1)) * (keys_[i + 2].value[c] - p0);
+      if (!first) q = Weight(d, spacing(i - 1)) * (p1 - keys_[i - 1].value[c]);
+      if (!last) s = Weight(d, spacing(i + 1)) * (keys_[i + 2].value[c] - p0);
       if (first) q = 1.5 * (p1 - p0) - 0.5 * s;
       if (last) s = 1.5 * (p1 - p0) - 0.5 * q;
     }

@@ -23,7 +23,7 @@
 
 namespace {
 
-VioSpline* randomCurve(int kind, int keys, std::mt19937& rng) {
+VioSpline* RandomCurve(int kind, int keys, std::mt19937& rng) {
   std::uniform_real_distribution<float> value(-1, 1), gap(0.1f, 1.0f);
   VioSpline* s = vio_spline_create(kind, kind == VIO_SPLINE_ROTATION ? 4 : 3);
   float t = 0;
@@ -42,7 +42,7 @@ VioSpline* randomCurve(int kind, int keys, std::mt19937& rng) {
 void Evaluate(benchmark::State& state) {
   const int kind = state.range(0) == 0 ? VIO_SPLINE_CURVE : VIO_SPLINE_ROTATION;
   std::mt19937 rng(1);
-  VioSpline* s = randomCurve(kind, int(state.range(1)), rng);
+  VioSpline* s = RandomCurve(kind, int(state.range(1)), rng);
   const float end = s->first ? [&] {
     const VioSplineKey* k = s->first;
     while (k->next) k = k->next;
@@ -86,7 +86,7 @@ void History(benchmark::State& state) {
   for (int i = 0; i < 200; ++i)
     data += "KEY " + std::to_string(i) + " " + std::to_string(value(rng)) + " " + std::to_string(value(rng)) + " " +
             std::to_string(value(rng)) + " 0 0 0\n";
-  fxtest::EffectHarness e(fxtest::mainfx(), "vectorsplinehistory");
+  fxtest::EffectHarness e(fxtest::Mainfx(), "vectorsplinehistory");
   e.input<int32_t>(0, 1);  // hermite
   e.input<int32_t>(1, 0);
   e.inputText(2, data);

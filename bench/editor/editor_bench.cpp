@@ -41,7 +41,7 @@ struct Setup {
       std::snprintf(key, sizeof key, "KEY %d %d %d %d 0 0 0\n", i, i % 7 - 3, i % 5 - 2, (i * 3) % 11 - 5);
       data += key;
     }
-    harness = std::make_unique<fxtest::EffectHarness>(fxtest::mainfx(), "vectorspline");
+    harness = std::make_unique<fxtest::EffectHarness>(fxtest::Mainfx(), "vectorspline");
     harness->bindDefaults();
     harness->setText("data", data);
     harness->bindContexts();

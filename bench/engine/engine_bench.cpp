@@ -25,7 +25,7 @@ namespace {
 
 // A scope holding `count` idle effects; with `sourced`, each one's input is
 // sourced from the previous one's output.
-std::string writeDocument(int count, bool sourced) {
+std::string WriteDocument(int count, bool sourced) {
   std::string xml = "<demo>\n  <context type=\"scope\">\n";
   for (int i = 0; i < count; ++i) {
     xml += "    <effect type=\"idle\" name=\"e" + std::to_string(i) + "\"";
@@ -41,7 +41,7 @@ std::string writeDocument(int count, bool sourced) {
   return path;
 }
 
-FxePluginSet* plugins() {
+FxePluginSet* Plugins() {
   static FxePluginSet* set = [] {
     FxePluginSet* s = fxe_load_plugins(FX_RECORDER_DIR);
     if (!s) {
@@ -53,8 +53,8 @@ FxePluginSet* plugins() {
   return set;
 }
 
-FxeDocument* loadOrDie(const std::string& path) {
-  FxeDocument* doc = fxe_load_document(path.c_str(), plugins());
+FxeDocument* LoadOrDie(const std::string& path) {
+  FxeDocument* doc = fxe_load_document(path.c_str(), Plugins());
   if (!doc) {
     std::fprintf(stderr, "engine_bench: %s\n", fxe_last_error());
     std::abort();
@@ -64,8 +64,8 @@ FxeDocument* loadOrDie(const std::string& path) {
 
 void Frame(benchmark::State& state) {
   const int count = static_cast<int>(state.range(0));
-  const std::string path = writeDocument(count, state.range(1) != 0);
-  FxeDocument* doc = loadOrDie(path);
+  const std::string path = WriteDocument(count, state.range(1) != 0);
+  FxeDocument* doc = LoadOrDie(path);
   for (auto _ : state) {
     fxe_advance(doc, 1.0f / 60.0f);
     fxe_draw(doc);
@@ -79,10 +79,10 @@ void Frame(benchmark::State& state) {
 BENCHMARK(Frame)->Args({10000, 1})->Args({10000, 0})->Args({100, 1})->Unit(benchmark::kMicrosecond);
 
 void Load(benchmark::State& state) {
-  const std::string path = writeDocument(static_cast<int>(state.range(0)), true);
+  const std::string path = WriteDocument(static_cast<int>(state.range(0)), true);
   for (auto _ : state) {
     const auto begin = std::chrono::steady_clock::now();
-    FxeDocument* doc = loadOrDie(path);
+    FxeDocument* doc = LoadOrDie(path);
     const auto end = std::chrono::steady_clock::now();
     state.SetIterationTime(std::chrono::duration<double>(end - begin).count());
     fxe_unload_document(doc);
@@ -107,7 +107,7 @@ void LoadClocks(benchmark::State& state) {
   std::ofstream(path) << xml;
   for (auto _ : state) {
     const auto begin = std::chrono::steady_clock::now();
-    FxeDocument* doc = loadOrDie(path);
+    FxeDocument* doc = LoadOrDie(path);
     const auto end = std::chrono::steady_clock::now();
     state.SetIterationTime(std::chrono::duration<double>(end - begin).count());
     fxe_unload_document(doc);

@@ -44,13 +44,13 @@ struct ZoomSetup {
   }
 };
 
-const ZoomSetup& zoomSetup() {
+const ZoomSetup& SharedZoomSetup() {
   static const ZoomSetup setup;
   return setup;
 }
 
 void MandelzoomFrame(benchmark::State& state) {
-  const ZoomSetup& s = zoomSetup();
+  const ZoomSetup& s = SharedZoomSetup();
   std::vector<int32_t> ring = s.ring;
   std::vector<zoom::GridVertex> vertices;
   int frame = 0;
@@ -66,7 +66,7 @@ void MandelzoomFrame(benchmark::State& state) {
 BENCHMARK(MandelzoomFrame)->Name("Mandelzoom/Frame")->Unit(benchmark::kMicrosecond);
 
 // The yardstick: the escape-time loop as one would first write it.
-int32_t plainEscape(double cre, double cim, int32_t maxIter) {
+int32_t PlainEscape(double cre, double cim, int32_t maxIter) {
   double a = 0, b = 0;
   int32_t k = 0;
   while (k < maxIter && a * a + b * b <= 4.0) {
@@ -79,13 +79,13 @@ int32_t plainEscape(double cre, double cim, int32_t maxIter) {
 }
 
 void MandelzoomScalarLoop(benchmark::State& state) {
-  const ZoomSetup& s = zoomSetup();
+  const ZoomSetup& s = SharedZoomSetup();
   int32_t counts[zoom::kColumns];
   int frame = 0;
   for (auto _ : state) {
     const double r = s.radii[size_t(frame)];
     for (int j = 0; j < zoom::kColumns; ++j)
-      counts[j] = plainEscape(zoom::kCentreRe + r * s.cosine[size_t(j)],
+      counts[j] = PlainEscape(zoom::kCentreRe + r * s.cosine[size_t(j)],
                               zoom::kCentreIm + r * s.cosine[size_t(zoom::kColumns / 4 + j)], kLevel);
     benchmark::DoNotOptimize(counts);
     frame = (frame + 1) % kFrames;
@@ -94,18 +94,18 @@ void MandelzoomScalarLoop(benchmark::State& state) {
 BENCHMARK(MandelzoomScalarLoop)->Name("Mandelzoom/ScalarLoop")->Unit(benchmark::kMicrosecond);
 
 void MandelzoomCircle(benchmark::State& state) {
-  const ZoomSetup& s = zoomSetup();
+  const ZoomSetup& s = SharedZoomSetup();
   // The lanes must give the yardstick's counts, or the comparison means nothing.
   std::vector<int32_t> ring(zoom::kRingSize);
   for (int f = 0; f < kFrames; f += 37) {
     const double r = s.radii[size_t(f)];
     zoom::ComputeCircle(ring.data(), 0, zoom::kCentreRe, zoom::kCentreIm, r, s.cosine.data(), kLevel);
     for (int j = 0; j + 1 < zoom::kColumns; ++j) {
-      const int32_t plain = plainEscape(zoom::kCentreRe + r * s.cosine[size_t(j)],
+      const int32_t plain = PlainEscape(zoom::kCentreRe + r * s.cosine[size_t(j)],
                                         zoom::kCentreIm + r * s.cosine[size_t(zoom::kColumns / 4 + j)], kLevel);
       // Entry j holds its own count, or (after the neighbour rule) that of j + 1.
       if (plain < kLevel && ring[size_t(j)] != plain) {
-        const int32_t next = plainEscape(zoom::kCentreRe + r * s.cosine[size_t(j + 1)],
+        const int32_t next = PlainEscape(zoom::kCentreRe + r * s.cosine[size_t(j + 1)],
                                          zoom::kCentreIm + r * s.cosine[size_t(zoom::kColumns / 4 + j + 1)], kLevel);
         if (ring[size_t(j)] != next) {
           state.SkipWithError("lane counts differ from the plain loop");
@@ -132,7 +132,7 @@ class LastRing final : public turtle::SegmentSink {
   float sum = 0;
 };
 
-std::string repeat(const std::string& s, int n) {
+std::string Repeat(const std::string& s, int n) {
   std::string out;
   for (int i = 0; i < n; ++i) out += s + " ";
   return out;
@@ -142,10 +142,10 @@ void ExtrudekleggGenerate(benchmark::State& state) {
   turtle::CommandLists lists;
   // 10 x 10 x 10 branches of 100 steps each.
   turtle::ParseCommands("call 1", lists[0]);
-  turtle::ParseCommands(repeat("[ rot 0 0 1 0 call 2 ]", 10).c_str(), lists[1]);
-  turtle::ParseCommands(repeat("[ rot 1 1 0 0 call 3 ]", 10).c_str(), lists[2]);
-  turtle::ParseCommands(repeat("[ rot 2 0 1 1 call 4 ]", 10).c_str(), lists[3]);
-  turtle::ParseCommands(("width 4 len 5 " + repeat("rot 3 1 0 0 draw", 100)).c_str(), lists[4]);
+  turtle::ParseCommands(Repeat("[ rot 0 0 1 0 call 2 ]", 10).c_str(), lists[1]);
+  turtle::ParseCommands(Repeat("[ rot 1 1 0 0 call 3 ]", 10).c_str(), lists[2]);
+  turtle::ParseCommands(Repeat("[ rot 2 0 1 1 call 4 ]", 10).c_str(), lists[3]);
+  turtle::ParseCommands(("width 4 len 5 " + Repeat("rot 3 1 0 0 draw", 100)).c_str(), lists[4]);
   const std::array<float, turtle::kVariables> variables = {36, 20, 15, 2, 0.05f, 0.1f, 0, 0};
   turtle::Turtle t;
   LastRing sink;

@@ -52,49 +52,49 @@ const Formula kFormulas[] = {
 
 double mt = 1.25, ma = 0.5, mb = 2, mc = -3, md = 0.75;
 
-int32_t iv(double x) {
+int32_t Iv(double x) {
   float f = static_cast<float>(x);
   if (!(std::fabs(f) < 9223372036854775808.0f)) return 0;
   return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(static_cast<int64_t>(f))));
 }
-double muMod(double a, double b) {
-  int32_t y = iv(b);
-  return (y == 0 || y == -1) ? 0 : iv(a) % y;
+double MuMod(double a, double b) {
+  int32_t y = Iv(b);
+  return (y == 0 || y == -1) ? 0 : Iv(a) % y;
 }
-double muShl(double a, double b) {
-  return static_cast<int32_t>(static_cast<uint32_t>(iv(a)) << (iv(b) & 31));
+double MuShl(double a, double b) {
+  return static_cast<int32_t>(static_cast<uint32_t>(Iv(a)) << (Iv(b) & 31));
 }
-double muShr(double a, double b) { return iv(a) >> (iv(b) & 31); }
-double muAnd(double a, double b) { return iv(a) & iv(b); }
-double muOr(double a, double b) { return iv(a) | iv(b); }
-double muXor(double a, double b) { return iv(a) ^ iv(b); }
-double muNot(double a) { return ~iv(a); }
-double muLogicalNot(double a) { return iv(a) == 0 ? 1 : 0; }
-double muAtan2(double y, double x) { return std::atan2(y, x); }
-double muFloor(double x) { return std::floor(x); }
-double muRand(double x) { return formula::NextRandom() * x * 3.0518509e-05; }
+double MuShr(double a, double b) { return Iv(a) >> (Iv(b) & 31); }
+double MuAnd(double a, double b) { return Iv(a) & Iv(b); }
+double MuOr(double a, double b) { return Iv(a) | Iv(b); }
+double MuXor(double a, double b) { return Iv(a) ^ Iv(b); }
+double MuNot(double a) { return ~Iv(a); }
+double MuLogicalNot(double a) { return Iv(a) == 0 ? 1 : 0; }
+double MuAtan2(double y, double x) { return std::atan2(y, x); }
+double MuFloor(double x) { return std::floor(x); }
+double MuRand(double x) { return formula::NextRandom() * x * 3.0518509e-05; }
 
-void setUp(mu::Parser& p, const std::string& text) {
+void SetUpParser(mu::Parser& p, const std::string& text) {
   p.DefineVar("t", &mt);
   p.DefineVar("a", &ma);
   p.DefineVar("b", &mb);
   p.DefineVar("c", &mc);
   p.DefineVar("d", &md);
-  p.DefineFun("mod", muMod);
-  p.DefineFun("shl", muShl);
-  p.DefineFun("shr", muShr);
-  p.DefineFun("band", muAnd);
-  p.DefineFun("bor", muOr);
-  p.DefineFun("bxor", muXor);
-  p.DefineFun("atan2", muAtan2);
-  p.DefineFun("floor", muFloor);
-  p.DefineFun("rand", muRand, false);  // draws: never folded
-  p.DefineInfixOprt("~", muNot);
-  p.DefineInfixOprt("!", muLogicalNot);
+  p.DefineFun("mod", MuMod);
+  p.DefineFun("shl", MuShl);
+  p.DefineFun("shr", MuShr);
+  p.DefineFun("band", MuAnd);
+  p.DefineFun("bor", MuOr);
+  p.DefineFun("bxor", MuXor);
+  p.DefineFun("atan2", MuAtan2);
+  p.DefineFun("floor", MuFloor);
+  p.DefineFun("rand", MuRand, false);  // draws: never folded
+  p.DefineInfixOprt("~", MuNot);
+  p.DefineInfixOprt("!", MuLogicalNot);
   p.SetExpr(text);
 }
 
-void setOurVariables() {
+void SetOurVariables() {
   formula::EffectVariableTable& v = formula::EffectVariables();
   v.t = 1.25f;
   v.a = 0.5f;
@@ -105,16 +105,16 @@ void setOurVariables() {
 
 // --- Repeated evaluation ----------------------------------------------------
 
-void ours(benchmark::State& state, const Formula* f) {
-  setOurVariables();
+void Ours(benchmark::State& state, const Formula* f) {
+  SetOurVariables();
   const std::string text = f->ours;
   for (auto _ : state)
     benchmark::DoNotOptimize(formula::EvaluateExpression(text.c_str(), formula::EffectNameResolver));
 }
 
-void muparser(benchmark::State& state, const Formula* f) {
+void Muparser(benchmark::State& state, const Formula* f) {
   mu::Parser p;
-  setUp(p, f->muparser);
+  SetUpParser(p, f->muparser);
   p.Eval();
   for (auto _ : state) benchmark::DoNotOptimize(p.Eval());
 }
@@ -124,7 +124,7 @@ void muparser(benchmark::State& state, const Formula* f) {
 constexpr int kFreshTexts = 100000;  // far more than the cache keeps
 
 // "sin(t*1.5)+cos(a*2.25)*0.5-b/3+c%7+NNNNN": 40 characters, all distinct.
-const std::vector<std::string>& freshTexts(bool forMuparser) {
+const std::vector<std::string>& FreshTexts(bool forMuparser) {
   static std::vector<std::string> ours, mu;
   std::vector<std::string>& list = forMuparser ? mu : ours;
   if (list.empty()) {
@@ -140,9 +140,9 @@ const std::vector<std::string>& freshTexts(bool forMuparser) {
   return list;
 }
 
-void oursFirst(benchmark::State& state) {
-  setOurVariables();
-  const std::vector<std::string>& texts = freshTexts(false);
+void OursFirst(benchmark::State& state) {
+  SetOurVariables();
+  const std::vector<std::string>& texts = FreshTexts(false);
   formula::ClearCache();
   size_t i = 0;
   for (auto _ : state) {
@@ -157,10 +157,10 @@ void oursFirst(benchmark::State& state) {
   }
 }
 
-void muparserFirst(benchmark::State& state) {
-  const std::vector<std::string>& texts = freshTexts(true);
+void MuparserFirst(benchmark::State& state) {
+  const std::vector<std::string>& texts = FreshTexts(true);
   mu::Parser p;
-  setUp(p, texts[0]);
+  SetUpParser(p, texts[0]);
   size_t i = 0;
   for (auto _ : state) {
     p.SetExpr(texts[i++ % texts.size()]);
@@ -180,7 +180,7 @@ struct Pair {
 };
 
 template <typename A, typename B>
-Pair paired(A&& runOurs, B&& runMuparser, int perChunk, int rounds) {
+Pair Paired(A&& runOurs, B&& runMuparser, int perChunk, int rounds) {
   using Clock = std::chrono::steady_clock;
   Pair best{1e30, 1e30};
   auto chunk = [&](auto&& body) {
@@ -203,19 +203,19 @@ Pair paired(A&& runOurs, B&& runMuparser, int perChunk, int rounds) {
   return best;
 }
 
-void pairedSummary() {
+void PairedSummary() {
   std::printf("\nPaired: alternating chunks, fastest chunk of each, ns per evaluation\n");
   std::printf("%-22s %14s %16s %10s\n", "formula", "ours", "muParser", "ratio");
   auto line = [](const char* name, Pair p) {
     std::printf("%-22s %14.1f %16.1f %10.2f\n", name, p.ours, p.muparser, p.muparser / p.ours);
   };
-  setOurVariables();
+  SetOurVariables();
   for (const Formula& f : kFormulas) {
     const std::string text = f.ours;
     mu::Parser p;
-    setUp(p, f.muparser);
+    SetUpParser(p, f.muparser);
     p.Eval();
-    Pair r = paired(
+    Pair r = Paired(
         [&] {
           benchmark::DoNotOptimize(
               formula::EvaluateExpression(text.c_str(), formula::EffectNameResolver));
@@ -223,13 +223,13 @@ void pairedSummary() {
         [&] { benchmark::DoNotOptimize(p.Eval()); }, 20000, 60);
     line(f.name, r);
   }
-  const std::vector<std::string>& oursTexts = freshTexts(false);
-  const std::vector<std::string>& muTexts = freshTexts(true);
+  const std::vector<std::string>& oursTexts = FreshTexts(false);
+  const std::vector<std::string>& muTexts = FreshTexts(true);
   mu::Parser p;
-  setUp(p, muTexts[0]);
+  SetUpParser(p, muTexts[0]);
   formula::ClearCache();
   size_t i = 0, j = 0;
-  Pair first = paired(
+  Pair first = Paired(
       [&] {
         if (i == oursTexts.size()) i = 0;  // long since flushed from the cache
         benchmark::DoNotOptimize(
@@ -244,15 +244,15 @@ void pairedSummary() {
   std::printf("ratio = muParser / ours; above 1 means ours is faster\n");
 }
 
-void printValues() {
-  setOurVariables();
+void PrintValues() {
+  SetOurVariables();
   std::printf("%-10s %16s %16s\n", "formula", "ours", "muParser");
   for (const Formula& f : kFormulas) {
     formula::SetRandomState(1);
     float o = formula::EvaluateExpression(f.ours, formula::EffectNameResolver);
     formula::SetRandomState(1);
     mu::Parser p;
-    setUp(p, f.muparser);
+    SetUpParser(p, f.muparser);
     double m = p.Eval();
     std::printf("%-10s %16.9g %16.9g\n", f.name, o, m);
   }
@@ -262,16 +262,16 @@ void printValues() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  printValues();
+  PrintValues();
   for (const Formula& f : kFormulas) {
-    benchmark::RegisterBenchmark((std::string("ours/") + f.name).c_str(), ours, &f);
-    benchmark::RegisterBenchmark((std::string("muparser/") + f.name).c_str(), muparser, &f);
+    benchmark::RegisterBenchmark((std::string("ours/") + f.name).c_str(), Ours, &f);
+    benchmark::RegisterBenchmark((std::string("muparser/") + f.name).c_str(), Muparser, &f);
   }
-  benchmark::RegisterBenchmark("ours/first_evaluation_40", oursFirst);
-  benchmark::RegisterBenchmark("muparser/first_evaluation_40", muparserFirst);
+  benchmark::RegisterBenchmark("ours/first_evaluation_40", OursFirst);
+  benchmark::RegisterBenchmark("muparser/first_evaluation_40", MuparserFirst);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  pairedSummary();
+  PairedSummary();
   return 0;
 }

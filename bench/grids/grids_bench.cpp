@@ -22,14 +22,14 @@ struct Generator {
   EffectHarness e;
   FxFloatGrid*& grid;
   explicit Generator(const char* type)
-      : e(fxtest::mainfx(), type), grid(e.get<FxFloatGrid*>("grid")) {
+      : e(fxtest::Mainfx(), type), grid(e.get<FxFloatGrid*>("grid")) {
     e.bindDefaults();
     e.set<int32_t>("segment", kNodes);
     e.set<int32_t>("column", kNodes);
   }
 };
 
-void renderFrames(benchmark::State& state, EffectHarness& e) {
+void RenderFrames(benchmark::State& state, EffectHarness& e) {
   float t = 0;
   for (auto _ : state) {
     e.render(t);
@@ -40,14 +40,14 @@ void renderFrames(benchmark::State& state, EffectHarness& e) {
 void BM_GridClassic(benchmark::State& state) {
   Generator g("gridclassic");
   g.e.init();
-  renderFrames(state, g.e);
+  RenderFrames(state, g.e);
 }
 BENCHMARK(BM_GridClassic);
 
 void BM_GridTwirl(benchmark::State& state) {
   Generator g("gridtwirl");
   g.e.init();
-  renderFrames(state, g.e);
+  RenderFrames(state, g.e);
 }
 BENCHMARK(BM_GridTwirl);
 
@@ -57,7 +57,7 @@ void BM_GridCustom(benchmark::State& state) {
   g.e.setText("xdist", "col/numcol+sin(t)*.1");
   g.e.setText("ydist", "sin(row*.3+t)*.2+.5");
   g.e.init();
-  renderFrames(state, g.e);
+  RenderFrames(state, g.e);
 }
 BENCHMARK(BM_GridCustom);
 
@@ -65,7 +65,7 @@ void BM_GridRaycast(benchmark::State& state) {
   Generator g("gridraycast");
   g.e.set<FxVector>("rotation", {0.3f, 0.2f, 0.1f});
   g.e.init();
-  renderFrames(state, g.e);
+  RenderFrames(state, g.e);
 }
 BENCHMARK(BM_GridRaycast);
 
@@ -75,14 +75,14 @@ void BM_GridBlend(benchmark::State& state) {
   b.e.init();
   a.e.render(0);
   b.e.render(0);
-  EffectHarness blend(fxtest::mainfx(), "gridblend");
+  EffectHarness blend(fxtest::Mainfx(), "gridblend");
   blend.bindDefaults();
   blend.set<FxFloatGrid*>("grid_a", a.grid);
   blend.set<FxFloatGrid*>("grid_b", b.grid);
   blend.set<float>("blend", 0.3f);
   blend.get<FxFloatGrid*>("output");
   blend.init();
-  renderFrames(state, blend);
+  RenderFrames(state, blend);
 }
 BENCHMARK(BM_GridBlend);
 
@@ -98,20 +98,20 @@ void BM_DrawGrid(benchmark::State& state) {
   Generator g("gridraycast");
   g.e.init();
   g.e.render(0);
-  EffectHarness draw(fxtest::mainfx(), "drawgrid");
+  EffectHarness draw(fxtest::Mainfx(), "drawgrid");
   draw.bindDefaults();
   draw.set<FxFloatGrid*>("grid", g.grid);
   draw.bindContexts();
   draw.init();
   draw.render(0);
   glFinish();
-  const uint64_t before = fxbench::allocationCount();
+  const uint64_t before = fxbench::AllocationCount();
   for (auto _ : state) {
     glClear(GL_COLOR_BUFFER_BIT);
     draw.render(0);
     glFinish();
   }
-  state.counters["allocations_per_frame"] = double(fxbench::allocationCount() - before) / double(state.iterations());
+  state.counters["allocations_per_frame"] = double(fxbench::AllocationCount() - before) / double(state.iterations());
 }
 // Mesa renders on threads of its own: the frame's cost is its wall time.
 BENCHMARK(BM_DrawGrid)->Unit(benchmark::kMillisecond)->UseRealTime();

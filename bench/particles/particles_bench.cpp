@@ -18,7 +18,7 @@ using fxtest::EffectHarness;
 constexpr int32_t kParticles = 100000;
 
 struct Fountain {
-  EffectHarness e{fxtest::mainfx(), "particles"};
+  EffectHarness e{fxtest::Mainfx(), "particles"};
   FxArray*& positions = e.get<FxArray*>("particles");
   FxArray*& weights = e.get<FxArray*>("weights");
   float t = 0;
@@ -42,9 +42,9 @@ struct Fountain {
 
 void BM_ParticlesFrame(benchmark::State& state) {
   Fountain f;
-  const uint64_t before = fxbench::allocationCount();
+  const uint64_t before = fxbench::AllocationCount();
   for (auto _ : state) f.frame();
-  state.counters["allocations_per_frame"] = double(fxbench::allocationCount() - before) / double(state.iterations());
+  state.counters["allocations_per_frame"] = double(fxbench::AllocationCount() - before) / double(state.iterations());
   state.counters["published"] = f.positions->count;
 }
 BENCHMARK(BM_ParticlesFrame)->Unit(benchmark::kMicrosecond);
@@ -57,7 +57,7 @@ void BM_SpritesOfParticles(benchmark::State& state) {
     return;
   }
   Fountain f;
-  EffectHarness sprites(fxtest::mainfx(), "sprites");
+  EffectHarness sprites(fxtest::Mainfx(), "sprites");
   sprites.bindDefaults();
   sprites.set<FxArray*>("positions", f.positions);
   sprites.set<FxArray*>("weights", f.weights);

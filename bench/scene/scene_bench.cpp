@@ -224,7 +224,7 @@ fxtest::GLContext* SceneWindow() {
 
 // A q3dscene on the static scene, loaded (its lists compiled) in the offscreen window.
 struct StaticSceneEffect {
-  StaticSceneEffect() : effect(fxtest::mainfx(), "q3dscene") {
+  StaticSceneEffect() : effect(fxtest::Mainfx(), "q3dscene") {
     if (!SceneWindow()->ok()) {
       error = SceneWindow()->error();
       return;
@@ -307,8 +307,8 @@ void RunChain(benchmark::State& state, bool draw) {
   glLoadIdentity();
   glOrtho(-2, 2, -2, 2, -4, 4);
   glMatrixMode(GL_MODELVIEW);
-  fxtest::EffectHarness sphere(fxtest::mainfx(), "sphere"), warp(fxtest::mainfx(), "polardistort"),
-      dent(fxtest::mainfx(), "geompulse"), drawer(fxtest::mainfx(), "geomdraw");
+  fxtest::EffectHarness sphere(fxtest::Mainfx(), "sphere"), warp(fxtest::Mainfx(), "polardistort"),
+      dent(fxtest::Mainfx(), "geompulse"), drawer(fxtest::Mainfx(), "geomdraw");
   sphere.bindDefaults();
   sphere.set<int32_t>("slices", kSlices);
   sphere.set<int32_t>("stacks", kStacks);

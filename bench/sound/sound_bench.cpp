@@ -35,7 +35,7 @@ struct Files {
     }
     std::vector<uint8_t> bytes;
     std::string error;
-    soundtrack::encodeMp3(pcm.data(), frames, 2, 44100, 192, bytes, error);
+    soundtrack::EncodeMp3(pcm.data(), frames, 2, 44100, 192, bytes, error);
     std::FILE* f = std::fopen(mp3.c_str(), "wb");
     std::fwrite(bytes.data(), 1, bytes.size(), f);
     std::fclose(f);
@@ -46,15 +46,15 @@ struct Files {
   }
 };
 
-const Files& files() {
+const Files& SharedFiles() {
   static Files f;
   return f;
 }
 
 void BM_MixTwoStreams(benchmark::State& state) {
   fxs_set_output(FXS_OUTPUT_NONE);
-  FxsStream* a = fxs_stream_open(files().mp3.c_str());
-  FxsStream* b = fxs_stream_open(files().wav.c_str());
+  FxsStream* a = fxs_stream_open(SharedFiles().mp3.c_str());
+  FxsStream* b = fxs_stream_open(SharedFiles().wav.c_str());
   fxs_channel_set_volume(fxs_stream_play(a), 200);
   fxs_channel_set_volume(fxs_stream_play(b), 120);
   std::vector<int16_t> out(2 * 1024);

@@ -9,7 +9,7 @@ std::atomic<uint64_t> allocations{0};
 }
 
 namespace fxbench {
-uint64_t allocationCount() { return allocations.load(); }
+uint64_t AllocationCount() { return allocations.load(); }
 }  // namespace fxbench
 
 void* operator new(std::size_t n) {

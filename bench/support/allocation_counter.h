@@ -10,7 +10,7 @@
 namespace fxbench {
 
 // The number of operator new calls since the program started.
-uint64_t allocationCount();
+uint64_t AllocationCount();
 
 }  // namespace fxbench
 #endif

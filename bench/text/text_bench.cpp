@@ -74,7 +74,7 @@ BENCHMARK(BuildPrintableGlyphs)->ArgName("lists")->Arg(0)->Arg(1)->Unit(benchmar
 
 void DrawLine100(benchmark::State& state) {
   Context();
-  fxtest::EffectHarness e(fxtest::mainfx(), "text");
+  fxtest::EffectHarness e(fxtest::Mainfx(), "text");
   if (!e.created()) std::abort();
   // A sentence repeated (the usual mix), or 100 times 'l' (one rectangle each).
   const char* pattern = state.range(0) ? "The quick brown fox jumps over the lazy dog. " : "l";

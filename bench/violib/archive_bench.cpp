@@ -31,7 +31,7 @@ namespace {
 
 constexpr size_t kBig = 16u << 20;
 
-std::string demoData() {
+std::string DemoData() {
   std::string out;
   out.reserve(kBig);
   // Mesh: position and normal of each vertex of a 512 x 512 torus (8 MiB of floats... close to).
@@ -72,7 +72,7 @@ struct Fixture {
   Fixture() {
     dir = fs::temp_directory_path() / ("violib_bench_" + std::to_string(getpid()));
     fs::create_directories(dir / "small");
-    const std::string data = demoData();
+    const std::string data = DemoData();
     unpackedSize = data.size();
     plainPath = (dir / "big.bin").string();
     std::ofstream(plainPath, std::ios::binary).write(data.data(), std::streamsize(data.size()));
@@ -98,7 +98,7 @@ struct Fixture {
 
   static void pack(const std::string& out, const std::vector<kvarn::PackSource>& sources) {
     std::string error;
-    if (!kvarn::writeArchive(out, sources, kvarn::kDefaultLevel, error)) {
+    if (!kvarn::WriteArchive(out, sources, kvarn::kDefaultLevel, error)) {
       std::cerr << error << "\n";
       std::exit(1);
     }
@@ -106,7 +106,7 @@ struct Fixture {
   static std::string entryFrame(const std::string& archive) {
     std::vector<kvarn::Entry> entries;
     std::string error;
-    kvarn::readDirectory(archive, entries, error);
+    kvarn::ReadDirectory(archive, entries, error);
     std::ifstream in(archive, std::ios::binary);
     std::string frame(entries.at(0).packedSize, '\0');
     in.seekg(entries[0].offset);
@@ -115,12 +115,12 @@ struct Fixture {
   }
 };
 
-Fixture& fixture() {
+Fixture& SharedFixture() {
   static Fixture f;
   return f;
 }
 
-void useArchive(const std::string& path) {
+void UseArchive(const std::string& path) {
   static bool registered = false;
   if (!registered) {
     vio_register_driver(kvarn_driver());
@@ -136,7 +136,7 @@ void useArchive(const std::string& path) {
   }
 }
 
-void readWhole(benchmark::State& state, const char* path) {
+void ReadWhole(benchmark::State& state, const char* path) {
   std::vector<char> buffer(kBig);
   for (auto _ : state) {
     VioFile* f = vio_open(path, "rb");
@@ -153,14 +153,14 @@ void readWhole(benchmark::State& state, const char* path) {
 }
 
 void BM_ArchiveEntry16MiB(benchmark::State& state) {
-  useArchive(fixture().bigArchive);
-  readWhole(state, "data/big.bin");
+  UseArchive(SharedFixture().bigArchive);
+  ReadWhole(state, "data/big.bin");
 }
 
-void BM_PlainFile16MiB(benchmark::State& state) { readWhole(state, fixture().plainPath.c_str()); }
+void BM_PlainFile16MiB(benchmark::State& state) { ReadWhole(state, SharedFixture().plainPath.c_str()); }
 
 void BM_DecompressOnly16MiB(benchmark::State& state) {
-  const Fixture& f = fixture();
+  const Fixture& f = SharedFixture();
   for (auto _ : state) {
     VioPackedBlock block{int32_t(f.packed.size()), int32_t(f.unpackedSize), 0, f.packed.data(), nullptr};
     if (!vio_decompress(&block)) state.SkipWithError(vio_error());
@@ -172,7 +172,7 @@ void BM_DecompressOnly16MiB(benchmark::State& state) {
 
 void BM_SmallEntryOpen(benchmark::State& state) {
   const int entries = int(state.range(0));
-  useArchive(entries == 100 ? fixture().archive100 : fixture().archive10000);
+  UseArchive(entries == 100 ? SharedFixture().archive100 : SharedFixture().archive10000);
   char buffer[128];
   uint64_t i = 0;
   for (auto _ : state) {
@@ -199,7 +199,7 @@ BENCHMARK(BM_SmallEntryOpen)->Arg(100)->Arg(10000)->Unit(benchmark::kMicrosecond
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  fixture();  // build the data before anything is timed
+  SharedFixture();  // build the data before anything is timed
   std::fflush(stdout);
   if (!std::freopen("/dev/null", "w", stdout)) return 1;
   benchmark::ConsoleReporter reporter;

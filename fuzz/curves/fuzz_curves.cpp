@@ -14,20 +14,20 @@
 
 namespace {
 
-void check(bool ok, const char* what) {
+void Check(bool ok, const char* what) {
   if (!ok) {
     std::fprintf(stderr, "fuzz_curves: %s\n", what);
     std::abort();
   }
 }
 
-void probe(VioSpline* s, float around) {
+void Probe(VioSpline* s, float around) {
   const float times[] = {around - 1, around, around + 0.5f, around + 1e6f, -1e30f, NAN, INFINITY};
   for (float t : times) {
     const float* v = vio_spline_evaluate(s, t);
-    check(v != nullptr, "evaluate returned null");
+    Check(v != nullptr, "evaluate returned null");
     if (s->kind == VIO_SPLINE_ROTATION && std::isfinite(v[0] + v[1] + v[2] + v[3]))
-      check(std::fabs(v[0] * v[0] + v[1] * v[1] + v[2] * v[2] + v[3] * v[3] - 1) < 1e-3f, "rotation not unit");
+      Check(std::fabs(v[0] * v[0] + v[1] * v[1] + v[2] * v[2] + v[3] * v[3] - 1) < 1e-3f, "rotation not unit");
   }
 }
 
@@ -44,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   VioSpline* s = vio_spline_create(rotation ? VIO_SPLINE_ROTATION : VIO_SPLINE_CURVE, dimension);
   s->type = 1 + (control >> 2) % 3;
   const float largest = curves::ReadKeyText(text.c_str(), s, (control & 0x20) ? 2.0f : 1.0f, false);
-  probe(s, largest);
+  Probe(s, largest);
   const float looped = curves::MapLoopTime(largest * 3 + 1, (control >> 6) % 3, 0, largest);
   vio_spline_evaluate(s, looped);
 
@@ -52,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string written = curves::WriteKeyText(s);
   VioSpline* back = vio_spline_create(s->kind, dimension);
   curves::ReadKeyText(written.c_str(), back, 1, false);
-  check(curves::WriteKeyText(back) == written, "written form does not read back");
+  Check(curves::WriteKeyText(back) == written, "written form does not read back");
   vio_spline_release(back);
   vio_spline_release(s);
 

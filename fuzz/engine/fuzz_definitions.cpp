@@ -13,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   fxe::Catalogue catalogue;
   std::string error;
-  if (!fxe::readDefinitions(text, 0, catalogue, error)) {
+  if (!fxe::ReadDefinitions(text, 0, catalogue, error)) {
     if (error.rfind("line ", 0) != 0 || error.find('\n') != std::string::npos) std::abort();
     if (!catalogue.types.empty() || !catalogue.byName.empty()) std::abort();
     return 0;
@@ -36,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   if (!catalogue.types.empty()) {
     const size_t before = catalogue.types.size();
-    if (fxe::readDefinitions(text, 1, catalogue, error)) std::abort();
+    if (fxe::ReadDefinitions(text, 1, catalogue, error)) std::abort();
     if (error.find("is already declared") == std::string::npos || catalogue.types.size() != before) std::abort();
   }
   return 0;

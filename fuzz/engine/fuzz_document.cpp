@@ -13,11 +13,11 @@ extern const char fxDefinitionDocument[];
 
 namespace {
 
-const fxe::Catalogue& catalogue() {
+const fxe::Catalogue& SharedCatalogue() {
   static const fxe::Catalogue* cat = [] {
     auto* c = new fxe::Catalogue;
     std::string error;
-    if (!fxe::readDefinitions(fxDefinitionDocument, 0, *c, error)) std::abort();
+    if (!fxe::ReadDefinitions(fxDefinitionDocument, 0, *c, error)) std::abort();
     return c;
   }();
   return *cat;
@@ -29,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fxe::DocumentPlan plan;
   std::string error;
   const std::string_view text(reinterpret_cast<const char*>(data), size);
-  if (!fxe::planDocument("fuzz.qap", text, catalogue(), plan, error)) {
+  if (!fxe::PlanDocument("fuzz.qap", text, SharedCatalogue(), plan, error)) {
     if (error.rfind("fuzz.qap:", 0) != 0) std::abort();  // every message names the document
     return 0;
   }

@@ -33,7 +33,7 @@ class Checksum final : public turtle::SegmentSink {
   uint64_t sum = 14695981039346656037ull;
 };
 
-void require(bool condition, const char* what) {
+void Require(bool condition, const char* what) {
   if (condition) return;
   std::fprintf(stderr, "fuzz_extrafx_turtle: %s\n", what);
   std::abort();
@@ -55,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (int i = 0; i < turtle::kLists; ++i) {
     turtle::ParseCommands(fields[size_t(i) + 1].c_str(), lists[size_t(i)]);
     for (const turtle::Command& c : lists[size_t(i)])
-      require(c.code >= turtle::kNothing && c.code <= turtle::kMul, "a command code out of range");
+      Require(c.code >= turtle::kNothing && c.code <= turtle::kMul, "a command code out of range");
   }
 
   const turtle::Limits limits{200'000, 20'000, 1'000};
@@ -64,10 +64,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Checksum a, b;
   const turtle::RunReport ra = first.run(lists, variables, rec, a, limits);
   const turtle::RunReport rb = second.run(lists, variables, rec, b, limits);
-  require(ra.commands <= limits.commands && ra.segments <= limits.segments, "a run beyond its limits");
-  require(ra.segments == a.count, "a report that does not match the segments handed out");
-  require(rec > 0 || a.count == 0, "segments at a depth of 0 or less");
-  require(ra.commands == rb.commands && ra.segments == rb.segments && a.sum == b.sum,
+  Require(ra.commands <= limits.commands && ra.segments <= limits.segments, "a run beyond its limits");
+  Require(ra.segments == a.count, "a report that does not match the segments handed out");
+  Require(rec > 0 || a.count == 0, "segments at a depth of 0 or less");
+  Require(ra.commands == rb.commands && ra.segments == rb.segments && a.sum == b.sum,
           "two runs of the same input that differ");
   return 0;
 }

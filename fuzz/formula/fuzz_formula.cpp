@@ -25,10 +25,10 @@
 
 namespace {
 
-float forwardToEffect(const char* name, int count, const float* args) {
+float ForwardToEffect(const char* name, int count, const float* args) {
   return formula::EffectNameResolver(name, count, args);
 }
-float forwardToGrid(const char* name, int count, const float* args) {
+float ForwardToGrid(const char* name, int count, const float* args) {
   return formula::GridNameResolver(name, count, args);
 }
 
@@ -39,7 +39,7 @@ struct Outcome {
   uint32_t state;
 };
 
-Outcome evaluate(const std::string& text, formula::NameResolver resolver) {
+Outcome Evaluate(const std::string& text, formula::NameResolver resolver) {
   formula::SetRandomState(1);
   float v = 0;
   formula::Failure f;
@@ -50,20 +50,20 @@ Outcome evaluate(const std::string& text, formula::NameResolver resolver) {
   return {ok, ok ? formula::Status::kOk : f.status, bits, formula::RandomState()};
 }
 
-void require(bool condition, const char* what, const std::string& text) {
+void Require(bool condition, const char* what, const std::string& text) {
   if (condition) return;
   std::fprintf(stderr, "fuzz_formula: %s for the text of %zu bytes: %.200s\n", what, text.size(),
                text.c_str());
   std::abort();
 }
 
-void same(const Outcome& a, const Outcome& b, const char* what, const std::string& text) {
-  require(a.ok == b.ok && a.status == b.status && a.valueBits == b.valueBits && a.state == b.state,
+void Same(const Outcome& a, const Outcome& b, const char* what, const std::string& text) {
+  Require(a.ok == b.ok && a.status == b.status && a.valueBits == b.valueBits && a.state == b.state,
           what, text);
 }
 
 // The direct interpreter recurses once per nesting level.
-bool shallow(const std::string& text) {
+bool Shallow(const std::string& text) {
   size_t nesting = 0;
   for (char c : text)
     if (c == '(' || c == '-' || c == '+' || c == '!' || c == '~' || c == '?') ++nesting;
@@ -101,25 +101,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                 0.25f, 100.0f};
   formula::GridVariables() = {1.5f, -4.0f, 3.0f, 8.0f, 16.0f};
 
-  const Outcome effect = evaluate(text, formula::EffectNameResolver);
-  same(evaluate(text, formula::EffectNameResolver), effect, "cached evaluation differs", text);
-  same(evaluate(text, forwardToEffect), effect, "run-time resolution differs", text);
+  const Outcome effect = Evaluate(text, formula::EffectNameResolver);
+  Same(Evaluate(text, formula::EffectNameResolver), effect, "cached evaluation differs", text);
+  Same(Evaluate(text, ForwardToEffect), effect, "run-time resolution differs", text);
 
-  const Outcome grid = evaluate(text, formula::GridNameResolver);
-  same(evaluate(text, forwardToGrid), grid, "run-time resolution differs (grid)", text);
-  require(grid.ok == effect.ok && grid.status == effect.status, "resolvers disagree on syntax",
+  const Outcome grid = Evaluate(text, formula::GridNameResolver);
+  Same(Evaluate(text, ForwardToGrid), grid, "run-time resolution differs (grid)", text);
+  Require(grid.ok == effect.ok && grid.status == effect.status, "resolvers disagree on syntax",
           text);
 
-  if (effect.status != formula::Status::kStackOverflow && shallow(text)) {
+  if (effect.status != formula::Status::kStackOverflow && Shallow(text)) {
     formula::SetRandomState(1);
     std::optional<float> direct =
         formula_testing::ReferenceEvaluator::evaluate(text, formula::EffectNameResolver);
-    require(direct.has_value() == effect.ok, "direct interpreter disagrees on syntax", text);
+    Require(direct.has_value() == effect.ok, "direct interpreter disagrees on syntax", text);
     if (direct) {
       float v = std::isnan(*direct) ? std::numeric_limits<float>::quiet_NaN() : *direct;
       uint32_t bits;
       std::memcpy(&bits, &v, sizeof bits);
-      require(bits == effect.valueBits && formula::RandomState() == effect.state,
+      Require(bits == effect.valueBits && formula::RandomState() == effect.state,
               "direct interpreter gives another value", text);
     }
   }

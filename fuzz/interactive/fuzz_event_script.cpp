@@ -10,7 +10,7 @@
 
 namespace {
 
-void check(bool ok, const char* what) {
+void Check(bool ok, const char* what) {
   if (!ok) {
     std::fprintf(stderr, "fuzz_event_script: %s\n", what);
     std::abort();
@@ -20,7 +20,7 @@ void check(bool ok, const char* what) {
 int calls = 0;
 
 float Named(FxHostServices*, const char* name) {
-  check(name != nullptr, "null clock name");
+  Check(name != nullptr, "null clock name");
   ++calls;
   return 0;
 }
@@ -40,13 +40,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   script.parse(text.c_str(), &host);
   calls = 0;
   for (auto& handler : script.handlers()) {
-    check(handler->host == &host, "handler without the host");
-    check(handler->kind == mainfx::ScriptHandler::Kind::kTimed ? handler->firingTime.size() == 1
+    Check(handler->host == &host, "handler without the host");
+    Check(handler->kind == mainfx::ScriptHandler::Kind::kTimed ? handler->firingTime.size() == 1
                                                                  : handler->eventCode >= 256 && handler->eventCode <= 258,
           "handler kind and data disagree");
     handler->run();
     handler->run();
   }
-  check(calls <= 2 * static_cast<int>(script.handlers().size()), "more host calls than runs");
+  Check(calls <= 2 * static_cast<int>(script.handlers().size()), "more host calls than runs");
   return 0;
 }

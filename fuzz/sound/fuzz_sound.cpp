@@ -10,9 +10,9 @@
 
 namespace {
 
-void play(const uint8_t* data, size_t size, const char* name) {
+void Play(const uint8_t* data, size_t size, const char* name) {
   std::string error;
-  auto decoder = fxsound::openDecoder(data, size, name, error);
+  auto decoder = fxsound::OpenDecoder(data, size, name, error);
   if (!decoder) {
     if (error.empty()) __builtin_trap();  // a refusal must say why
     return;
@@ -39,7 +39,7 @@ void play(const uint8_t* data, size_t size, const char* name) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  play(data, size, "fuzz.mp3");
-  play(data, size, "fuzz.wav");
+  Play(data, size, "fuzz.mp3");
+  Play(data, size, "fuzz.wav");
   return 0;
 }

@@ -14,7 +14,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<kvarn::Entry> entries;
   std::string error;
-  const bool parsed = kvarn::parseArchive(data, size, entries, error);
+  const bool parsed = kvarn::ParseArchive(data, size, entries, error);
 
   static const std::string path = "/tmp/fuzz_archive_" + std::to_string(getpid()) + ".dat";
   static bool registered = [] {

@@ -2,5 +2,5 @@
 #include "image_fuzz.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  return fuzzImageDecoder(vio_decode_pcx, data, size);
+  return FuzzImageDecoder(vio_decode_pcx, data, size);
 }

@@ -8,7 +8,7 @@
 
 // Decodes the input; a pixmap that comes back must be as large as it says, so its last pixel is
 // read. Always 0, as libFuzzer wants.
-inline int fuzzImageDecoder(VioPixmap* (*decode)(const void*, size_t), const uint8_t* data,
+inline int FuzzImageDecoder(VioPixmap* (*decode)(const void*, size_t), const uint8_t* data,
                             size_t size) {
   VioPixmap* pixmap = decode(data, size);
   if (pixmap) {

@@ -19,14 +19,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 namespace {
 
 // Runs the target on an exact-size heap copy, so that a read one past the end is caught.
-void runOne(const std::vector<uint8_t>& input) {
+void RunOne(const std::vector<uint8_t>& input) {
   auto* copy = static_cast<uint8_t*>(std::malloc(input.empty() ? 1 : input.size()));
   if (!input.empty()) std::memcpy(copy, input.data(), input.size());
   LLVMFuzzerTestOneInput(copy, input.size());
   std::free(copy);
 }
 
-std::vector<uint8_t> mutate(const std::vector<uint8_t>& seed, uint32_t& state) {
+std::vector<uint8_t> Mutate(const std::vector<uint8_t>& seed, uint32_t& state) {
   auto next = [&state] {
     state = state * 1664525u + 1013904223u;
     return state >> 8;
@@ -73,10 +73,10 @@ int main(int argc, char** argv) {
   for (const auto& file : files) {
     std::ifstream in(file, std::ios::binary);
     const std::vector<uint8_t> seed{std::istreambuf_iterator<char>(in), {}};
-    runOne(seed);
+    RunOne(seed);
     ++runs;
     uint32_t state = uint32_t(seed.size()) * 2654435761u + 1;
-    for (int m = 0; m < mutations; ++m, ++runs) runOne(mutate(seed, state));
+    for (int m = 0; m < mutations; ++m, ++runs) RunOne(Mutate(seed, state));
   }
   // Standard error: a target may have sent standard output elsewhere.
   std::fprintf(stderr, "%ld inputs from %zu seeds ran without a fault\n", runs, files.size());

@@ -19,38 +19,38 @@ using Text = fx::In<const char*>;
 // Before a formula that does not parse ends the process, one line on the standard error says
 // where it was written: the engine names the element it is running (looked up at run time, as a
 // plug-in does not link the engine), then the text itself.
-void noteParseFailure(const char* text) {
+void NoteParseFailure(const char* text) {
   using RunningElement = const char* (*)();
   static const auto running = reinterpret_cast<RunningElement>(dlsym(RTLD_DEFAULT, "fxe_running_element"));
   const char* where = running ? running() : "";
   if (!*where) return;  // not run by the engine: no document to name
-  std::fprintf(stderr, "%s: formula '%s' does not parse\n", where, vio::printable(text ? text : "").c_str());
+  std::fprintf(stderr, "%s: formula '%s' does not parse\n", where, vio::Printable(text ? text : "").c_str());
   std::fflush(stderr);
 }
 
-const bool kParseFailureNoted = (formula::SetParseFailureNote(noteParseFailure), true);
+const bool kParseFailureNoted = (formula::SetParseFailureNote(NoteParseFailure), true);
 
 // The formula of a text input. An unbound input, or a null text, reads as the
 // property's declared default; the engine always binds a text, so this only
 // keeps a half-bound effect from failing.
-const char* formulaText(const fx::EffectBase& effect, const Text& input) {
+const char* FormulaText(const fx::EffectBase& effect, const Text& input) {
   const char* text = effect.in(input);
   return text ? text : input.fallback;
 }
 
 // The value of the formula of one text input. Callers write each result to
 // the output before the next text is evaluated.
-float evaluate(const fx::EffectBase& effect, const Text& input) {
-  return formula::EvaluateExpression(formulaText(effect, input), formula::EffectNameResolver);
+float Evaluate(const fx::EffectBase& effect, const Text& input) {
+  return formula::EvaluateExpression(FormulaText(effect, input), formula::EffectNameResolver);
 }
 
 // Evaluates the formulas of `inputs` in order into `components` (the
 // consecutive floats of the output's value, or null when no output is bound),
 // each written before the next text is evaluated.
-void evaluateComponents(const fx::EffectBase& effect, float* components, std::initializer_list<Text> inputs) {
+void EvaluateComponents(const fx::EffectBase& effect, float* components, std::initializer_list<Text> inputs) {
   float* next = components;
   for (const Text& input : inputs) {
-    const float value = evaluate(effect, input);
+    const float value = Evaluate(effect, input);
     if (next) *next++ = value;
   }
 }
@@ -65,7 +65,7 @@ int32_t Expression::render(float time, int32_t) {
   v.b = in(P::kB);
   v.c = in(P::kC);
   v.d = in(P::kD);
-  out(P::kValue, evaluate(*this, P::kExpression));
+  out(P::kValue, Evaluate(*this, P::kExpression));
   return 1;
 }
 
@@ -81,14 +81,14 @@ int32_t VectorExpression::render(float time, int32_t) {
   v.v_x = w.x;
   v.v_y = w.y;
   v.v_z = w.z;
-  evaluateComponents(*this, reinterpret_cast<float*>(outputValue(P::kValue)), {P::kComp1, P::kComp2, P::kComp3});
+  EvaluateComponents(*this, reinterpret_cast<float*>(outputValue(P::kValue)), {P::kComp1, P::kComp2, P::kComp3});
   return 1;
 }
 
 int32_t RgbaExpression::render(float time, int32_t) {
   namespace P = props::rgbaexpression;
   formula::EffectVariables().t = time;
-  evaluateComponents(*this, reinterpret_cast<float*>(outputValue(P::kValue)), {P::kRed, P::kGreen, P::kBlue, P::kAlpha});
+  EvaluateComponents(*this, reinterpret_cast<float*>(outputValue(P::kValue)), {P::kRed, P::kGreen, P::kBlue, P::kAlpha});
   return 1;
 }
 
@@ -96,7 +96,7 @@ int32_t QuaternionExpression::render(float time, int32_t) {
   namespace P = props::quaternionexpression;
   formula::EffectVariables().t = time;
   FxQuaternion* result = outputValue(P::kValue);
-  evaluateComponents(*this, result ? result->q : nullptr, {P::kComp1, P::kComp2, P::kComp3, P::kComp4});
+  EvaluateComponents(*this, result ? result->q : nullptr, {P::kComp1, P::kComp2, P::kComp3, P::kComp4});
   if (!result) return 1;
   const float* q = result->q;
   // Normalised in double, which neither overflows nor underflows for any

@@ -35,7 +35,7 @@ SAME_INPUTS(PR)
 SAME_INPUTS(PH)
 #undef SAME_INPUTS
 
-int32_t loopModeOf(int32_t loopInput) {
+int32_t LoopModeOf(int32_t loopInput) {
   return loopInput == kLoopRestart || loopInput == kLoopPingPong ? loopInput : kLoopNone;
 }
 
@@ -57,7 +57,7 @@ int32_t QSpline::init(FxHostServices* hostServices) {
   }
   timescale = in(P::kTimescale);
   largestKeyTime = ReadKeyText(dataText(), curve, timescale, true);
-  loopMode = loopModeOf(in(P::kLoop));
+  loopMode = LoopModeOf(in(P::kLoop));
   if (float* loopEnd = inputValue(P::kLoopend); loopEnd && *loopEnd == 0) *loopEnd = largestKeyTime;
   return 1;
 }
@@ -136,7 +136,7 @@ int32_t QuaternionSpline::init(FxHostServices* hostServices) {
   curve = vio_spline_create(VIO_SPLINE_ROTATION, 4);
   if (!curve) return 0;
   const float largest = ReadKeyText(in(PQ::kData), curve, 1, false);
-  loopMode = loopModeOf(in(PQ::kLoop));
+  loopMode = LoopModeOf(in(PQ::kLoop));
   if (float* loopEnd = inputValue(PQ::kLoopend); loopEnd && *loopEnd == 0) *loopEnd = largest;
   return 1;
 }

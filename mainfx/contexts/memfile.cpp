@@ -12,10 +12,10 @@ const uint8_t* gBytes = nullptr;
 int32_t gSize = 0;
 int32_t gPendingSeek = 0;  // the code of an announced seek, 0 for none
 
-int32_t init(char**) { return 1; }
-int32_t ready() { return 1; }
+int32_t Init(char**) { return 1; }
+int32_t Ready() { return 1; }
 
-VioDriverFile* open(const char*, const char*) {
+VioDriverFile* Open(const char*, const char*) {
   if (!gBytes) return nullptr;
   auto* file = static_cast<VioDriverFile*>(vio_alloc(sizeof(VioDriverFile)));
   if (!file) return nullptr;
@@ -26,9 +26,9 @@ VioDriverFile* open(const char*, const char*) {
   return file;
 }
 
-int32_t close(VioDriverFile*) { return 1; }
+int32_t Close(VioDriverFile*) { return 1; }
 
-int32_t read(VioDriverFile* file, void* destination, int32_t count) {
+int32_t Read(VioDriverFile* file, void* destination, int32_t count) {
   if (!file || !file->bytes) return -1;
   const int32_t left = file->size - file->position;
   if (count > left) count = left;
@@ -38,21 +38,21 @@ int32_t read(VioDriverFile* file, void* destination, int32_t count) {
   return count;
 }
 
-int32_t write(VioDriverFile*, const void*, int32_t) { return -1; }
+int32_t Write(VioDriverFile*, const void*, int32_t) { return -1; }
 
-int32_t clampPosition(int64_t position, int32_t size) {
+int32_t ClampPosition(int64_t position, int32_t size) {
   if (position < 0) return 0;
   if (position > size) return size;
   return int32_t(position);
 }
 
-int32_t control(VioDriverFile* file, int32_t codeOrValue, void* extra) {
+int32_t Control(VioDriverFile* file, int32_t codeOrValue, void* extra) {
   if (!file) return -1;
   if (gPendingSeek) {
     int64_t base = 0;
     if (gPendingSeek == VIO_CONTROL_SEEK_CUR) base = file->position;
     if (gPendingSeek == VIO_CONTROL_SEEK_END) base = file->size;
-    file->position = clampPosition(base + codeOrValue, file->size);
+    file->position = ClampPosition(base + codeOrValue, file->size);
     gPendingSeek = 0;
     return 0;
   }
@@ -75,17 +75,17 @@ int32_t control(VioDriverFile* file, int32_t codeOrValue, void* extra) {
       if (extra) {
         const int32_t size = *static_cast<const int32_t*>(extra);
         file->size = size < 0 ? 0 : size;
-        file->position = clampPosition(file->position, file->size);
+        file->position = ClampPosition(file->position, file->size);
       }
       return 0;
     default: return 0;
   }
 }
 
-const char* describe() { return "..."; }
+const char* Describe() { return "..."; }
 
-const VioFileDriver kDriver = {"memfile", "Memfile VIO driver / v 0.1 / Marbo", 0, init, ready, open,
-                               close,     read,                                  write, control, describe};
+const VioFileDriver kDriver = {"memfile", "Memfile VIO driver / v 0.1 / Marbo", 0, Init, Ready, Open,
+                               Close,     Read,                                  Write, Control, Describe};
 
 }  // namespace
 

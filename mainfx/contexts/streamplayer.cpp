@@ -17,7 +17,7 @@ static_assert(P::kMusic.index == W::kWav.index && P::kVolume.index == W::kVolume
 bool soundSetUp = false;  // process-wide: the layer is set up by the first player's init
 
 // value truncated toward zero as a 32-bit integer; NaN gives 0, out-of-range values the nearest end.
-int32_t truncateToInt(float value) {
+int32_t TruncateToInt(float value) {
   if (!(value == value)) return 0;
   if (value >= 2147483520.0f) return INT32_MAX;
   if (value <= -2147483648.0f) return INT32_MIN;
@@ -49,11 +49,11 @@ int32_t StreamPlayer::render(float time, int32_t) {
     channel_ = fxs_stream_play(stream_);
     fxs_channel_set_pan(channel_, FXS_PAN_STEREO);
     playing_ = true;
-    if (restartAtTime_) fxs_stream_set_time(stream_, truncateToInt(time * 1000.0f));
+    if (restartAtTime_) fxs_stream_set_time(stream_, TruncateToInt(time * 1000.0f));
     restartAtTime_ = false;
   }
-  if (time - previousTime_ > 1.0f) fxs_stream_set_time(stream_, truncateToInt(time * 1000.0f));
-  fxs_channel_set_volume(channel_, truncateToInt(in(P::kVolume) * 255.0f));
+  if (time - previousTime_ > 1.0f) fxs_stream_set_time(stream_, TruncateToInt(time * 1000.0f));
+  fxs_channel_set_volume(channel_, TruncateToInt(in(P::kVolume) * 255.0f));
   if (inputValue(P::kVolsmooth) && outputValue(P::kVuvalue))
     out(P::kVuvalue, pushLevel(fxs_channel_vu(channel_), in(P::kVolsmooth)));
   previousTime_ = time;

@@ -17,7 +17,7 @@ constexpr double kPi = 3.141592653589793;
 
 // trunc(x) masked with `mask`, as the 32-bit original's integer AND did for
 // negative values too; rows too large or not numbers read 0.
-int64_t wrapped(double x, int64_t mask) {
+int64_t Wrapped(double x, int64_t mask) {
   if (!(std::fabs(x) < 9.2e18)) return 0;
   return int64_t(std::trunc(x)) & mask;
 }
@@ -27,14 +27,14 @@ int64_t wrapped(double x, int64_t mask) {
 double FlowerRim(const VioPixmap& pixmap, int32_t i, int32_t n, float time, float speed) {
   const int64_t W = pixmap.width, H = pixmap.height;
   auto sample = [&](double row, int64_t column) {
-    const int64_t r = wrapped(row, H - 1);
+    const int64_t r = Wrapped(row, H - 1);
     return pixmap.pixels[size_t((r * W + column) * 4)] * double(0.003921569f);
   };
   const double d = (double(time) + 0.5) * speed;
   const double e = d - 0.5, h = d + 0.5;
   const double f = std::isfinite(e) ? e - std::trunc(e) : 0;
   const double step = double(W) / double(n - 1);
-  const int64_t a = wrapped(i * step, W - 1), b = wrapped(-i * step, W - 1);
+  const int64_t a = Wrapped(i * step, W - 1), b = Wrapped(-i * step, W - 1);
   const double A = f * sample(h, a) + (1 - f) * sample(e, a);
   const double B = (1 - f) * sample(-e, b) + f * sample(-h, b);
   return A * B;

@@ -12,7 +12,7 @@ namespace {
 constexpr double kPi = 3.141592653589793;
 
 // Stores a computed value; NaN and infinities become 0.
-inline float finite(double x) { return std::isfinite(x) ? float(x) : 0.0f; }
+inline float Finite(double x) { return std::isfinite(x) ? float(x) : 0.0f; }
 
 // Sine and cosine by their series on |x| <= pi/4 (terms to x^17 and x^16,
 // exact to double rounding there), with the argument first brought into that
@@ -27,16 +27,16 @@ constexpr double kC2 = -1.0 / 2, kC4 = 1.0 / 24, kC6 = -1.0 / 720, kC8 = 1.0 / 4
                  kC10 = -1.0 / 3628800, kC12 = 1.0 / 479001600, kC14 = -1.0 / 87178291200,
                  kC16 = 1.0 / 20922789888000;
 
-inline double sinSeries(double x) {
+inline double SinSeries(double x) {
   const double x2 = x * x;
   return x + x * x2 * (kS3 + x2 * (kS5 + x2 * (kS7 + x2 * (kS9 + x2 * (kS11 + x2 * (kS13 + x2 * (kS15 + x2 * kS17)))))));
 }
-inline double cosSeries(double x) {
+inline double CosSeries(double x) {
   const double x2 = x * x;
   return 1 + x2 * (kC2 + x2 * (kC4 + x2 * (kC6 + x2 * (kC8 + x2 * (kC10 + x2 * (kC12 + x2 * (kC14 + x2 * kC16)))))));
 }
 
-inline void sinCos(double a, double& s, double& c) {
+inline void SinCos(double a, double& s, double& c) {
   if (!(std::fabs(a) <= 1e5)) {  // also NaN, which the library passes on
     s = std::sin(a);
     c = std::cos(a);
@@ -46,7 +46,7 @@ inline void sinCos(double a, double& s, double& c) {
   constexpr double kHalfPiHigh = 1.5707963267341256, kHalfPiLow = 6.077100506506192e-11;
   const double k = std::nearbyint(a * (2 / kPi));
   const double r = (a - k * kHalfPiHigh) - k * kHalfPiLow;
-  const double sr = sinSeries(r), cr = cosSeries(r);
+  const double sr = SinSeries(r), cr = CosSeries(r);
   switch (int64_t(k) & 3) {
     case 0: s = sr, c = cr; break;
     case 1: s = cr, c = -sr; break;
@@ -55,12 +55,12 @@ inline void sinCos(double a, double& s, double& c) {
   }
 }
 
-bool hasNodes(const FxFloatGrid& g) { return g.rows > 0 && g.columns > 0 && g.texcoords; }
+bool HasNodes(const FxFloatGrid& g) { return g.rows > 0 && g.columns > 0 && g.texcoords; }
 
 }  // namespace
 
 void FillClassic(FxFloatGrid& grid, const Classic& p) {
-  if (!hasNodes(grid)) return;
+  if (!HasNodes(grid)) return;
   const int32_t R = grid.rows, C = grid.columns;
   const double xf1 = p.xfactor1, xf2 = p.xfactor2, yf1 = p.yfactor1, yf2 = p.yfactor2;
   const double time = p.time, hx = 0.5 * p.xdist, hy = 0.5 * p.ydist;
@@ -89,15 +89,15 @@ void FillClassic(FxFloatGrid& grid, const Classic& p) {
         const double sin1 = sa[k] * cb1 + ca[k] * sb1;  // sin t1
         const double cos2 = ca[k] * cb2 - sa[k] * sb2;  // cos t2
         const double sin3 = se[k] * cb1 + ce[k] * sb1;  // sin t3
-        uv[2 * k] = finite(double(j0 + k) / C + hx * cos2 * sinSeries(sin1));
-        uv[2 * k + 1] = finite(base + hy * sin3 * cosSeries(sin1));
+        uv[2 * k] = Finite(double(j0 + k) / C + hx * cos2 * SinSeries(sin1));
+        uv[2 * k + 1] = Finite(base + hy * sin3 * CosSeries(sin1));
       }
     }
   }
 }
 
 void FillTwirl(FxFloatGrid& grid, const Twirl& p) {
-  if (!hasNodes(grid)) return;
+  if (!HasNodes(grid)) return;
   const int32_t R = grid.rows, C = grid.columns;
   const double cx = C / 2.0, cy = R / 2.0;
   const double rmax = std::sqrt(cx * cx + cy * cy);
@@ -116,9 +116,9 @@ void FillTwirl(FxFloatGrid& grid, const Twirl& p) {
       const double c0 = r > 0 ? x / r : 1.0, s0 = r > 0 ? y / r : 0.0;
       const double rest = offset + twist * r;
       double sr, cr;
-      sinCos(rest, sr, cr);
-      uv[2 * j] = finite(double(j) / C + hx * (c0 * cr - s0 * sr));
-      uv[2 * j + 1] = finite(double(i) / R + hy * (s0 * cr + c0 * sr));
+      SinCos(rest, sr, cr);
+      uv[2 * j] = Finite(double(j) / C + hx * (c0 * cr - s0 * sr));
+      uv[2 * j + 1] = Finite(double(i) / R + hy * (s0 * cr + c0 * sr));
     }
   }
 }
@@ -128,21 +128,21 @@ void FillCustom(FxFloatGrid& grid, const char* uFormula, const char* vFormula, f
   vars.t = time;
   vars.numcol = float(grid.columns);
   vars.numrow = float(grid.rows);
-  if (!hasNodes(grid)) return;
+  if (!HasNodes(grid)) return;
   const int32_t R = grid.rows, C = grid.columns;
   for (int32_t i = 0; i < R; ++i) {
     vars.row = float(i - R / 2.0);
     float* uv = grid.texcoords + size_t(i) * C * 2;
     for (int32_t j = 0; j < C; ++j) {
       vars.col = float(j - C / 2.0);
-      uv[2 * j] = finite(formula::EvaluateExpression(uFormula, formula::GridNameResolver));
-      uv[2 * j + 1] = finite(formula::EvaluateExpression(vFormula, formula::GridNameResolver));
+      uv[2 * j] = Finite(formula::EvaluateExpression(uFormula, formula::GridNameResolver));
+      uv[2 * j + 1] = Finite(formula::EvaluateExpression(vFormula, formula::GridNameResolver));
     }
   }
 }
 
 void FillRaycast(FxFloatGrid& grid, const Raycast& p) {
-  if (!hasNodes(grid) || !grid.colours) return;
+  if (!HasNodes(grid) || !grid.colours) return;
   const int32_t R = grid.rows, C = grid.columns;
   fx::Matrix4 m;
   fx::MatrixIdentity(m);
@@ -168,16 +168,16 @@ void FillRaycast(FxFloatGrid& grid, const Raycast& p) {
         if (!(phi >= 0)) phi = 0;
         s = 1 - std::cos(phi);
       }
-      grid.texcoords[2 * n] = finite(u);
-      grid.texcoords[2 * n + 1] = finite(v);
-      const float shade = finite(s);
+      grid.texcoords[2 * n] = Finite(u);
+      grid.texcoords[2 * n + 1] = Finite(v);
+      const float shade = Finite(s);
       grid.colours[3 * n] = grid.colours[3 * n + 1] = grid.colours[3 * n + 2] = shade;
     }
   }
 }
 
 void Blend(FxFloatGrid& out, const FxFloatGrid& a, const FxFloatGrid& b, float blend) {
-  if (!hasNodes(out) || !a.texcoords || !b.texcoords) return;
+  if (!HasNodes(out) || !a.texcoords || !b.texcoords) return;
   const size_t nodes = size_t(out.rows) * out.columns;
   const double w = blend >= 1 ? 1.0 : blend > 0 ? double(blend) : 0.0;  // NaN fails both tests
   const double rest = 1 - w;

@@ -13,14 +13,14 @@ namespace {
 namespace P = props::line;
 
 // end + offset · scale
-fx::Vec3 offsetPoint(const fx::Vec3& end, const fx::Vec3& offset, float scale) {
+fx::Vec3 OffsetPoint(const fx::Vec3& end, const fx::Vec3& offset, float scale) {
   fx::Vec3 p;
   fx::VecScale(p, offset, scale);
   fx::VecAdd(p, end, p);
   return p;
 }
 
-fx::Vec3 negated(const fx::Vec3& v) { return {-v.x, -v.y, -v.z}; }
+fx::Vec3 Negated(const fx::Vec3& v) { return {-v.x, -v.y, -v.z}; }
 
 }  // namespace
 
@@ -49,12 +49,12 @@ int32_t Line::render(float, int32_t) {
     // The outline: the tip at A, A's left side, B's left side, the tip at B,
     // B's right side, A's right side.
     const fx::Vec3* ends[6] = {&a, &a, &b, &b, &b, &a};
-    const fx::Vec3 offsets[6] = {negated(d), n, n, d, negated(n), negated(n)};
+    const fx::Vec3 offsets[6] = {Negated(d), n, n, d, Negated(n), Negated(n)};
 
     glColor4fv(&center.r);
     glBegin(GL_POLYGON);
     for (int k = 0; k < 6; ++k) {
-      fx::Vec3 p = offsetPoint(*ends[k], offsets[k], inner);
+      fx::Vec3 p = OffsetPoint(*ends[k], offsets[k], inner);
       glVertex3fv(&p.x);
     }
     glEnd();
@@ -62,8 +62,8 @@ int32_t Line::render(float, int32_t) {
     glBegin(GL_QUAD_STRIP);
     for (int k = 0; k <= 6; ++k) {  // back to the tip at A to close the band
       const int j = k % 6;
-      fx::Vec3 innerPoint = offsetPoint(*ends[j], offsets[j], inner);
-      fx::Vec3 outerPoint = offsetPoint(*ends[j], offsets[j], w);
+      fx::Vec3 innerPoint = OffsetPoint(*ends[j], offsets[j], inner);
+      fx::Vec3 outerPoint = OffsetPoint(*ends[j], offsets[j], w);
       glColor4fv(&center.r);
       glVertex3fv(&innerPoint.x);
       glColor4fv(&border.r);

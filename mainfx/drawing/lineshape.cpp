@@ -17,7 +17,7 @@ namespace P = props::lineshape;
 constexpr int64_t kHeadroom = 10;
 
 // p + offset · scale
-fx::Vec3 along(const fx::Vec3& p, const fx::Vec3& offset, double scale) {
+fx::Vec3 Along(const fx::Vec3& p, const fx::Vec3& offset, double scale) {
   fx::Vec3 q;
   fx::VecScale(q, offset, float(scale));
   fx::VecAdd(q, p, q);
@@ -27,7 +27,7 @@ fx::Vec3 along(const fx::Vec3& p, const fx::Vec3& offset, double scale) {
 // The screen direction from `from` to `to`: z is dropped before normalising.
 // Points that are exactly equal, or that differ in depth only, give zero,
 // which collapses the shape to the point there.
-fx::Vec3 screenDirection(const fx::Vec3& from, const fx::Vec3& to) {
+fx::Vec3 ScreenDirection(const fx::Vec3& from, const fx::Vec3& to) {
   if (fx::VecEqual(to, from)) return {0, 0, 0};
   fx::Vec3 d;
   fx::VecSub(d, to, from);
@@ -36,15 +36,15 @@ fx::Vec3 screenDirection(const fx::Vec3& from, const fx::Vec3& to) {
   return d;
 }
 
-fx::Vec3 normalOf(const fx::Vec3& d) { return {-d.y, d.x, 0}; }
-fx::Vec3 negated(const fx::Vec3& v) { return {-v.x, -v.y, -v.z}; }
+fx::Vec3 NormalOf(const fx::Vec3& d) { return {-d.y, d.x, 0}; }
+fx::Vec3 Negated(const fx::Vec3& v) { return {-v.x, -v.y, -v.z}; }
 
-void color(const FxRGBA& c) { glColor4fv(&c.r); }
-void transparent(FxRGBA c) {
+void Color(const FxRGBA& c) { glColor4fv(&c.r); }
+void Transparent(FxRGBA c) {
   c.a = 0;
   glColor4fv(&c.r);
 }
-void vertex(const fx::Vec3& p) { glVertex3fv(&p.x); }
+void Vertex(const fx::Vec3& p) { glVertex3fv(&p.x); }
 
 }  // namespace
 
@@ -80,9 +80,9 @@ int32_t LineShape::render(float, int32_t) {
     const float* v = vertices->elements + 3 * i;
     fx::TransformPoint(P[i], fx::Vec3{v[0], v[1], v[2]}, m);
   }
-  D[0] = screenDirection(P[0], P[1]);
-  D[n - 1] = screenDirection(P[n - 2], P[n - 1]);
-  for (int64_t i = 1; i < n - 1; ++i) D[i] = screenDirection(P[i - 1], P[i + 1]);
+  D[0] = ScreenDirection(P[0], P[1]);
+  D[n - 1] = ScreenDirection(P[n - 2], P[n - 1]);
+  for (int64_t i = 1; i < n - 1; ++i) D[i] = ScreenDirection(P[i - 1], P[i + 1]);
 
   const float r = float(1.0 - in(P::kSoftness));
   const float tailWidth = in(P::kTailwidth), headWidth = in(P::kHeadwidth);
@@ -97,10 +97,10 @@ int32_t LineShape::render(float, int32_t) {
   glBegin(GL_QUAD_STRIP);
   for (int64_t i = 0; i < n; ++i) {
     const double inner = double(r) * widthAt(i);
-    const fx::Vec3 N = normalOf(D[i]);
-    color(colorAt(i));
-    vertex(along(P[i], N, inner));
-    vertex(along(P[i], N, -inner));
+    const fx::Vec3 N = NormalOf(D[i]);
+    Color(colorAt(i));
+    Vertex(Along(P[i], N, inner));
+    Vertex(Along(P[i], N, -inner));
   }
   glEnd();
   for (double side : {1.0, -1.0}) {
@@ -108,11 +108,11 @@ int32_t LineShape::render(float, int32_t) {
     for (int64_t i = 0; i < n; ++i) {
       const float w = widthAt(i);
       const FxRGBA c = colorAt(i);
-      const fx::Vec3 N = normalOf(D[i]);
-      transparent(c);
-      vertex(along(P[i], N, side * w));
-      color(c);
-      vertex(along(P[i], N, side * r * w));
+      const fx::Vec3 N = NormalOf(D[i]);
+      Transparent(c);
+      Vertex(Along(P[i], N, side * w));
+      Color(c);
+      Vertex(Along(P[i], N, side * r * w));
     }
     glEnd();
   }
@@ -125,26 +125,26 @@ int32_t LineShape::render(float, int32_t) {
     FxRGBA c;
   };
   const Cap caps[2] = {
-      {P[0], normalOf(D[0]), negated(D[0]), widthAt(0), colorAt(0)},
-      {P[n - 1], normalOf(D[n - 1]), D[n - 1], widthAt(n - 1), colorAt(n - 1)},
+      {P[0], NormalOf(D[0]), Negated(D[0]), widthAt(0), colorAt(0)},
+      {P[n - 1], NormalOf(D[n - 1]), D[n - 1], widthAt(n - 1), colorAt(n - 1)},
   };
   glBegin(GL_TRIANGLES);
   for (const Cap& cap : caps) {
     const double inner = double(r) * cap.w;
-    color(cap.c);
-    vertex(along(cap.p, cap.n, -inner));
-    vertex(along(cap.p, cap.tip, inner));
-    vertex(along(cap.p, cap.n, inner));
+    Color(cap.c);
+    Vertex(Along(cap.p, cap.n, -inner));
+    Vertex(Along(cap.p, cap.tip, inner));
+    Vertex(Along(cap.p, cap.n, inner));
   }
   glEnd();
   for (const Cap& cap : caps) {
-    const fx::Vec3 offsets[3] = {negated(cap.n), cap.tip, cap.n};
+    const fx::Vec3 offsets[3] = {Negated(cap.n), cap.tip, cap.n};
     glBegin(GL_QUAD_STRIP);
     for (const fx::Vec3& offset : offsets) {
-      transparent(cap.c);
-      vertex(along(cap.p, offset, cap.w));
-      color(cap.c);
-      vertex(along(cap.p, offset, double(r) * cap.w));
+      Transparent(cap.c);
+      Vertex(Along(cap.p, offset, cap.w));
+      Color(cap.c);
+      Vertex(Along(cap.p, offset, double(r) * cap.w));
     }
     glEnd();
   }

@@ -21,14 +21,14 @@ constexpr const char* kCss =
     "combobox arrow { min-height: 0; min-width: 8px; }"
     "entry.refused { background-color: #ffd0d0; }";
 
-std::string numberText(float v) {
+std::string NumberText(float v) {
   char text[64];
   const auto r = std::to_chars(text, text + sizeof text, v);
   return std::string(text, r.ptr);
 }
 
 // A whole text as a number in the C locale (blanks around it allowed).
-bool parseNumber(const std::string& text, float& v) {
+bool ParseNumber(const std::string& text, float& v) {
   const char* b = text.data();
   const char* e = b + text.size();
   while (b < e && (*b == ' ' || *b == '\t')) ++b;
@@ -42,10 +42,10 @@ bool parseNumber(const std::string& text, float& v) {
 }
 
 // The provider on every widget of the bar, internal ones (a list's button) included.
-void applyCss(GtkWidget* w, gpointer css) {
+void ApplyCss(GtkWidget* w, gpointer css) {
   gtk_style_context_add_provider(gtk_widget_get_style_context(w), GTK_STYLE_PROVIDER(css),
                                  GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
-  if (GTK_IS_CONTAINER(w)) gtk_container_forall(GTK_CONTAINER(w), &applyCss, css);
+  if (GTK_IS_CONTAINER(w)) gtk_container_forall(GTK_CONTAINER(w), &ApplyCss, css);
 }
 
 }  // namespace
@@ -111,7 +111,7 @@ SplineEditBar::SplineEditBar(Handlers handlers) : handlers_(std::move(handlers))
 
   fixed_.set_size_request(static_cast<int>(622 * kUnitX), static_cast<int>(14 * kUnitY));
   nameControls();
-  applyCss(GTK_WIDGET(fixed_.gobj()), css_->gobj());
+  ApplyCss(GTK_WIDGET(fixed_.gobj()), css_->gobj());
 }
 
 SplineEditBar::~SplineEditBar() {
@@ -170,7 +170,7 @@ Gtk::Button& SplineEditBar::button(int id, const char* text, int x, int y, int w
 void SplineEditBar::showValues() {
   showing_ = true;
   for (auto& [id, f] : fields_) {
-    f.entry->set_text(numberText(*f.value));
+    f.entry->set_text(NumberText(*f.value));
     f.entry->get_style_context()->remove_class("refused");
     f.entry->set_tooltip_text("");
   }
@@ -186,7 +186,7 @@ bool SplineEditBar::readFields(int control) {
     const std::string text = f.entry->get_text();
     if (text.empty()) continue;
     float v;
-    if (parseNumber(text, v)) {
+    if (ParseNumber(text, v)) {
       *f.value = v;
       f.entry->get_style_context()->remove_class("refused");
       f.entry->set_tooltip_text("");

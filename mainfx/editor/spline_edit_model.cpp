@@ -19,21 +19,21 @@ constexpr int kCurveSamples = 50;
 constexpr float kSampleStep = 0.020408163f;  // 1/49: samples 0 and 49 fall on 0 and the largest key time
 constexpr double kLabelFontSize = 11.0;      // pixels: an 8-point face at 96 dots per inch
 
-int trunc(double v) { return static_cast<int>(v); }
+int Trunc(double v) { return static_cast<int>(v); }
 
-bool usableRange(float r) { return std::isfinite(r) && r > 0; }
+bool UsableRange(float r) { return std::isfinite(r) && r > 0; }
 
-void setColour(cairo_t* cr, Rgb c) { cairo_set_source_rgb(cr, c.r / 255.0, c.g / 255.0, c.b / 255.0); }
+void SetColour(cairo_t* cr, Rgb c) { cairo_set_source_rgb(cr, c.r / 255.0, c.g / 255.0, c.b / 255.0); }
 
 // A one-pixel line through the centres of the pixels at both ends.
-void line(cairo_t* cr, int x0, int y0, int x1, int y1) {
+void Line(cairo_t* cr, int x0, int y0, int x1, int y1) {
   cairo_move_to(cr, x0 + 0.5, y0 + 0.5);
   cairo_line_to(cr, x1 + 0.5, y1 + 0.5);
   cairo_stroke(cr);
 }
 
 // Draws `text` with its top left corner at (x, y); returns its width.
-double label(cairo_t* cr, int x, int y, const char* text) {
+double Label(cairo_t* cr, int x, int y, const char* text) {
   cairo_font_extents_t font;
   cairo_font_extents(cr, &font);
   cairo_text_extents_t extents;
@@ -45,7 +45,7 @@ double label(cairo_t* cr, int x, int y, const char* text) {
 }
 
 // "%2.2f" in the C locale, whatever locale the host set; -0 reads "0.00".
-std::string format2(float v) {
+std::string Format2(float v) {
   char text[64];
   const auto r = std::to_chars(text, text + sizeof text, static_cast<double>(v) + 0.0, std::chars_format::fixed, 2);
   return std::string(text, r.ptr);
@@ -82,8 +82,8 @@ void SplineEditModel::load(QSpline* effect) {
   horizontalLines_ = verticalLines_ = 10;
   handleHalf_ = 3;
   addPending_ = false;
-  timeRange_ = usableRange(effect->editorTimeRange) ? effect->editorTimeRange : 20.0f;
-  valueRange_ = usableRange(effect->editorValueRange) ? effect->editorValueRange : 20.0f;
+  timeRange_ = UsableRange(effect->editorTimeRange) ? effect->editorTimeRange : 20.0f;
+  valueRange_ = UsableRange(effect->editorValueRange) ? effect->editorValueRange : 20.0f;
   dragAll_ = effect->editorDragAll != 0;
   interpolation_ = curve ? curve->type : VIO_SPLINE_HERMITE;
 }
@@ -113,11 +113,11 @@ void SplineEditModel::computeScales(const PlotRect& plot) {
 }
 
 int SplineEditModel::handleX(const EditKey& k) const {
-  return trunc(static_cast<float>(trunc(sx_ * k.time)) + margin_);
+  return Trunc(static_cast<float>(Trunc(sx_ * k.time)) + margin_);
 }
 
 int SplineEditModel::handleY(float value, const PlotRect& plot) const {
-  return trunc(sy_ * value + static_cast<float>(plot.height() / 2 + plot.top));
+  return Trunc(sy_ * value + static_cast<float>(plot.height() / 2 + plot.top));
 }
 
 std::array<float, 16> SplineEditModel::curveAt(float t) const {
@@ -148,19 +148,19 @@ void SplineEditModel::draw(cairo_t* cr, const PlotRect& plot) {
 
   // Value grid: the centre line (value 0) and lines above and below it, labelled at the left.
   for (int i = 0; i < horizontalLines_ / 2; ++i) {
-    const int below = trunc(i * H / horizontalLines_ + H * 0.5 + plot.top);
-    line(cr, 0, below, W, below);
-    label(cr, 0, below, format2(-static_cast<float>(i) * valuePerLine).c_str());
-    const int above = trunc(H * 0.5 - i * H / horizontalLines_ + plot.top);
-    line(cr, 0, above, W, above);
-    const double width = label(cr, 0, above, format2(static_cast<float>(i) * valuePerLine).c_str());
+    const int below = Trunc(i * H / horizontalLines_ + H * 0.5 + plot.top);
+    Line(cr, 0, below, W, below);
+    Label(cr, 0, below, Format2(-static_cast<float>(i) * valuePerLine).c_str());
+    const int above = Trunc(H * 0.5 - i * H / horizontalLines_ + plot.top);
+    Line(cr, 0, above, W, above);
+    const double width = Label(cr, 0, above, Format2(static_cast<float>(i) * valuePerLine).c_str());
     margin_ = std::max(margin_, static_cast<float>(width));
   }
   // Time grid on the keys' scale, so that a line's label is the time of a key drawn on it.
   for (int i = 0; i < verticalLines_; ++i) {
-    const int x = trunc((W - margin_) * static_cast<float>(i) / static_cast<float>(verticalLines_) + margin_);
-    line(cr, x, plot.top, x, plot.bottom);
-    label(cr, x, plot.top, format2(static_cast<float>(i) * timePerLine).c_str());
+    const int x = Trunc((W - margin_) * static_cast<float>(i) / static_cast<float>(verticalLines_) + margin_);
+    Line(cr, x, plot.top, x, plot.bottom);
+    Label(cr, x, plot.top, Format2(static_cast<float>(i) * timePerLine).c_str());
   }
   computeScales(plot);
 
@@ -168,8 +168,8 @@ void SplineEditModel::draw(cairo_t* cr, const PlotRect& plot) {
   if (interpolation_ == VIO_SPLINE_BSPLINE) {  // the control polygon
     for (size_t k = 1; k < keys_.size(); ++k) {
       for (int c = 0; c < n; ++c) {
-        setColour(cr, kComponentColours[c % 6]);
-        line(cr, handleX(keys_[k - 1]), handleY(keys_[k - 1].values[c], plot), handleX(keys_[k]),
+        SetColour(cr, kComponentColours[c % 6]);
+        Line(cr, handleX(keys_[k - 1]), handleY(keys_[k - 1].values[c], plot), handleX(keys_[k]),
              handleY(keys_[k].values[c], plot));
       }
     }
@@ -180,7 +180,7 @@ void SplineEditModel::draw(cairo_t* cr, const PlotRect& plot) {
     const int X = handleX(keys_[k]);
     for (int c = 0; c < n; ++c) {
       const int Y = handleY(keys_[k].values[c], plot);
-      setColour(cr, kComponentColours[c % 6]);
+      SetColour(cr, kComponentColours[c % 6]);
       cairo_rectangle(cr, X - handleHalf_, Y - handleHalf_, 2 * handleHalf_, 2 * handleHalf_);
       cairo_fill(cr);
       if (static_cast<int>(k) == selectedKey_) {
@@ -203,8 +203,8 @@ void SplineEditModel::draw(cairo_t* cr, const PlotRect& plot) {
     const float x = t * sx_ + margin_;
     if (s > 0) {
       for (int c = 0; c < n; ++c) {
-        setColour(cr, kComponentColours[c % 6]);
-        line(cr, trunc(x), trunc(v[c] * sy_ + centre), trunc(previousX), trunc(previous[c] * sy_ + centre));
+        SetColour(cr, kComponentColours[c % 6]);
+        Line(cr, Trunc(x), Trunc(v[c] * sy_ + centre), Trunc(previousX), Trunc(previous[c] * sy_ + centre));
       }
     }
     previous = v;
@@ -214,22 +214,22 @@ void SplineEditModel::draw(cairo_t* cr, const PlotRect& plot) {
   // Loop markers: dashed lines at the loop points (scaled like the key times), an arrow at the
   // end, and in ping-pong mode one at the start.
   if (loopMode_ != 0) {
-    setColour(cr, kLoopMarkerColour);
+    SetColour(cr, kLoopMarkerColour);
     const double dashes[] = {4.0, 2.0};
     cairo_set_dash(cr, dashes, 2, 0);
     const float scale = effect_ ? effect_->timescale : 1.0f;
     const float xs = loopStart_ * scale * sx_ + margin_;
     const float xe = loopEnd_ * scale * sx_ + margin_;
-    line(cr, trunc(xs), plot.top, trunc(xs), plot.bottom);
-    line(cr, trunc(xe), plot.top, trunc(xe), plot.bottom);
+    Line(cr, Trunc(xs), plot.top, Trunc(xs), plot.bottom);
+    Line(cr, Trunc(xe), plot.top, Trunc(xe), plot.bottom);
     const float y = static_cast<float>(H) * 0.15f + static_cast<float>(plot.top);
-    line(cr, trunc(xs), trunc(y), trunc(xe), trunc(y));
+    Line(cr, Trunc(xs), Trunc(y), Trunc(xe), Trunc(y));
     cairo_set_dash(cr, nullptr, 0, 0);
-    line(cr, trunc(xe - 4), trunc(y - 4), trunc(xe), trunc(y));
-    line(cr, trunc(xe - 4), trunc(y + 4), trunc(xe), trunc(y));
+    Line(cr, Trunc(xe - 4), Trunc(y - 4), Trunc(xe), Trunc(y));
+    Line(cr, Trunc(xe - 4), Trunc(y + 4), Trunc(xe), Trunc(y));
     if (loopMode_ == 2) {
-      line(cr, trunc(xs + 4), trunc(y - 4), trunc(xs), trunc(y));
-      line(cr, trunc(xs + 4), trunc(y + 4), trunc(xs), trunc(y));
+      Line(cr, Trunc(xs + 4), Trunc(y - 4), Trunc(xs), Trunc(y));
+      Line(cr, Trunc(xs + 4), Trunc(y + 4), Trunc(xs), Trunc(y));
     }
   }
   cairo_restore(cr);
@@ -241,9 +241,9 @@ void SplineEditModel::draw(cairo_t* cr, const PlotRect& plot) {
 
 bool SplineEditModel::press(int x, int y, const PlotRect& plot) {
   addPending_ = false;
-  const int px = trunc(static_cast<float>(x) - margin_);
+  const int px = Trunc(static_cast<float>(x) - margin_);
   for (size_t k = 0; k < keys_.size(); ++k) {
-    const int cx = trunc(sx_ * keys_[k].time);
+    const int cx = Trunc(sx_ * keys_[k].time);
     for (int c = 0; c < dimension_; ++c) {
       const int cy = handleY(keys_[k].values[c], plot);
       if (px >= cx - handleHalf_ && px < cx + handleHalf_ && y >= cy - handleHalf_ && y < cy + handleHalf_) {
@@ -276,7 +276,7 @@ bool SplineEditModel::motion(int x, int y, const PlotRect& plot) {
   if (!dragAll_) {
     // The pixel column the key goes to: the first key never right of time 0, the others strictly
     // between their neighbours' columns, so that the keys keep their order.
-    int a = trunc(static_cast<float>(x) - margin_);
+    int a = Trunc(static_cast<float>(x) - margin_);
     double lo = -INFINITY, hi = INFINITY;
     if (i == 0) hi = 0;
     if (i > 0) lo = std::floor(static_cast<double>(sx_ * keys_[i - 1].time)) + 1;
@@ -374,13 +374,13 @@ bool SplineEditModel::setKnotValue(float v) {
 }
 
 bool SplineEditModel::setTimeRange(float r) {
-  if (!usableRange(r)) return false;
+  if (!UsableRange(r)) return false;
   timeRange_ = r;
   return true;
 }
 
 bool SplineEditModel::setValueRange(float r) {
-  if (!usableRange(r)) return false;
+  if (!UsableRange(r)) return false;
   valueRange_ = r;
   return true;
 }

@@ -8,14 +8,14 @@ namespace fxsound {
 
 namespace {
 
-bool startsWith(const uint8_t* bytes, size_t size, const char* magic) {
+bool StartsWith(const uint8_t* bytes, size_t size, const char* magic) {
   const size_t n = std::strlen(magic);
   return size >= n && std::memcmp(bytes, magic, n) == 0;
 }
 
 // An MPEG audio frame header: 11 sync bits, a version other than "reserved", a layer other than
 // "reserved", a bitrate index other than 15 and a rate index other than 3.
-bool mpegFrameHeader(const uint8_t* b, size_t size) {
+bool MpegFrameHeader(const uint8_t* b, size_t size) {
   if (size < 4) return false;
   if (b[0] != 0xFF || (b[1] & 0xE0) != 0xE0) return false;
   if (((b[1] >> 3) & 3) == 1 || ((b[1] >> 1) & 3) == 0) return false;
@@ -23,7 +23,7 @@ bool mpegFrameHeader(const uint8_t* b, size_t size) {
   return true;
 }
 
-bool endsWithMp3(const char* name) {
+bool EndsWithMp3(const char* name) {
   if (!name) return false;
   const size_t n = std::strlen(name);
   return n >= 4 && strcasecmp(name + n - 4, ".mp3") == 0;
@@ -31,20 +31,20 @@ bool endsWithMp3(const char* name) {
 
 }  // namespace
 
-SoundFormat detectSoundFormat(const uint8_t* bytes, size_t size, const char* name) {
+SoundFormat DetectSoundFormat(const uint8_t* bytes, size_t size, const char* name) {
   static const char* const kContainers[] = {"RIFF", "RIFX", "RF64", "FORM", "OggS", "fLaC", ".snd", "caff", "wvpk"};
   for (const char* magic : kContainers)
-    if (startsWith(bytes, size, magic)) return SoundFormat::kContainer;
-  if (startsWith(bytes, size, "ID3") || mpegFrameHeader(bytes, size)) return SoundFormat::kMpeg;
-  if (endsWithMp3(name)) return SoundFormat::kMpeg;
+    if (StartsWith(bytes, size, magic)) return SoundFormat::kContainer;
+  if (StartsWith(bytes, size, "ID3") || MpegFrameHeader(bytes, size)) return SoundFormat::kMpeg;
+  if (EndsWithMp3(name)) return SoundFormat::kMpeg;
   return SoundFormat::kUnknown;
 }
 
-std::unique_ptr<Decoder> openDecoder(const uint8_t* bytes, size_t size, const char* name, std::string& error) {
+std::unique_ptr<Decoder> OpenDecoder(const uint8_t* bytes, size_t size, const char* name, std::string& error) {
   std::unique_ptr<Decoder> decoder;
-  switch (detectSoundFormat(bytes, size, name)) {
-    case SoundFormat::kMpeg: decoder = openMpegDecoder(bytes, size, error); break;
-    case SoundFormat::kContainer: decoder = openContainerDecoder(bytes, size, error); break;
+  switch (DetectSoundFormat(bytes, size, name)) {
+    case SoundFormat::kMpeg: decoder = OpenMpegDecoder(bytes, size, error); break;
+    case SoundFormat::kContainer: decoder = OpenContainerDecoder(bytes, size, error); break;
     case SoundFormat::kUnknown:
       error = size == 0 ? "the file is empty" : "not a sound file (neither MP3 nor a format libsndfile reads)";
       return nullptr;

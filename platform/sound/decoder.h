@@ -35,7 +35,7 @@ enum class SoundFormat { kUnknown, kMpeg, kContainer };
 // other containers libsndfile reads -> kContainer; an ID3 tag or an MPEG audio frame header ->
 // kMpeg. When the bytes say nothing, a name ending in ".mp3" (any case) is tried as kMpeg (files
 // with junk before the first frame).
-SoundFormat detectSoundFormat(const uint8_t* bytes, size_t size, const char* name);
+SoundFormat DetectSoundFormat(const uint8_t* bytes, size_t size, const char* name);
 
 // Rates the layer accepts from a file; others are refused rather than resampled from nonsense.
 constexpr int kMinFileRate = 1000;
@@ -43,11 +43,11 @@ constexpr int kMaxFileRate = 384000;
 
 // A decoder for the bytes, or null with `error` saying why (not sound, damaged header, a rate or
 // channel count out of range).
-std::unique_ptr<Decoder> openDecoder(const uint8_t* bytes, size_t size, const char* name, std::string& error);
+std::unique_ptr<Decoder> OpenDecoder(const uint8_t* bytes, size_t size, const char* name, std::string& error);
 
-// The two decoders behind openDecoder.
-std::unique_ptr<Decoder> openMpegDecoder(const uint8_t* bytes, size_t size, std::string& error);
-std::unique_ptr<Decoder> openContainerDecoder(const uint8_t* bytes, size_t size, std::string& error);
+// The two decoders behind OpenDecoder.
+std::unique_ptr<Decoder> OpenMpegDecoder(const uint8_t* bytes, size_t size, std::string& error);
+std::unique_ptr<Decoder> OpenContainerDecoder(const uint8_t* bytes, size_t size, std::string& error);
 
 }  // namespace fxsound
 #endif

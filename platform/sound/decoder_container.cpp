@@ -22,9 +22,9 @@ struct MemoryCursor {
   sf_count_t position;
 };
 
-sf_count_t length(void* user) { return static_cast<MemoryCursor*>(user)->size; }
+sf_count_t Length(void* user) { return static_cast<MemoryCursor*>(user)->size; }
 
-sf_count_t seekTo(sf_count_t offset, int whence, void* user) {
+sf_count_t SeekTo(sf_count_t offset, int whence, void* user) {
   auto* c = static_cast<MemoryCursor*>(user);
   const sf_count_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? c->position : c->size;
   if (whence != SEEK_SET && whence != SEEK_CUR && whence != SEEK_END) return -1;
@@ -34,7 +34,7 @@ sf_count_t seekTo(sf_count_t offset, int whence, void* user) {
   return to;
 }
 
-sf_count_t readBytes(void* dst, sf_count_t count, void* user) {
+sf_count_t ReadBytes(void* dst, sf_count_t count, void* user) {
   auto* c = static_cast<MemoryCursor*>(user);
   const sf_count_t n = std::max<sf_count_t>(0, std::min(count, c->size - c->position));
   std::memcpy(dst, c->bytes + c->position, static_cast<size_t>(n));
@@ -42,8 +42,8 @@ sf_count_t readBytes(void* dst, sf_count_t count, void* user) {
   return n;
 }
 
-sf_count_t writeBytes(const void*, sf_count_t, void*) { return 0; }
-sf_count_t tell(void* user) { return static_cast<MemoryCursor*>(user)->position; }
+sf_count_t WriteBytes(const void*, sf_count_t, void*) { return 0; }
+sf_count_t Tell(void* user) { return static_cast<MemoryCursor*>(user)->position; }
 
 class ContainerDecoder final : public Decoder {
  public:
@@ -53,7 +53,7 @@ class ContainerDecoder final : public Decoder {
   }
 
   bool open(std::string& error) {
-    SF_VIRTUAL_IO io{length, seekTo, readBytes, writeBytes, tell};
+    SF_VIRTUAL_IO io{Length, SeekTo, ReadBytes, WriteBytes, Tell};
     SF_INFO info{};
     file_ = sf_open_virtual(&io, SFM_READ, &info, &cursor_);
     if (!file_) {
@@ -94,7 +94,7 @@ class ContainerDecoder final : public Decoder {
 
 }  // namespace
 
-std::unique_ptr<Decoder> openContainerDecoder(const uint8_t* bytes, size_t size, std::string& error) {
+std::unique_ptr<Decoder> OpenContainerDecoder(const uint8_t* bytes, size_t size, std::string& error) {
   auto decoder = std::make_unique<ContainerDecoder>(bytes, size);
   if (!decoder->open(error)) return nullptr;
   return decoder;

@@ -23,7 +23,7 @@ struct MemoryCursor {
   size_t position;
 };
 
-ssize_t readMemory(void* handle, void* dst, size_t count) {
+ssize_t ReadMemory(void* handle, void* dst, size_t count) {
   auto* c = static_cast<MemoryCursor*>(handle);
   const size_t n = std::min(count, c->size - c->position);
   std::memcpy(dst, c->bytes + c->position, n);
@@ -31,7 +31,7 @@ ssize_t readMemory(void* handle, void* dst, size_t count) {
   return static_cast<ssize_t>(n);
 }
 
-off_t seekMemory(void* handle, off_t offset, int whence) {
+off_t SeekMemory(void* handle, off_t offset, int whence) {
   auto* c = static_cast<MemoryCursor*>(handle);
   off_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? static_cast<off_t>(c->position) : static_cast<off_t>(c->size);
   if (whence != SEEK_SET && whence != SEEK_CUR && whence != SEEK_END) return -1;
@@ -65,7 +65,7 @@ class MpegDecoder final : public Decoder {
     mpg123_rates(&rates, &count);
     for (size_t i = 0; i < count; ++i)
       mpg123_format(handle_, rates[i], MPG123_MONO | MPG123_STEREO, MPG123_ENC_FLOAT_32);
-    if (mpg123_replace_reader_handle(handle_, readMemory, seekMemory, nullptr) != MPG123_OK ||
+    if (mpg123_replace_reader_handle(handle_, ReadMemory, SeekMemory, nullptr) != MPG123_OK ||
         mpg123_open_handle(handle_, &cursor_) != MPG123_OK) {
       error = std::string("not an MP3 file: ") + mpg123_strerror(handle_);
       return false;
@@ -120,7 +120,7 @@ class MpegDecoder final : public Decoder {
 
 }  // namespace
 
-std::unique_ptr<Decoder> openMpegDecoder(const uint8_t* bytes, size_t size, std::string& error) {
+std::unique_ptr<Decoder> OpenMpegDecoder(const uint8_t* bytes, size_t size, std::string& error) {
   auto decoder = std::make_unique<MpegDecoder>(bytes, size);
   if (!decoder->open(error)) return nullptr;
   return decoder;

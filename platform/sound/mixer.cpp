@@ -9,7 +9,7 @@ namespace {
 constexpr int32_t kBlock = 1024;  // frames mixed at a time
 }
 
-void channelGains(int volume, int pan, float& left, float& right) {
+void ChannelGains(int volume, int pan, float& left, float& right) {
   const float v = static_cast<float>(std::clamp(volume, 0, 255)) / 255.0f;
   left = right = v;
   if (pan < 0) return;
@@ -54,7 +54,7 @@ void Mixer::mix(int16_t* out, int32_t frames) {
       if (got < n) s->ended = true;
       s->position += got;
       float left = 0, right = 0;
-      channelGains(s->volume, s->pan, left, right);
+      ChannelGains(s->volume, s->pan, left, right);
       for (long i = 0; i < n; ++i) {
         const int64_t frame = at + i;
         float& peak = s->peaks[static_cast<size_t>((frame >> 8) & 7)];

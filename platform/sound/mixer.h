@@ -53,7 +53,7 @@ class Mixer {
 };
 
 // Left and right gains of a channel at volume 0..255 and pan -1 or 0..255.
-void channelGains(int volume, int pan, float& left, float& right);
+void ChannelGains(int volume, int pan, float& left, float& right);
 
 }  // namespace fxsound
 #endif

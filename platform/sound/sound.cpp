@@ -31,18 +31,18 @@ struct Layer {
   SDL_AudioDeviceID device = 0;
 };
 
-Layer& layer() {
+Layer& SharedLayer() {
   static Layer* l = new Layer();  // never destroyed: a device thread may still pull at exit
   return *l;
 }
 
-void pullForDevice(void*, Uint8* bytes, int length) {
-  Layer& l = layer();
+void PullForDevice(void*, Uint8* bytes, int length) {
+  Layer& l = SharedLayer();
   std::lock_guard<std::mutex> lock(l.mutex);
   l.mixer.mix(reinterpret_cast<int16_t*>(bytes), length / static_cast<int>(sizeof(int16_t) * FXS_CHANNELS));
 }
 
-bool openDevice(Layer& l) {
+bool OpenDevice(Layer& l) {
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     std::fprintf(stderr, "sound: no sound device (%s); the music goes on silently\n", SDL_GetError());
     return false;
@@ -52,7 +52,7 @@ bool openDevice(Layer& l) {
   want.format = AUDIO_S16SYS;
   want.channels = FXS_CHANNELS;
   want.samples = 1024;
-  want.callback = pullForDevice;
+  want.callback = PullForDevice;
   l.device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
   if (l.device == 0) {
     std::fprintf(stderr, "sound: no sound device (%s); the music goes on silently\n", SDL_GetError());
@@ -65,8 +65,8 @@ bool openDevice(Layer& l) {
 
 // Runs f(stream) under the lock when the channel has a stream. -> f's result, or `otherwise`.
 template <typename F, typename R>
-R withChannel(int channel, R otherwise, F f) {
-  Layer& l = layer();
+R WithChannel(int channel, R otherwise, F f) {
+  Layer& l = SharedLayer();
   std::lock_guard<std::mutex> lock(l.mutex);
   Stream* s = l.mixer.find(channel);
   return s ? f(*s) : otherwise;
@@ -79,28 +79,28 @@ extern "C" {
 FXS_API float fxs_version(void) { return 1.0f; }
 
 FXS_API void fxs_set_output(FxsOutput output) {
-  Layer& l = layer();
+  Layer& l = SharedLayer();
   std::lock_guard<std::mutex> lock(l.mutex);
   if (!l.setUp && (output == FXS_OUTPUT_DEVICE || output == FXS_OUTPUT_NONE)) l.output = output;
 }
 
 FXS_API int fxs_setup(void) {
-  Layer& l = layer();
+  Layer& l = SharedLayer();
   {
     std::lock_guard<std::mutex> lock(l.mutex);
     if (l.setUp) return 1;
     l.setUp = true;
     if (l.output != FXS_OUTPUT_DEVICE) return 1;
   }
-  openDevice(l);  // the device's first pull takes the lock itself
+  OpenDevice(l);  // the device's first pull takes the lock itself
   return 1;
 }
 
-FXS_API int fxs_device_active(void) { return layer().device != 0 ? 1 : 0; }
+FXS_API int fxs_device_active(void) { return SharedLayer().device != 0 ? 1 : 0; }
 
 FXS_API int32_t fxs_mix(int16_t* out, int32_t frames) {
   if (!out || frames <= 0 || fxs_device_active()) return 0;
-  Layer& l = layer();
+  Layer& l = SharedLayer();
   std::lock_guard<std::mutex> lock(l.mutex);
   l.mixer.mix(out, frames);
   return frames;
@@ -119,20 +119,20 @@ FXS_API FxsStream* fxs_stream_open(const char* name) {
   stream->bytes.assign(static_cast<uint8_t*>(bytes), static_cast<uint8_t*>(bytes) + size);
   vio_free(bytes);
   std::string error;
-  auto decoder = fxsound::openDecoder(stream->bytes.data(), stream->bytes.size(), name, error);
+  auto decoder = fxsound::OpenDecoder(stream->bytes.data(), stream->bytes.size(), name, error);
   if (decoder) stream->reader = fxsound::StereoConverter::create(std::move(decoder), error);
   if (!stream->reader) {
     std::fprintf(stderr, "sound: %s: %s\n", name, error.c_str());
     return nullptr;
   }
-  Layer& l = layer();
+  Layer& l = SharedLayer();
   std::lock_guard<std::mutex> lock(l.mutex);
   return new FxsStream{l.mixer.add(std::move(stream))};
 }
 
 FXS_API int fxs_stream_play(FxsStream* stream) {
   if (!stream) return -1;
-  return withChannel(stream->channel, -1, [](Stream& s) {
+  return WithChannel(stream->channel, -1, [](Stream& s) {
     s.playing = true;
     return s.channel;
   });
@@ -140,7 +140,7 @@ FXS_API int fxs_stream_play(FxsStream* stream) {
 
 FXS_API int fxs_stream_stop(FxsStream* stream) {
   if (!stream) return 0;
-  return withChannel(stream->channel, 0, [](Stream& s) {
+  return WithChannel(stream->channel, 0, [](Stream& s) {
     s.playing = false;
     s.vu = 0.0f;
     s.peaks.fill(0.0f);
@@ -153,7 +153,7 @@ FXS_API int fxs_stream_stop(FxsStream* stream) {
 
 FXS_API int fxs_stream_set_time(FxsStream* stream, int64_t milliseconds) {
   if (!stream) return 0;
-  return withChannel(stream->channel, 0, [milliseconds](Stream& s) {
+  return WithChannel(stream->channel, 0, [milliseconds](Stream& s) {
     // Clamped to about 3000 years, far past any stream, so the frame count cannot overflow.
     const int64_t ms = milliseconds < 0 ? 0 : milliseconds > (int64_t{1} << 46) ? (int64_t{1} << 46) : milliseconds;
     const int64_t frame = ms * FXS_RATE / 1000;
@@ -166,13 +166,13 @@ FXS_API int fxs_stream_set_time(FxsStream* stream, int64_t milliseconds) {
 
 FXS_API int64_t fxs_stream_position(FxsStream* stream) {
   if (!stream) return -1;
-  return withChannel(stream->channel, int64_t{-1}, [](Stream& s) { return s.position; });
+  return WithChannel(stream->channel, int64_t{-1}, [](Stream& s) { return s.position; });
 }
 
 FXS_API void fxs_stream_close(FxsStream* stream) {
   if (!stream) return;
   {
-    Layer& l = layer();
+    Layer& l = SharedLayer();
     std::lock_guard<std::mutex> lock(l.mutex);
     l.mixer.remove(stream->channel);
   }
@@ -180,21 +180,21 @@ FXS_API void fxs_stream_close(FxsStream* stream) {
 }
 
 FXS_API int fxs_channel_set_volume(int channel, int volume) {
-  return withChannel(channel, 0, [volume](Stream& s) {
+  return WithChannel(channel, 0, [volume](Stream& s) {
     s.volume = volume < 0 ? 0 : volume > 255 ? 255 : volume;
     return 1;
   });
 }
 
 FXS_API int fxs_channel_set_pan(int channel, int pan) {
-  return withChannel(channel, 0, [pan](Stream& s) {
+  return WithChannel(channel, 0, [pan](Stream& s) {
     s.pan = pan == FXS_PAN_STEREO ? FXS_PAN_STEREO : pan < 0 ? 0 : pan > 255 ? 255 : pan;
     return 1;
   });
 }
 
 FXS_API float fxs_channel_vu(int channel) {
-  return withChannel(channel, 0.0f, [](Stream& s) { return s.playing ? s.vu : 0.0f; });
+  return WithChannel(channel, 0.0f, [](Stream& s) { return s.playing ? s.vu : 0.0f; });
 }
 
 }  // extern "C"

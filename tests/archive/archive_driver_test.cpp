@@ -23,7 +23,7 @@ const std::string kBinary = [] {
   return s;
 }();
 
-std::vector<Item> standardItems() {
+std::vector<Item> StandardItems() {
   return {
       {"demo.qap", "<demo/>", ""},
       {"data\\demo.qap", "<demo from data/>", ""},
@@ -41,7 +41,7 @@ class Kvarn : public ::testing::Test {
     dir = fs::temp_directory_path() / ("kvarn_test_" + std::to_string(getpid()));
     fs::create_directories(dir);
     archive = (dir / "data.dat").string();
-    archive_test::writeFile(archive, archive_test::makeArchive(standardItems()));
+    archive_test::WriteFile(archive, archive_test::MakeArchive(StandardItems()));
     driver = kvarn_driver();
     ASSERT_EQ(vio_register_driver(driver), 1);
     ASSERT_EQ(vio_mount("kvarn", VIO_PRIORITY_ARCHIVE), 1);
@@ -250,28 +250,28 @@ TEST_F(Kvarn, AnEntryThatDoesNotUnpackFailsAloneWithAMessage) {
 }
 
 TEST_F(Kvarn, DamagedArchivesAreRefusedAtInitDamagedEntriesWhenOpened) {
-  const std::string good = archive_test::makeArchive(standardItems());
+  const std::string good = archive_test::MakeArchive(StandardItems());
   auto withTrailer = [&](uint32_t count, uint32_t offset) {
     std::string s = good.substr(0, good.size() - 8);
-    archive_test::put32(s, count);
-    archive_test::put32(s, offset);
+    archive_test::Put32(s, count);
+    archive_test::Put32(s, offset);
     return s;
   };
   auto oneEntry = [](uint32_t offset, uint32_t unpacked, uint32_t packed, std::string name,
                      std::string data) {
     std::string s = data;
     const uint32_t dirAt = uint32_t(s.size());
-    archive_test::put32(s, offset);
-    archive_test::put32(s, unpacked);
-    archive_test::put32(s, packed);
-    archive_test::put32(s, 0);
+    archive_test::Put32(s, offset);
+    archive_test::Put32(s, unpacked);
+    archive_test::Put32(s, packed);
+    archive_test::Put32(s, 0);
     s += name;
-    archive_test::put32(s, 0);
-    archive_test::put32(s, 1);
-    archive_test::put32(s, dirAt);
+    archive_test::Put32(s, 0);
+    archive_test::Put32(s, 1);
+    archive_test::Put32(s, dirAt);
     return s;
   };
-  const std::string frame = archive_test::zstdFrame("hello");
+  const std::string frame = archive_test::ZstdFrame("hello");
   const struct {
     const char* what;
     std::string bytes;
@@ -286,7 +286,7 @@ TEST_F(Kvarn, DamagedArchivesAreRefusedAtInitDamagedEntriesWhenOpened) {
       {"truncated archive", good.substr(0, good.size() / 2)},
   };
   for (const auto& c : cases) {
-    archive_test::writeFile(archive, c.bytes);
+    archive_test::WriteFile(archive, c.bytes);
     vio_set_error("%s", "");
     EXPECT_EQ(initWhole(), 0) << c.what;
     EXPECT_NE(std::string(vio_error()).find(archive), std::string::npos) << c.what << ": " << vio_error();
@@ -296,13 +296,13 @@ TEST_F(Kvarn, DamagedArchivesAreRefusedAtInitDamagedEntriesWhenOpened) {
   for (const auto& c : cases) {
     std::vector<kvarn::Entry> entries;
     std::string error;
-    EXPECT_FALSE(kvarn::parseArchive(reinterpret_cast<const uint8_t*>(c.bytes.data()),
+    EXPECT_FALSE(kvarn::ParseArchive(reinterpret_cast<const uint8_t*>(c.bytes.data()),
                                      c.bytes.size(), entries, error))
         << c.what;
     EXPECT_FALSE(error.empty()) << c.what;
   }
   // An empty directory is a valid archive in which nothing is found.
-  archive_test::writeFile(archive, archive_test::makeArchive({}));
+  archive_test::WriteFile(archive, archive_test::MakeArchive({}));
   EXPECT_EQ(initWhole(), 1) << vio_error();
   EXPECT_EQ(content("demo.qap"), "<null>");
 
@@ -322,14 +322,14 @@ TEST_F(Kvarn, DamagedArchivesAreRefusedAtInitDamagedEntriesWhenOpened) {
        "size beyond 2 GiB"},
   };
   for (const auto& c : entries) {
-    archive_test::writeFile(archive, c.bytes);
+    archive_test::WriteFile(archive, c.bytes);
     ASSERT_EQ(initWhole(), 1) << c.what << ": " << vio_error();
     EXPECT_EQ(content("hello.txt"), "<null>") << c.what;
     EXPECT_NE(std::string(vio_error()).find(archive + ": entry 'hello.txt': " + c.fault), std::string::npos)
         << c.what << ": " << vio_error();
     std::vector<kvarn::Entry> parsed;
     std::string error;
-    ASSERT_TRUE(kvarn::parseArchive(reinterpret_cast<const uint8_t*>(c.bytes.data()), c.bytes.size(), parsed,
+    ASSERT_TRUE(kvarn::ParseArchive(reinterpret_cast<const uint8_t*>(c.bytes.data()), c.bytes.size(), parsed,
                                     error))
         << c.what << ": " << error;
     ASSERT_EQ(parsed.size(), 1u);
@@ -339,7 +339,7 @@ TEST_F(Kvarn, DamagedArchivesAreRefusedAtInitDamagedEntriesWhenOpened) {
 
 TEST_F(Kvarn, NamesOfAnyLengthAreSafe) {
   const std::string longName(1000, 'n');
-  archive_test::writeFile(archive, archive_test::makeArchive({{longName, "long", ""}}));
+  archive_test::WriteFile(archive, archive_test::MakeArchive({{longName, "long", ""}}));
   ASSERT_EQ(initWhole(), 1) << vio_error();
   EXPECT_EQ(content(longName.c_str()), "long");
   const std::string huge(200000, '/');
@@ -370,7 +370,7 @@ TEST_F(Kvarn, TheLibraryServesArchiveEntriesAndALooseFileWins) {
   // A loose file of the same name, relative to the working directory, comes first.
   const fs::path here = fs::current_path();
   fs::current_path(dir);
-  archive_test::writeFile("demo.qap", "<loose/>");
+  archive_test::WriteFile("demo.qap", "<loose/>");
   ASSERT_EQ(vio_load("demo.qap", &bytes, &size), 1);
   EXPECT_EQ(std::string(static_cast<char*>(bytes), size), "<loose/>");
   vio_free(bytes);

@@ -19,27 +19,27 @@ struct Item {
   std::string packedOverride;  // when set, written instead of the real frame
 };
 
-inline void put32(std::string& out, uint32_t v) {
+inline void Put32(std::string& out, uint32_t v) {
   for (int i = 0; i < 4; ++i) out.push_back(char((v >> (8 * i)) & 0xff));
 }
 
-inline std::string zstdFrame(const std::string& content) {
+inline std::string ZstdFrame(const std::string& content) {
   std::string out(ZSTD_compressBound(content.size()), '\0');
   out.resize(ZSTD_compress(out.data(), out.size(), content.data(), content.size(), 1));
   return out;
 }
 
 // The bytes of an archive. A 7-byte preamble comes first, so that no entry starts at offset 0.
-inline std::string makeArchive(const std::vector<Item>& items, bool reverseDirectory = true) {
+inline std::string MakeArchive(const std::vector<Item>& items, bool reverseDirectory = true) {
   std::string file = "PREAMBL";
   std::vector<std::string> entries;
   for (const Item& item : items) {
-    const std::string packed = item.packedOverride.empty() ? zstdFrame(item.content) : item.packedOverride;
+    const std::string packed = item.packedOverride.empty() ? ZstdFrame(item.content) : item.packedOverride;
     std::string e;
-    put32(e, uint32_t(file.size()));
-    put32(e, uint32_t(item.content.size()));
-    put32(e, uint32_t(packed.size()));
-    put32(e, 0xDEADBEEF);
+    Put32(e, uint32_t(file.size()));
+    Put32(e, uint32_t(item.content.size()));
+    Put32(e, uint32_t(packed.size()));
+    Put32(e, 0xDEADBEEF);
     e += item.name;
     e.push_back('\0');
     entries.push_back(e);
@@ -51,13 +51,13 @@ inline std::string makeArchive(const std::vector<Item>& items, bool reverseDirec
   } else {
     for (const auto& e : entries) file += e;
   }
-  put32(file, 0x12345678);
-  put32(file, uint32_t(items.size()));
-  put32(file, directoryOffset);
+  Put32(file, 0x12345678);
+  Put32(file, uint32_t(items.size()));
+  Put32(file, directoryOffset);
   return file;
 }
 
-inline void writeFile(const std::string& path, const std::string& bytes) {
+inline void WriteFile(const std::string& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
 }
 

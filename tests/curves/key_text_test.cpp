@@ -27,7 +27,7 @@ std::ostream& operator<<(std::ostream& os, const KeyFields& k) {
   return os << " tcb=" << k.tension << "," << k.continuity << "," << k.bias << "}";
 }
 
-std::vector<KeyFields> keysOf(const VioSpline* s) {
+std::vector<KeyFields> KeysOf(const VioSpline* s) {
   std::vector<KeyFields> keys;
   for (const VioSplineKey* k = s->first; k; k = k->next)
     keys.push_back({k->time, V(k->values, k->values + s->dimension), k->tension, k->continuity, k->bias});
@@ -60,7 +60,7 @@ TEST(KeyText, ReadsKeysInTimeOrderWithTheirNumbers) {
   for (const auto& c : cases) {
     VioSpline* s = vio_spline_create(VIO_SPLINE_CURVE, c.dimension);
     EXPECT_FLOAT_EQ(curves::ReadKeyText(c.text, s, c.factor, false), c.largest) << c.text;
-    EXPECT_EQ(keysOf(s), c.keys) << c.text;
+    EXPECT_EQ(KeysOf(s), c.keys) << c.text;
     vio_spline_release(s);
   }
 }
@@ -87,13 +87,13 @@ TEST(KeyText, BadTextsGiveDocumentedKeysAndNeverLoseTheNextKey) {
   for (const auto& c : cases) {
     VioSpline* s = vio_spline_create(VIO_SPLINE_CURVE, 1);
     curves::ReadKeyText(c.text, s, 1, false);
-    EXPECT_EQ(keysOf(s), c.keys) << c.text;
+    EXPECT_EQ(KeysOf(s), c.keys) << c.text;
     vio_spline_release(s);
   }
   // A factor that makes a time overflow leaves that key out too.
   VioSpline* s = vio_spline_create(VIO_SPLINE_CURVE, 1);
   EXPECT_FLOAT_EQ(curves::ReadKeyText("KEY 3e38 1 0 0 0 KEY 1 2 0 0 0", s, 10, false), 10);
-  EXPECT_EQ(keysOf(s), (K{{10, V{2}, 0, 0, 0}}));
+  EXPECT_EQ(KeysOf(s), (K{{10, V{2}, 0, 0, 0}}));
   vio_spline_release(s);
 }
 
@@ -137,7 +137,7 @@ TEST(KeyText, WrittenFormHasOneLinePerKeyAndReadsBackTheSameCurve) {
             "KEY 2.000000 1.000000 2.000000 3.000000 0.250000 -0.500000 1.000000\n");
   VioSpline* back = vio_spline_create(VIO_SPLINE_CURVE, 3);
   curves::ReadKeyText(written.c_str(), back, 1, false);
-  EXPECT_EQ(keysOf(back), keysOf(three));
+  EXPECT_EQ(KeysOf(back), KeysOf(three));
   for (float t : {-2.0f, -1.0f, 0.1f, 1.0f, 1.9f, 2.5f})
     for (int j = 0; j < 3; ++j) EXPECT_FLOAT_EQ(vio_spline_evaluate(back, t)[j], vio_spline_evaluate(three, t)[j]);
   for (VioSpline* s : {one, none, three, back}) vio_spline_release(s);
@@ -208,7 +208,7 @@ TEST(ShapeSpline, ReadsItsDescription) {
     EXPECT_FLOAT_EQ(s.largestKeyTime, c.largest) << c.text;
     EXPECT_FLOAT_EQ(s.loopStart, c.loopStart) << c.text;
     EXPECT_FLOAT_EQ(s.loopEnd, c.loopEnd) << c.text;
-    EXPECT_EQ(keysOf(s.spline), c.keys) << c.text;
+    EXPECT_EQ(KeysOf(s.spline), c.keys) << c.text;
   }
 }
 

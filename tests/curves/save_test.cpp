@@ -16,7 +16,7 @@
 
 namespace {
 
-std::string readFile(const std::string& path) {
+std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::stringstream s;
   s << in.rdbuf();
@@ -110,7 +110,7 @@ TEST_F(SaveTest, SavedCurvesLoadAgainAsEdited) {
   vio_spline_prepare(tint->curve);
 
   ASSERT_EQ(fxe_save_document(doc, nullptr), 1) << fxe_last_error();
-  const std::string saved = readFile(path);
+  const std::string saved = ReadFile(path);
   EXPECT_EQ(saved,
             "<?xml version=\"1.0\"?>\n"
             "<demo>\n"
@@ -155,7 +155,7 @@ TEST_F(SaveTest, SavedCurvesLoadAgainAsEdited) {
   // Saving again without edits writes the same text.
   const std::string second = dir_ + "/second.qap";
   ASSERT_EQ(fxe_save_document(again, second.c_str()), 1) << fxe_last_error();
-  EXPECT_EQ(readFile(second), saved);
+  EXPECT_EQ(ReadFile(second), saved);
 }
 
 TEST_F(SaveTest, ByteOrderMarkAndWindowsLineEndsStayAsTheyWere) {
@@ -171,7 +171,7 @@ TEST_F(SaveTest, ByteOrderMarkAndWindowsLineEndsStayAsTheyWere) {
   vio_spline_prepare(spline(doc, 0)->curve);
   spline(doc, 1)->curve->type = VIO_SPLINE_HERMITE;
   ASSERT_EQ(fxe_save_document(doc, nullptr), 1) << fxe_last_error();
-  EXPECT_EQ(readFile(path),
+  EXPECT_EQ(ReadFile(path),
             "\xEF\xBB\xBF<demo>\r\n  <!-- \xC3\xA9t\xC3\xA9 -->\r\n"
             "  <effect type=\"spline\" name=\"a\">\r\n    <set property=\"data\">"
             "KEY 0.000000 1.000000 0.000000 0.000000 0.000000\nKEY 2.000000 3.000000 0.000000 0.000000 0.000000\n"
@@ -200,10 +200,10 @@ TEST_F(SaveTest, AFailedSaveLeavesTheOldFileAndSavesLater) {
   size_t files = 0;
   for (const auto& entry : std::filesystem::directory_iterator(dir_)) files += entry.is_regular_file();
   EXPECT_EQ(files, 1u);
-  EXPECT_EQ(readFile(path), kDocument);
+  EXPECT_EQ(ReadFile(path), kDocument);
   // The values the failed saves could not write are written by the next save.
   ASSERT_EQ(fxe_save_document(doc, path.c_str()), 1) << fxe_last_error();
-  EXPECT_NE(readFile(path).find("KEY 3.000000 9.000000"), std::string::npos);
+  EXPECT_NE(ReadFile(path).find("KEY 3.000000 9.000000"), std::string::npos);
   EXPECT_EQ(fxe_save_document(nullptr, path.c_str()), 0);
 }
 

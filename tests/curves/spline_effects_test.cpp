@@ -19,7 +19,7 @@ constexpr int32_t kLinear = 0, kHermite = 1;
 constexpr int32_t kNone = 0, kRestart = 1, kPingPong = 2;
 
 TEST(CurveFactory, NamesAndLetterCase) {
-  fxtest::PluginLibrary& lib = fxtest::mainfx();
+  fxtest::PluginLibrary& lib = fxtest::Mainfx();
   const struct {
     const char* name;
     bool creates;
@@ -45,7 +45,7 @@ struct SplineSetup {
 };
 
 struct SplineRun {
-  explicit SplineRun(const SplineSetup& s, const char* typeName = "spline") : e(fxtest::mainfx(), typeName) {
+  explicit SplineRun(const SplineSetup& s, const char* typeName = "spline") : e(fxtest::Mainfx(), typeName) {
     e.bindDefaults();
     e.set<int32_t>("type", s.type);
     e.set<int32_t>("loop", s.loop);
@@ -190,19 +190,19 @@ TEST(SplineEffect, DeclaredDefaultsGiveAFlatCurve) {
     size_t floats;
   } cases[] = {{"spline", 1}, {"vectorspline", 3}, {"rgbaspline", 4}};
   for (const auto& c : cases) {
-    EffectHarness e(fxtest::mainfx(), c.type);
+    EffectHarness e(fxtest::Mainfx(), c.type);
     e.bindDefaults();
     e.bindContexts();
     std::vector<float> sentinel(c.floats, 9.0f);
     FxPropertyRecord* output = e.records.allocate(c.floats * sizeof(float));
-    std::memcpy(&fx::value<float>(output), sentinel.data(), c.floats * sizeof(float));
+    std::memcpy(&fx::Value<float>(output), sentinel.data(), c.floats * sizeof(float));
     e.bind(FX_BIND_OUTPUT, e.outputNumber("output"), output);
     testing::internal::CaptureStdout();
     ASSERT_EQ(e.init(), 1) << c.type;
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
               "QSpline init\nQSpline got key\nQSpline got key\nQSpline got key\n");
     e.render(1.5f);
-    const float* v = &fx::value<float>(output);
+    const float* v = &fx::Value<float>(output);
     EXPECT_EQ(std::vector<float>(v, v + c.floats), std::vector<float>(c.floats, 0.0f)) << c.type;
   }
 }
@@ -220,7 +220,7 @@ TEST(VectorSplineHistory, PublishesTheValuesAtLaterSteps) {
       {-3, 2, 1, {}},
   };
   for (const auto& c : cases) {
-    EffectHarness e(fxtest::mainfx(), "vectorsplinehistory");
+    EffectHarness e(fxtest::Mainfx(), "vectorsplinehistory");
     e.bindDefaults();
     e.set<int32_t>("type", kLinear);
     e.setText("data", "KEY 0 0 10 0 0 0 0 KEY 100 100 10 0 0 0 0");
@@ -245,7 +245,7 @@ TEST(VectorSplineHistory, PublishesTheValuesAtLaterSteps) {
 
 TEST(QuaternionSpline, PassesTheRenderTimeAndGivesUnitRotations) {
   const float h = std::sqrt(0.5f);
-  EffectHarness e(fxtest::mainfx(), "quaternionspline");
+  EffectHarness e(fxtest::Mainfx(), "quaternionspline");
   e.bindDefaults();
   e.setText("data", "KEY 0 0 0 0 1 0 0 0 KEY 1 0 0 0.7071068 0.7071068 0 0 0 KEY 3 1 0 0 0 0 0 0");
   float& loopEnd = e.set<float>("loopend", 0);
@@ -270,7 +270,7 @@ TEST(QuaternionSpline, PassesTheRenderTimeAndGivesUnitRotations) {
 }
 
 TEST(QuaternionSpline, LoopsWithUnscaledPointsAndScalesTheResult) {
-  EffectHarness e(fxtest::mainfx(), "quaternionspline");
+  EffectHarness e(fxtest::Mainfx(), "quaternionspline");
   e.bindDefaults();
   e.set<int32_t>("loop", kRestart);
   e.setText("data", "KEY 0 0 0 0 1 0 0 0 KEY 2 0 0 1 0 0 0 0");
@@ -289,7 +289,7 @@ TEST(QuaternionSpline, LoopsWithUnscaledPointsAndScalesTheResult) {
 
 // A shape over a linear curve whose value is its time (scaled by `factor` per component).
 struct ShapeRun {
-  ShapeRun(const char* type, const std::string& data, int32_t values) : e(fxtest::mainfx(), type) {
+  ShapeRun(const char* type, const std::string& data, int32_t values) : e(fxtest::Mainfx(), type) {
     e.bindDefaults();
     e.setText("data", data);
     valuesInput = &e.set<int32_t>("values", values);

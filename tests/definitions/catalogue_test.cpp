@@ -13,7 +13,7 @@ namespace {
 using fxe::Catalogue;
 
 // A problem report that mentions `expected`, or none at all when `expected` is empty.
-void expectProblem(const std::string& problem, const char* expected, const std::string& what) {
+void ExpectProblem(const std::string& problem, const char* expected, const std::string& what) {
   if (*expected == '\0') {
     EXPECT_EQ(problem, "") << what;
   } else {
@@ -37,7 +37,7 @@ TEST(definitions_CatalogueReader, NumbersInputsAcrossInitAndRuntimeAndOutputsApa
       "</defdoc>\r\n";
   Catalogue c;
   std::string error;
-  ASSERT_TRUE(fxe::readDefinitions(text, 0, c, error)) << error;
+  ASSERT_TRUE(fxe::ReadDefinitions(text, 0, c, error)) << error;
   ASSERT_EQ(c.types.size(), 2u);
   const fxe::TypeDef& d = *c.types[0];
   EXPECT_EQ(d.name, "two");
@@ -52,7 +52,7 @@ TEST(definitions_CatalogueReader, NumbersInputsAcrossInitAndRuntimeAndOutputsApa
   ASSERT_EQ(d.outputs.size(), 1u);
   EXPECT_EQ(d.outputs[0].name, "o0");
   EXPECT_EQ(*d.description, "Two of each");
-  EXPECT_EQ(fxtest::collapseBlanks(*d.help), "two lines");
+  EXPECT_EQ(fxtest::CollapseBlanks(*d.help), "two lines");
   EXPECT_EQ(d.children, (std::vector<std::string>{"description", "init", "runtime", "output", "help"}));
   EXPECT_TRUE(c.types[1]->children.empty());
   EXPECT_FALSE(c.types[1]->description.has_value());
@@ -120,7 +120,7 @@ TEST(definitions_CatalogueReader, RefusesDocumentsOfAnotherShape) {
   for (const Case& c : cases) {
     Catalogue out;
     std::string error;
-    EXPECT_FALSE(fxe::readDefinitions(c.text, 0, out, error)) << c.what;
+    EXPECT_FALSE(fxe::ReadDefinitions(c.text, 0, out, error)) << c.what;
     EXPECT_NE(error.find(c.errorMentions), std::string::npos) << c.what << ": " << error;
   }
 }
@@ -183,7 +183,7 @@ TEST(definitions_DefaultText, FitsOnlyTheTextFormOfItsType) {
     fxe::PropertyType type;
     std::string why;
     uint8_t value[fxe::kMaxPlainValue];
-    const bool fits = fxe::parsePropertyType(c.type, type, why) && fxe::parseDefault(type, c.text, value, why);
+    const bool fits = fxe::ParsePropertyType(c.type, type, why) && fxe::ParseDefault(type, c.text, value, why);
     EXPECT_EQ(fits, c.fits) << c.type << " '" << c.text << "': " << why;
     if (!c.fits) {
       EXPECT_FALSE(why.empty()) << c.type << " '" << c.text << "'";
@@ -196,7 +196,7 @@ TEST(definitions_DefaultText, FitsOnlyTheTextFormOfItsType) {
 TEST(definitions_StoredText, OnlyPrintableAsciiWithCrLfAndNoMarkup) {
   struct Case {
     const char* text;
-    const char* lineEnds;  // what lineEndProblem reports; empty when the text passes
+    const char* lineEnds;  // what LineEndProblem reports; empty when the text passes
     const char* reader;    // what the reader reports; empty when it reads the text
   } cases[] = {
       {"<defdoc>\r\n</defdoc>\r\n", "", ""},
@@ -213,10 +213,10 @@ TEST(definitions_StoredText, OnlyPrintableAsciiWithCrLfAndNoMarkup) {
       {"<?xml version=\"1.0\"?><defdoc/>", "", "line 1: an XML declaration"},
   };
   for (const Case& c : cases) {
-    expectProblem(fxtest::lineEndProblem(c.text), c.lineEnds, c.text);
+    ExpectProblem(fxtest::LineEndProblem(c.text), c.lineEnds, c.text);
     Catalogue out;
     std::string error;
-    const bool read = fxe::readDefinitions(c.text, 0, out, error);
+    const bool read = fxe::ReadDefinitions(c.text, 0, out, error);
     if (*c.reader == '\0') {
       EXPECT_TRUE(read) << c.text << ": " << error;
     } else {
@@ -232,7 +232,7 @@ TEST(definitions_StoredText, AttributesInAnyOrderReadButOnlyTheListedOrderIsStor
   struct Case {
     const char* what;
     const char* text;
-    const char* layout;  // what attributeLayoutProblem mentions; empty when the text passes
+    const char* layout;  // what AttributeLayoutProblem mentions; empty when the text passes
   } cases[] = {
       {"listed order",
        "<defdoc><effectdef type=\"a\" compatible=\"all\" version=\"1.0\" options=\"recvmsg\"><init>"
@@ -256,13 +256,13 @@ TEST(definitions_StoredText, AttributesInAnyOrderReadButOnlyTheListedOrderIsStor
   for (const Case& c : cases) {
     Catalogue out;
     std::string error;
-    EXPECT_TRUE(fxe::readDefinitions(c.text, 0, out, error)) << c.what << ": " << error;
-    expectProblem(fxtest::attributeLayoutProblem(c.text), c.layout, c.what);
+    EXPECT_TRUE(fxe::ReadDefinitions(c.text, 0, out, error)) << c.what << ": " << error;
+    ExpectProblem(fxtest::AttributeLayoutProblem(c.text), c.layout, c.what);
   }
   // The values arrive whatever the order.
   Catalogue out;
   std::string error;
-  ASSERT_TRUE(fxe::readDefinitions(cases[3].text, 0, out, error)) << error;
+  ASSERT_TRUE(fxe::ReadDefinitions(cases[3].text, 0, out, error)) << error;
   const fxe::PropertyDef& x = out.find("a")->inputs.at(0);
   EXPECT_EQ(*x.defaultText, "1");
   EXPECT_EQ(*x.description, "d");

@@ -95,7 +95,7 @@ const Expected kDeclarations[] = {
     {"extrafx", E, "skumdistort", "all", nullptr, 4, 1, kOwnWording},
 };
 
-std::vector<std::string> expectedTypes(const std::string& library) {
+std::vector<std::string> ExpectedTypes(const std::string& library) {
   std::vector<std::string> types;
   for (const Expected& e : kDeclarations)
     if (library == e.library) types.push_back(e.type);
@@ -108,11 +108,11 @@ TEST(definitions_Declarations, EachDocumentDeclaresItsTypesInOrder) {
     size_t count;
   } cases[] = {{"mainfx", 53}, {"morefx", 2}, {"extrafx", 3}};
   for (const Case& c : cases) {
-    const fxtest::PluginDocument& doc = fxtest::pluginDocument(c.library);
+    const fxtest::PluginDocument& doc = fxtest::DocumentOfPlugin(c.library);
     ASSERT_EQ(doc.error, "") << c.library;
     std::vector<std::string> types;
     for (const auto& t : doc.catalogue.types) types.push_back(t->name);
-    std::vector<std::string> expected = expectedTypes(c.library);
+    std::vector<std::string> expected = ExpectedTypes(c.library);
     EXPECT_EQ(types.size(), c.count) << c.library;
     ASSERT_EQ(expected.size(), c.count) << c.library;
     for (size_t i = 0; i < std::min(types.size(), expected.size()); ++i) {
@@ -124,7 +124,7 @@ TEST(definitions_Declarations, EachDocumentDeclaresItsTypesInOrder) {
 
 TEST(definitions_Declarations, KindPlacementVersionAndOptionsOfEveryType) {
   for (const Expected& e : kDeclarations) {
-    const fxtest::PluginDocument& doc = fxtest::pluginDocument(e.library);
+    const fxtest::PluginDocument& doc = fxtest::DocumentOfPlugin(e.library);
     ASSERT_EQ(doc.error, "") << e.library;
     const fxe::TypeDef* d = doc.catalogue.find(e.type);
     ASSERT_NE(d, nullptr) << e.type;
@@ -145,7 +145,7 @@ TEST(definitions_Declarations, KindPlacementVersionAndOptionsOfEveryType) {
 
 TEST(definitions_Declarations, InputAndOutputCountsOfEveryType) {
   for (const Expected& e : kDeclarations) {
-    const fxe::TypeDef* d = fxtest::pluginDocument(e.library).catalogue.find(e.type);
+    const fxe::TypeDef* d = fxtest::DocumentOfPlugin(e.library).catalogue.find(e.type);
     ASSERT_NE(d, nullptr) << e.type;
     EXPECT_EQ(d->inputs.size(), static_cast<size_t>(e.inputs)) << e.type;
     EXPECT_EQ(d->outputs.size(), static_cast<size_t>(e.outputs)) << e.type;
@@ -154,7 +154,7 @@ TEST(definitions_Declarations, InputAndOutputCountsOfEveryType) {
 
 TEST(definitions_Declarations, DescriptionLineOfEveryType) {
   for (const Expected& e : kDeclarations) {
-    const fxe::TypeDef* d = fxtest::pluginDocument(e.library).catalogue.find(e.type);
+    const fxe::TypeDef* d = fxtest::DocumentOfPlugin(e.library).catalogue.find(e.type);
     ASSERT_NE(d, nullptr) << e.type;
     if (!e.description) {
       EXPECT_FALSE(d->description.has_value()) << e.type << ": \"" << *d->description << "\"";
@@ -169,7 +169,7 @@ TEST(definitions_Declarations, DescriptionLineOfEveryType) {
 }
 
 TEST(definitions_Declarations, ScenesEffectsContextHasNoChildren) {
-  const fxe::TypeDef* d = fxtest::pluginDocument("mainfx").catalogue.find("q3deffects");
+  const fxe::TypeDef* d = fxtest::DocumentOfPlugin("mainfx").catalogue.find("q3deffects");
   ASSERT_NE(d, nullptr);
   EXPECT_TRUE(d->children.empty());
 }
@@ -200,10 +200,10 @@ TEST(definitions_Declarations, HelpTextsOfThePlayersAndSplines) {
   std::set<std::string> withHelp;
   for (const Case& c : cases) {
     withHelp.insert(c.type);
-    const fxe::TypeDef* d = fxtest::pluginDocument("mainfx").catalogue.find(c.type);
+    const fxe::TypeDef* d = fxtest::DocumentOfPlugin("mainfx").catalogue.find(c.type);
     ASSERT_NE(d, nullptr) << c.type;
     ASSERT_TRUE(d->help.has_value()) << c.type;
-    std::string help = fxtest::collapseBlanks(*d->help);
+    std::string help = fxtest::CollapseBlanks(*d->help);
     if (c.whole) {
       EXPECT_EQ(help, c.whole) << c.type;
     }
@@ -215,7 +215,7 @@ TEST(definitions_Declarations, HelpTextsOfThePlayersAndSplines) {
   // No other declaration carries a help text.
   for (const Expected& e : kDeclarations) {
     if (withHelp.count(e.type)) continue;
-    const fxe::TypeDef* d = fxtest::pluginDocument(e.library).catalogue.find(e.type);
+    const fxe::TypeDef* d = fxtest::DocumentOfPlugin(e.library).catalogue.find(e.type);
     ASSERT_NE(d, nullptr) << e.type;
     EXPECT_FALSE(d->help.has_value()) << e.type;
   }

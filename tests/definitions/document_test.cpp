@@ -12,9 +12,9 @@ namespace {
 class definitions_StoredDocument : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(definitions_StoredDocument, IsPlainAsciiWithCrLfLineEnds) {
-  const fxtest::PluginDocument& doc = fxtest::pluginDocument(GetParam());
+  const fxtest::PluginDocument& doc = fxtest::DocumentOfPlugin(GetParam());
   ASSERT_NE(doc.text, nullptr) << doc.error;
-  EXPECT_EQ(fxtest::lineEndProblem(doc.text), "");
+  EXPECT_EQ(fxtest::LineEndProblem(doc.text), "");
   // The reader refuses bytes outside printable ASCII, comments, declarations
   // and entity references, so a document it reads is plain text.
   EXPECT_EQ(doc.error, "");
@@ -25,15 +25,15 @@ TEST_P(definitions_StoredDocument, IsPlainAsciiWithCrLfLineEnds) {
 }
 
 TEST_P(definitions_StoredDocument, ReadsAsADefinitionDocument) {
-  const fxtest::PluginDocument& doc = fxtest::pluginDocument(GetParam());
+  const fxtest::PluginDocument& doc = fxtest::DocumentOfPlugin(GetParam());
   EXPECT_EQ(doc.error, "");
   EXPECT_FALSE(doc.catalogue.types.empty());
 }
 
 TEST_P(definitions_StoredDocument, WritesAttributesDoubleQuotedInTheListedOrder) {
-  const fxtest::PluginDocument& doc = fxtest::pluginDocument(GetParam());
+  const fxtest::PluginDocument& doc = fxtest::DocumentOfPlugin(GetParam());
   ASSERT_NE(doc.text, nullptr) << doc.error;
-  EXPECT_EQ(fxtest::attributeLayoutProblem(doc.text), "");
+  EXPECT_EQ(fxtest::AttributeLayoutProblem(doc.text), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Plugins, definitions_StoredDocument, ::testing::Values("mainfx", "morefx", "extrafx"),

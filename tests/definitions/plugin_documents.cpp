@@ -11,12 +11,12 @@ namespace fxtest {
 
 namespace {
 
-PluginDocument load(const std::string& library) {
+PluginDocument Load(const std::string& library) {
   PluginDocument doc;
   doc.library = library;
-  PluginLibrary* lib = library == "mainfx"  ? &mainfx()
-                       : library == "morefx" ? &morefx()
-                       : library == "extrafx" ? &extrafx()
+  PluginLibrary* lib = library == "mainfx"  ? &Mainfx()
+                       : library == "morefx" ? &Morefx()
+                       : library == "extrafx" ? &Extrafx()
                                               : nullptr;
   if (!lib) {
     doc.error = library + ": not a plug-in of this system";
@@ -35,20 +35,20 @@ PluginDocument load(const std::string& library) {
     doc.error = library + ": qfxGetInfo returned null";
     return doc;
   }
-  if (!fxe::readDefinitions(doc.text, 0, doc.catalogue, doc.error)) doc.error = library + ": " + doc.error;
+  if (!fxe::ReadDefinitions(doc.text, 0, doc.catalogue, doc.error)) doc.error = library + ": " + doc.error;
   return doc;
 }
 
 }  // namespace
 
-const PluginDocument& pluginDocument(const std::string& library) {
+const PluginDocument& DocumentOfPlugin(const std::string& library) {
   static std::map<std::string, PluginDocument> documents;
   auto it = documents.find(library);
-  if (it == documents.end()) it = documents.emplace(library, load(library)).first;
+  if (it == documents.end()) it = documents.emplace(library, Load(library)).first;
   return it->second;
 }
 
-std::string lineEndProblem(const char* text) {
+std::string LineEndProblem(const char* text) {
   if (!text) return "no text";
   auto at = [](size_t offset, const std::string& what) { return what + " at byte " + std::to_string(offset); };
   size_t i = 0;
@@ -60,7 +60,7 @@ std::string lineEndProblem(const char* text) {
   return "";
 }
 
-std::string attributeLayoutProblem(const char* text) {
+std::string AttributeLayoutProblem(const char* text) {
   struct Layout {
     const char* element;
     std::vector<std::string> order;
@@ -99,7 +99,7 @@ std::string attributeLayoutProblem(const char* text) {
   return "";
 }
 
-std::string collapseBlanks(const std::string& text) {
+std::string CollapseBlanks(const std::string& text) {
   std::string out;
   bool blank = false;
   for (char c : text) {

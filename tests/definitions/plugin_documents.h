@@ -20,23 +20,23 @@ struct PluginDocument {
 
 // The document of one of the three plug-ins. The libraries stay loaded for the
 // test program's lifetime, so `text` stays valid.
-const PluginDocument& pluginDocument(const std::string& library);
+const PluginDocument& DocumentOfPlugin(const std::string& library);
 
 // The stored text, read up to its terminating NUL, must end every line with
 // CR LF (the reader takes LF alone as well, as the sources have it). Returns
 // an empty string when it does, otherwise what is wrong and at which byte.
-std::string lineEndProblem(const char* text);
+std::string LineEndProblem(const char* text);
 
 // The attributes of every contextdef, effectdef and propertydef start tag must
 // be double-quoted and written in the listed order: type, compatible,
 // version, then provides or options; name, type, default, description. (XML
 // gives attribute order no meaning, so the reader takes any order; the stored
 // documents keep one.) Returns an empty string, or the first tag at fault.
-std::string attributeLayoutProblem(const char* text);
+std::string AttributeLayoutProblem(const char* text);
 
 // Text with every run of blanks and line breaks turned into one blank and the
 // ends trimmed, for comparing free text laid out over several lines.
-std::string collapseBlanks(const std::string& text);
+std::string CollapseBlanks(const std::string& text);
 
 }  // namespace fxtest
 #endif

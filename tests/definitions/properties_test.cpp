@@ -168,7 +168,7 @@ const Row kRows[] = {
 TEST(definitions_Properties, NumberedAsTheEffectsFindThem) {
   for (const Row& r : kRows) {
     std::string at = std::string(r.type) + " " + r.section + " " + std::to_string(r.index);
-    const fxtest::PluginDocument& doc = fxtest::pluginDocument(r.library);
+    const fxtest::PluginDocument& doc = fxtest::DocumentOfPlugin(r.library);
     ASSERT_EQ(doc.error, "") << r.library;
     const fxe::TypeDef* d = doc.catalogue.find(r.type);
     ASSERT_NE(d, nullptr) << r.type;
@@ -192,7 +192,7 @@ TEST(definitions_Properties, InitInputsComeBeforeRuntimeInputs) {
   // The numbering depends on it: a runtime input numbered before an init one
   // would move every init input the effect reads.
   for (const char* library : kLibraries) {
-    for (const auto& d : fxtest::pluginDocument(library).catalogue.types) {
+    for (const auto& d : fxtest::DocumentOfPlugin(library).catalogue.types) {
       bool runtimeSeen = false;
       for (const fxe::PropertyDef& p : d->inputs) {
         if (p.section == "runtime") runtimeSeen = true;
@@ -205,7 +205,7 @@ TEST(definitions_Properties, InitInputsComeBeforeRuntimeInputs) {
 TEST(definitions_Properties, EveryTypeKnownAndEveryDefaultFitsItsType) {
   size_t checked = 0;
   for (const char* library : kLibraries) {
-    const fxtest::PluginDocument& doc = fxtest::pluginDocument(library);
+    const fxtest::PluginDocument& doc = fxtest::DocumentOfPlugin(library);
     ASSERT_EQ(doc.error, "") << library;
     for (const auto& d : doc.catalogue.types) {
       std::vector<const fxe::PropertyDef*> all;
@@ -215,10 +215,10 @@ TEST(definitions_Properties, EveryTypeKnownAndEveryDefaultFitsItsType) {
         std::string at = d->name + "." + p->name;
         fxe::PropertyType type;
         std::string why;
-        EXPECT_TRUE(fxe::parsePropertyType(p->type.text, type, why)) << at << ": " << p->type.text << ": " << why;
+        EXPECT_TRUE(fxe::ParsePropertyType(p->type.text, type, why)) << at << ": " << p->type.text << ": " << why;
         if (!p->defaultText) continue;
         uint8_t value[fxe::kMaxPlainValue];
-        EXPECT_TRUE(fxe::parseDefault(type, *p->defaultText, value, why)) << at << ": " << why;
+        EXPECT_TRUE(fxe::ParseDefault(type, *p->defaultText, value, why)) << at << ": " << why;
         ++checked;
       }
     }
@@ -228,7 +228,7 @@ TEST(definitions_Properties, EveryTypeKnownAndEveryDefaultFitsItsType) {
 
 TEST(definitions_Properties, NamesAreLowerCaseAndUniqueWithinADeclaration) {
   for (const char* library : kLibraries) {
-    for (const auto& d : fxtest::pluginDocument(library).catalogue.types) {
+    for (const auto& d : fxtest::DocumentOfPlugin(library).catalogue.types) {
       std::set<std::string> names;
       for (const auto* list : {&d->inputs, &d->outputs}) {
         for (const fxe::PropertyDef& p : *list) {
@@ -294,7 +294,7 @@ TEST(definitions_Properties, DescriptionTextsHandedDown) {
       {"extrafx", "pantaline", "rotation", "Rotation."},
   };
   for (const Case& c : cases) {
-    const fxe::TypeDef* d = fxtest::pluginDocument(c.library).catalogue.find(c.type);
+    const fxe::TypeDef* d = fxtest::DocumentOfPlugin(c.library).catalogue.find(c.type);
     ASSERT_NE(d, nullptr) << c.type;
     const fxe::PropertyDef* found = nullptr;
     for (const auto* list : {&d->inputs, &d->outputs})

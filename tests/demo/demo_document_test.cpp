@@ -12,7 +12,7 @@
 
 namespace {
 
-std::set<std::string> typesInDocument(const char* path) {
+std::set<std::string> TypesInDocument(const char* path) {
   pugi::xml_document doc;
   pugi::xml_parse_result parsed = doc.load_file(path);
   EXPECT_TRUE(parsed) << path << ": " << parsed.description();
@@ -23,14 +23,14 @@ std::set<std::string> typesInDocument(const char* path) {
 }
 
 TEST(DemoDocument, UsesEveryCreatableType) {
-  const std::set<std::string> used = typesInDocument(DEMO_DOCUMENT);
+  const std::set<std::string> used = TypesInDocument(DEMO_DOCUMENT);
   ASSERT_FALSE(used.empty());
   int creatable = 0;
-  for (fxtest::PluginLibrary* library : {&fxtest::mainfx(), &fxtest::morefx(), &fxtest::extrafx()}) {
+  for (fxtest::PluginLibrary* library : {&fxtest::Mainfx(), &fxtest::Morefx(), &fxtest::Extrafx()}) {
     ASSERT_TRUE(library->loaded()) << library->error();
     fxe::Catalogue catalogue;
     std::string error;
-    ASSERT_TRUE(fxe::readDefinitions(library->getInfo(), 0, catalogue, error)) << error;
+    ASSERT_TRUE(fxe::ReadDefinitions(library->getInfo(), 0, catalogue, error)) << error;
     for (const auto& type : catalogue.types) {
       QfxEffect* effect = library->create(type->name.c_str());
       if (!effect) continue;  // declared, not built yet

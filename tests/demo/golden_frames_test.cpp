@@ -22,14 +22,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::vector<int> goldenTimes() {
+std::vector<int> GoldenTimes() {
   std::vector<int> times;
   std::ifstream in(std::string(GOLDEN_DIR) + "/times.txt");
   for (int t; in >> t;) times.push_back(t);
   return times;
 }
 
-std::string referencePath(int seconds) {
+std::string ReferencePath(int seconds) {
   char name[32];
   std::snprintf(name, sizeof name, "t_%03d.png", seconds);
   return std::string(GOLDEN_DIR) + "/" + name;
@@ -42,7 +42,7 @@ TEST_P(GoldenFrames, MatchTheReference) {
   const fs::path out = fs::path(FX_BUILD_DIR) / "tests" / "demo" / "golden-out" / std::to_string(seconds);
   fs::remove_all(out);
   fs::create_directories(out);
-  playertest::RunResult run = playertest::runPlayer(
+  playertest::RunResult run = playertest::RunPlayer(
       {"--headless", "--data", DEMO_DATA_DIR, "--size", "320x240", "--start", std::to_string(seconds),
        "--frames", "1", "--fps", "25", "--capture", out.string()});
   ASSERT_EQ(run.status, 0) << run.err;
@@ -50,15 +50,15 @@ TEST_P(GoldenFrames, MatchTheReference) {
   ASSERT_TRUE(fs::exists(frame)) << run.err;
 
   if (std::getenv("GOLDEN_REFRESH")) {
-    fs::copy_file(frame, referencePath(seconds), fs::copy_options::overwrite_existing);
-    std::printf("stored %s\n", referencePath(seconds).c_str());
+    fs::copy_file(frame, ReferencePath(seconds), fs::copy_options::overwrite_existing);
+    std::printf("stored %s\n", ReferencePath(seconds).c_str());
     return;
   }
-  ASSERT_TRUE(fs::exists(referencePath(seconds)))
-      << referencePath(seconds) << " is missing: make it with scripts/refresh-golden";
+  ASSERT_TRUE(fs::exists(ReferencePath(seconds)))
+      << ReferencePath(seconds) << " is missing: make it with scripts/refresh-golden";
   const demotest::Tolerance tolerance;
   const std::string difference = (out / "difference.png").string();
-  demotest::Comparison c = demotest::comparePngFiles(frame, referencePath(seconds), tolerance, difference);
+  demotest::Comparison c = demotest::ComparePngFiles(frame, ReferencePath(seconds), tolerance, difference);
   ASSERT_TRUE(c.readable) << c.error;
   EXPECT_TRUE(c.matches(tolerance))
       << "at " << seconds << " s, " << c.differingPixels << " of " << c.width * c.height
@@ -66,7 +66,7 @@ TEST_P(GoldenFrames, MatchTheReference) {
       << "); see " << frame << " and " << difference;
 }
 
-INSTANTIATE_TEST_SUITE_P(Demo, GoldenFrames, testing::ValuesIn(goldenTimes()),
+INSTANTIATE_TEST_SUITE_P(Demo, GoldenFrames, testing::ValuesIn(GoldenTimes()),
                          [](const testing::TestParamInfo<int>& info) {
                            return "at_" + std::to_string(info.param) + "s";
                          });
@@ -84,13 +84,13 @@ TEST(PngCompare, CountsOnlyDifferencesBeyondTheTolerance) {
     for (int y = 8; y < 12; ++y)
       for (int x = 8; x < 12; ++x) rgb[(size_t(y) * w + x) * 3] = (unsigned char)blockValue;
     const std::string path = (dir / name).string();
-    EXPECT_TRUE(demotest::writePng(path, w, h, rgb.data()));
+    EXPECT_TRUE(demotest::WritePng(path, w, h, rgb.data()));
     return path;
   };
   const std::string reference = picture("reference.png", 32, 32, 100, 0);
   const demotest::Tolerance tolerance;  // 16 per channel, 1% of the pixels
 
-  demotest::Comparison near = demotest::comparePngFiles(picture("near.png", 32, 32, 100, 6), reference, tolerance);
+  demotest::Comparison near = demotest::ComparePngFiles(picture("near.png", 32, 32, 100, 6), reference, tolerance);
   ASSERT_TRUE(near.readable) << near.error;
   EXPECT_EQ(near.differingPixels, 0);
   EXPECT_EQ(near.largestChannelDifference, 6);
@@ -98,15 +98,15 @@ TEST(PngCompare, CountsOnlyDifferencesBeyondTheTolerance) {
 
   const std::string difference = (dir / "difference.png").string();
   demotest::Comparison block =
-      demotest::comparePngFiles(picture("block.png", 32, 32, 200, 0), reference, tolerance, difference);
+      demotest::ComparePngFiles(picture("block.png", 32, 32, 200, 0), reference, tolerance, difference);
   EXPECT_EQ(block.differingPixels, 16);  // 16 > 1% of 1024
   EXPECT_EQ(block.largestChannelDifference, 100);
   EXPECT_FALSE(block.matches(tolerance));
-  demotest::Comparison drawn = demotest::comparePngFiles(difference, reference, tolerance);
+  demotest::Comparison drawn = demotest::ComparePngFiles(difference, reference, tolerance);
   EXPECT_EQ(drawn.differingPixels, 1024) << "every pixel of the difference picture is far from grey";
 
-  demotest::Comparison sized = demotest::comparePngFiles(picture("small.png", 16, 32, 100, 0), reference, tolerance);
+  demotest::Comparison sized = demotest::ComparePngFiles(picture("small.png", 16, 32, 100, 0), reference, tolerance);
   EXPECT_FALSE(sized.readable);
   EXPECT_EQ(sized.error, "the frame is 16x32, the reference 32x32");
-  EXPECT_FALSE(demotest::comparePngFiles((dir / "missing.png").string(), reference, tolerance).readable);
+  EXPECT_FALSE(demotest::ComparePngFiles((dir / "missing.png").string(), reference, tolerance).readable);
 }

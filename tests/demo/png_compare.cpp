@@ -21,7 +21,7 @@ struct Picture {
   int width = 0, height = 0;
 };
 
-bool load(const std::string& path, Picture& p, std::string& error) {
+bool Load(const std::string& path, Picture& p, std::string& error) {
   int channels = 0;
   p.pixels.reset(stbi_load(path.c_str(), &p.width, &p.height, &channels, 3));
   if (!p.pixels) error = path + ": " + (stbi_failure_reason() ? stbi_failure_reason() : "cannot read");
@@ -30,11 +30,11 @@ bool load(const std::string& path, Picture& p, std::string& error) {
 
 }  // namespace
 
-Comparison comparePngFiles(const std::string& actualPath, const std::string& referencePath,
+Comparison ComparePngFiles(const std::string& actualPath, const std::string& referencePath,
                            const Tolerance& tolerance, const std::string& differencePath) {
   Comparison c;
   Picture a, r;
-  if (!load(actualPath, a, c.error) || !load(referencePath, r, c.error)) return c;
+  if (!Load(actualPath, a, c.error) || !Load(referencePath, r, c.error)) return c;
   if (a.width != r.width || a.height != r.height) {
     c.error = "the frame is " + std::to_string(a.width) + "x" + std::to_string(a.height) +
               ", the reference " + std::to_string(r.width) + "x" + std::to_string(r.height);
@@ -64,7 +64,7 @@ Comparison comparePngFiles(const std::string& actualPath, const std::string& ref
   return c;
 }
 
-bool writePng(const std::string& path, int width, int height, const unsigned char* rgb) {
+bool WritePng(const std::string& path, int width, int height, const unsigned char* rgb) {
   return stbi_write_png(path.c_str(), width, height, 3, rgb, width * 3) != 0;
 }
 

@@ -26,11 +26,11 @@ struct Comparison {
 
 // Compares two PNG files as RGB pictures. When `differencePath` is not empty, writes there a PNG
 // whose pixels are the channel differences, four times brighter, differing pixels in full red.
-Comparison comparePngFiles(const std::string& actualPath, const std::string& referencePath,
+Comparison ComparePngFiles(const std::string& actualPath, const std::string& referencePath,
                            const Tolerance& tolerance, const std::string& differencePath = {});
 
 // Writes `rgb` (width * height pixels, 3 bytes each, top row first) as a PNG file. -> success.
-bool writePng(const std::string& path, int width, int height, const unsigned char* rgb);
+bool WritePng(const std::string& path, int width, int height, const unsigned char* rgb);
 
 }  // namespace demotest
 #endif

@@ -24,7 +24,7 @@ class BlendPixels : public fxtest::GLTest {
     glDisable(GL_ALPHA_TEST);
     glClearColor(background.r, background.g, background.b, background.a);
     glClear(GL_COLOR_BUFFER_BIT);
-    EffectHarness e(fxtest::mainfx(), "rectangle");
+    EffectHarness e(fxtest::Mainfx(), "rectangle");
     e.set<FxVector>("position", {0, 0, 0});
     e.set<float>("width", 0.5f);
     e.set<float>("height", 0.5f);
@@ -41,7 +41,7 @@ class BlendPixels : public fxtest::GLTest {
   }
 };
 
-bool closeTo(Pixel p, Pixel q) {
+bool CloseTo(Pixel p, Pixel q) {
   return std::abs(p.r - q.r) <= 1 && std::abs(p.g - q.g) <= 1 && std::abs(p.b - q.b) <= 1 &&
          std::abs(p.a - q.a) <= 1;
 }
@@ -68,7 +68,7 @@ TEST_F(BlendPixels, EachBlendMode) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_PRED2(closeTo, drawOver(background, {0.5f, 0.5f, 1, c.alpha}, c.mode, 15), c.expected);
+    EXPECT_PRED2(CloseTo, drawOver(background, {0.5f, 0.5f, 1, c.alpha}, c.mode, 15), c.expected);
   }
 }
 
@@ -85,7 +85,7 @@ TEST_F(BlendPixels, EachColourMaskWritesExactlyItsChannels) {
 TEST_F(BlendPixels, ModeNoneKeepsWhatAnEarlierSiblingSet) {
   // An additive sibling leaves blending on; a later effect with "none" adds too.
   drawOver({0.4f, 0.6f, 0.2f, 1}, {0.5f, 0.5f, 1, 0.25f}, 1, 15);
-  EffectHarness later(fxtest::mainfx(), "rectangle");
+  EffectHarness later(fxtest::Mainfx(), "rectangle");
   later.set<float>("width", 0.5f);
   later.set<float>("height", 0.5f);
   later.set<FxRGBA>("centercol", {0.1f, 0, 0, 1});
@@ -96,7 +96,7 @@ TEST_F(BlendPixels, ModeNoneKeepsWhatAnEarlierSiblingSet) {
   later.bindContexts();
   ASSERT_EQ(later.init(), 1);
   later.render(0);
-  EXPECT_PRED2(closeTo, pixelAt(32, 32), (Pixel{255, 255, 255, 255}));  // 0.9 + 0.1 red
+  EXPECT_PRED2(CloseTo, pixelAt(32, 32), (Pixel{255, 255, 255, 255}));  // 0.9 + 0.1 red
   EXPECT_TRUE(glIsEnabled(GL_BLEND));
 }
 

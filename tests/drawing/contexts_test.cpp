@@ -16,7 +16,7 @@
 
 namespace {
 
-using drawtest::drawnVertices;
+using drawtest::DrawnVertices;
 using drawtest::Vert;
 using fxtest::EffectHarness;
 using fxtest::Pixel;
@@ -27,7 +27,7 @@ using drawtest::kRed;
 // An "openglrender" context with every input bound to its declared default,
 // as the engine binds it; tests change the values they need.
 struct RenderContext {
-  EffectHarness e{fxtest::mainfx(), "openglrender"};
+  EffectHarness e{fxtest::Mainfx(), "openglrender"};
   float& scaleWidth = e.set<float>("scalewidth", 2.666666666666666666f);
   float& scaleHeight = e.set<float>("scaleheight", 2);
   FxVector& cameraPos = e.set<FxVector>("camerapos", {0, 0, 1});
@@ -50,7 +50,7 @@ struct RenderContext {
 
 // An "opengltexture" context with its declared defaults.
 struct TextureContext {
-  EffectHarness e{fxtest::mainfx(), "opengltexture"};
+  EffectHarness e{fxtest::Mainfx(), "opengltexture"};
   int32_t& width;
   int32_t& height;
   float& scaleWidth = e.set<float>("scalewidth", 2);
@@ -72,7 +72,7 @@ struct TextureContext {
 
 // A hard-edged rectangle effect covering model x0..x1, y0..y1 at z = 0.
 struct Box {
-  EffectHarness e{fxtest::mainfx(), "rectangle"};
+  EffectHarness e{fxtest::Mainfx(), "rectangle"};
   Box(float x0, float y0, float x1, float y1, FxRGBA colour) {
     e.set<FxVector>("position", {(x0 + x1) / 2, (y0 + y1) / 2, 0});
     e.set<float>("width", (x1 - x0) / 2);
@@ -86,8 +86,8 @@ struct Box {
 };
 
 // Window positions of model points drawn as GL points after the camera.
-std::vector<Vert> pointsThroughCamera(std::initializer_list<std::pair<float, float>> points, float z = 0) {
-  return drawnVertices([&] {
+std::vector<Vert> PointsThroughCamera(std::initializer_list<std::pair<float, float>> points, float z = 0) {
+  return DrawnVertices([&] {
     glColor4f(1, 1, 1, 1);
     glBegin(GL_POINTS);
     for (auto [x, y] : points) glVertex3f(x, y, z);
@@ -124,7 +124,7 @@ TEST_F(Contexts, TwoDCameraShowsTheScaleAreaAtZeroWhateverTheViewport) {
     glViewport(0, 0, c.viewportWidth, c.viewportHeight);
     std::vector<Vert> drawn;
     const float hx = 0.99f * c.scaleWidth / 2, hy = 0.99f * c.scaleHeight / 2;
-    auto probe = [&] { return pointsThroughCamera({{-hx, -hy}, {hx, hy}, {0, 0}}); };
+    auto probe = [&] { return PointsThroughCamera({{-hx, -hy}, {hx, hy}, {0, 0}}); };
     if (c.texture) {
       TextureContext t;
       t.e.render(0);
@@ -196,7 +196,7 @@ TEST_F(Contexts, ThreeDCameraLooksFromItsPositionWithTheViewportsAspect) {
     r.cameraUp = c.up;
     r.fov = c.fov;
     r.e.render(0);
-    auto drawn = pointsThroughCamera({{c.point.x, c.point.y}}, c.point.z);
+    auto drawn = PointsThroughCamera({{c.point.x, c.point.y}}, c.point.z);
     r.e.postRender();
     EXPECT_TRUE(drawtest::SameVertices(drawn, {{c.wx, c.wy, {1, 1, 1, 1}}}, false, 1e-3f));
   }
@@ -267,9 +267,9 @@ TEST_F(Contexts, TwoDCameraPixelsAtTheEdges) {
 // depth test and mask, texturing, culling and the matrix.
 struct StateChangers {
   Box additive{-0.5f, -0.5f, 0.5f, 0.5f, {0.1f, 0.1f, 0.1f, 1}};
-  EffectHarness masked{fxtest::mainfx(), "oval"};
-  EffectHarness sprites{fxtest::mainfx(), "sprites"};
-  EffectHarness flash{fxtest::mainfx(), "flash"};
+  EffectHarness masked{fxtest::Mainfx(), "oval"};
+  EffectHarness sprites{fxtest::Mainfx(), "sprites"};
+  EffectHarness flash{fxtest::Mainfx(), "flash"};
   float positions[3] = {0, 0, 0};
   float weights[1] = {1};
   FxArray positionArray{1, positions}, weightArray{1, weights};
@@ -339,11 +339,11 @@ TEST_F(Contexts, DrawingStateDoesNotLeakOutOfARenderContext) {
   glEnable(GL_CULL_FACE);
   r.e.render(0);
   const GLStateSnapshot inside = GLStateSnapshot::read();  // as the context saved it
-  const int depth = drawtest::modelViewDepth();
+  const int depth = drawtest::ModelViewDepth();
   effects.render();
   r.e.postRender();
   GLStateSnapshot::read().expectEqual(inside);
-  EXPECT_EQ(drawtest::modelViewDepth(), depth - 1);
+  EXPECT_EQ(drawtest::ModelViewDepth(), depth - 1);
   // A plain quad drawn afterwards lands unblended with all channels.
   glClearColor(0.5f, 0.5f, 0.5f, 0.5f);
   glClear(GL_COLOR_BUFFER_BIT);
@@ -360,18 +360,18 @@ TEST_F(Contexts, DrawingStateDoesNotLeakOutOfARenderContext) {
 
 TEST_F(Contexts, DrawingStateDoesNotLeakOutOfATextureContext) {
   const GLStateSnapshot before = GLStateSnapshot::read();
-  const int depth = drawtest::modelViewDepth();
+  const int depth = drawtest::ModelViewDepth();
   TextureContext t(32, 32);
   StateChangers effects;
   t.e.render(0);
   effects.render();
   t.e.postRender();
   GLStateSnapshot::read().expectEqual(before);
-  EXPECT_EQ(drawtest::modelViewDepth(), depth);
+  EXPECT_EQ(drawtest::ModelViewDepth(), depth);
 }
 
 // Reads a texture's level 0 as RGBA, bottom row first.
-std::vector<Pixel> textureImage(GLuint texture, int width, int height) {
+std::vector<Pixel> TextureImage(GLuint texture, int width, int height) {
   std::vector<Pixel> out(size_t(width) * height);
   glBindTexture(GL_TEXTURE_2D, texture);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
@@ -400,7 +400,7 @@ TEST_F(Contexts, TextureContextCopiesItsCornerAndMirrorsWithFlipX) {
     leftLower.e.render(0);
     t.e.postRender();
 
-    std::vector<Pixel> image = textureImage(t.texture, 32, 32);
+    std::vector<Pixel> image = TextureImage(t.texture, 32, 32);
     auto texel = [&](int x, int y) { return image[size_t(y) * 32 + x]; };
     const Pixel red{255, 0, 0, 255};
     EXPECT_EQ(texel(flip ? 24 : 8, 8), red);
@@ -415,7 +415,7 @@ TEST_F(Contexts, ImageShowsWhatATextureContextDrew) {
   TextureContext t(32, 32);
   Box leftHalf(-1, -1, 0, 1, kRed);
   RenderContext screen;
-  EffectHarness image(fxtest::mainfx(), "image");
+  EffectHarness image(fxtest::Mainfx(), "image");
   image.set<FxImageValue>("image", t.texture);
   image.set<float>("width", 2.666666666666666666f);
   image.set<float>("height", 2);

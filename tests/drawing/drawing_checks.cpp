@@ -7,23 +7,23 @@ namespace drawtest {
 
 namespace {
 
-bool near(float a, float b, float tolerance) { return std::fabs(a - b) <= tolerance; }
+bool Near(float a, float b, float tolerance) { return std::fabs(a - b) <= tolerance; }
 
-bool matches(const Vert& a, const Vert& b, bool withTexture, float tolerance) {
+bool Matches(const Vert& a, const Vert& b, bool withTexture, float tolerance) {
   const float ct = 1e-3f;
-  bool ok = near(a.x, b.x, tolerance) && near(a.y, b.y, tolerance) && near(a.c.r, b.c.r, ct) &&
-            near(a.c.g, b.c.g, ct) && near(a.c.b, b.c.b, ct) && near(a.c.a, b.c.a, ct);
-  if (withTexture) ok = ok && near(a.s, b.s, ct) && near(a.t, b.t, ct);
+  bool ok = Near(a.x, b.x, tolerance) && Near(a.y, b.y, tolerance) && Near(a.c.r, b.c.r, ct) &&
+            Near(a.c.g, b.c.g, ct) && Near(a.c.b, b.c.b, ct) && Near(a.c.a, b.c.a, ct);
+  if (withTexture) ok = ok && Near(a.s, b.s, ct) && Near(a.t, b.t, ct);
   return ok;
 }
 
-void addDistinct(std::vector<Vert>& out, const Vert& v) {
+void AddDistinct(std::vector<Vert>& out, const Vert& v) {
   for (const Vert& o : out)
-    if (matches(o, v, true, 1e-4f)) return;
+    if (Matches(o, v, true, 1e-4f)) return;
   out.push_back(v);
 }
 
-std::string describe(const Vert& v) {
+std::string Describe(const Vert& v) {
   std::ostringstream s;
   s << "(" << v.x << ", " << v.y << ") rgba(" << v.c.r << ", " << v.c.g << ", " << v.c.b << ", " << v.c.a
     << ") st(" << v.s << ", " << v.t << ")";
@@ -31,7 +31,7 @@ std::string describe(const Vert& v) {
 }
 
 // Reads a feedback buffer of polygons whose vertices have `stride` floats.
-std::vector<Vert> parse(const std::vector<GLfloat>& buffer, GLint used, int stride) {
+std::vector<Vert> Parse(const std::vector<GLfloat>& buffer, GLint used, int stride) {
   std::vector<Vert> out;
   size_t i = 0, end = used < 0 ? 0 : size_t(used);
   while (i < end) {
@@ -56,28 +56,28 @@ std::vector<Vert> parse(const std::vector<GLfloat>& buffer, GLint used, int stri
         v.s = f[7];
         v.t = f[8];
       }
-      addDistinct(out, v);
+      AddDistinct(out, v);
     }
   }
   return out;
 }
 
-std::vector<Vert> capture(const std::function<void()>& draw, GLenum type, int stride) {
+std::vector<Vert> Capture(const std::function<void()>& draw, GLenum type, int stride) {
   std::vector<GLfloat> buffer(1 << 20);
   glFeedbackBuffer(GLsizei(buffer.size()), type, buffer.data());
   glRenderMode(GL_FEEDBACK);
   draw();
   GLint used = glRenderMode(GL_RENDER);
   EXPECT_GE(used, 0) << "feedback buffer overflow";
-  return parse(buffer, used, stride);
+  return Parse(buffer, used, stride);
 }
 
 }  // namespace
 
-std::vector<Vert> drawnVertices(const std::function<void()>& draw) { return capture(draw, GL_3D_COLOR, 7); }
+std::vector<Vert> DrawnVertices(const std::function<void()>& draw) { return Capture(draw, GL_3D_COLOR, 7); }
 
-std::vector<Vert> drawnTexturedVertices(const std::function<void()>& draw) {
-  return capture(draw, GL_3D_COLOR_TEXTURE, 11);
+std::vector<Vert> DrawnTexturedVertices(const std::function<void()>& draw) {
+  return Capture(draw, GL_3D_COLOR_TEXTURE, 11);
 }
 
 ::testing::AssertionResult SameVertices(const std::vector<Vert>& drawn, const std::vector<Vert>& expected,
@@ -85,13 +85,13 @@ std::vector<Vert> drawnTexturedVertices(const std::function<void()>& draw) {
   std::string problems;
   for (const Vert& d : drawn) {
     bool found = false;
-    for (const Vert& e : expected) found = found || matches(d, e, withTexture, tolerance);
-    if (!found) problems += "\n  unexpected vertex " + describe(d);
+    for (const Vert& e : expected) found = found || Matches(d, e, withTexture, tolerance);
+    if (!found) problems += "\n  unexpected vertex " + Describe(d);
   }
   for (const Vert& e : expected) {
     bool found = false;
-    for (const Vert& d : drawn) found = found || matches(d, e, withTexture, tolerance);
-    if (!found) problems += "\n  missing vertex " + describe(e);
+    for (const Vert& d : drawn) found = found || Matches(d, e, withTexture, tolerance);
+    if (!found) problems += "\n  missing vertex " + Describe(e);
   }
   if (problems.empty()) return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure() << drawn.size() << " distinct vertices drawn:" << problems;
@@ -102,7 +102,7 @@ Array::Array(std::initializer_list<float> v, int floatsPerElement) : values(v) {
   header.elements = values.data();
 }
 
-GLuint makeCheckerTexture() {
+GLuint MakeCheckerTexture() {
   const uint8_t texels[16] = {255, 0, 0, 255, 0, 255, 0, 255,   // bottom row: red, green
                               0, 0, 255, 255, 255, 255, 255, 255};  // top row: blue, white
   GLuint name = 0;
@@ -118,9 +118,9 @@ GLuint makeCheckerTexture() {
   return name;
 }
 
-std::vector<fxtest::Pixel> readBack() { return fxtest::readPixels(kSize, kSize); }
+std::vector<fxtest::Pixel> ReadBack() { return fxtest::ReadPixels(kSize, kSize); }
 
-int modelViewDepth() {
+int ModelViewDepth() {
   GLint depth = 0;
   glGetIntegerv(GL_MODELVIEW_STACK_DEPTH, &depth);
   return depth;

@@ -33,14 +33,14 @@ struct Vert {
 
 // Window coordinates of (x, y) with identity projection and model-view
 // matrices and the full 64 x 64 viewport.
-inline float win(double ndc) { return float((ndc + 1) * kSize / 2); }
-inline Vert at(double x, double y, FxRGBA c) { return {win(x), win(y), c}; }
-inline Vert atTex(double x, double y, FxRGBA c, float s, float t) { return {win(x), win(y), c, s, t}; }
+inline float Win(double ndc) { return float((ndc + 1) * kSize / 2); }
+inline Vert At(double x, double y, FxRGBA c) { return {Win(x), Win(y), c}; }
+inline Vert AtTex(double x, double y, FxRGBA c, float s, float t) { return {Win(x), Win(y), c, s, t}; }
 
 // The distinct vertices that `draw` sends, read in feedback mode.
-std::vector<Vert> drawnVertices(const std::function<void()>& draw);
+std::vector<Vert> DrawnVertices(const std::function<void()>& draw);
 // The same with texture coordinates (GL_3D_COLOR_TEXTURE feedback).
-std::vector<Vert> drawnTexturedVertices(const std::function<void()>& draw);
+std::vector<Vert> DrawnTexturedVertices(const std::function<void()>& draw);
 
 // Every drawn vertex is one of the expected ones and every expected one was
 // drawn: positions within `tolerance` window units, colours (and texture
@@ -60,13 +60,13 @@ struct Array {
 
 // A 2 x 2 RGBA texture with nearest filtering and repeat wrapping: red at the
 // lower left, green lower right, blue upper left, white upper right.
-GLuint makeCheckerTexture();
+GLuint MakeCheckerTexture();
 
 // The whole back buffer, bottom row first.
-std::vector<fxtest::Pixel> readBack();
+std::vector<fxtest::Pixel> ReadBack();
 
 // Depth of the model-view stack; effects must leave it as they found it.
-int modelViewDepth();
+int ModelViewDepth();
 
 }  // namespace drawtest
 #endif

@@ -7,7 +7,7 @@
 namespace {
 
 TEST(DrawingFactory, NamesAndLetterCase) {
-  fxtest::PluginLibrary& lib = fxtest::mainfx();
+  fxtest::PluginLibrary& lib = fxtest::Mainfx();
   ASSERT_TRUE(lib.loaded()) << lib.error();
   const struct {
     const char* name;

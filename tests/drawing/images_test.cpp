@@ -16,9 +16,9 @@
 namespace {
 
 using drawtest::Array;
-using drawtest::atTex;
-using drawtest::drawnTexturedVertices;
-using drawtest::drawnVertices;
+using drawtest::AtTex;
+using drawtest::DrawnTexturedVertices;
+using drawtest::DrawnVertices;
 using drawtest::SameVertices;
 using drawtest::Vert;
 using fxtest::EffectHarness;
@@ -32,7 +32,7 @@ using drawtest::kWhite;
 
 class Images : public fxtest::GLTest {};
 
-bool closeTo(Pixel p, int r, int g, int b) {
+bool CloseTo(Pixel p, int r, int g, int b) {
   return std::abs(p.r - r) <= 1 && std::abs(p.g - g) <= 1 && std::abs(p.b - b) <= 1;
 }
 
@@ -74,7 +74,7 @@ TEST_F(Images, ImageQuadAndTextureCoordinates) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EffectHarness e(fxtest::mainfx(), "image");
+    EffectHarness e(fxtest::Mainfx(), "image");
     c.in.bind(e, 0);
     e.bindContexts();
     ASSERT_EQ(e.init(), 1);
@@ -84,20 +84,20 @@ TEST_F(Images, ImageQuadAndTextureCoordinates) {
     for (int u : {0, 1})
       for (int v : {0, 1}) {
         double x = in.position.x + (u - 0.5) * in.width, y = in.position.y + (v - 0.5) * in.height;
-        expected.push_back(atTex(x * std::cos(a) - y * std::sin(a), x * std::sin(a) + y * std::cos(a), in.fill,
+        expected.push_back(AtTex(x * std::cos(a) - y * std::sin(a), x * std::sin(a) + y * std::cos(a), in.fill,
                                  (in.uvOffset.x + u) * in.uvRepeat.x, (in.uvOffset.y + v) * in.uvRepeat.y));
       }
     int32_t result = 0;
-    const int depth = drawtest::modelViewDepth();
-    EXPECT_TRUE(SameVertices(drawnTexturedVertices([&] { result = e.render(0); }), expected, true));
+    const int depth = drawtest::ModelViewDepth();
+    EXPECT_TRUE(SameVertices(DrawnTexturedVertices([&] { result = e.render(0); }), expected, true));
     EXPECT_EQ(result, 1);
-    EXPECT_EQ(drawtest::modelViewDepth(), depth);
+    EXPECT_EQ(drawtest::ModelViewDepth(), depth);
     EXPECT_FALSE(glIsEnabled(GL_TEXTURE_2D));
   }
 }
 
 TEST_F(Images, ImageShowsItsTexture) {
-  const GLuint texture = drawtest::makeCheckerTexture();
+  const GLuint texture = drawtest::MakeCheckerTexture();
   struct Probe {
     int x, y, r, g, b;
   };
@@ -119,13 +119,13 @@ TEST_F(Images, ImageShowsItsTexture) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     resetState();
-    EffectHarness e(fxtest::mainfx(), "image");
+    EffectHarness e(fxtest::Mainfx(), "image");
     c.in.bind(e, texture);
     e.bindContexts();
     ASSERT_EQ(e.init(), 1);
     e.render(0);
     for (const Probe& p : c.probes)
-      EXPECT_PRED4(closeTo, pixelAt(p.x, p.y), p.r, p.g, p.b) << "at " << p.x << ", " << p.y;
+      EXPECT_PRED4(CloseTo, pixelAt(p.x, p.y), p.r, p.g, p.b) << "at " << p.x << ", " << p.y;
   }
   glDeleteTextures(1, &texture);
 }
@@ -140,12 +140,12 @@ struct Copy {
   FxRGBA colour;
 };
 
-std::vector<Vert> copiesOf(const std::vector<Copy>& copies, double whmul) {
+std::vector<Vert> CopiesOf(const std::vector<Copy>& copies, double whmul) {
   std::vector<Vert> v;
   for (const Copy& c : copies)
     for (int u : {0, 1})
       for (int t : {0, 1})
-        v.push_back(atTex(c.centre.x + (u - 0.5) * c.size, c.centre.y + (t - 0.5) * c.size * whmul, c.colour,
+        v.push_back(AtTex(c.centre.x + (u - 0.5) * c.size, c.centre.y + (t - 0.5) * c.size * whmul, c.colour,
                           float(u), float(t)));
   return v;
 }
@@ -201,7 +201,7 @@ TEST_F(Images, RepeatImageSamplesPositionsColoursAndSizes) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EffectHarness e(fxtest::mainfx(), "repeatimage");
+    EffectHarness e(fxtest::Mainfx(), "repeatimage");
     e.set<int32_t>("num", c.num);
     e.set<FxVector>("firstpos", first);
     e.set<FxVector>("lastpos", last);
@@ -219,7 +219,7 @@ TEST_F(Images, RepeatImageSamplesPositionsColoursAndSizes) {
     e.bindContexts();
     ASSERT_EQ(e.init(), 1);
     int32_t result = 0;
-    EXPECT_TRUE(SameVertices(drawnTexturedVertices([&] { result = e.render(0); }), copiesOf(c.copies, 0.5), true));
+    EXPECT_TRUE(SameVertices(DrawnTexturedVertices([&] { result = e.render(0); }), CopiesOf(c.copies, 0.5), true));
     EXPECT_EQ(result, 1);
   }
 }
@@ -248,9 +248,9 @@ struct SpriteInputs {
 };
 
 // A camera-facing square of edge `size` about the eye-space point (x, y).
-void addSprite(std::vector<Vert>& v, double x, double y, double size, FxRGBA c) {
+void AddSprite(std::vector<Vert>& v, double x, double y, double size, FxRGBA c) {
   for (int u : {0, 1})
-    for (int t : {0, 1}) v.push_back(atTex(x + (u - 0.5) * size, y + (t - 0.5) * size, c, float(u), float(t)));
+    for (int t : {0, 1}) v.push_back(AtTex(x + (u - 0.5) * size, y + (t - 0.5) * size, c, float(u), float(t)));
 }
 
 TEST_F(Images, SpritesFollowTheirWeights) {
@@ -290,14 +290,14 @@ TEST_F(Images, SpritesFollowTheirWeights) {
       auto [x2, y2] = eye(0.5, -0.2);
       c.sprites = {{x1, y1, 0.3, mean}, {x2, y2, 0.4, kRed}};
     }
-    EffectHarness e(fxtest::mainfx(), "sprites");
+    EffectHarness e(fxtest::Mainfx(), "sprites");
     SpriteInputs{.positions = three.value(), .weights = c.weights}.bind(e);
     e.bindContexts();
     ASSERT_EQ(e.init(), 1);
     std::vector<Vert> expected;
-    for (const auto& [x, y, size, colour] : c.sprites) addSprite(expected, x, y, size, colour);
+    for (const auto& [x, y, size, colour] : c.sprites) AddSprite(expected, x, y, size, colour);
     int32_t result = 0;
-    EXPECT_TRUE(SameVertices(drawnTexturedVertices([&] { result = e.render(0); }), expected, true));
+    EXPECT_TRUE(SameVertices(DrawnTexturedVertices([&] { result = e.render(0); }), expected, true));
     EXPECT_EQ(result, 1);
   }
 }
@@ -317,12 +317,12 @@ TEST_F(Images, SpritesNeedPositionsAndWeights) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EffectHarness e(fxtest::mainfx(), "sprites");
+    EffectHarness e(fxtest::Mainfx(), "sprites");
     SpriteInputs{.positions = c.positions, .weights = c.weights}.bind(e);
     e.bindContexts();
     ASSERT_EQ(e.init(), 1);
     int32_t result = -1;
-    EXPECT_TRUE(SameVertices(drawnVertices([&] { result = e.render(0); }), {}));
+    EXPECT_TRUE(SameVertices(DrawnVertices([&] { result = e.render(0); }), {}));
     EXPECT_EQ(result, 0);
     EXPECT_FALSE(glIsEnabled(GL_TEXTURE_2D));
   }
@@ -340,7 +340,7 @@ TEST_F(Images, SpritesLeaveTheDepthWriteMaskAsTheyFoundIt) {
     SCOPED_TRACE(testing::Message() << "mask " << int(c.maskBefore) << ", depthwrite " << c.depthWrite);
     resetState();  // depth buffer 1.0 everywhere
     glDepthMask(c.maskBefore);
-    EffectHarness e(fxtest::mainfx(), "sprites");
+    EffectHarness e(fxtest::Mainfx(), "sprites");
     SpriteInputs{.positions = positions.value(), .weights = weights.value(), .depthTest = 1,
                  .depthWrite = c.depthWrite}
         .bind(e);
@@ -377,10 +377,10 @@ TEST_F(Images, FlashBlendsTheWholeView) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EffectHarness context(fxtest::mainfx(), "openglrender");
+    EffectHarness context(fxtest::Mainfx(), "openglrender");
     context.set<int32_t>("clear", 0);  // clear "none": keep the picture below
     context.bindContexts();
-    EffectHarness flash(fxtest::mainfx(), "flash");
+    EffectHarness flash(fxtest::Mainfx(), "flash");
     flash.set<FxRGBA>("color", c.color);
     flash.bindContexts();
     testing::internal::CaptureStdout();
@@ -394,7 +394,7 @@ TEST_F(Images, FlashBlendsTheWholeView) {
     EXPECT_EQ(flash.render(0), 1);
     context.postRender();
     for (auto [x, y] : {std::pair{0, 0}, {63, 0}, {32, 32}, {0, 63}, {63, 63}})
-      EXPECT_PRED4(closeTo, pixelAt(x, y), c.r, c.g, c.b) << "at " << x << ", " << y;
+      EXPECT_PRED4(CloseTo, pixelAt(x, y), c.r, c.g, c.b) << "at " << x << ", " << y;
   }
 }
 

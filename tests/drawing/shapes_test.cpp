@@ -18,8 +18,8 @@
 namespace {
 
 using drawtest::Array;
-using drawtest::at;
-using drawtest::drawnVertices;
+using drawtest::At;
+using drawtest::DrawnVertices;
 using drawtest::SameVertices;
 using drawtest::Vert;
 using fxtest::EffectHarness;
@@ -34,13 +34,13 @@ const FxRGBA kBorder{0, 0, 1, 0.5f};
 class Shapes : public fxtest::GLTest {};
 
 // Eye-space (x, y) of a model point under the current model-view matrix.
-std::pair<double, double> eyeOf(double x, double y, double z) {
+std::pair<double, double> EyeOf(double x, double y, double z) {
   float m[16];
   glGetFloatv(GL_MODELVIEW_MATRIX, m);
   return {m[0] * x + m[4] * y + m[8] * z + m[12], m[1] * x + m[5] * y + m[9] * z + m[13]};
 }
 
-int litPixels(const std::vector<fxtest::Pixel>& pixels) {
+int LitPixels(const std::vector<fxtest::Pixel>& pixels) {
   int n = 0;
   for (const auto& p : pixels) n += (p.r | p.g | p.b) != 0;
   return n;
@@ -54,8 +54,8 @@ int litPixels(const std::vector<fxtest::Pixel>& pixels) {
   glClear(GL_COLOR_BUFFER_BIT);
   render();
   const double pixelArea = 4.0 / (drawtest::kSize * drawtest::kSize);
-  std::vector<fxtest::Pixel> all = drawtest::readBack();
-  const double area = litPixels(all) * pixelArea;
+  std::vector<fxtest::Pixel> all = drawtest::ReadBack();
+  const double area = LitPixels(all) * pixelArea;
   if (std::fabs(area - expected) <= 0.06 * expected) return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure() << "covers " << area << ", expected " << expected;
 }
@@ -92,7 +92,7 @@ TEST_F(Shapes, OvalRimBandAndFacing) {
     SCOPED_TRACE(c.name);
     resetState();
     c.modelView();
-    EffectHarness e(fxtest::mainfx(), "oval");
+    EffectHarness e(fxtest::Mainfx(), "oval");
     ASSERT_TRUE(e.created());
     e.set<FxVector>("position", {0.1f, 0.2f, 0});
     e.set<float>("width", float(width));
@@ -108,18 +108,18 @@ TEST_F(Shapes, OvalRimBandAndFacing) {
     ASSERT_EQ(e.init(), 1);
 
     std::vector<Vert> expected;
-    auto [cx, cy] = eyeOf(0.1, 0.2, 0);
+    auto [cx, cy] = EyeOf(0.1, 0.2, 0);
     if (c.segments >= 1) {
       const double r = 1 - c.softness;
-      expected.push_back(at(cx, cy, kRed));
+      expected.push_back(At(cx, cy, kRed));
       for (int i = 0; i <= c.segments; ++i) {
         double a = 2 * i * kPi / c.segments;
-        expected.push_back(at(cx + r * width * std::cos(a), cy + r * height * std::sin(a), kRed));
-        expected.push_back(at(cx + width * std::cos(a), cy + height * std::sin(a), kBorder));
+        expected.push_back(At(cx + r * width * std::cos(a), cy + r * height * std::sin(a), kRed));
+        expected.push_back(At(cx + width * std::cos(a), cy + height * std::sin(a), kBorder));
       }
     }
     int32_t result = 0;
-    auto drawn = drawnVertices([&] { result = e.render(0); });
+    auto drawn = DrawnVertices([&] { result = e.render(0); });
     EXPECT_EQ(result, 1);
     EXPECT_TRUE(SameVertices(drawn, expected));
 
@@ -133,7 +133,7 @@ TEST_F(Shapes, OvalRimBandAndFacing) {
 }
 
 TEST_F(Shapes, OvalSizesAreRadii) {
-  EffectHarness e(fxtest::mainfx(), "oval");
+  EffectHarness e(fxtest::Mainfx(), "oval");
   e.set<FxVector>("position", {0, 0, 0});
   e.set<float>("width", 0.5f);  // spans x -0.5 .. 0.5: window columns 16 .. 48
   e.set<float>("height", 0.25f);
@@ -156,7 +156,7 @@ TEST_F(Shapes, OvalDepthTestOption) {
     glClearDepth(0);  // every fragment at z = 0 (depth 0.5) is behind this
     glClear(GL_DEPTH_BUFFER_BIT);
     glClearDepth(1);
-    EffectHarness e(fxtest::mainfx(), "oval");
+    EffectHarness e(fxtest::Mainfx(), "oval");
     e.set<float>("width", 0.5f);
     e.set<float>("height", 0.5f);
     e.set<FxRGBA>("centercol", kWhite);
@@ -189,7 +189,7 @@ TEST_F(Shapes, RectangleCornersTurnAboutTheCentreInTheScreenPlane) {
     SCOPED_TRACE(c.name);
     resetState();
     c.modelView();
-    EffectHarness e(fxtest::mainfx(), "rectangle");
+    EffectHarness e(fxtest::Mainfx(), "rectangle");
     e.set<FxVector>("position", {0.2f, -0.1f, 0});
     e.set<float>("width", float(w));
     e.set<float>("height", float(h));
@@ -202,20 +202,20 @@ TEST_F(Shapes, RectangleCornersTurnAboutTheCentreInTheScreenPlane) {
     e.bindContexts();
     ASSERT_EQ(e.init(), 1);
 
-    auto [cx, cy] = eyeOf(0.2, -0.1, 0);
+    auto [cx, cy] = EyeOf(0.2, -0.1, 0);
     const double a = c.rotation * kPi / 180, ca = std::cos(a), sa = std::sin(a);
     std::vector<Vert> expected;
     for (int sx : {-1, 1})
       for (int sy : {-1, 1})
         for (double k : {1.0, r}) {
           double x = sx * w * k, y = sy * h * k;
-          expected.push_back(at(cx + ca * x - sa * y, cy + sa * x + ca * y, k == 1.0 ? kBorder : kRed));
+          expected.push_back(At(cx + ca * x - sa * y, cy + sa * x + ca * y, k == 1.0 ? kBorder : kRed));
         }
-    const int depth = drawtest::modelViewDepth();
+    const int depth = drawtest::ModelViewDepth();
     int32_t result = 0;
-    EXPECT_TRUE(SameVertices(drawnVertices([&] { result = e.render(0); }), expected));
+    EXPECT_TRUE(SameVertices(DrawnVertices([&] { result = e.render(0); }), expected));
     EXPECT_EQ(result, 1);
-    EXPECT_EQ(drawtest::modelViewDepth(), depth);
+    EXPECT_EQ(drawtest::ModelViewDepth(), depth);
     EXPECT_TRUE(CoversArea([&] { e.render(0); }, 4 * w * h));
   }
 }
@@ -226,16 +226,16 @@ TEST_F(Shapes, RectangleCornersTurnAboutTheCentreInTheScreenPlane) {
 
 // The six corners of a line from a to b (eye space) at `offset` from its
 // core: tip at a, a's left, b's left, tip at b, b's right, a's right.
-void addLineOutline(std::vector<Vert>& out, double ax, double ay, double bx, double by, double offset,
+void AddLineOutline(std::vector<Vert>& out, double ax, double ay, double bx, double by, double offset,
                     FxRGBA c) {
   double len = std::hypot(bx - ax, by - ay), dx = (bx - ax) / len, dy = (by - ay) / len;
   double nx = -dy, ny = dx;
-  out.push_back(at(ax - offset * dx, ay - offset * dy, c));
-  out.push_back(at(ax + offset * nx, ay + offset * ny, c));
-  out.push_back(at(bx + offset * nx, by + offset * ny, c));
-  out.push_back(at(bx + offset * dx, by + offset * dy, c));
-  out.push_back(at(bx - offset * nx, by - offset * ny, c));
-  out.push_back(at(ax - offset * nx, ay - offset * ny, c));
+  out.push_back(At(ax - offset * dx, ay - offset * dy, c));
+  out.push_back(At(ax + offset * nx, ay + offset * ny, c));
+  out.push_back(At(bx + offset * nx, by + offset * ny, c));
+  out.push_back(At(bx + offset * dx, by + offset * dy, c));
+  out.push_back(At(bx - offset * nx, by - offset * ny, c));
+  out.push_back(At(ax - offset * nx, ay - offset * ny, c));
 }
 
 TEST_F(Shapes, LineHasPointedEndsAndAnEyeSpaceWidth) {
@@ -255,7 +255,7 @@ TEST_F(Shapes, LineHasPointedEndsAndAnEyeSpaceWidth) {
     SCOPED_TRACE(c.name);
     resetState();
     c.modelView();
-    EffectHarness e(fxtest::mainfx(), "line");
+    EffectHarness e(fxtest::Mainfx(), "line");
     e.set<FxVector>("from", c.from);
     e.set<FxVector>("to", c.to);
     e.set<float>("width", c.width);
@@ -266,16 +266,16 @@ TEST_F(Shapes, LineHasPointedEndsAndAnEyeSpaceWidth) {
     e.set<int32_t>("blendmode", 0);
     e.bindContexts();
     ASSERT_EQ(e.init(), 1);
-    auto [ax, ay] = eyeOf(c.from.x, c.from.y, c.from.z);
-    auto [bx, by] = eyeOf(c.to.x, c.to.y, c.to.z);
+    auto [ax, ay] = EyeOf(c.from.x, c.from.y, c.from.z);
+    auto [bx, by] = EyeOf(c.to.x, c.to.y, c.to.z);
     std::vector<Vert> expected;
-    addLineOutline(expected, ax, ay, bx, by, (1 - c.softness) * c.width, kRed);
-    addLineOutline(expected, ax, ay, bx, by, c.width, kBorder);
-    const int depth = drawtest::modelViewDepth();
+    AddLineOutline(expected, ax, ay, bx, by, (1 - c.softness) * c.width, kRed);
+    AddLineOutline(expected, ax, ay, bx, by, c.width, kBorder);
+    const int depth = drawtest::ModelViewDepth();
     int32_t result = 0;
-    EXPECT_TRUE(SameVertices(drawnVertices([&] { result = e.render(0); }), expected));
+    EXPECT_TRUE(SameVertices(DrawnVertices([&] { result = e.render(0); }), expected));
     EXPECT_EQ(result, 1);
-    EXPECT_EQ(drawtest::modelViewDepth(), depth);
+    EXPECT_EQ(drawtest::ModelViewDepth(), depth);
     // A band 2·width wide along the line, and a tip of area width² at each end.
     const double w = c.width, length = std::hypot(bx - ax, by - ay);
     EXPECT_TRUE(CoversArea([&] { e.render(0); }, 2 * w * length + 2 * w * w));
@@ -292,16 +292,16 @@ TEST_F(Shapes, LineWithoutAScreenDirectionDrawsNothing) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EffectHarness e(fxtest::mainfx(), "line");
+    EffectHarness e(fxtest::Mainfx(), "line");
     e.set<FxVector>("from", c.from);
     e.set<FxVector>("to", c.to);
     e.bindContexts();
     ASSERT_EQ(e.init(), 1);
-    const int depth = drawtest::modelViewDepth();
+    const int depth = drawtest::ModelViewDepth();
     int32_t result = 0;
-    EXPECT_TRUE(SameVertices(drawnVertices([&] { result = e.render(0); }), {}));
+    EXPECT_TRUE(SameVertices(DrawnVertices([&] { result = e.render(0); }), {}));
     EXPECT_EQ(result, 1);
-    EXPECT_EQ(drawtest::modelViewDepth(), depth);
+    EXPECT_EQ(drawtest::ModelViewDepth(), depth);
   }
 }
 
@@ -327,41 +327,41 @@ struct LineShapeInputs {
   }
 };
 
-FxRGBA clear(FxRGBA c) { return {c.r, c.g, c.b, 0}; }
+FxRGBA Clear(FxRGBA c) { return {c.r, c.g, c.b, 0}; }
 
 // The vertices of a straight polyline along x at y = 0: core and fringes at
 // each point, pointed caps at both ends.
-std::vector<Vert> straightLineShape(const std::vector<double>& xs, const std::vector<double>& w,
+std::vector<Vert> StraightLineShape(const std::vector<double>& xs, const std::vector<double>& w,
                                     const std::vector<FxRGBA>& c, double r) {
   std::vector<Vert> v;
   const size_t n = xs.size();
   for (size_t i = 0; i < n; ++i) {
     for (double side : {1.0, -1.0}) {
-      v.push_back(at(xs[i], side * r * w[i], c[i]));
-      v.push_back(at(xs[i], side * w[i], clear(c[i])));
+      v.push_back(At(xs[i], side * r * w[i], c[i]));
+      v.push_back(At(xs[i], side * w[i], Clear(c[i])));
     }
   }
   // Tail tip points back along -x, head tip forward along +x.
-  v.push_back(at(xs[0] - r * w[0], 0, c[0]));
-  v.push_back(at(xs[0] - w[0], 0, clear(c[0])));
-  v.push_back(at(xs[n - 1] + r * w[n - 1], 0, c[n - 1]));
-  v.push_back(at(xs[n - 1] + w[n - 1], 0, clear(c[n - 1])));
+  v.push_back(At(xs[0] - r * w[0], 0, c[0]));
+  v.push_back(At(xs[0] - w[0], 0, Clear(c[0])));
+  v.push_back(At(xs[n - 1] + r * w[n - 1], 0, c[n - 1]));
+  v.push_back(At(xs[n - 1] + w[n - 1], 0, Clear(c[n - 1])));
   return v;
 }
 
 TEST_F(Shapes, LineShapeRunsFromTailToHeadWithCaps) {
   Array points({-0.5f, 0, 0, 0, 0, 0, 0.5f, 0, 0}, 3);
-  EffectHarness e(fxtest::mainfx(), "lineshape");
+  EffectHarness e(fxtest::Mainfx(), "lineshape");
   LineShapeInputs(e).bind(points.value(), 0.1f, 0.3f, kBlue, kRed, 0.5f);
   e.bindContexts();
   ASSERT_EQ(e.init(), 1);
   const FxRGBA mid{0.5f, 0, 0.5f, 1};
-  auto expected = straightLineShape({-0.5, 0, 0.5}, {0.1, 0.2, 0.3}, {kBlue, mid, kRed}, 0.5);
-  const int depth = drawtest::modelViewDepth();
+  auto expected = StraightLineShape({-0.5, 0, 0.5}, {0.1, 0.2, 0.3}, {kBlue, mid, kRed}, 0.5);
+  const int depth = drawtest::ModelViewDepth();
   int32_t result = 0;
-  EXPECT_TRUE(SameVertices(drawnVertices([&] { result = e.render(0); }), expected));
+  EXPECT_TRUE(SameVertices(DrawnVertices([&] { result = e.render(0); }), expected));
   EXPECT_EQ(result, 1);
-  EXPECT_EQ(drawtest::modelViewDepth(), depth);
+  EXPECT_EQ(drawtest::ModelViewDepth(), depth);
   // Two trapezoids (0.1 + 0.2)·0.5 and (0.2 + 0.3)·0.5, and caps of 0.1² and 0.3².
   EXPECT_TRUE(CoversArea([&] { e.render(0); }, 0.15 + 0.25 + 0.01 + 0.09));
 }
@@ -402,11 +402,11 @@ TEST_F(Shapes, LineShapeSamplesItsArraysOverThePoints) {
         c.c.push_back({float(t), 1, float(t), 1});
       }
     }
-    EffectHarness e(fxtest::mainfx(), "lineshape");
+    EffectHarness e(fxtest::Mainfx(), "lineshape");
     LineShapeInputs(e).bind(points.value(), 0.04f, 0.08f, kGreen, kWhite, 0.25f, c.widths, c.colors);
     e.bindContexts();
     ASSERT_EQ(e.init(), 1);
-    EXPECT_TRUE(SameVertices(drawnVertices([&] { e.render(0); }), straightLineShape(xs, c.w, c.c, 0.75)));
+    EXPECT_TRUE(SameVertices(DrawnVertices([&] { e.render(0); }), StraightLineShape(xs, c.w, c.c, 0.75)));
   }
 }
 
@@ -425,18 +425,18 @@ TEST_F(Shapes, LineShapeCollapsesWhereItHasNoDirection) {
     Array points;
     points.values = c.points;
     points.header = {3, points.values.data()};
-    EffectHarness e(fxtest::mainfx(), "lineshape");
+    EffectHarness e(fxtest::Mainfx(), "lineshape");
     LineShapeInputs(e).bind(points.value(), 0.1f, 0.1f, kWhite, kWhite, 0.5f, nullptr, colors.value());
     e.bindContexts();
     ASSERT_EQ(e.init(), 1);
-    auto drawn = drawnVertices([&] { e.render(0); });
+    auto drawn = DrawnVertices([&] { e.render(0); });
     int headVertices = 0;
     for (const Vert& v : drawn) {
       ASSERT_TRUE(std::isfinite(v.x) && std::isfinite(v.y));
       if (v.c.r == 1 && v.c.g == 0) {  // the head's red: all at the head point
         ++headVertices;
-        EXPECT_NEAR(v.x, drawtest::win(0.5), 1e-3);
-        EXPECT_NEAR(v.y, drawtest::win(0), 1e-3);
+        EXPECT_NEAR(v.x, drawtest::Win(0.5), 1e-3);
+        EXPECT_NEAR(v.y, drawtest::Win(0), 1e-3);
       }
     }
     EXPECT_GT(headVertices, 0);
@@ -444,7 +444,7 @@ TEST_F(Shapes, LineShapeCollapsesWhereItHasNoDirection) {
     std::vector<Vert> middle;
     for (const Vert& v : drawn)
       if (v.c.g == 1 && v.c.a == 1) middle.push_back(v);
-    EXPECT_TRUE(SameVertices(middle, {at(0.5, 0.05, kGreen), at(0.5, -0.05, kGreen)}));
+    EXPECT_TRUE(SameVertices(middle, {At(0.5, 0.05, kGreen), At(0.5, -0.05, kGreen)}));
   }
 }
 
@@ -461,21 +461,21 @@ TEST_F(Shapes, LineShapeDrawsNothingBelowTwoPoints) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EffectHarness e(fxtest::mainfx(), "lineshape");
+    EffectHarness e(fxtest::Mainfx(), "lineshape");
     LineShapeInputs(e).bind(c.vertices, 0.1f, 0.1f, kWhite, kWhite, 0.1f);
     e.bindContexts();
     ASSERT_EQ(e.init(), 1);
-    const int depth = drawtest::modelViewDepth();
+    const int depth = drawtest::ModelViewDepth();
     int32_t result = 0;
-    EXPECT_TRUE(SameVertices(drawnVertices([&] { result = e.render(0); }), {}));
+    EXPECT_TRUE(SameVertices(DrawnVertices([&] { result = e.render(0); }), {}));
     EXPECT_EQ(result, 1);
-    EXPECT_EQ(drawtest::modelViewDepth(), depth);
+    EXPECT_EQ(drawtest::ModelViewDepth(), depth);
   }
 }
 
 // The capacity of the lineshape behind a handle, which is the address of the
 // effect's base object.
-int64_t lineShapeCapacity(QfxEffect* handle) {
+int64_t LineShapeCapacity(QfxEffect* handle) {
   return static_cast<mainfx::LineShape*>(reinterpret_cast<fx::EffectBase*>(handle))->capacity();
 }
 
@@ -483,11 +483,11 @@ TEST_F(Shapes, LineShapeBuffersOnlyGrowWithHeadroom) {
   std::vector<float> storage(3 * 40);
   for (size_t i = 0; i < storage.size(); i += 3) storage[i] = float(i) / storage.size() - 0.5f;
   FxArray points{0, storage.data()};
-  EffectHarness e(fxtest::mainfx(), "lineshape");
+  EffectHarness e(fxtest::Mainfx(), "lineshape");
   LineShapeInputs(e).bind(&points, 0.1f, 0.1f, kWhite, kWhite, 0.1f);
   e.bindContexts();
   ASSERT_EQ(e.init(), 1);
-  EXPECT_EQ(lineShapeCapacity(e.effect()), 0);
+  EXPECT_EQ(LineShapeCapacity(e.effect()), 0);
   const struct {
     int32_t points;
     int64_t capacity;
@@ -495,7 +495,7 @@ TEST_F(Shapes, LineShapeBuffersOnlyGrowWithHeadroom) {
   for (const auto& s : steps) {
     points.count = s.points;
     EXPECT_EQ(e.render(0), 1);
-    EXPECT_EQ(lineShapeCapacity(e.effect()), s.capacity) << "after " << s.points << " points";
+    EXPECT_EQ(LineShapeCapacity(e.effect()), s.capacity) << "after " << s.points << " points";
   }
 }
 

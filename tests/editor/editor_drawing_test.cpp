@@ -23,9 +23,9 @@ TEST(EditorDrawing, HandlesInComponentColoursAtTheirPositions) {
       ASSERT_EQ(m.model.handleY(k.values[c], kPlot), Y);
       // The 6 x 6 square from (X - 3, Y - 3), right and bottom exclusive.
       for (auto [dx, dy] : {std::pair{-3, -3}, {2, -3}, {-3, 2}, {2, 2}, {0, 0}})
-        EXPECT_EQ(m.pixel(X + dx, Y + dy), rgb(kComponentColours[c])) << "key at " << k.time << " component " << c
+        EXPECT_EQ(m.pixel(X + dx, Y + dy), PackedRgb(kComponentColours[c])) << "key at " << k.time << " component " << c
                                                                        << " at " << dx << "," << dy;
-      EXPECT_NE(m.pixel(X + 4, Y + 4), rgb(kComponentColours[c]));
+      EXPECT_NE(m.pixel(X + 4, Y + 4), PackedRgb(kComponentColours[c]));
       EXPECT_NE(m.pixel(X - 4, Y + 4), 0u);  // no frame around keys that are not selected
     }
   }
@@ -38,7 +38,7 @@ TEST(EditorDrawing, HandlesInComponentColoursAtTheirPositions) {
     // The frame's corners (the curve, drawn after the handles, may cross its sides).
     for (auto [dx, dy] : {std::pair{-4, -4}, {3, -4}, {-4, 3}, {3, 3}})
       EXPECT_EQ(m.pixel(X + dx, Y + dy), 0u) << "component " << c << " at " << dx << "," << dy;
-    EXPECT_EQ(m.pixel(X, Y), rgb(kComponentColours[c]));
+    EXPECT_EQ(m.pixel(X, Y), PackedRgb(kComponentColours[c]));
   }
 }
 
@@ -58,7 +58,7 @@ TEST(EditorDrawing, LoopMarkersByLoopMode) {
     const int xs = static_cast<int>(2 * m.model.timeScale() + m.model.margin());
     const int xe = static_cast<int>(8 * m.model.timeScale() + m.model.margin());
     const int y = static_cast<int>(400 * 0.15f + 24);
-    const uint32_t marker = rgb(kLoopMarkerColour);
+    const uint32_t marker = PackedRgb(kLoopMarkerColour);
     EXPECT_EQ(m.pixel(xe - 2, y - 2) == marker, c.markers);  // the arrow at the loop end
     EXPECT_EQ(m.pixel(xe - 2, y + 2) == marker, c.markers);
     EXPECT_EQ(m.pixel(xs + 2, y - 2) == marker, c.arrowAtStart);
@@ -82,7 +82,7 @@ TEST(EditorDrawing, ControlPolygonOnlyForBSplines) {
     const float t = static_cast<float>(x - static_cast<int>(m.model.margin())) / m.model.timeScale();
     const int y = m.model.handleY(8.0f - 16.0f * (t - 3.0f) / 3.0f, kPlot);
     bool onPolygon = false;
-    for (int dy = -3; dy <= 3; ++dy) onPolygon |= m.pixel(x, y + dy) == rgb(kComponentColours[0]);
+    for (int dy = -3; dy <= 3; ++dy) onPolygon |= m.pixel(x, y + dy) == PackedRgb(kComponentColours[0]);
     EXPECT_EQ(onPolygon, type == 2) << "type " << type;
   }
 }

@@ -2,7 +2,7 @@
 
 namespace editortest {
 
-std::vector<KeyValues> curveKeys(const mainfx::QSpline* effect) {
+std::vector<KeyValues> CurveKeys(const mainfx::QSpline* effect) {
   std::vector<KeyValues> keys;
   for (const VioSplineKey* k = effect->curve->first; k; k = k->next)
     keys.push_back({k->time, std::vector<float>(k->values, k->values + effect->curve->dimension)});
@@ -10,7 +10,7 @@ std::vector<KeyValues> curveKeys(const mainfx::QSpline* effect) {
 }
 
 SplineEffect::SplineEffect(const char* type, const std::string& data, int32_t interpolation, int32_t loop) {
-  harness_ = std::make_unique<fxtest::EffectHarness>(fxtest::mainfx(), type);
+  harness_ = std::make_unique<fxtest::EffectHarness>(fxtest::Mainfx(), type);
   fxtest::EffectHarness& e = *harness_;
   EXPECT_TRUE(e.created()) << type;
   e.bindDefaults();

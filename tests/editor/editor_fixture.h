@@ -26,7 +26,7 @@ struct KeyValues {
 };
 
 // The keys of the effect's curve, in list order.
-std::vector<KeyValues> curveKeys(const mainfx::QSpline* effect);
+std::vector<KeyValues> CurveKeys(const mainfx::QSpline* effect);
 
 class SplineEffect {
  public:
@@ -54,7 +54,7 @@ struct OpenModel {
   ~OpenModel() { cairo_surface_destroy(surface); }
 };
 
-inline uint32_t rgb(mainfx::editor::Rgb c) { return (uint32_t{c.r} << 16) | (uint32_t{c.g} << 8) | c.b; }
+inline uint32_t PackedRgb(mainfx::editor::Rgb c) { return (uint32_t{c.r} << 16) | (uint32_t{c.g} << 8) | c.b; }
 
 }  // namespace editortest
 

@@ -11,8 +11,8 @@ namespace {
 const char* kThreeKeys =
     "KEY 0 -6 0 6 0 0 0  KEY 3.3 -4 1.3 5 0 0 0  KEY 6.7 -7 2.5 7.5 0 0 0  KEY 9.1 -5 0 5 0 0 0";
 
-void expectCurveMatchesModel(const mainfx::QSpline* effect, const SplineEditModel& model) {
-  const std::vector<KeyValues> keys = curveKeys(effect);
+void ExpectCurveMatchesModel(const mainfx::QSpline* effect, const SplineEditModel& model) {
+  const std::vector<KeyValues> keys = CurveKeys(effect);
   ASSERT_EQ(keys.size(), model.keys().size());
   for (size_t i = 0; i < keys.size(); ++i) {
     EXPECT_EQ(keys[i].time, model.keys()[i].time) << "key " << i;
@@ -21,7 +21,7 @@ void expectCurveMatchesModel(const mainfx::QSpline* effect, const SplineEditMode
 }
 
 // Drags key `k`, component `c` to the window point (x, y) and releases.
-void drag(OpenModel& m, int k, int c, int x, int y) {
+void Drag(OpenModel& m, int k, int c, int x, int y) {
   const auto& key = m.model.keys()[static_cast<size_t>(k)];
   ASSERT_TRUE(m.model.press(m.model.handleX(key), m.model.handleY(key.values[c], kPlot), kPlot));
   ASSERT_EQ(m.model.selectedKey(), k);
@@ -46,7 +46,7 @@ TEST(EditorModel, OpensOnTheEffectsCurveAndViewSettings) {
   EXPECT_FLOAT_EQ(m.model.valueScale(), -20.0f);
   EXPECT_GT(m.model.margin(), 10.0f);
   EXPECT_FLOAT_EQ(m.model.timeScale(), (424.0f - m.model.margin()) / 10.0f);
-  expectCurveMatchesModel(s.effect(), m.model);
+  ExpectCurveMatchesModel(s.effect(), m.model);
 }
 
 TEST(EditorModel, DraggingKeepsTheKeysInOrder) {
@@ -75,7 +75,7 @@ TEST(EditorModel, DraggingKeepsTheKeysInOrder) {
     const float sx = m.model.timeScale();
     const int x = static_cast<int>(c.toTime * sx + m.model.margin());
     const int y = m.model.handleY(static_cast<float>(c.toValue), kPlot);
-    drag(m, c.key, c.component, x, y);
+    Drag(m, c.key, c.component, x, y);
     const auto& keys = m.model.keys();
     const auto& moved = keys[static_cast<size_t>(c.key)];
     for (size_t i = 1; i < keys.size(); ++i) EXPECT_LT(keys[i - 1].time, keys[i].time) << "keys " << i - 1 << ", " << i;
@@ -101,7 +101,7 @@ TEST(EditorModel, DraggingKeepsTheKeysInOrder) {
         }
       }
     }
-    expectCurveMatchesModel(s.effect(), m.model);
+    ExpectCurveMatchesModel(s.effect(), m.model);
     // The effect now plays the edited curve: at the moved key's time it gives the moved values.
     const float* v = vio_spline_evaluate(s.effect()->curve, moved.time);
     EXPECT_NEAR(v[c.component], moved.values[c.component], 1e-4);
@@ -125,7 +125,7 @@ TEST(EditorModel, ClickOnTheCurveAddsAKeyWithTheCurvesValues) {
   EXPECT_NEAR(added.time, static_cast<float>(static_cast<int>(x - m.model.margin())) / m.model.timeScale(), 1e-5);
   EXPECT_NEAR(added.values[0], curveValue, 1e-5);
   EXPECT_EQ(added.tension, 0.0f);
-  expectCurveMatchesModel(s.effect(), m.model);
+  ExpectCurveMatchesModel(s.effect(), m.model);
 
   // 2 value units away: no key.
   EXPECT_FALSE(m.model.press(x + 40, m.model.handleY(curveValue + 2.0f, kPlot), kPlot));
@@ -160,7 +160,7 @@ TEST(EditorModel, DeleteKeepsTheLastKeyAndGoesLinearBelowThreeKeys) {
     EXPECT_EQ(m.model.deleteKey(), c.keysAfter < before.size());
     EXPECT_EQ(m.model.keys().size(), c.keysAfter);
     EXPECT_EQ(s.effect()->curve->type, c.typeAfter);
-    expectCurveMatchesModel(s.effect(), m.model);
+    ExpectCurveMatchesModel(s.effect(), m.model);
     if (c.keysAfter < before.size()) {
       const size_t gone = c.select < 0 ? 0 : static_cast<size_t>(c.select);
       for (const auto& k : m.model.keys()) EXPECT_NE(k.time, before[gone].time);
@@ -174,7 +174,7 @@ TEST(EditorModel, DeleteKeepsTheLastKeyAndGoesLinearBelowThreeKeys) {
   EXPECT_EQ(s.effect()->curve->type, VIO_SPLINE_LINEAR);
   EXPECT_TRUE(m.model.deleteKey());
   EXPECT_FALSE(m.model.deleteKey());
-  EXPECT_EQ(curveKeys(s.effect()).size(), 1u);
+  EXPECT_EQ(CurveKeys(s.effect()).size(), 1u);
 }
 
 TEST(EditorModel, FitsAndTypedValues) {
@@ -206,7 +206,7 @@ TEST(EditorModel, FitsAndTypedValues) {
   EXPECT_EQ(m.model.barKey()->time, 4.5f);
   EXPECT_EQ(m.model.barKey()->values[0], -3.0f);
   EXPECT_EQ(m.model.selectedKey(), 2);
-  expectCurveMatchesModel(s.effect(), m.model);
+  ExpectCurveMatchesModel(s.effect(), m.model);
   EXPECT_TRUE(m.model.setKnotValue(0.5f));
   m.model.applyEdits();
   EXPECT_EQ(vio_spline_evaluate(s.effect()->curve, 4.5f)[0], 0.5f);

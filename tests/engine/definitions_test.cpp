@@ -38,7 +38,7 @@ TEST(Definitions, InputsAreInitThenRuntimeAndOutputsCountFromZero) {
       "</defdoc>\r\n";
   fxe::Catalogue cat;
   std::string error;
-  ASSERT_TRUE(fxe::readDefinitions(text, 3, cat, error)) << error;
+  ASSERT_TRUE(fxe::ReadDefinitions(text, 3, cat, error)) << error;
   ASSERT_EQ(cat.types.size(), 3u);
   const fxe::TypeDef* two = cat.find("two");
   ASSERT_NE(two, nullptr);
@@ -184,10 +184,10 @@ TEST(Definitions, ShapeMistakesNameTheLineAndLeaveTheCatalogueAsItWas) {
   for (const Case& c : cases) {
     fxe::Catalogue cat;
     std::string error;
-    ASSERT_TRUE(fxe::readDefinitions("<defdoc><effectdef type=\"known\" compatible=\"all\" version=\"1.0\"/></defdoc>", 0,
+    ASSERT_TRUE(fxe::ReadDefinitions("<defdoc><effectdef type=\"known\" compatible=\"all\" version=\"1.0\"/></defdoc>", 0,
                                      cat, error))
         << error;
-    EXPECT_FALSE(fxe::readDefinitions(c.text, 1, cat, error, {"first.so", "second.so"})) << c.text;
+    EXPECT_FALSE(fxe::ReadDefinitions(c.text, 1, cat, error, {"first.so", "second.so"})) << c.text;
     EXPECT_EQ(error, c.error) << c.text;
     EXPECT_EQ(cat.types.size(), 1u);
     EXPECT_EQ(cat.byName.size(), 1u);
@@ -208,7 +208,7 @@ TEST(Definitions, WhatTheShapeLeavesOpenIsRead) {
       "</defdoc>\n";
   fxe::Catalogue cat;
   std::string error;
-  ASSERT_TRUE(fxe::readDefinitions(text, 0, cat, error)) << error;
+  ASSERT_TRUE(fxe::ReadDefinitions(text, 0, cat, error)) << error;
   const fxe::TypeDef* bare = cat.find("bare");
   ASSERT_NE(bare, nullptr);
   EXPECT_TRUE(bare->isContext);
@@ -217,7 +217,7 @@ TEST(Definitions, WhatTheShapeLeavesOpenIsRead) {
   ASSERT_NE(x, nullptr);
   EXPECT_TRUE(x->receivesMessages());
   EXPECT_EQ(x->version, "2.0");
-  EXPECT_FALSE(placementAllowed(*x, bare->provides));
+  EXPECT_FALSE(PlacementAllowed(*x, bare->provides));
   ASSERT_EQ(x->inputs.size(), 1u);
   float v[3];
   std::memcpy(v, x->inputs[0].defaultValue, sizeof v);
@@ -244,13 +244,13 @@ TEST(Definitions, PlacementFollowsCompatible) {
   for (const Case& c : cases) {
     fxe::TypeDef t;
     t.compatible = c.compatible;
-    EXPECT_EQ(fxe::placementAllowed(t, c.provides), c.allowed) << c.compatible << " in " << c.provides;
+    EXPECT_EQ(fxe::PlacementAllowed(t, c.provides), c.allowed) << c.compatible << " in " << c.provides;
   }
 }
 
 // The real plug-ins' catalogue, as fxinfo shows it and documents use it.
 TEST(Definitions, TheRealPluginsDeclareTheirTypesWithTheirNumbering) {
-  FxePluginSet* set = fxe_load_plugins(fxtest::pluginDirectory().c_str());
+  FxePluginSet* set = fxe_load_plugins(fxtest::PluginDirectory().c_str());
   ASSERT_NE(set, nullptr) << fxe_last_error();
   const fxe::Catalogue& cat = set->catalogue;
   for (const char* type : {"openglrender", "oval", "drawgrid", "mp3player", "box", "q3deffects", "metaface",

@@ -10,8 +10,8 @@
 
 namespace enginetest {
 
-std::string recorderDirectory() { return FX_RECORDER_DIR; }
-std::string brokenDirectory(const char* which) { return std::string(FX_RECORDER_DIR) + "-" + which; }
+std::string RecorderDirectory() { return FX_RECORDER_DIR; }
+std::string BrokenDirectory(const char* which) { return std::string(FX_RECORDER_DIR) + "-" + which; }
 
 TempDir::TempDir() {
   std::string pattern = (std::filesystem::temp_directory_path() / "fxengine-test-XXXXXX").string();
@@ -31,7 +31,7 @@ std::string TempDir::write(const std::string& name, const std::string& bytes) co
 }
 
 RecorderLog::RecorderLog() {
-  const std::string path = recorderDirectory() + "/recorder.so";
+  const std::string path = RecorderDirectory() + "/recorder.so";
   handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!handle_) return;
   calls_ = reinterpret_cast<RecorderCallsFn>(dlsym(handle_, "recorder_calls"));
@@ -92,9 +92,9 @@ FxHostServices* RecorderLog::host(int effect) const {
 
 void EngineTest::SetUp() {
   ASSERT_FALSE(dir.path().empty());
-  ASSERT_TRUE(log.ok()) << "recorder.so is not in " << recorderDirectory();
+  ASSERT_TRUE(log.ok()) << "recorder.so is not in " << RecorderDirectory();
   log.reset();
-  plugins = fxe_load_plugins(recorderDirectory().c_str());
+  plugins = fxe_load_plugins(RecorderDirectory().c_str());
   ASSERT_NE(plugins, nullptr) << fxe_last_error();
 }
 

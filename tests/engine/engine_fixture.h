@@ -22,8 +22,8 @@
 namespace enginetest {
 
 // Where the build puts the test-only plug-ins.
-std::string recorderDirectory();                    // recorder.so
-std::string brokenDirectory(const char* which);     // "noexport", "baddoc"
+std::string RecorderDirectory();                    // recorder.so
+std::string BrokenDirectory(const char* which);     // "noexport", "baddoc"
 
 // A fresh directory under the system's temporary directory, removed with
 // everything in it on destruction.
@@ -67,8 +67,8 @@ class RecorderLog {
 };
 
 template <typename T>
-T& valueOf(void* record) {
-  return fx::value<T>(static_cast<FxPropertyRecord*>(record));
+T& ValueOf(void* record) {
+  return fx::Value<T>(static_cast<FxPropertyRecord*>(record));
 }
 
 // Loads the recorder's plug-in set for each test; documents loaded through
@@ -90,13 +90,13 @@ class EngineTest : public ::testing::Test {
   T& input(int effect, uint32_t index) {
     void* r = log.record(effect, 1, index);
     EXPECT_NE(r, nullptr) << "effect " << effect << " input " << index;
-    return valueOf<T>(r);
+    return ValueOf<T>(r);
   }
   template <typename T>
   T& output(int effect, uint32_t index) {
     void* r = log.record(effect, 2, index);
     EXPECT_NE(r, nullptr) << "effect " << effect << " output " << index;
-    return valueOf<T>(r);
+    return ValueOf<T>(r);
   }
 
   TempDir dir;

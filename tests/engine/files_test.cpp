@@ -17,7 +17,7 @@ using ::testing::HasSubstr;
 enum : uint32_t { kImg = 10, kPicture = 11, kRes = 12 };
 
 // A 2x2 uncompressed 32-bit TGA stored top row first: red, green / blue, white.
-std::string twoByTwoTga() {
+std::string TwoByTwoTga() {
   std::string t(18, '\0');
   t[2] = 2;      // true colour, uncompressed
   t[12] = 2;     // width
@@ -44,7 +44,7 @@ class Files : public enginetest::EngineTest {
 };
 
 TEST_F(Files, AnImageIsUploadedOncePerFileBottomRowFirst) {
-  const std::string picture = dir.write("pic.tga", twoByTwoTga());
+  const std::string picture = dir.write("pic.tga", TwoByTwoTga());
   FxeDocument* doc = load("<demo>\n"
                           "<effect type=\"probe\"><set property=\"img\" value=\"" + picture + "\"/></effect>\n"
                           "<effect type=\"probe\"><set property=\"img\">  " + picture + "  </set></effect>\n"
@@ -76,16 +76,16 @@ TEST_F(Files, AnImageIsUploadedOncePerFileBottomRowFirst) {
 }
 
 TEST_F(Files, SetPropertyTextLoadsImagesAndKeepsTheValueWhenAFileIsMissing) {
-  const std::string picture = dir.write("pic.tga", twoByTwoTga());
+  const std::string picture = dir.write("pic.tga", TwoByTwoTga());
   ASSERT_NE(load("<demo>\n<effect type=\"probe\"/>\n</demo>"), nullptr);
   FxHostServices* host = log.host(0);
   auto* img = static_cast<FxPropertyRecord*>(log.record(0, 1, kImg));
   ASSERT_EQ(host->setPropertyText(host, img, picture.c_str()), 1) << fxe_last_error();
-  const GLuint texture = fx::value<uint32_t>(img);
+  const GLuint texture = fx::Value<uint32_t>(img);
   EXPECT_TRUE(glIsTexture(texture));
   EXPECT_EQ(host->setPropertyText(host, img, (dir.path() + "/gone.tga").c_str()), 0);
   EXPECT_THAT(fxe_last_error(), HasSubstr("demo.qap:2: probe: property 'img': cannot read image '"));
-  EXPECT_EQ(fx::value<uint32_t>(img), texture);
+  EXPECT_EQ(fx::Value<uint32_t>(img), texture);
   // A default that names no file leaves no texture and fails nothing.
   EXPECT_EQ(input<uint32_t>(0, kPicture), 0u);
 }
@@ -130,8 +130,8 @@ TEST_F(Files, MissingOrUnreadableImagesStopTheLoad) {
 // message instead of a call into a missing context.
 TEST(FilesWithoutContext, AnImageNeedsACurrentContext) {
   enginetest::TempDir dir;
-  const std::string picture = dir.write("pic.tga", twoByTwoTga());
-  FxePluginSet* set = fxe_load_plugins(enginetest::recorderDirectory().c_str());
+  const std::string picture = dir.write("pic.tga", TwoByTwoTga());
+  FxePluginSet* set = fxe_load_plugins(enginetest::RecorderDirectory().c_str());
   ASSERT_NE(set, nullptr) << fxe_last_error();
   const std::string doc = dir.write("demo.qap", "<demo>\n<effect type=\"probe\"><set property=\"img\" value=\"" +
                                                     picture + "\"/></effect>\n</demo>");

@@ -26,7 +26,7 @@ using ::testing::HasSubstr;
 
 // A zstd frame of `bytes` copies of `fill`, made a megabyte at a time: a few kilobytes for
 // hundreds of megabytes.
-std::string bombFrame(size_t bytes, char fill) {
+std::string BombFrame(size_t bytes, char fill) {
   ZSTD_CCtx* z = ZSTD_createCCtx();
   ZSTD_CCtx_setPledgedSrcSize(z, bytes);
   const std::string chunk(1 << 20, fill);
@@ -48,7 +48,7 @@ std::string bombFrame(size_t bytes, char fill) {
   return out;
 }
 
-void put32(std::string& s, uint32_t v) {
+void Put32(std::string& s, uint32_t v) {
   for (int i = 0; i < 4; ++i) s += char(v >> (8 * i));
 }
 
@@ -62,25 +62,25 @@ struct Entry {
 };
 
 // The archive's bytes: the frames, the directory, the 12-byte trailer.
-std::string archiveOf(const std::vector<Entry>& entries) {
+std::string ArchiveOf(const std::vector<Entry>& entries) {
   std::string file, dir;
   for (const Entry& e : entries) {
-    put32(dir, uint32_t(file.size()));
-    put32(dir, e.unpacked);
-    put32(dir, e.packedAs < 0 ? uint32_t(e.frame.size()) : uint32_t(e.packedAs));
-    put32(dir, 0);
+    Put32(dir, uint32_t(file.size()));
+    Put32(dir, e.unpacked);
+    Put32(dir, e.packedAs < 0 ? uint32_t(e.frame.size()) : uint32_t(e.packedAs));
+    Put32(dir, 0);
     dir += e.name + '\0';
     file += e.frame;
   }
   const uint32_t directory = uint32_t(file.size());
   file += dir;
-  put32(file, 0);
-  put32(file, uint32_t(entries.size()));
-  put32(file, directory);
+  Put32(file, 0);
+  Put32(file, uint32_t(entries.size()));
+  Put32(file, directory);
   return file;
 }
 
-std::string packed(const std::string& text) {
+std::string Packed(const std::string& text) {
   std::string out(ZSTD_compressBound(text.size()), '\0');
   out.resize(ZSTD_compress(out.data(), out.size(), text.data(), text.size(), 3));
   return out;
@@ -133,11 +133,11 @@ class HostileInput : public enginetest::EngineTest {
 TEST_F(HostileInput, ADecompressionBombIsRefusedByItsSizeBeforeItUnpacks) {
   // 16 KB on disk, 512 MiB of line feeds unpacked: refused in a child that may not grow by
   // even 256 MiB.
-  const std::string frame = bombFrame(512u << 20, '\n');
+  const std::string frame = BombFrame(512u << 20, '\n');
   ASSERT_LT(frame.size(), 64u << 10);
   underLimit(256, [&] {
     std::string error;
-    if (!mountArchive(archiveOf({{"demo.qap", frame, 512u << 20}}), error)) return false;
+    if (!mountArchive(ArchiveOf({{"demo.qap", frame, 512u << 20}}), error)) return false;
     const std::string message = archivedLoadError("demo.qap");
     std::fprintf(stderr, "%s\n", message.c_str());
     return message.find("demo.qap: 536870912 bytes, more than the 67108864 this file may have") !=
@@ -149,10 +149,10 @@ TEST_F(HostileInput, ALargeEntryStreamsThroughASmallBuffer) {
   // 1 GiB unpacked, read in 1 MiB pieces by a child that may grow by 128 MiB: the entry is
   // unpacked as it is read, never whole.
   const uint32_t size = 1u << 30;
-  const std::string frame = bombFrame(size, 'z');
+  const std::string frame = BombFrame(size, 'z');
   underLimit(128, [&] {
     std::string error;
-    if (!mountArchive(archiveOf({{"big.bin", frame, size}}), error)) return false;
+    if (!mountArchive(ArchiveOf({{"big.bin", frame, size}}), error)) return false;
     vio_prepare_select();
     vio_select("kvarn");
     VioFile* f = vio_open("big.bin", "rb");
@@ -187,8 +187,8 @@ TEST_F(HostileInput, DamagedEntriesFailAloneAndPipesNeverBlock) {
   // An archive whose first entry runs past the file: the second one still reads.
   const std::string good = "<demo><effect type=\"probe\"/></demo>";
   std::string error;
-  ASSERT_TRUE(mountArchive(archiveOf({{"broken.qap", packed("<demo/>"), 7, 100000},
-                                      {"good.qap", packed(good), uint32_t(good.size())}}),
+  ASSERT_TRUE(mountArchive(ArchiveOf({{"broken.qap", Packed("<demo/>"), 7, 100000},
+                                      {"good.qap", Packed(good), uint32_t(good.size())}}),
                            error))
       << error;
   EXPECT_THAT(archivedLoadError("broken.qap"), HasSubstr("entry 'broken.qap': packed bytes 0 + 100000 lie beyond"));
@@ -204,7 +204,7 @@ TEST_F(HostileInput, DamagedEntriesFailAloneAndPipesNeverBlock) {
   EXPECT_THAT(fxe_last_error(), HasSubstr("not a regular file"));
   std::vector<kvarn::Entry> entries;
   error.clear();
-  EXPECT_FALSE(kvarn::readDirectory(fifo, entries, error));
+  EXPECT_FALSE(kvarn::ReadDirectory(fifo, entries, error));
   EXPECT_THAT(error, HasSubstr("pipe.qap: not a regular file"));
   EXPECT_EQ(vio_read_image((dir.path() + "/pipe.qap").c_str()), nullptr);
 }

@@ -14,7 +14,7 @@ using ::testing::HasSubstr;
 class RealPlugins : public ::testing::Test {
  protected:
   void SetUp() override {
-    set = fxe_load_plugins(fxtest::pluginDirectory().c_str());
+    set = fxe_load_plugins(fxtest::PluginDirectory().c_str());
     ASSERT_NE(set, nullptr) << fxe_last_error();
   }
   void TearDown() override { fxe_unload_plugins(set); }

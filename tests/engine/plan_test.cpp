@@ -17,12 +17,12 @@ class Plan : public ::testing::Test {
     std::stringstream text;
     text << in.rdbuf();
     std::string error;
-    ASSERT_TRUE(fxe::readDefinitions(text.str(), 0, catalogue, error)) << error;
+    ASSERT_TRUE(fxe::ReadDefinitions(text.str(), 0, catalogue, error)) << error;
   }
   fxe::DocumentPlan plan(const std::string& xml) {
     fxe::DocumentPlan p;
     std::string error;
-    EXPECT_TRUE(fxe::planDocument("demo.qap", xml, catalogue, p, error)) << error;
+    EXPECT_TRUE(fxe::PlanDocument("demo.qap", xml, catalogue, p, error)) << error;
     return p;
   }
   fxe::Catalogue catalogue;
@@ -61,8 +61,8 @@ TEST_F(Plan, TheTreeIsLaidOutInDocumentOrderWithSubtreeEnds) {
   EXPECT_EQ(p.elements[1].start, 1.0f);
   EXPECT_EQ(p.elements[1].end, 5.0f);
   EXPECT_TRUE(std::isinf(p.elements[0].end));
-  EXPECT_EQ(fxe::describeElement(p.elements[1]), "scope 's'");
-  EXPECT_EQ(fxe::describeElement(p.elements[2]), "lens");
+  EXPECT_EQ(fxe::DescribeElement(p.elements[1]), "scope 's'");
+  EXPECT_EQ(fxe::DescribeElement(p.elements[2]), "lens");
 }
 
 TEST_F(Plan, InputsComeFromSetsDefaultsOrSourcesWhichMayPointForwards) {

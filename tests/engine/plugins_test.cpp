@@ -14,7 +14,7 @@ using ::testing::HasSubstr;
 using ::testing::StartsWith;
 
 TEST(PluginSets, TheRecorderAndTheRealPluginDirectoryLoad) {
-  for (const std::string& dir : {enginetest::recorderDirectory(), fxtest::pluginDirectory()}) {
+  for (const std::string& dir : {enginetest::RecorderDirectory(), fxtest::PluginDirectory()}) {
     FxePluginSet* set = fxe_load_plugins(dir.c_str());
     EXPECT_NE(set, nullptr) << dir << ": " << fxe_last_error();
     fxe_unload_plugins(set);
@@ -39,8 +39,8 @@ TEST(PluginSets, FailuresNameTheFileAndTheReason) {
   fake.write("fake.so", "this is text, not a shared object\n");
   TempDir twice;
   namespace fs = std::filesystem;
-  fs::copy_file(enginetest::recorderDirectory() + "/recorder.so", twice.path() + "/a.so");
-  fs::copy_file(enginetest::recorderDirectory() + "/recorder.so", twice.path() + "/b.so");
+  fs::copy_file(enginetest::RecorderDirectory() + "/recorder.so", twice.path() + "/a.so");
+  fs::copy_file(enginetest::RecorderDirectory() + "/recorder.so", twice.path() + "/b.so");
 
   struct Case {
     std::string directory;
@@ -49,10 +49,10 @@ TEST(PluginSets, FailuresNameTheFileAndTheReason) {
   } cases[] = {
       {"/nonexistent/effects", "/nonexistent/effects: ", "No such file or directory"},
       {fake.path(), fake.path() + "/fake.so: does not load: ", ""},
-      {enginetest::brokenDirectory("noexport"),
-       enginetest::brokenDirectory("noexport") + "/recorder_noexport.so: ", "lacks the export 'qfxRender'"},
-      {enginetest::brokenDirectory("baddoc"),
-       enginetest::brokenDirectory("baddoc") + "/recorder_baddoc.so: ",
+      {enginetest::BrokenDirectory("noexport"),
+       enginetest::BrokenDirectory("noexport") + "/recorder_noexport.so: ", "lacks the export 'qfxRender'"},
+      {enginetest::BrokenDirectory("baddoc"),
+       enginetest::BrokenDirectory("baddoc") + "/recorder_baddoc.so: ",
        "definition document: line 5: malformed XML: Start-end tags mismatch"},
       {twice.path(), twice.path() + "/b.so: ",
        "type 'scope' is already declared by " + twice.path() + "/a.so"},
@@ -74,7 +74,7 @@ TEST(PluginSets, UnloadingTheSetBeforeItsDocumentKeepsTheLibrariesOpen) {
   ASSERT_TRUE(log.ok());
   log.reset();
   TempDir dir;
-  FxePluginSet* set = fxe_load_plugins(enginetest::recorderDirectory().c_str());
+  FxePluginSet* set = fxe_load_plugins(enginetest::RecorderDirectory().c_str());
   ASSERT_NE(set, nullptr) << fxe_last_error();
   const std::string path = dir.write("demo.qap", "<demo><effect type=\"probe\"/></demo>");
   FxeDocument* doc = fxe_load_document(path.c_str(), set);

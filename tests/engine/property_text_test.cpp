@@ -33,7 +33,7 @@ class PropertyText : public enginetest::EngineTest {
 };
 
 template <typename T>
-std::vector<uint8_t> bytesOf(const T& v) {
+std::vector<uint8_t> BytesOf(const T& v) {
   std::vector<uint8_t> out(sizeof v);
   std::memcpy(out.data(), &v, sizeof v);
   return out;
@@ -45,18 +45,18 @@ TEST_F(PropertyText, EveryPlainTypeTakesItsTextForm) {
     const char* text;
     std::vector<uint8_t> expected;
   } cases[] = {
-      {kF, "0.125", bytesOf(0.125f)},
-      {kF, " -2 ", bytesOf(-2.0f)},
-      {kBare, "1e3", bytesOf(1000.0f)},
-      {kI, "-17", bytesOf(int32_t{-17})},
-      {kV, "1 -2 3.5", bytesOf(FxVector{1, -2, 3.5f})},
-      {kC, "0 0.5 1 0.25", bytesOf(FxRGBA{0, 0.5f, 1, 0.25f})},
-      {kAA, "180 0 1 0", bytesOf(FxAngleAxis{180, 0, 1, 0})},
-      {kQ, "0.5 0.5 0.5 0.5", bytesOf(FxQuaternion{{0.5f, 0.5f, 0.5f, 0.5f}})},
-      {kE, "two", bytesOf(int32_t{2})},
-      {kE, "Zero", bytesOf(int32_t{0})},
-      {kFail, "true", bytesOf(int32_t{1})},
-      {kImg, "none", bytesOf(uint32_t{0})},
+      {kF, "0.125", BytesOf(0.125f)},
+      {kF, " -2 ", BytesOf(-2.0f)},
+      {kBare, "1e3", BytesOf(1000.0f)},
+      {kI, "-17", BytesOf(int32_t{-17})},
+      {kV, "1 -2 3.5", BytesOf(FxVector{1, -2, 3.5f})},
+      {kC, "0 0.5 1 0.25", BytesOf(FxRGBA{0, 0.5f, 1, 0.25f})},
+      {kAA, "180 0 1 0", BytesOf(FxAngleAxis{180, 0, 1, 0})},
+      {kQ, "0.5 0.5 0.5 0.5", BytesOf(FxQuaternion{{0.5f, 0.5f, 0.5f, 0.5f}})},
+      {kE, "two", BytesOf(int32_t{2})},
+      {kE, "Zero", BytesOf(int32_t{0})},
+      {kFail, "true", BytesOf(int32_t{1})},
+      {kImg, "none", BytesOf(uint32_t{0})},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(set(c.input, c.text), 1) << c.text << ": " << fxe_last_error();
@@ -107,7 +107,7 @@ TEST_F(PropertyText, PointerTypesTakeOnlyTheEmptyTextAndOutputsCanBeSetToo) {
   EXPECT_EQ(input<void*>(0, kFa), nullptr);
   auto* out = static_cast<FxPropertyRecord*>(log.record(0, 2, 1));  // output "fsum"
   EXPECT_EQ(host->setPropertyText(host, out, "4.5"), 1);
-  EXPECT_FLOAT_EQ(fx::value<float>(out), 4.5f);
+  EXPECT_FLOAT_EQ(fx::Value<float>(out), 4.5f);
 }
 
 TEST_F(PropertyText, ResourcesAreReadWhole) {

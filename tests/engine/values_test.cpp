@@ -29,14 +29,14 @@ TEST(PropertyTypes, DeclaredTypeTextsAndTheirValueSizes) {
   for (const Case& c : cases) {
     PropertyType t;
     std::string error;
-    ASSERT_TRUE(fxe::parsePropertyType(c.text, t, error)) << c.text << ": " << error;
+    ASSERT_TRUE(fxe::ParsePropertyType(c.text, t, error)) << c.text << ": " << error;
     EXPECT_EQ(t.kind, c.kind) << c.text;
-    EXPECT_EQ(fxe::valueSize(t.kind), c.size) << c.text;
+    EXPECT_EQ(fxe::ValueSize(t.kind), c.size) << c.text;
     EXPECT_EQ(t.text, c.text);
   }
   PropertyType e;
   std::string error;
-  ASSERT_TRUE(fxe::parsePropertyType("enum(none,a,b,ba)", e, error));
+  ASSERT_TRUE(fxe::ParsePropertyType("enum(none,a,b,ba)", e, error));
   EXPECT_EQ(e.enumNames, (std::vector<std::string>{"none", "a", "b", "ba"}));
 }
 
@@ -56,13 +56,13 @@ TEST(PropertyTypes, TextsThatNameNoTypeAreRefused) {
   for (const Case& c : cases) {
     PropertyType t;
     std::string error;
-    EXPECT_FALSE(fxe::parsePropertyType(c.text, t, error)) << c.text;
+    EXPECT_FALSE(fxe::ParsePropertyType(c.text, t, error)) << c.text;
     EXPECT_EQ(error, c.error);
   }
 }
 
 template <typename... F>
-std::vector<float> floatsOf(const uint8_t* bytes, size_t n) {
+std::vector<float> FloatsOf(const uint8_t* bytes, size_t n) {
   std::vector<float> out(n);
   std::memcpy(out.data(), bytes, n * 4);
   return out;
@@ -103,24 +103,24 @@ TEST(ValueTexts, GoodTextsGiveTheirValues) {
   for (const Case& c : cases) {
     PropertyType t;
     std::string error;
-    ASSERT_TRUE(fxe::parsePropertyType(c.type, t, error));
+    ASSERT_TRUE(fxe::ParsePropertyType(c.type, t, error));
     uint8_t value[fxe::kMaxPlainValue];
-    ASSERT_TRUE(fxe::parseValue(t, c.text, value, error)) << c.type << " '" << c.text << "': " << error;
+    ASSERT_TRUE(fxe::ParseValue(t, c.text, value, error)) << c.type << " '" << c.text << "': " << error;
     if (c.floats.empty()) {
       int32_t i;
       std::memcpy(&i, value, 4);
       EXPECT_EQ(i, c.integer) << c.text;
     } else {
-      EXPECT_EQ(floatsOf(value, c.floats.size()), c.floats) << c.text;
+      EXPECT_EQ(FloatsOf(value, c.floats.size()), c.floats) << c.text;
     }
   }
   PropertyType geom;
   std::string error;
-  ASSERT_TRUE(fxe::parsePropertyType("geom", geom, error));
+  ASSERT_TRUE(fxe::ParsePropertyType("geom", geom, error));
   uint8_t value[fxe::kMaxPlainValue];
   std::memset(value, 0xff, sizeof value);
-  ASSERT_TRUE(fxe::parseValue(geom, " ", value, error));
-  EXPECT_EQ((floatsOf(value, 2)), (std::vector<float>{0, 0}));  // null
+  ASSERT_TRUE(fxe::ParseValue(geom, " ", value, error));
+  EXPECT_EQ((FloatsOf(value, 2)), (std::vector<float>{0, 0}));  // null
 }
 
 TEST(ValueTexts, TextsThatDoNotFitTheirTypeAreRefused) {
@@ -156,21 +156,21 @@ TEST(ValueTexts, TextsThatDoNotFitTheirTypeAreRefused) {
   for (const Case& c : cases) {
     PropertyType t;
     std::string error;
-    ASSERT_TRUE(fxe::parsePropertyType(c.type, t, error));
+    ASSERT_TRUE(fxe::ParsePropertyType(c.type, t, error));
     uint8_t value[fxe::kMaxPlainValue];
-    EXPECT_FALSE(fxe::parseValue(t, c.text, value, error)) << c.type << " '" << c.text << "'";
+    EXPECT_FALSE(fxe::ParseValue(t, c.text, value, error)) << c.type << " '" << c.text << "'";
     EXPECT_EQ(error, c.error);
   }
 }
 
 TEST(ValueTexts, NumbersForDocumentAttributes) {
   float f = 0;
-  EXPECT_TRUE(fxe::parseNumber(" 12.5 ", f));
+  EXPECT_TRUE(fxe::ParseNumber(" 12.5 ", f));
   EXPECT_EQ(f, 12.5f);
-  EXPECT_FALSE(fxe::parseNumber("12s", f));
-  EXPECT_FALSE(fxe::parseNumber("", f));
-  EXPECT_FALSE(fxe::parseNumber("inf", f));
-  EXPECT_TRUE(fxe::parseNumber("1e-50", f));
+  EXPECT_FALSE(fxe::ParseNumber("12s", f));
+  EXPECT_FALSE(fxe::ParseNumber("", f));
+  EXPECT_FALSE(fxe::ParseNumber("inf", f));
+  EXPECT_TRUE(fxe::ParseNumber("1e-50", f));
   EXPECT_EQ(f, 0.0f);
 }
 

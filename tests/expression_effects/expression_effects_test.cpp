@@ -16,14 +16,14 @@ namespace {
 
 using fxtest::EffectHarness;
 
-EffectHarness& ready(EffectHarness& e) {
+EffectHarness& Ready(EffectHarness& e) {
   e.bindContexts();
   EXPECT_EQ(e.init(), 1);
   return e;
 }
 
 TEST(ExpressionEffects, FactoryNamesAndCaseRules) {
-  fxtest::PluginLibrary& lib = fxtest::mainfx();
+  fxtest::PluginLibrary& lib = fxtest::Mainfx();
   ASSERT_TRUE(lib.loaded()) << lib.error();
   struct Case {
     const char* name;
@@ -45,7 +45,7 @@ TEST(ExpressionEffects, FactoryNamesAndCaseRules) {
 }
 
 TEST(ExpressionEffects, ExpressionWritesTimeAndItsFourVariables) {
-  EffectHarness e(fxtest::mainfx(), "expression");
+  EffectHarness e(fxtest::Mainfx(), "expression");
   ASSERT_TRUE(e.created());
   e.setText("expression", "a+b*c-d");
   e.set<float>("a", 1.0f);
@@ -53,17 +53,17 @@ TEST(ExpressionEffects, ExpressionWritesTimeAndItsFourVariables) {
   e.set<float>("c", 3.0f);
   float& d = e.set<float>("d", 0.5f);
   float& value = e.get<float>("value", -99.0f);
-  ready(e);
+  Ready(e);
   EXPECT_EQ(e.render(0.0f), 1);
   EXPECT_EQ(value, 6.5f);
   d = 4.0f;  // inputs are read at every render
   e.render(0.0f);
   EXPECT_EQ(value, 3.0f);
 
-  EffectHarness time(fxtest::mainfx(), "expression");
+  EffectHarness time(fxtest::Mainfx(), "expression");
   time.setText("expression", "sin(t)");
   float& out = time.get<float>("value");
-  ready(time);
+  Ready(time);
   for (float t : {0.0f, 0.5f, 1.25f, 3.0f}) {
     time.render(t);
     EXPECT_EQ(out, static_cast<float>(std::sin(double{t}))) << t;
@@ -71,7 +71,7 @@ TEST(ExpressionEffects, ExpressionWritesTimeAndItsFourVariables) {
 }
 
 TEST(ExpressionEffects, VectorExpressionComponentsInOrder) {
-  EffectHarness e(fxtest::mainfx(), "vectorexpression");
+  EffectHarness e(fxtest::Mainfx(), "vectorexpression");
   ASSERT_TRUE(e.created());
   e.setText("comp1", "u_x+v_x");
   e.setText("comp2", "u_y*v_y + t");
@@ -79,21 +79,21 @@ TEST(ExpressionEffects, VectorExpressionComponentsInOrder) {
   e.set<FxVector>("u", FxVector{1, 2, 3});
   e.set<FxVector>("v", FxVector{10, 20, 30});
   FxVector& value = e.get<FxVector>("value");
-  ready(e);
+  Ready(e);
   EXPECT_EQ(e.render(0.5f), 1);
   EXPECT_EQ(value.x, 11);
   EXPECT_EQ(value.y, 40.5f);
   EXPECT_EQ(value.z, -27);
 
   // Defaults: three "0" texts give the zero vector.
-  EffectHarness defaults(fxtest::mainfx(), "vectorexpression");
+  EffectHarness defaults(fxtest::Mainfx(), "vectorexpression");
   defaults.setText("comp1", "0");
   defaults.setText("comp2", "0");
   defaults.setText("comp3", "0");
   defaults.set<FxVector>("u");
   defaults.set<FxVector>("v");
   FxVector& zero = defaults.get<FxVector>("value", FxVector{7, 7, 7});
-  ready(defaults);
+  Ready(defaults);
   defaults.render(1.0f);
   EXPECT_EQ(zero.x, 0);
   EXPECT_EQ(zero.y, 0);
@@ -101,24 +101,24 @@ TEST(ExpressionEffects, VectorExpressionComponentsInOrder) {
 }
 
 TEST(ExpressionEffects, RgbaExpressionIsNotClamped) {
-  EffectHarness e(fxtest::mainfx(), "rgbaexpression");
+  EffectHarness e(fxtest::Mainfx(), "rgbaexpression");
   ASSERT_TRUE(e.created());
   for (const char* n : {"red", "green", "blue", "alpha"}) e.setText(n, "1");
   FxRGBA& value = e.get<FxRGBA>("value");
-  ready(e);
+  Ready(e);
   e.render(0);
   EXPECT_EQ(value.r, 1);
   EXPECT_EQ(value.g, 1);
   EXPECT_EQ(value.b, 1);
   EXPECT_EQ(value.a, 1);
 
-  EffectHarness wide(fxtest::mainfx(), "rgbaexpression");
+  EffectHarness wide(fxtest::Mainfx(), "rgbaexpression");
   wide.setText("red", "t*2");
   wide.setText("green", "-0.5");
   wide.setText("blue", "0.25");
   wide.setText("alpha", "1/0");
   FxRGBA& c = wide.get<FxRGBA>("value");
-  ready(wide);
+  Ready(wide);
   wide.render(3.0f);
   EXPECT_EQ(c.r, 6);
   EXPECT_EQ(c.g, -0.5f);
@@ -129,29 +129,29 @@ TEST(ExpressionEffects, RgbaExpressionIsNotClamped) {
 TEST(ExpressionEffects, SharedVariablesOutliveTheirWriters) {
   // rgbaexpression and quaternionexpression write only t: they see a..d and
   // u, v as the last expression or vectorexpression left them.
-  EffectHarness expr(fxtest::mainfx(), "expression");
+  EffectHarness expr(fxtest::Mainfx(), "expression");
   expr.setText("expression", "0");
   float& a = expr.set<float>("a", 0.75f);
   expr.set<float>("b", 0.0f);
   expr.set<float>("c", 0.0f);
   expr.set<float>("d", 0.0f);
   expr.get<float>("value");
-  ready(expr);
+  Ready(expr);
 
-  EffectHarness vec(fxtest::mainfx(), "vectorexpression");
+  EffectHarness vec(fxtest::Mainfx(), "vectorexpression");
   for (const char* n : {"comp1", "comp2", "comp3"}) vec.setText(n, "a");  // sees the expression's a
   vec.set<FxVector>("u", FxVector{5, 6, 7});
   vec.set<FxVector>("v", FxVector{8, 9, 10});
   FxVector& seenA = vec.get<FxVector>("value");
-  ready(vec);
+  Ready(vec);
 
-  EffectHarness rgba(fxtest::mainfx(), "rgbaexpression");
+  EffectHarness rgba(fxtest::Mainfx(), "rgbaexpression");
   rgba.setText("red", "a");
   rgba.setText("green", "u_y");
   rgba.setText("blue", "v_z");
   rgba.setText("alpha", "t");
   FxRGBA& colour = rgba.get<FxRGBA>("value");
-  ready(rgba);
+  Ready(rgba);
 
   expr.render(1.0f);
   vec.render(2.0f);
@@ -184,30 +184,30 @@ TEST(ExpressionEffects, QuaternionExpressionNormalises) {
       {{"-0", "0*-1", "0", "0"}, {{0, 0, 0, 1}}},
   };
   for (const Case& c : cases) {
-    EffectHarness e(fxtest::mainfx(), "quaternionexpression");
+    EffectHarness e(fxtest::Mainfx(), "quaternionexpression");
     ASSERT_TRUE(e.created());
     for (int i = 0; i < 4; ++i) e.setText("comp" + std::to_string(i + 1), c.texts[i]);
     FxQuaternion& q = e.get<FxQuaternion>("value");
-    ready(e);
+    Ready(e);
     EXPECT_EQ(e.render(0.0f), 1);
     for (int i = 0; i < 4; ++i) EXPECT_FLOAT_EQ(q.q[i], c.expected.q[i]) << c.texts[0] << " " << i;
   }
 }
 
 // The next value of the plug-in's generator after `state`.
-uint32_t step(uint32_t state) { return state * 214013u + 2531011u; }
-int draw(uint32_t state) { return static_cast<int>((state >> 16) & 32767u); }
+uint32_t Step(uint32_t state) { return state * 214013u + 2531011u; }
+int Draw(uint32_t state) { return static_cast<int>((state >> 16) & 32767u); }
 
 // True when the draws follow each other in this order from some state: the
 // plug-in's generator is its own and its state is not known from here.
-bool consecutiveDraws(const std::vector<int>& draws) {
+bool ConsecutiveDraws(const std::vector<int>& draws) {
   for (uint32_t high = 0; high < 2; ++high) {
     for (uint32_t low = 0; low < 65536; ++low) {
       uint32_t s = (high << 31) | (static_cast<uint32_t>(draws[0]) << 16) | low;
       bool all = true;
       for (size_t i = 1; i < draws.size() && all; ++i) {
-        s = step(s);
-        all = draw(s) == draws[i];
+        s = Step(s);
+        all = Draw(s) == draws[i];
       }
       if (all) return true;
     }
@@ -217,37 +217,37 @@ bool consecutiveDraws(const std::vector<int>& draws) {
 
 TEST(ExpressionEffects, ComponentsAreEvaluatedInOrder) {
   // rand(32767) gives the draw itself; four components draw four times.
-  EffectHarness e(fxtest::mainfx(), "quaternionexpression");
+  EffectHarness e(fxtest::Mainfx(), "quaternionexpression");
   for (const char* n : {"comp1", "comp2", "comp3", "comp4"}) e.setText(n, "rand(32767)");
   FxQuaternion& q = e.get<FxQuaternion>("value");
-  ready(e);
+  Ready(e);
   e.render(0);
   double length = 0;
   for (float c : q.q) length += double{c} * c;
   EXPECT_NEAR(length, 1.0, 1e-6);
 
-  EffectHarness v(fxtest::mainfx(), "vectorexpression");
+  EffectHarness v(fxtest::Mainfx(), "vectorexpression");
   for (const char* n : {"comp1", "comp2", "comp3"}) v.setText(n, "rand(32767)");
   v.set<FxVector>("u");
   v.set<FxVector>("v");
   FxVector& value = v.get<FxVector>("value");
-  ready(v);
+  Ready(v);
   for (int round = 0; round < 3; ++round) {
     v.render(0);
     std::vector<int> draws = {static_cast<int>(value.x), static_cast<int>(value.y),
                               static_cast<int>(value.z)};
-    EXPECT_TRUE(consecutiveDraws(draws)) << draws[0] << " " << draws[1] << " " << draws[2];
+    EXPECT_TRUE(ConsecutiveDraws(draws)) << draws[0] << " " << draws[1] << " " << draws[2];
     // Reversed, they are not a run of the generator.
-    EXPECT_FALSE(consecutiveDraws({draws[2], draws[1], draws[0]}));
+    EXPECT_FALSE(ConsecutiveDraws({draws[2], draws[1], draws[0]}));
   }
 }
 
 TEST(ExpressionEffects, TextChangedBetweenFramesIsSeenAtOnce) {
-  EffectHarness e(fxtest::mainfx(), "expression");
+  EffectHarness e(fxtest::Mainfx(), "expression");
   char text[32] = "t*2";
   e.set<const char*>("expression", text);
   float& value = e.get<float>("value");
-  ready(e);
+  Ready(e);
   e.render(1.0f);
   EXPECT_EQ(value, 2);
   std::strcpy(text, "t*3");  // changed in place
@@ -259,31 +259,31 @@ TEST(ExpressionEffects, TextChangedBetweenFramesIsSeenAtOnce) {
 }
 
 TEST(ExpressionEffects, UnboundOrNullTextsReadAsTheirDefaults) {
-  EffectHarness q(fxtest::mainfx(), "rgbaexpression");
+  EffectHarness q(fxtest::Mainfx(), "rgbaexpression");
   q.set<const char*>("red", nullptr);
   FxRGBA& colour = q.get<FxRGBA>("value", FxRGBA{9, 9, 9, 9});
-  ready(q);
+  Ready(q);
   EXPECT_EQ(q.render(0), 1);
   EXPECT_EQ(colour.r, 1);
   EXPECT_EQ(colour.a, 1);
 
-  EffectHarness e(fxtest::mainfx(), "expression");
+  EffectHarness e(fxtest::Mainfx(), "expression");
   float& value = e.get<float>("value", 9);
-  ready(e);
+  Ready(e);
   EXPECT_EQ(e.render(0), 1);
   EXPECT_EQ(value, 0);
   // No output bound: nothing to write, still rendered.
-  EffectHarness bare(fxtest::mainfx(), "vectorexpression");
+  EffectHarness bare(fxtest::Mainfx(), "vectorexpression");
   bare.setText("comp1", "1");
-  ready(bare);
+  Ready(bare);
   EXPECT_EQ(bare.render(0), 1);
 }
 
 TEST(ExpressionEffects, BadFormulaEndsTheProcess) {
-  EffectHarness e(fxtest::mainfx(), "expression");
+  EffectHarness e(fxtest::Mainfx(), "expression");
   e.setText("expression", "1 +* 2");
   e.get<float>("value");
-  ready(e);
+  Ready(e);
   EXPECT_EXIT(
       {
         fflush(stdout);

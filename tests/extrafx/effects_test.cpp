@@ -31,11 +31,11 @@ struct Point3 {
 // The distinct model-view-space points (x, y, z) of every triangle `draw`
 // sends, with front and with back faces culled in turn. The identity
 // projection maps them to the window one to one.
-std::vector<Point3> tubePoints(const std::function<void()>& draw) {
+std::vector<Point3> TubePoints(const std::function<void()>& draw) {
   std::vector<Point3> out;
   for (GLenum face : {GL_BACK, GL_FRONT}) {
     glCullFace(face);
-    for (const auto& prim : fxtest::captureFeedback(draw)) {
+    for (const auto& prim : fxtest::CaptureFeedback(draw)) {
       for (const auto& v : prim.vertices) {
         const Point3 p{v.x / 32.0 - 1, v.y / 32.0 - 1, v.z * 2.0 - 1};
         bool seen = false;
@@ -51,7 +51,7 @@ std::vector<Point3> tubePoints(const std::function<void()>& draw) {
 
 // The ring of 16 points of radius r about c in the plane of u (point 0) and
 // v (point 4), mapped by the column-major matrix m.
-std::vector<Point3> ring(const float* m, Point3 c, Point3 u, Point3 v, double r) {
+std::vector<Point3> Ring(const float* m, Point3 c, Point3 u, Point3 v, double r) {
   std::vector<Point3> out;
   for (int i = 0; i < 16; ++i) {
     const double cs = std::cos(i * M_PI / 8) * r, sn = std::sin(i * M_PI / 8) * r;
@@ -96,7 +96,7 @@ TEST_F(ExtraEffects, ExtrudekleggDrawsTheTubesItsCommandsDescribe) {
     SCOPED_TRACE(c.name);
     resetState();
     glScalef(0.5f, 0.5f, 0.5f);
-    EffectHarness e(fxtest::extrafx(), "extrudeklegg");
+    EffectHarness e(fxtest::Extrafx(), "extrudeklegg");
     ASSERT_TRUE(e.created());
     e.bindDefaults();
     e.setText("axiom", c.axiom);
@@ -119,12 +119,12 @@ TEST_F(ExtraEffects, ExtrudekleggDrawsTheTubesItsCommandsDescribe) {
     glPopMatrix();
     std::vector<Point3> expected;
     for (const auto& [centre, axes] : c.rings) {
-      const std::vector<Point3> r = ring(m, centre, axes.first, axes.second, 0.1);
+      const std::vector<Point3> r = Ring(m, centre, axes.first, axes.second, 0.1);
       expected.insert(expected.end(), r.begin(), r.end());
     }
 
     int32_t result = 0;
-    const std::vector<Point3> drawn = tubePoints([&] {
+    const std::vector<Point3> drawn = TubePoints([&] {
       glPushMatrix();
       result = e.render(0);
       glPopMatrix();
@@ -139,7 +139,7 @@ TEST_F(ExtraEffects, ExtrudekleggVariablesWidthAndLength) {
   // (len 0 then makes a step of 5), while the property keeps 2 for the next.
   resetState();
   glScalef(0.1f, 0.1f, 0.1f);
-  EffectHarness e(fxtest::extrafx(), "extrudeklegg");
+  EffectHarness e(fxtest::Extrafx(), "extrudeklegg");
   e.bindDefaults();
   e.setText("axiom", "add 0 1 call 1");
   e.setText("func1", "len 0 width 2 draw");
@@ -150,14 +150,14 @@ TEST_F(ExtraEffects, ExtrudekleggVariablesWidthAndLength) {
   ASSERT_EQ(e.init(), 1);
   for (int frame = 0; frame < 2; ++frame) {
     SCOPED_TRACE(frame);
-    const std::vector<Point3> drawn = tubePoints([&] {
+    const std::vector<Point3> drawn = TubePoints([&] {
       glPushMatrix();
       e.render(0);
       glPopMatrix();
     });
     const float m[16] = {0.1f, 0, 0, 0, 0, 0.1f, 0, 0, 0, 0, 0.1f, 0, 0, 0, 0, 1};
-    std::vector<Point3> expected = ring(m, {0, 0, 0}, {1, 0, 0}, {0, 1, 0}, 0.1);
-    const std::vector<Point3> end = ring(m, {0, 0, 5}, {1, 0, 0}, {0, 1, 0}, 0.5);
+    std::vector<Point3> expected = Ring(m, {0, 0, 0}, {1, 0, 0}, {0, 1, 0}, 0.1);
+    const std::vector<Point3> end = Ring(m, {0, 0, 5}, {1, 0, 0}, {0, 1, 0}, 0.5);
     expected.insert(expected.end(), end.begin(), end.end());
     EXPECT_TRUE(SamePoints(drawn, expected));
     EXPECT_EQ(v0, 2);
@@ -167,7 +167,7 @@ TEST_F(ExtraEffects, ExtrudekleggVariablesWidthAndLength) {
 TEST_F(ExtraEffects, ExtrudekleggLightsTheTubeAndLeavesItsStateSet) {
   resetState();
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-  EffectHarness e(fxtest::extrafx(), "extrudeklegg");
+  EffectHarness e(fxtest::Extrafx(), "extrudeklegg");
   e.bindDefaults();
   e.setText("axiom", "width 0 draw draw");
   e.set<float>("v0", 0.3f);
@@ -198,7 +198,7 @@ TEST_F(ExtraEffects, ExtrudekleggSaysOnceWhenAGrammarRunsAway) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     resetState();
-    EffectHarness e(fxtest::extrafx(), "extrudeklegg");
+    EffectHarness e(fxtest::Extrafx(), "extrudeklegg");
     e.bindDefaults();
     e.setText("axiom", c.axiom);
     e.set<int32_t>("rec", INT32_MAX);
@@ -223,7 +223,7 @@ TEST_F(ExtraEffects, ExtrudekleggSaysOnceWhenAGrammarRunsAway) {
 
 TEST_F(ExtraEffects, PantalineCornersAndTextureCoordinates) {
   resetState();
-  EffectHarness e(fxtest::extrafx(), "pantaline");
+  EffectHarness e(fxtest::Extrafx(), "pantaline");
   e.bindDefaults();
   e.set<FxVector>("position", {0, 0, 0});
   e.set<float>("width", 2);
@@ -231,11 +231,11 @@ TEST_F(ExtraEffects, PantalineCornersAndTextureCoordinates) {
   e.bindContexts();
   ASSERT_EQ(e.init(), 1);
   glColor4f(1, 1, 1, 1);
-  const auto drawn = drawtest::drawnTexturedVertices([&] { EXPECT_EQ(e.render(0), 1); });
+  const auto drawn = drawtest::DrawnTexturedVertices([&] { EXPECT_EQ(e.render(0), 1); });
   const FxRGBA w{1, 1, 1, 1};
   EXPECT_TRUE(drawtest::SameVertices(drawn,
-                                     {drawtest::atTex(-1, -0.5, w, 0, 0), drawtest::atTex(1, -0.5, w, 1, 0),
-                                      drawtest::atTex(1, 0.5, w, 1, 1), drawtest::atTex(-1, 0.5, w, 0, 1)},
+                                     {drawtest::AtTex(-1, -0.5, w, 0, 0), drawtest::AtTex(1, -0.5, w, 1, 0),
+                                      drawtest::AtTex(1, 0.5, w, 1, 1), drawtest::AtTex(-1, 0.5, w, 0, 1)},
                                      true));
   EXPECT_FALSE(glIsEnabled(GL_TEXTURE_2D));
   EXPECT_FALSE(glIsEnabled(GL_DEPTH_TEST));
@@ -258,8 +258,8 @@ TEST_F(ExtraEffects, PantalineShowsItsTextureThroughTheColourMask) {
     glClearColor(0.25f, 0.25f, 0.25f, 0.25f);
     glClear(GL_COLOR_BUFFER_BIT);
     glClearColor(0, 0, 0, 0);
-    const GLuint texture = drawtest::makeCheckerTexture();
-    EffectHarness e(fxtest::extrafx(), "pantaline");
+    const GLuint texture = drawtest::MakeCheckerTexture();
+    EffectHarness e(fxtest::Extrafx(), "pantaline");
     e.bindDefaults();
     e.set<uint32_t>("image", texture);
     e.set<float>("width", 1);
@@ -300,7 +300,7 @@ struct Geometry {
 TEST_F(ExtraEffects, SkumdistortMovesEveryVertexOntoTheUnitSphere) {
   Geometry g({0, 3, 4, 0, 0, 0, -2, 0, 0, 0.5f, 0.5f, 0.5f, 0, 0, -1e-30f, 1, 1, 1}, true);
   g.list.count = 2;
-  EffectHarness e(fxtest::extrafx(), "skumdistort");
+  EffectHarness e(fxtest::Extrafx(), "skumdistort");
   e.set<FxGeomList*>("geom", &g.list);
   FxGeomList*& out = e.get<FxGeomList*>("geomlist");
   e.bindContexts();
@@ -326,7 +326,7 @@ TEST_F(ExtraEffects, SkumdistortMovesEveryVertexOntoTheUnitSphere) {
 TEST_F(ExtraEffects, SkumdistortWithoutNormalsOrWithoutAList) {
   Geometry g({3, 0, 0, 0, 4, 0, 0, 0, 0.5f, 9, 9, 9}, false);  // the fourth vertex is past count x 3
   g.list.count = 1;
-  EffectHarness e(fxtest::extrafx(), "skumdistort");
+  EffectHarness e(fxtest::Extrafx(), "skumdistort");
   FxGeomList*& in = e.set<FxGeomList*>("geom", &g.list);
   FxGeomList*& out = e.get<FxGeomList*>("geomlist");
   e.bindContexts();

@@ -84,7 +84,7 @@ class Recorder final : public turtle::SegmentSink {
   std::vector<Segment> segments;
 };
 
-std::string repeated(const std::string& s, int n) {
+std::string Repeated(const std::string& s, int n) {
   std::string out;
   for (int i = 0; i < n; ++i) out += s;
   return out;
@@ -96,7 +96,7 @@ struct Outcome {
   turtle::RunReport report;
 };
 
-Outcome run(const std::vector<std::string>& texts, int32_t rec, std::array<float, 8> variables = {},
+Outcome RunTurtle(const std::vector<std::string>& texts, int32_t rec, std::array<float, 8> variables = {},
         const turtle::Limits& limits = turtle::Limits{}, bool keep = true) {
   turtle::CommandLists lists;
   for (size_t i = 0; i < texts.size(); ++i) turtle::ParseCommands(texts[i].c_str(), lists[i]);
@@ -109,7 +109,7 @@ Outcome run(const std::vector<std::string>& texts, int32_t rec, std::array<float
 
 // The 16 ring points of radius `w` about `centre` in the plane spanned by
 // `u` (point 0's direction) and `v` (point 4's direction).
-void expectRing(const turtle::Ring& ring, turtle::Point centre, turtle::Point u, turtle::Point v, float w) {
+void ExpectRing(const turtle::Ring& ring, turtle::Point centre, turtle::Point u, turtle::Point v, float w) {
   for (int i = 0; i < 16; ++i) {
     SCOPED_TRACE(i);
     const double c = std::cos(i * M_PI / 8), s = std::sin(i * M_PI / 8);
@@ -128,10 +128,10 @@ void expectRing(const turtle::Ring& ring, turtle::Point centre, turtle::Point u,
 constexpr turtle::Point kX{1, 0, 0}, kY{0, 1, 0}, kZ{0, 0, 1}, kO{0, 0, 0};
 
 TEST(Turtle, OneDrawIsATubeOfRadiusOneTenthAlongZ) {
-  const Outcome r = run({"draw"}, 4);
+  const Outcome r = RunTurtle({"draw"}, 4);
   ASSERT_EQ(r.segments.size(), 1u);
-  expectRing(r.segments[0].from, kO, kX, kY, 0.1f);
-  expectRing(r.segments[0].to, kZ, kX, kY, 0.1f);
+  ExpectRing(r.segments[0].from, kO, kX, kY, 0.1f);
+  ExpectRing(r.segments[0].to, kZ, kX, kY, 0.1f);
 }
 
 TEST(Turtle, NothingToRun) {
@@ -147,20 +147,20 @@ TEST(Turtle, NothingToRun) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_TRUE(run(c.texts, c.rec).segments.empty());
+    EXPECT_TRUE(RunTurtle(c.texts, c.rec).segments.empty());
   }
 }
 
 TEST(Turtle, BracketBranchesAndComesBack) {
   // The branch is turned 90 degrees about local x: its forward axis becomes +y.
-  const Outcome r = run({"[ rot 0 1 0 0 draw ] draw"}, 4, {90});
+  const Outcome r = RunTurtle({"[ rot 0 1 0 0 draw ] draw"}, 4, {90});
   ASSERT_EQ(r.segments.size(), 2u);
   // The first ring of a step is the last one made: a turn alone makes none.
-  expectRing(r.segments[0].from, kO, kX, kY, 0.1f);
-  expectRing(r.segments[0].to, kY, kX, {0, 0, -1}, 0.1f);
+  ExpectRing(r.segments[0].from, kO, kX, kY, 0.1f);
+  ExpectRing(r.segments[0].to, kY, kX, {0, 0, -1}, 0.1f);
   // After "]" the turtle is back at the origin with the ring it had there.
-  expectRing(r.segments[1].from, kO, kX, kY, 0.1f);
-  expectRing(r.segments[1].to, kZ, kX, kY, 0.1f);
+  ExpectRing(r.segments[1].from, kO, kX, kY, 0.1f);
+  ExpectRing(r.segments[1].to, kZ, kX, kY, 0.1f);
 }
 
 TEST(Turtle, VariablesBelongToTheTurtle) {
@@ -179,7 +179,7 @@ TEST(Turtle, VariablesBelongToTheTurtle) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const Outcome r = run(c.texts, 3, c.v);
+    const Outcome r = RunTurtle(c.texts, 3, c.v);
     ASSERT_FALSE(r.segments.empty());
     const Segment& s = r.segments.back();
     EXPECT_NEAR(s.to.points[0].z - s.from.points[0].z, c.length, 1e-5);
@@ -190,10 +190,10 @@ TEST(Turtle, VariablesBelongToTheTurtle) {
 TEST(Turtle, CallsNestDownToRec) {
   // Each level draws once and calls itself: rec levels in all.
   for (int32_t rec : {1, 2, 5, 40}) {
-    EXPECT_EQ(run({"draw call 0"}, rec).segments.size(), size_t(rec)) << rec;
+    EXPECT_EQ(RunTurtle({"draw call 0"}, rec).segments.size(), size_t(rec)) << rec;
   }
   // Two calls per level: 2^rec - 1 draws.
-  EXPECT_EQ(run({"draw call 0 call 0"}, 10).segments.size(), 1023u);
+  EXPECT_EQ(RunTurtle({"draw call 0 call 0"}, 10).segments.size(), 1023u);
 }
 
 TEST(Turtle, BadIndicesAndZeroAxesDoNothing) {
@@ -209,12 +209,12 @@ TEST(Turtle, BadIndicesAndZeroAxesDoNothing) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const Outcome r = run({c.text}, 2, {45});
+    const Outcome r = RunTurtle({c.text}, 2, {45});
     ASSERT_EQ(r.segments.size(), 1u);
-    expectRing(r.segments[0].to, kZ, kX, kY, 0.1f);
+    ExpectRing(r.segments[0].to, kZ, kX, kY, 0.1f);
   }
-  EXPECT_TRUE(run({"call 5"}, 2).report.badIndex);
-  EXPECT_FALSE(run({"rot 0 0 0 0"}, 2).report.badIndex);
+  EXPECT_TRUE(RunTurtle({"call 5"}, 2).report.badIndex);
+  EXPECT_FALSE(RunTurtle({"rot 0 0 0 0"}, 2).report.badIndex);
 }
 
 TEST(Turtle, StackHoldsThirtyTwoStates) {
@@ -225,16 +225,16 @@ TEST(Turtle, StackHoldsThirtyTwoStates) {
   for (int i = 0; i < 33; ++i) text += "[ draw ";
   for (int i = 0; i < 33; ++i) text += "] ";
   text += "draw";
-  Outcome r = run({text}, 2);
+  Outcome r = RunTurtle({text}, 2);
   EXPECT_TRUE(r.report.stackOverflow);
   ASSERT_EQ(r.segments.size(), 34u);
-  expectRing(r.segments.back().from, kO, kX, kY, 0.1f);
+  ExpectRing(r.segments.back().from, kO, kX, kY, 0.1f);
 
   // A "]" with nothing saved restores nothing.
-  r = run({"draw ] ] draw"}, 2);
+  r = RunTurtle({"draw ] ] draw"}, 2);
   EXPECT_TRUE(r.report.stackUnderflow);
   ASSERT_EQ(r.segments.size(), 2u);
-  expectRing(r.segments[1].to, {0, 0, 2}, kX, kY, 0.1f);
+  ExpectRing(r.segments[1].to, {0, 0, 2}, kX, kY, 0.1f);
 }
 
 TEST(Turtle, RunawayGrammarsStopAtTheLimits) {
@@ -248,18 +248,18 @@ TEST(Turtle, RunawayGrammarsStopAtTheLimits) {
       {"endless self call that draws", {"draw call 0"}, INT32_MAX, 50},  // nesting ends it first
       {"endless self call that does not draw", {"call 0"}, INT32_MAX, 0},
       {"doubling grammar", {"draw call 0 call 0"}, 40, 100},
-      {"long flat list", {"draw" + repeated(" x", 1000)}, 1, 100},
+      {"long flat list", {"draw" + Repeated(" x", 1000)}, 1, 100},
       {"many commands, no draws", {"call 1 call 1 call 1 call 1", "add 0 0 add 0 0 add 0 0 call 1 call 1"}, 30, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const Outcome r = run(c.texts, c.rec, {1}, small);
+    const Outcome r = RunTurtle(c.texts, c.rec, {1}, small);
     EXPECT_TRUE(r.report.limitReached);
     EXPECT_EQ(r.segments.size(), c.segments);
     EXPECT_LE(r.report.commands, small.commands);
   }
   // The default limits let the benchmark's 100,000 segments through.
-  const Outcome big = run({"draw call 0 call 0"}, 17, {}, turtle::Limits{}, false);
+  const Outcome big = RunTurtle({"draw call 0 call 0"}, 17, {}, turtle::Limits{}, false);
   EXPECT_FALSE(big.report.limitReached);
   EXPECT_EQ(big.count, 131071u);
   EXPECT_EQ(big.report.segments, 131071);

@@ -13,11 +13,11 @@
 
 namespace {
 
-using formula_testing::evalEffect;
-using formula_testing::printed;
+using formula_testing::EvalEffect;
+using formula_testing::Printed;
 using formula_testing::ReferenceEvaluator;
-using formula_testing::repeat;
-using formula_testing::sameFloat;
+using formula_testing::Repeat;
+using formula_testing::SameFloat;
 
 // Random formulas over every operator, the resolver's names (known, unknown,
 // wrong argument counts), rand, comments and the number forms.
@@ -72,7 +72,7 @@ class FormulaGenerator {
   std::mt19937 rng_;
 };
 
-float forwardToEffectResolver(const char* name, int count, const float* args) {
+float ForwardToEffectResolver(const char* name, int count, const float* args) {
   return formula::EffectNameResolver(name, count, args);
 }
 
@@ -81,7 +81,7 @@ struct Outcome {
   uint32_t state;  // the generator's state after the evaluation
 };
 
-Outcome evaluateFromState1(const std::string& text, formula::NameResolver resolver) {
+Outcome EvaluateFromState1(const std::string& text, formula::NameResolver resolver) {
   formula::SetRandomState(1);
   float v = formula::EvaluateExpression(text.c_str(), resolver);
   return {v, formula::RandomState()};
@@ -98,20 +98,20 @@ TEST(CompiledForm, AgreesWithADirectInterpreterOnGeneratedFormulas) {
     std::optional<float> expected = ReferenceEvaluator::evaluate(text, formula::EffectNameResolver);
     const uint32_t expectedState = formula::RandomState();
     if (!expected) {
-      EXPECT_EQ(formula_testing::statusOf(text), formula::Status::kParseError) << text;
+      EXPECT_EQ(formula_testing::StatusOf(text), formula::Status::kParseError) << text;
       continue;
     }
     ++checked;
     // First evaluation (compiled now), a repeated one (from the cache), one
     // through an outside resolver (names looked up at run time, nothing
     // bound at compile time), and one after the cache was emptied.
-    const Outcome first = evaluateFromState1(text, formula::EffectNameResolver);
-    const Outcome again = evaluateFromState1(text, formula::EffectNameResolver);
-    const Outcome outside = evaluateFromState1(text, forwardToEffectResolver);
+    const Outcome first = EvaluateFromState1(text, formula::EffectNameResolver);
+    const Outcome again = EvaluateFromState1(text, formula::EffectNameResolver);
+    const Outcome outside = EvaluateFromState1(text, ForwardToEffectResolver);
     formula::ClearCache();
-    const Outcome fresh = evaluateFromState1(text, formula::EffectNameResolver);
+    const Outcome fresh = EvaluateFromState1(text, formula::EffectNameResolver);
     for (const Outcome& o : {first, again, outside, fresh}) {
-      EXPECT_TRUE(sameFloat(o.value, *expected)) << text;
+      EXPECT_TRUE(SameFloat(o.value, *expected)) << text;
       EXPECT_EQ(o.state, expectedState) << text;
     }
     if (HasFailure()) break;
@@ -122,29 +122,29 @@ TEST(CompiledForm, AgreesWithADirectInterpreterOnGeneratedFormulas) {
 TEST(CompiledForm, TextChangedInPlaceIsSeenAtOnce) {
   formula::EffectVariables().a = 4;
   char text[32] = "1+1";
-  EXPECT_EQ(evalEffect(text), 2);
+  EXPECT_EQ(EvalEffect(text), 2);
   std::strcpy(text, "2+2");  // same length, same address
-  EXPECT_EQ(evalEffect(text), 4);
+  EXPECT_EQ(EvalEffect(text), 4);
   std::strcpy(text, "10");
-  EXPECT_EQ(evalEffect(text), 10);
+  EXPECT_EQ(EvalEffect(text), 10);
   std::strcpy(text, "a*a+1");
-  EXPECT_EQ(evalEffect(text), 17);
+  EXPECT_EQ(EvalEffect(text), 17);
   formula::EffectVariables().a = 5;  // variables are read at every evaluation
-  EXPECT_EQ(evalEffect(text), 26);
+  EXPECT_EQ(EvalEffect(text), 26);
   std::strcpy(text, "1+1");
-  EXPECT_EQ(evalEffect(text), 2);
+  EXPECT_EQ(EvalEffect(text), 2);
   text[2] = '2';
-  EXPECT_EQ(evalEffect(text), 3);
+  EXPECT_EQ(EvalEffect(text), 3);
 }
 
 TEST(CompiledForm, TextChangedToABadOneFailsAtOnce) {
   char text[8] = "1+1";
-  EXPECT_EQ(evalEffect(text), 2);
+  EXPECT_EQ(EvalEffect(text), 2);
   text[2] = 0;  // "1+"
   EXPECT_EXIT(
       {
         dup2(2, 1);
-        evalEffect(text);
+        EvalEffect(text);
         std::_Exit(0);
       },
       testing::ExitedWithCode(1), "^parse error\n$");
@@ -156,13 +156,13 @@ TEST(CompiledForm, MovedAndReusedTexts) {
   for (int round = 0; round < 3; ++round) {
     // Copies at new addresses each round; the old ones are freed and reused.
     std::vector<std::string> copies(texts.begin(), texts.end());
-    for (int i = 0; i < 300; ++i) EXPECT_EQ(evalEffect(copies[i].c_str()), 2.0f * i);
+    for (int i = 0; i < 300; ++i) EXPECT_EQ(EvalEffect(copies[i].c_str()), 2.0f * i);
   }
   // One buffer holding many texts in turn.
   std::string buffer(16, '\0');
   for (int i = 0; i < 1000; ++i) {
     std::snprintf(buffer.data(), buffer.size(), "%d-1", i % 37);
-    EXPECT_EQ(evalEffect(buffer.c_str()), static_cast<float>(i % 37 - 1));
+    EXPECT_EQ(EvalEffect(buffer.c_str()), static_cast<float>(i % 37 - 1));
   }
 }
 
@@ -181,7 +181,7 @@ TEST(Cache, StaysWithinItsBounds) {
   const formula::CacheStatistics before = formula::CacheStats();
   for (int i = 0; i < 5000; ++i) {
     std::string text = "1+" + std::to_string(i);
-    ASSERT_EQ(evalEffect(text.c_str()), 1.0f + i);
+    ASSERT_EQ(EvalEffect(text.c_str()), 1.0f + i);
     const formula::CacheStatistics s = formula::CacheStats();
     ASSERT_LE(s.texts, formula::kCacheMaxTexts);
     ASSERT_LE(s.bytes, formula::kCacheMaxBytes);
@@ -190,8 +190,8 @@ TEST(Cache, StaysWithinItsBounds) {
   EXPECT_EQ(after.compiles - before.compiles, 5000u);
   EXPECT_EQ(after.flushes - before.flushes, 1u);
   // Repeats of kept texts compile nothing.
-  evalEffect("1+4999");
-  evalEffect("1+4999");
+  EvalEffect("1+4999");
+  EvalEffect("1+4999");
   EXPECT_EQ(formula::CacheStats().compiles, after.compiles);
 }
 
@@ -199,10 +199,10 @@ TEST(Cache, ATextTooLargeToKeepIsStillEvaluated) {
   formula::ClearCache();
   formula::EffectVariables().b = 0.5f;
   // About 1.1 million instructions: more than the cache holds.
-  const std::string text = "b" + repeat("+b", 1100000);
+  const std::string text = "b" + Repeat("+b", 1100000);
   float expected = 0.5f;
   for (int i = 0; i < 1100000; ++i) expected += 0.5f;
-  for (int i = 0; i < 2; ++i) EXPECT_TRUE(sameFloat(evalEffect(text.c_str()), expected));
+  for (int i = 0; i < 2; ++i) EXPECT_TRUE(SameFloat(EvalEffect(text.c_str()), expected));
   const formula::CacheStatistics s = formula::CacheStats();
   EXPECT_EQ(s.texts, 0u);
   EXPECT_EQ(s.bytes, 0u);
@@ -210,11 +210,11 @@ TEST(Cache, ATextTooLargeToKeepIsStillEvaluated) {
 
 // A resolver that evaluates another formula: not something the effects do,
 // but it must not pull the running program out from under the caller.
-float nestingResolver(const char* name, int count, const float* args) {
+float NestingResolver(const char* name, int count, const float* args) {
   if (std::strcmp(name, "inner") == 0) {
     formula::ClearCache();  // ignored while an evaluation runs
     std::string text = "2*" + std::to_string(static_cast<int>(args[0]));
-    return evalEffect(text.c_str());
+    return EvalEffect(text.c_str());
   }
   return 0;
 }
@@ -222,7 +222,7 @@ float nestingResolver(const char* name, int count, const float* args) {
 TEST(Cache, ResolverMayEvaluateWhileAFormulaRuns) {
   formula::ClearCache();
   for (int round = 0; round < 3; ++round)
-    EXPECT_EQ(formula::EvaluateExpression("inner(1) + inner(2) + inner(3)", nestingResolver), 12);
+    EXPECT_EQ(formula::EvaluateExpression("inner(1) + inner(2) + inner(3)", NestingResolver), 12);
 }
 
 }  // namespace

@@ -13,13 +13,13 @@
 
 namespace {
 
-using formula_testing::repeat;
-using formula_testing::statusOf;
+using formula_testing::Repeat;
+using formula_testing::StatusOf;
 using formula::Status;
 
 // Death-test statement: the process's standard output is joined to its
 // standard error, where the death test looks for the message.
-void evaluateJoined(const std::string& text, formula::NameResolver resolver) {
+void EvaluateJoined(const std::string& text, formula::NameResolver resolver) {
   std::fflush(stdout);
   dup2(2, 1);
   formula::EvaluateExpression(text.c_str(), resolver);
@@ -38,7 +38,7 @@ const std::vector<std::string> kNotExpressions = {
 
 TEST(ParseError, EveryNonExpressionEndsTheProcessWithStatus1) {
   for (const std::string& text : kNotExpressions) {
-    EXPECT_EXIT(evaluateJoined(text, formula::EffectNameResolver), testing::ExitedWithCode(1),
+    EXPECT_EXIT(EvaluateJoined(text, formula::EffectNameResolver), testing::ExitedWithCode(1),
                 "^parse error\n$")
         << "text: '" << text << "'";
   }
@@ -46,14 +46,14 @@ TEST(ParseError, EveryNonExpressionEndsTheProcessWithStatus1) {
 
 TEST(ParseError, SkippedCharactersBeforeTheFailureAreWrittenFirst) {
   // "$" lies after the offending "2" and is never reached.
-  EXPECT_EXIT(evaluateJoined("#1 @2$", formula::EffectNameResolver),
+  EXPECT_EXIT(EvaluateJoined("#1 @2$", formula::EffectNameResolver),
               testing::ExitedWithCode(1), "^#@parse error\n$");
-  EXPECT_EXIT(evaluateJoined("_a +", formula::GridNameResolver), testing::ExitedWithCode(1),
+  EXPECT_EXIT(EvaluateJoined("_a +", formula::GridNameResolver), testing::ExitedWithCode(1),
               "^_parse error\n$");
 }
 
 TEST(ParseError, NullTextIsTheEmptyText) {
-  EXPECT_EXIT(evaluateJoined(std::string(), formula::EffectNameResolver),
+  EXPECT_EXIT(EvaluateJoined(std::string(), formula::EffectNameResolver),
               testing::ExitedWithCode(1), "^parse error\n$");
   EXPECT_EXIT(
       {
@@ -86,12 +86,12 @@ TEST(ParseError, ReportedWithItsPlaceWhenNotFatal) {
     EXPECT_EQ(value, 42) << "the value is left alone";
   }
   for (const std::string& text : kNotExpressions)
-    EXPECT_EQ(statusOf(text), Status::kParseError) << "text: '" << text << "'";
+    EXPECT_EQ(StatusOf(text), Status::kParseError) << "text: '" << text << "'";
 }
 
 TEST(ParseError, NoResolverCallForATextThatDoesNotCompile) {
   formula::SetRandomState(1);
-  EXPECT_EQ(statusOf("rand(1) + rand(1) 2"), Status::kParseError);
+  EXPECT_EQ(StatusOf("rand(1) + rand(1) 2"), Status::kParseError);
   EXPECT_EQ(formula::RandomState(), 1u);
 }
 
@@ -105,44 +105,44 @@ struct Nesting {
   int deepestAccepted;  // one more level overflows
 };
 
-std::string parens(int n) { return repeat("(", n) + "1" + repeat(")", n); }
-std::string unaries(int n) { return repeat("-", n) + "1"; }
-std::string calls(int n) { return repeat("f(", n) + "1" + repeat(")", n); }
-std::string notParens(int n) { return repeat("!(", n) + "1" + repeat(")", n); }
-std::string sums(int n) { return repeat("1+(", n) + "1" + repeat(")", n); }
-std::string conditionals(int n) { return repeat("1?2:", n) + "3"; }
-std::string middles(int n) { return repeat("1?", n) + "2" + repeat(":3", n); }
-std::string lastArguments(int n) { return repeat("f(1,2,", n) + "3" + repeat(")", n); }
+std::string Parens(int n) { return Repeat("(", n) + "1" + Repeat(")", n); }
+std::string Unaries(int n) { return Repeat("-", n) + "1"; }
+std::string Calls(int n) { return Repeat("f(", n) + "1" + Repeat(")", n); }
+std::string NotParens(int n) { return Repeat("!(", n) + "1" + Repeat(")", n); }
+std::string Sums(int n) { return Repeat("1+(", n) + "1" + Repeat(")", n); }
+std::string Conditionals(int n) { return Repeat("1?2:", n) + "3"; }
+std::string Middles(int n) { return Repeat("1?", n) + "2" + Repeat(":3", n); }
+std::string LastArguments(int n) { return Repeat("f(1,2,", n) + "3" + Repeat(")", n); }
 
 // The parser holds one entry for its start and one per token or reduced
 // symbol pending: 9997 open parentheses and an operand are 9999 entries, and
 // the ")" after them would be the 10000th.
 const Nesting kNestings[] = {
-    {"parentheses", parens, 9996},
-    {"unary operators", unaries, 9997},
-    {"calls", calls, 4998},
-    {"! (", notParens, 4998},
-    {"1 + (", sums, 3332},
-    {"conditionals in the last part", conditionals, 2499},
-    {"conditionals in the middle part", middles, 4997},
-    {"third arguments", lastArguments, 1666},
+    {"parentheses", Parens, 9996},
+    {"unary operators", Unaries, 9997},
+    {"calls", Calls, 4998},
+    {"! (", NotParens, 4998},
+    {"1 + (", Sums, 3332},
+    {"conditionals in the last part", Conditionals, 2499},
+    {"conditionals in the middle part", Middles, 4997},
+    {"third arguments", LastArguments, 1666},
 };
 
 TEST(StackOverflow, ExactLimitForEveryKindOfNesting) {
   for (const Nesting& n : kNestings) {
-    EXPECT_EQ(statusOf(n.text(n.deepestAccepted)), Status::kOk) << n.what;
-    EXPECT_EQ(statusOf(n.text(n.deepestAccepted + 1)), Status::kStackOverflow) << n.what;
-    EXPECT_EQ(statusOf(n.text(n.deepestAccepted + 50)), Status::kStackOverflow) << n.what;
+    EXPECT_EQ(StatusOf(n.text(n.deepestAccepted)), Status::kOk) << n.what;
+    EXPECT_EQ(StatusOf(n.text(n.deepestAccepted + 1)), Status::kStackOverflow) << n.what;
+    EXPECT_EQ(StatusOf(n.text(n.deepestAccepted + 50)), Status::kStackOverflow) << n.what;
   }
   // The deepest accepted texts give their values.
   float v = 0;
-  ASSERT_TRUE(formula::TryEvaluateExpression(parens(9996).c_str(), formula::EffectNameResolver, &v,
+  ASSERT_TRUE(formula::TryEvaluateExpression(Parens(9996).c_str(), formula::EffectNameResolver, &v,
                                              nullptr));
   EXPECT_EQ(v, 1);
-  ASSERT_TRUE(formula::TryEvaluateExpression(unaries(9997).c_str(), formula::EffectNameResolver,
+  ASSERT_TRUE(formula::TryEvaluateExpression(Unaries(9997).c_str(), formula::EffectNameResolver,
                                              &v, nullptr));
   EXPECT_EQ(v, -1);
-  ASSERT_TRUE(formula::TryEvaluateExpression(sums(3332).c_str(), formula::EffectNameResolver, &v,
+  ASSERT_TRUE(formula::TryEvaluateExpression(Sums(3332).c_str(), formula::EffectNameResolver, &v,
                                              nullptr));
   EXPECT_EQ(v, 3333);
 }
@@ -150,31 +150,31 @@ TEST(StackOverflow, ExactLimitForEveryKindOfNesting) {
 TEST(StackOverflow, CountsTheTokenThatWouldBeShifted) {
   // 9996 parentheses hold "1" (9998 entries) but not "1+1": the second "1"
   // is the 10000th.
-  EXPECT_EQ(statusOf(repeat("(", 9996) + "1+1" + repeat(")", 9996)), Status::kStackOverflow);
-  EXPECT_EQ(statusOf(repeat("(", 9995) + "1+1" + repeat(")", 9995)), Status::kOk);
+  EXPECT_EQ(StatusOf(Repeat("(", 9996) + "1+1" + Repeat(")", 9996)), Status::kStackOverflow);
+  EXPECT_EQ(StatusOf(Repeat("(", 9995) + "1+1" + Repeat(")", 9995)), Status::kOk);
   // 9997 open parentheses and an operand, then a token that cannot follow:
   // the syntax error comes first; one that can follow overflows.
-  EXPECT_EQ(statusOf(repeat("(", 9997) + "1"), Status::kParseError);
-  EXPECT_EQ(statusOf(repeat("(", 9997) + "1 2"), Status::kParseError);
-  EXPECT_EQ(statusOf(repeat("(", 9997) + "1+"), Status::kStackOverflow);
+  EXPECT_EQ(StatusOf(Repeat("(", 9997) + "1"), Status::kParseError);
+  EXPECT_EQ(StatusOf(Repeat("(", 9997) + "1 2"), Status::kParseError);
+  EXPECT_EQ(StatusOf(Repeat("(", 9997) + "1+"), Status::kStackOverflow);
   // A bare name at the limit overflows before the token after it is read.
-  EXPECT_EQ(statusOf(repeat("-", 9998) + "x 2"), Status::kStackOverflow);
+  EXPECT_EQ(StatusOf(Repeat("-", 9998) + "x 2"), Status::kStackOverflow);
 }
 
 TEST(StackOverflow, EndsTheProcessWithStatus1) {
-  EXPECT_EXIT(evaluateJoined(parens(9997), formula::EffectNameResolver),
+  EXPECT_EXIT(EvaluateJoined(Parens(9997), formula::EffectNameResolver),
               testing::ExitedWithCode(1), "^parser stack overflow\n$");
-  EXPECT_EXIT(evaluateJoined("#" + unaries(9998) + "$", formula::GridNameResolver),
+  EXPECT_EXIT(EvaluateJoined("#" + Unaries(9998) + "$", formula::GridNameResolver),
               testing::ExitedWithCode(1), "^#parser stack overflow\n$");
-  EXPECT_EXIT(evaluateJoined(parens(9996), formula::EffectNameResolver),
+  EXPECT_EXIT(EvaluateJoined(Parens(9996), formula::EffectNameResolver),
               testing::ExitedWithCode(0), "^$");
 }
 
 TEST(StackOverflow, FarDeeperNestingFailsCleanly) {
   // A million levels: no recursion in the parser, so no exhausted C stack.
-  EXPECT_EQ(statusOf(parens(1000000)), Status::kStackOverflow);
-  EXPECT_EQ(statusOf(repeat("(", 1000000)), Status::kStackOverflow);
-  EXPECT_EQ(statusOf(repeat(")", 1000000)), Status::kParseError);
+  EXPECT_EQ(StatusOf(Parens(1000000)), Status::kStackOverflow);
+  EXPECT_EQ(StatusOf(Repeat("(", 1000000)), Status::kStackOverflow);
+  EXPECT_EQ(StatusOf(Repeat(")", 1000000)), Status::kParseError);
 }
 
 // ---------------------------------------------------------------------------
@@ -189,9 +189,9 @@ constexpr bool kAddressSanitizer = false;
 
 // Caps the address space a little above what the process uses now, then
 // evaluates a text whose compiled form needs far more than the cap.
-void evaluateBeyondMemory(bool compileBefore) {
+void EvaluateBeyondMemory(bool compileBefore) {
   if (compileBefore) formula::EvaluateExpression("1", formula::EffectNameResolver);
-  std::string text = "a" + repeat("+a", 4000000);  // 32 MiB of code once compiled
+  std::string text = "a" + Repeat("+a", 4000000);  // 32 MiB of code once compiled
   long pages = 0;
   std::ifstream("/proc/self/statm") >> pages;
   rlimit limit{};
@@ -207,13 +207,13 @@ TEST(OutOfMemory, BeforeAnyTextWasCompiled) {
   if (kAddressSanitizer) GTEST_SKIP() << "the sanitizer reserves more address space than any cap";
   // A fresh process, so that no text was compiled before.
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(evaluateBeyondMemory(false), testing::ExitedWithCode(2),
+  EXPECT_EXIT(EvaluateBeyondMemory(false), testing::ExitedWithCode(2),
               "^out of dynamic memory in yy_create_buffer\\(\\)\n$");
 }
 
 TEST(OutOfMemory, AfterTextsWereCompiled) {
   if (kAddressSanitizer) GTEST_SKIP() << "the sanitizer reserves more address space than any cap";
-  EXPECT_EXIT(evaluateBeyondMemory(true), testing::ExitedWithCode(2),
+  EXPECT_EXIT(EvaluateBeyondMemory(true), testing::ExitedWithCode(2),
               "^fatal error - scanner input buffer overflow\n$");
 }
 
@@ -221,7 +221,7 @@ TEST(OutOfMemory, ReportedWhenNotFatal) {
   if (kAddressSanitizer) GTEST_SKIP() << "the sanitizer reserves more address space than any cap";
   EXPECT_EXIT(
       {
-        std::string text = "a" + repeat("+a", 4000000);
+        std::string text = "a" + Repeat("+a", 4000000);
         long pages = 0;
         std::ifstream("/proc/self/statm") >> pages;
         rlimit limit{};

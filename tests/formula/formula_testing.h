@@ -14,31 +14,31 @@
 
 namespace formula_testing {
 
-inline uint32_t bits(float f) {
+inline uint32_t Bits(float f) {
   uint32_t u;
   std::memcpy(&u, &f, sizeof u);
   return u;
 }
 
 // Equal as IEEE values bit for bit (so -0 differs from 0 and NaN equals NaN).
-inline testing::AssertionResult sameFloat(float actual, float expected) {
-  if (bits(actual) == bits(expected) || (std::isnan(actual) && std::isnan(expected)))
+inline testing::AssertionResult SameFloat(float actual, float expected) {
+  if (Bits(actual) == Bits(expected) || (std::isnan(actual) && std::isnan(expected)))
     return testing::AssertionSuccess();
-  return testing::AssertionFailure() << "got " << actual << " (0x" << std::hex << bits(actual)
-                                     << "), expected " << expected << " (0x" << bits(expected)
+  return testing::AssertionFailure() << "got " << actual << " (0x" << std::hex << Bits(actual)
+                                     << "), expected " << expected << " (0x" << Bits(expected)
                                      << ")";
 }
 
-inline float evalEffect(const char* text) {
+inline float EvalEffect(const char* text) {
   return formula::EvaluateExpression(text, formula::EffectNameResolver);
 }
-inline float evalGrid(const char* text) {
+inline float EvalGrid(const char* text) {
   return formula::EvaluateExpression(text, formula::GridNameResolver);
 }
 
 // What `f` writes to the standard output.
 template <typename F>
-std::string printed(F&& f) {
+std::string Printed(F&& f) {
   std::fflush(stdout);
   testing::internal::CaptureStdout();
   f();
@@ -46,7 +46,7 @@ std::string printed(F&& f) {
   return testing::internal::GetCapturedStdout();
 }
 
-inline std::string repeat(const std::string& s, int n) {
+inline std::string Repeat(const std::string& s, int n) {
   std::string r;
   r.reserve(s.size() * static_cast<size_t>(n));
   for (int i = 0; i < n; ++i) r += s;
@@ -54,7 +54,7 @@ inline std::string repeat(const std::string& s, int n) {
 }
 
 // The status TryEvaluateExpression reports for `text`.
-inline formula::Status statusOf(const std::string& text,
+inline formula::Status StatusOf(const std::string& text,
                                 formula::NameResolver resolver = formula::EffectNameResolver) {
   float v = 0;
   formula::Failure f;

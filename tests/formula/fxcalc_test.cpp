@@ -19,7 +19,7 @@ struct ProgramRun {
   std::string err;
 };
 
-std::string readAll(int fd) {
+std::string ReadAll(int fd) {
   std::string s;
   char buf[4096];
   ssize_t n;
@@ -28,7 +28,7 @@ std::string readAll(int fd) {
   return s;
 }
 
-ProgramRun fxcalc(std::vector<std::string> args) {
+ProgramRun Fxcalc(std::vector<std::string> args) {
   const std::string program = std::string(FX_BUILD_DIR) + "/bin/fxcalc";
   args.insert(args.begin(), program);
   std::vector<char*> argv;
@@ -54,8 +54,8 @@ ProgramRun fxcalc(std::vector<std::string> args) {
     run.err = "cannot start " + program;
     return run;
   }
-  run.out = readAll(out[0]);
-  run.err = readAll(err[0]);
+  run.out = ReadAll(out[0]);
+  run.err = ReadAll(err[0]);
   int status = 0;
   waitpid(pid, &status, 0);
   run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -85,7 +85,7 @@ TEST(Fxcalc, PrintsTheValueWithNineSignificantDigits) {
       {{"--grid"}, "0\n"},                // likewise the last argument: - - grid
   };
   for (const Case& c : cases) {
-    ProgramRun r = fxcalc(c.args);
+    ProgramRun r = Fxcalc(c.args);
     EXPECT_EQ(r.status, 0) << c.args.back() << "\n" << r.err;
     EXPECT_EQ(r.out, c.out) << c.args.back();
     EXPECT_EQ(r.err, "");
@@ -93,10 +93,10 @@ TEST(Fxcalc, PrintsTheValueWithNineSignificantDigits) {
 }
 
 TEST(Fxcalc, BadFormulaFailsAsTheLibraryDoes) {
-  ProgramRun r = fxcalc({"a=1", "2 3"});
+  ProgramRun r = Fxcalc({"a=1", "2 3"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "parse error\n");
-  r = fxcalc({std::string(10000, '(') + "1" + std::string(10000, ')')});
+  r = Fxcalc({std::string(10000, '(') + "1" + std::string(10000, ')')});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "parser stack overflow\n");
 }
@@ -119,13 +119,13 @@ TEST(Fxcalc, WrongUsageIsExplained) {
       {{"a=1", "--grid", "a"}, "'--grid' is not NAME=VALUE"},
   };
   for (const Case& c : cases) {
-    ProgramRun r = fxcalc(c.args);
+    ProgramRun r = Fxcalc(c.args);
     EXPECT_EQ(r.status, 2) << c.message;
     EXPECT_EQ(r.out, "");
     EXPECT_NE(r.err.find("fxcalc: " + c.message + "\n"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("usage: fxcalc [--grid] [NAME=VALUE ...] TEXT"), std::string::npos);
   }
-  ProgramRun help = fxcalc({"--help"});
+  ProgramRun help = Fxcalc({"--help"});
   EXPECT_EQ(help.status, 0);
   EXPECT_EQ(help.out.rfind("usage: fxcalc", 0), 0u);
 }

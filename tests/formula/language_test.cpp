@@ -11,10 +11,10 @@
 
 namespace {
 
-using formula_testing::evalEffect;
-using formula_testing::printed;
-using formula_testing::repeat;
-using formula_testing::sameFloat;
+using formula_testing::EvalEffect;
+using formula_testing::Printed;
+using formula_testing::Repeat;
+using formula_testing::SameFloat;
 
 constexpr float kInf = std::numeric_limits<float>::infinity();
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
@@ -34,8 +34,8 @@ class Language : public testing::Test {
     for (const Case& c : cases) {
       float v = 0;
       // Skipped characters of some rows are written; keep them off the log.
-      printed([&] { v = evalEffect(c.text.c_str()); });
-      EXPECT_TRUE(sameFloat(v, c.value)) << "text: " << c.text;
+      Printed([&] { v = EvalEffect(c.text.c_str()); });
+      EXPECT_TRUE(SameFloat(v, c.value)) << "text: " << c.text;
     }
   }
 };
@@ -62,8 +62,8 @@ TEST_F(Language, LexicalRules) {
       {"1.25", 1.25f},
       {"16777217", 16777216.0f},  // rounded to float
       {"123456789012", 123456789012.0f},
-      {repeat("9", 400), kInf},
-      {"0." + repeat("0", 400) + "1", 0.0f},
+      {Repeat("9", 400), kInf},
+      {"0." + Repeat("0", 400) + "1", 0.0f},
       // names: a letter, then letters, digits and underscores
       {"u_x+v_z", 31},
       {"log10(100)", 2},
@@ -210,18 +210,18 @@ TEST_F(Language, IntegerView) {
 TEST_F(Language, EveryOperandIsEvaluatedLeftToRightBeforeItsCall) {
   // Order is visible through the generator: rand(x) draws once per call.
   formula::SetRandomState(1);
-  float first = evalEffect("rand(32767) - rand(1)");
+  float first = EvalEffect("rand(32767) - rand(1)");
   // 41 and 18467 are the first two draws from state 1.
-  EXPECT_TRUE(sameFloat(first, 41.0f - 18467.0f * 3.0518509e-05f));
+  EXPECT_TRUE(SameFloat(first, 41.0f - 18467.0f * 3.0518509e-05f));
   const uint32_t afterTwo = formula::RandomState();
 
   formula::SetRandomState(1);
-  EXPECT_TRUE(sameFloat(evalEffect("0 ? rand(1) : 2"), 2.0f));
+  EXPECT_TRUE(SameFloat(EvalEffect("0 ? rand(1) : 2"), 2.0f));
   formula::SetRandomState(1);
   (void)formula::NextRandom();
   const uint32_t afterOne = formula::RandomState();
   formula::SetRandomState(1);
-  evalEffect("0 ? rand(1) : 2");
+  EvalEffect("0 ? rand(1) : 2");
   EXPECT_EQ(formula::RandomState(), afterOne) << "the unused branch still draws once";
 
   // Neither logical operator skips its right operand, and an unknown call or a
@@ -230,7 +230,7 @@ TEST_F(Language, EveryOperandIsEvaluatedLeftToRightBeforeItsCall) {
                            "sin(rand(1), rand(1))", "nosuch(rand(1), rand(1))",
                            "max(rand(1), rand(1), 0)", "rand(1) + 0*rand(1)"}) {
     formula::SetRandomState(1);
-    evalEffect(text);
+    EvalEffect(text);
     EXPECT_EQ(formula::RandomState(), afterTwo) << text;
   }
 }
@@ -259,9 +259,9 @@ TEST_F(Language, SkippedCharactersAreWrittenAtEveryEvaluation) {
   for (const Written& c : cases) {
     for (int round = 0; round < 2; ++round) {
       float v = 0;
-      std::string out = printed([&] { v = evalEffect(c.text.c_str()); });
+      std::string out = Printed([&] { v = EvalEffect(c.text.c_str()); });
       EXPECT_EQ(out, c.out) << "text: " << c.text << ", evaluation " << round + 1;
-      EXPECT_TRUE(sameFloat(v, c.value)) << c.text;
+      EXPECT_TRUE(SameFloat(v, c.value)) << c.text;
     }
   }
 }
@@ -269,7 +269,7 @@ TEST_F(Language, SkippedCharactersAreWrittenAtEveryEvaluation) {
 // A resolver that writes each call, to show where skipped characters fall
 // between calls: a bare name is resolved once the token after it is read, a
 // call as soon as its ")" is read.
-float printingResolver(const char* name, int count, const float*) {
+float PrintingResolver(const char* name, int count, const float*) {
   std::printf("[%s%d]", name, count);
   return 1.0f;
 }
@@ -288,7 +288,7 @@ TEST_F(Language, SkippedCharactersInterleaveWithResolverCalls) {
   for (const auto& [text, expected] : cases) {
     const char* source = text.c_str();  // lambdas may not capture a structured binding before clang 16
     for (int round = 0; round < 2; ++round) {
-      std::string out = printed([&] { formula::EvaluateExpression(source, printingResolver); });
+      std::string out = Printed([&] { formula::EvaluateExpression(source, PrintingResolver); });
       EXPECT_EQ(out, expected) << "text: " << text;
     }
   }

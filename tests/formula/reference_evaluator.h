@@ -163,7 +163,7 @@ class ReferenceEvaluator {
   }
   float primary() {
     if (token_.kind == Tok::kNumber) {
-      float v = formula::numberValue(text_.c_str() + token_.begin, text_.c_str() + token_.end);
+      float v = formula::NumberValue(text_.c_str() + token_.begin, text_.c_str() + token_.end);
       advance();
       return v;
     }

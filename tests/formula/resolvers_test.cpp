@@ -9,9 +9,9 @@
 
 namespace {
 
-using formula_testing::evalEffect;
-using formula_testing::evalGrid;
-using formula_testing::sameFloat;
+using formula_testing::EvalEffect;
+using formula_testing::EvalGrid;
+using formula_testing::SameFloat;
 
 constexpr float kPi = 3.14159274f;
 constexpr float kE = 2.71828175f;
@@ -21,14 +21,14 @@ struct Case {
   float value;
 };
 
-void checkAll(float (*eval)(const char*), const std::vector<Case>& cases) {
+void CheckAll(float (*eval)(const char*), const std::vector<Case>& cases) {
   for (const Case& c : cases)
-    EXPECT_TRUE(sameFloat(eval(c.text.c_str()), c.value)) << "text: " << c.text;
+    EXPECT_TRUE(SameFloat(eval(c.text.c_str()), c.value)) << "text: " << c.text;
 }
 
 TEST(EffectResolver, VariablesConstantsAndUnknownNames) {
   formula::EffectVariables() = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
-  checkAll(evalEffect, {
+  CheckAll(EvalEffect, {
       {"t", 1}, {"a", 2}, {"b", 3}, {"c", 4}, {"d", 5},
       {"u_x", 6}, {"u_y", 7}, {"u_z", 8}, {"v_x", 9}, {"v_y", 10}, {"v_z", 11},
       {"t()", 1}, {"a ( )", 2},     // empty parentheses: the bare name
@@ -44,7 +44,7 @@ TEST(EffectResolver, VariablesConstantsAndUnknownNames) {
 TEST(EffectResolver, FunctionsByArgumentCount) {
   formula::EffectVariables() = {};
   const auto f = [](double v) { return static_cast<float>(v); };
-  checkAll(evalEffect, {
+  CheckAll(EvalEffect, {
       {"abs(-2.5)", 2.5f}, {"fabs(-2.5)", 2.5f}, {"ABS(-1)", 1},
       {"acos(0.5)", f(std::acos(0.5))}, {"asin(0.5)", f(std::asin(0.5))},
       {"atan(1)", f(std::atan2(1.0, 1.0))}, {"atan(-3)", f(std::atan2(-3.0, 1.0))},
@@ -73,7 +73,7 @@ TEST(EffectResolver, FunctionsByArgumentCount) {
 TEST(GridResolver, ItsOwnTableAndFewerFunctions) {
   formula::GridVariables() = {1, 2, 3, 4, 5};  // t, row, col, numrow, numcol
   formula::EffectVariables() = {100, 100, 100, 100, 100, 100, 100, 100, 100, 100, 100};
-  checkAll(evalGrid, {
+  CheckAll(EvalGrid, {
       {"t", 1}, {"row", 2}, {"col", 3}, {"numrow", 4}, {"numcol", 5},
       {"ROW", 0}, {"a", 0}, {"u_x", 0}, {"Col", 0},
       {"pi", kPi}, {"M_PI", kPi}, {"e", kE},
@@ -83,8 +83,8 @@ TEST(GridResolver, ItsOwnTableAndFewerFunctions) {
       {"col/numcol + 0.5", 3.0f / 5.0f + 0.5f},
   });
   // The two t are distinct.
-  EXPECT_TRUE(sameFloat(evalEffect("t"), 100));
-  EXPECT_TRUE(sameFloat(evalEffect("fmod(7, 4)"), 3));
+  EXPECT_TRUE(SameFloat(EvalEffect("t"), 100));
+  EXPECT_TRUE(SameFloat(EvalEffect("fmod(7, 4)"), 3));
 }
 
 TEST(Resolvers, CalledDirectly) {
@@ -112,7 +112,7 @@ struct Call {
 };
 std::vector<Call> calls;
 
-float recordingResolver(const char* name, int count, const float* args) {
+float RecordingResolver(const char* name, int count, const float* args) {
   calls.push_back({name, count, args ? std::vector<float>(args, args + count) : std::vector<float>{},
                    args == nullptr});
   return static_cast<float>(calls.size());
@@ -120,7 +120,7 @@ float recordingResolver(const char* name, int count, const float* args) {
 
 TEST(OutsideResolver, ReceivesNamesCountsAndArgumentsInOrder) {
   calls.clear();
-  float v = formula::EvaluateExpression("f(g(1), Hx_2) + K(2, 3, 4) * q() - _z", recordingResolver);
+  float v = formula::EvaluateExpression("f(g(1), Hx_2) + K(2, 3, 4) * q() - _z", RecordingResolver);
   ASSERT_EQ(calls.size(), 6u);
   EXPECT_EQ(calls[0].name, "g");
   EXPECT_EQ(calls[0].args, std::vector<float>{1});
@@ -138,7 +138,7 @@ TEST(OutsideResolver, ReceivesNamesCountsAndArgumentsInOrder) {
   EXPECT_EQ(v, 3 + 4 * 5 - 6);
   // Each evaluation calls again, in the same order.
   calls.clear();
-  formula::EvaluateExpression("f(g(1), Hx_2) + K(2, 3, 4) * q() - _z", recordingResolver);
+  formula::EvaluateExpression("f(g(1), Hx_2) + K(2, 3, 4) * q() - _z", RecordingResolver);
   EXPECT_EQ(calls.size(), 6u);
 }
 
@@ -163,18 +163,18 @@ TEST(Generator, SequenceFromTheStartState) {
 TEST(Generator, RandScalesTheDrawAndAdvancesOncePerCall) {
   formula::SetRandomState(1);
   // r * x * 3.0518509e-05 with each product rounded to float.
-  EXPECT_TRUE(sameFloat(evalEffect("rand(32767)"), 41.0f));
-  EXPECT_TRUE(sameFloat(evalEffect("rand(2)"), (18467.0f * 2.0f) * 3.0518509e-05f));
-  EXPECT_TRUE(sameFloat(evalEffect("rand(-1)"), -6334.0f * 3.0518509e-05f));
-  EXPECT_TRUE(sameFloat(evalEffect("rand(0)"), 0.0f));  // draws 26500 all the same
+  EXPECT_TRUE(SameFloat(EvalEffect("rand(32767)"), 41.0f));
+  EXPECT_TRUE(SameFloat(EvalEffect("rand(2)"), (18467.0f * 2.0f) * 3.0518509e-05f));
+  EXPECT_TRUE(SameFloat(EvalEffect("rand(-1)"), -6334.0f * 3.0518509e-05f));
+  EXPECT_TRUE(SameFloat(EvalEffect("rand(0)"), 0.0f));  // draws 26500 all the same
   EXPECT_EQ(formula::NextRandom(), 19169);
   // The same text draws anew at every evaluation.
   formula::SetRandomState(1);
-  EXPECT_TRUE(sameFloat(evalEffect("rand(32767)"), 41.0f));
-  EXPECT_TRUE(sameFloat(evalEffect("rand(32767)"), 18467.0f));
+  EXPECT_TRUE(SameFloat(EvalEffect("rand(32767)"), 41.0f));
+  EXPECT_TRUE(SameFloat(EvalEffect("rand(32767)"), 18467.0f));
   // Under the grid's resolver too.
   formula::SetRandomState(1);
-  EXPECT_TRUE(sameFloat(evalGrid("rand(32767)"), 41.0f));
+  EXPECT_TRUE(SameFloat(EvalGrid("rand(32767)"), 41.0f));
 }
 
 }  // namespace

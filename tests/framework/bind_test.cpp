@@ -95,9 +95,9 @@ struct B : fx::EffectBase {};
 
 TEST(Factory, FirstWholeNameMatchInTableOrder) {
   const fx::FactoryEntry entries[] = {
-      {"render", fx::NameMatch::kExact, fx::construct<A>},
-      {"Image", fx::NameMatch::kAnyCase, fx::construct<B>},
-      {"image", fx::NameMatch::kAnyCase, fx::construct<A>},  // never reached
+      {"render", fx::NameMatch::kExact, fx::Construct<A>},
+      {"Image", fx::NameMatch::kAnyCase, fx::Construct<B>},
+      {"image", fx::NameMatch::kAnyCase, fx::Construct<A>},  // never reached
   };
   fx::FactoryTable table{entries, 3};
   struct Case {
@@ -106,7 +106,7 @@ TEST(Factory, FirstWholeNameMatchInTableOrder) {
   } cases[] = {{"render", 1}, {"Render", 0}, {"rende", 0}, {"renderx", 0}, {"image", 2},
                {"IMAGE", 2},  {"imag", 0},   {"", 0},      {nullptr, 0}};
   for (const Case& c : cases) {
-    fx::EffectBase* e = fx::createFromFactory(table, c.name);
+    fx::EffectBase* e = fx::CreateFromFactory(table, c.name);
     int got = !e ? 0 : dynamic_cast<A*>(e) ? 1 : 2;
     EXPECT_EQ(got, c.expect) << (c.name ? c.name : "(null)");
     delete e;

@@ -14,20 +14,20 @@ namespace {
 using fxtest::PluginLibrary;
 
 TEST(Exports, EveryPluginLoadsWithItsExports) {
-  for (PluginLibrary* lib : {&fxtest::mainfx(), &fxtest::morefx(), &fxtest::extrafx()}) {
+  for (PluginLibrary* lib : {&fxtest::Mainfx(), &fxtest::Morefx(), &fxtest::Extrafx()}) {
     ASSERT_TRUE(lib->loaded()) << lib->error();
     EXPECT_TRUE(lib->getInfo && lib->create && lib->init && lib->property && lib->render &&
                 lib->start && lib->stop && lib->dispose && lib->message && lib->postRender);
     ASSERT_NE(lib->getInfo(), nullptr);
     EXPECT_EQ(std::string(lib->getInfo()).rfind("<defdoc>", 0), 0u);
   }
-  EXPECT_TRUE(fxtest::mainfx().edCreate && fxtest::mainfx().edDispose && fxtest::mainfx().edMessage);
-  EXPECT_TRUE(fxtest::morefx().edCreate && fxtest::morefx().edDispose && fxtest::morefx().edMessage);
-  EXPECT_FALSE(fxtest::extrafx().edCreate || fxtest::extrafx().edDispose || fxtest::extrafx().edMessage);
+  EXPECT_TRUE(fxtest::Mainfx().edCreate && fxtest::Mainfx().edDispose && fxtest::Mainfx().edMessage);
+  EXPECT_TRUE(fxtest::Morefx().edCreate && fxtest::Morefx().edDispose && fxtest::Morefx().edMessage);
+  EXPECT_FALSE(fxtest::Extrafx().edCreate || fxtest::Extrafx().edDispose || fxtest::Extrafx().edMessage);
 }
 
 TEST(Exports, CreateMatchesWholeNamesWithTheListedCaseRule) {
-  PluginLibrary& lib = fxtest::mainfx();
+  PluginLibrary& lib = fxtest::Mainfx();
   ASSERT_TRUE(lib.loaded()) << lib.error();
   struct Case {
     const char* name;
@@ -48,21 +48,21 @@ TEST(Exports, CreateMatchesWholeNamesWithTheListedCaseRule) {
 }
 
 TEST(Exports, PropertyGrowsTheInputsOfTheEffectBehindTheHandle) {
-  fxtest::EffectHarness e(fxtest::mainfx(), "resourcetest");
+  fxtest::EffectHarness e(fxtest::Mainfx(), "resourcetest");
   ASSERT_TRUE(e.created());
   e.input<float>(5, 2.0f);
   // The handle is the address of the effect's base object.
   auto* base = reinterpret_cast<fx::EffectBase*>(e.effect());
   ASSERT_EQ(base->inputs.size(), 6u);
   for (int i = 0; i < 5; ++i) EXPECT_EQ(base->inputs[i], nullptr);
-  EXPECT_FLOAT_EQ(fx::value<float>(base->inputs[5]), 2.0f);
+  EXPECT_FLOAT_EQ(fx::Value<float>(base->inputs[5]), 2.0f);
   e.bind(16, 0, nullptr);  // ignored kind
   EXPECT_EQ(base->inputs.size(), 6u);
   EXPECT_TRUE(base->outputs.empty());
 }
 
 TEST(Exports, ResourceTestReportsItsResourceAndRendersNothing) {
-  fxtest::EffectHarness e(fxtest::mainfx(), "resourcetest");
+  fxtest::EffectHarness e(fxtest::Mainfx(), "resourcetest");
   ASSERT_TRUE(e.created());
   static uint8_t bytes[1234];
   e.set<FxResource>("r", FxResource{"sample.bin", 1234, bytes});
@@ -86,14 +86,14 @@ TEST(Exports, ResourceTestReportsItsResourceAndRendersNothing) {
 }
 
 TEST(Exports, DisposeOfNullDoesNothing) {
-  for (PluginLibrary* lib : {&fxtest::mainfx(), &fxtest::morefx(), &fxtest::extrafx()}) {
+  for (PluginLibrary* lib : {&fxtest::Mainfx(), &fxtest::Morefx(), &fxtest::Extrafx()}) {
     ASSERT_TRUE(lib->loaded()) << lib->error();
     lib->dispose(nullptr);
   }
 }
 
 TEST(Exports, EditorExports) {
-  PluginLibrary& more = fxtest::morefx();
+  PluginLibrary& more = fxtest::Morefx();
   ASSERT_TRUE(more.loaded()) << more.error();
   for (const char* type : {"spline", "vectorspline", "rgbaspline", "mandelzoom", "metaface"})
     EXPECT_EQ(more.edCreate(nullptr, type, nullptr), nullptr) << type;
@@ -102,7 +102,7 @@ TEST(Exports, EditorExports) {
   // One routine behind both names.
   EXPECT_EQ(more.symbol("qedMessage"), more.symbol("qedCreate"));
 
-  PluginLibrary& main = fxtest::mainfx();
+  PluginLibrary& main = fxtest::Mainfx();
   ASSERT_TRUE(main.loaded()) << main.error();
   EXPECT_EQ(main.edMessage(1, 2, 3), 0);
   for (const char* type : {"oval", "expression", "SplineShape", "nosuchtype"})

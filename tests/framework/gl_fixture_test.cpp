@@ -27,7 +27,7 @@ TEST_F(GLFixture, ClearAndQuadReadBack) {
 }
 
 TEST_F(GLFixture, FeedbackGivesWindowCoordinatesAndColours) {
-  auto prims = fxtest::captureFeedback([] {
+  auto prims = fxtest::CaptureFeedback([] {
     glColor4f(0, 1, 0, 1);
     glBegin(GL_TRIANGLES);
     glVertex2f(-1, -1);

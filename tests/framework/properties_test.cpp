@@ -12,8 +12,8 @@
 namespace {
 
 template <typename T>
-void expectInput(const char* type, const char* name, const fx::In<T>& constant) {
-  fxtest::EffectHarness e(fxtest::mainfx(), type);
+void ExpectInput(const char* type, const char* name, const fx::In<T>& constant) {
+  fxtest::EffectHarness e(fxtest::Mainfx(), type);
   ASSERT_NE(e.definition(), nullptr) << type;
   const fxe::PropertyDef* p = e.definition()->findInput(name);
   ASSERT_NE(p, nullptr) << type << "." << name;
@@ -27,24 +27,24 @@ void expectInput(const char* type, const char* name, const fx::In<T>& constant) 
 
 TEST(GeneratedProperties, MatchTheEnginesReadingOfTheDocument) {
   namespace oval = mainfx::props::oval;
-  expectInput("oval", "position", oval::kPosition);
-  expectInput("oval", "softness", oval::kSoftness);    // ".1"
-  expectInput("oval", "segments", oval::kSegments);    // int
-  expectInput("oval", "colormask", oval::kColormask);  // enum: index of "rgba"
-  expectInput("oval", "depthtest", oval::kDepthtest);
+  ExpectInput("oval", "position", oval::kPosition);
+  ExpectInput("oval", "softness", oval::kSoftness);    // ".1"
+  ExpectInput("oval", "segments", oval::kSegments);    // int
+  ExpectInput("oval", "colormask", oval::kColormask);  // enum: index of "rgba"
+  ExpectInput("oval", "depthtest", oval::kDepthtest);
   namespace tex = mainfx::props::opengltexture;  // init inputs come before runtime ones
-  expectInput("opengltexture", "height", tex::kHeight);
-  expectInput("opengltexture", "flipx", tex::kFlipx);
-  expectInput("expression", "expression", mainfx::props::expression::kExpression);  // string "0"
-  expectInput("openglrender", "scalewidth", mainfx::props::openglrender::kScalewidth);
+  ExpectInput("opengltexture", "height", tex::kHeight);
+  ExpectInput("opengltexture", "flipx", tex::kFlipx);
+  ExpectInput("expression", "expression", mainfx::props::expression::kExpression);  // string "0"
+  ExpectInput("openglrender", "scalewidth", mainfx::props::openglrender::kScalewidth);
 
-  fxtest::EffectHarness texture(fxtest::mainfx(), "opengltexture");
+  fxtest::EffectHarness texture(fxtest::Mainfx(), "opengltexture");
   EXPECT_EQ(tex::kTexture.index, texture.outputNumber("texture"));
   static_assert(std::is_same_v<decltype(tex::kTexture), const fx::Out<uint32_t>>);
 }
 
 TEST(GeneratedProperties, HarnessBindsByNameWithDeclaredDefaults) {
-  fxtest::EffectHarness e(fxtest::mainfx(), "expression");
+  fxtest::EffectHarness e(fxtest::Mainfx(), "expression");
   ASSERT_TRUE(e.created());
   e.bindDefaults();  // expression "0", a..d zero
   float& value = e.get<float>("value", 42.0f);
@@ -62,13 +62,13 @@ TEST(GeneratedProperties, HarnessBindsByNameWithDeclaredDefaults) {
 TEST(GeneratedProperties, UnknownNamesFailTheTest) {
   EXPECT_NONFATAL_FAILURE(
       {
-        fxtest::EffectHarness e(fxtest::mainfx(), "expression");
+        fxtest::EffectHarness e(fxtest::Mainfx(), "expression");
         e.inputNumber("nosuch");
       },
       "no declared input 'nosuch'");
   EXPECT_NONFATAL_FAILURE(
       {
-        fxtest::EffectHarness e(fxtest::mainfx(), "expression");
+        fxtest::EffectHarness e(fxtest::Mainfx(), "expression");
         e.set<FxVector>("a");
       },
       "input 'a' is a");

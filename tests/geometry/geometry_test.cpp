@@ -48,7 +48,7 @@ TEST_F(Geometry, SphereCellsPolesAndRadius) {
   for (const Case c : {Case{8, 8, 128}, Case{3, 5, 30}, Case{1, 1, 2}, Case{0, 8, 0}, Case{8, -2, 0},
                        Case{100000, 100000, 0}}) {
     SCOPED_TRACE(std::to_string(c.slices) + " x " + std::to_string(c.stacks));
-    EffectHarness e(fxtest::mainfx(), "sphere");
+    EffectHarness e(fxtest::Mainfx(), "sphere");
     e.bindDefaults();
     e.set<int32_t>("slices", c.slices);
     e.set<int32_t>("stacks", c.stacks);
@@ -111,7 +111,7 @@ std::vector<uint8_t> MeshFile(const std::vector<int32_t>& ids,
 
 struct Loader {
   explicit Loader(const std::vector<uint8_t>& bytes, int32_t center = 0, float scale = 1)
-      : e(fxtest::mainfx(), "geomload"), file(bytes) {
+      : e(fxtest::Mainfx(), "geomload"), file(bytes) {
     e.bindDefaults();
     e.set<FxResource>("file", {"mesh.scene", int32_t(file.size()), file.empty() ? nullptr : file.data()});
     e.set<int32_t>("center", center);
@@ -232,7 +232,7 @@ TEST_F(Geometry, PolardistortMovesVerticesInPolarCoordinates) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     TestList input({float(c.p.x), float(c.p.y), float(c.p.z), 0, 0, 0, 0, 0, 0});
-    EffectHarness e(fxtest::mainfx(), "polardistort");
+    EffectHarness e(fxtest::Mainfx(), "polardistort");
     e.bindDefaults();
     e.set<FxGeomList*>("facelist", &input.list);
     e.set<float>("longmul", c.longmul);
@@ -257,7 +257,7 @@ TEST_F(Geometry, PolardistortMovesVerticesInPolarCoordinates) {
   }
   // The plain rescale case by hand: (3, 0, 4) has length 5 and ends at length 3, same direction.
   TestList input({3, 0, 4, 0, 0, 0, 0, 0, 0});
-  EffectHarness e(fxtest::mainfx(), "polardistort");
+  EffectHarness e(fxtest::Mainfx(), "polardistort");
   e.bindDefaults();
   e.set<FxGeomList*>("facelist", &input.list);
   e.set<float>("radmul", 0), e.set<float>("radadd", 0), e.set<float>("lengthmul", 0);
@@ -269,7 +269,7 @@ TEST_F(Geometry, PolardistortMovesVerticesInPolarCoordinates) {
 
 TEST_F(Geometry, DistortersWithoutAListPublishNull) {
   for (const char* type : {"polardistort", "geompulse"}) {
-    EffectHarness e(fxtest::mainfx(), type);
+    EffectHarness e(fxtest::Mainfx(), type);
     e.bindDefaults();
     FxGeomList*& out = e.get<FxGeomList*>("output", reinterpret_cast<FxGeomList*>(0x1));
     ASSERT_EQ(e.init(), 1);
@@ -298,13 +298,13 @@ TEST_F(Geometry, GeompulsePushesVerticesInsideTheThreshold) {
   for (const Case& c : cases) xyz.insert(xyz.end(), {float(c.p.x), float(c.p.y), float(c.p.z)});
   xyz.insert(xyz.end(), {5, 5, 5});  // fill the second triangle
   TestList input(xyz);
-  EffectHarness e(fxtest::mainfx(), "geompulse");
+  EffectHarness e(fxtest::Mainfx(), "geompulse");
   e.bindDefaults();
   e.set<FxVector>("position", {1, 0, 0});
   e.set<FxGeomList*>("facelist", &input.list);
   FxGeomList*& out = e.get<FxGeomList*>("output");
   ASSERT_EQ(e.init(), 1);
-  const auto drawn = fxtest::captureFeedback([&] { e.render(0); });
+  const auto drawn = fxtest::CaptureFeedback([&] { e.render(0); });
   EXPECT_EQ(out, &input.list);
   for (size_t i = 0; i < std::size(cases); ++i) {
     const Point got = At(out, int64_t(i));
@@ -327,7 +327,7 @@ TEST_F(Geometry, GeompulsePushesVerticesInsideTheThreshold) {
 // ---- geomdraw ---------------------------------------------------------------------------------
 
 struct Drawer {
-  explicit Drawer(FxGeomList* list) : e(fxtest::mainfx(), "geomdraw") {
+  explicit Drawer(FxGeomList* list) : e(fxtest::Mainfx(), "geomdraw") {
     e.bindDefaults();
     e.set<FxGeomList*>("geomlist", list);
     e.bindContexts();
@@ -338,7 +338,7 @@ struct Drawer {
 // Window x, y of every vertex of every primitive fed back while `draw` runs.
 std::vector<std::vector<std::pair<float, float>>> Primitives(GLenum token, const std::function<void()>& draw) {
   std::vector<std::vector<std::pair<float, float>>> out;
-  for (const auto& p : fxtest::captureFeedback(draw)) {
+  for (const auto& p : fxtest::CaptureFeedback(draw)) {
     const bool line = p.kind == GL_LINE_TOKEN || p.kind == GL_LINE_RESET_TOKEN;
     if ((token == GL_LINE_TOKEN) != line || (!line && p.kind != token)) continue;
     std::vector<std::pair<float, float>> v;
@@ -397,7 +397,7 @@ TEST_F(Geometry, GeomdrawWithoutAListDrawsNothingAndTransformsCarryOver) {
   resetState();
   Drawer none(nullptr);
   ASSERT_EQ(none.e.init(), 1);
-  EXPECT_TRUE(fxtest::captureFeedback([&] { EXPECT_EQ(none.e.render(0), 1); }).empty());
+  EXPECT_TRUE(fxtest::CaptureFeedback([&] { EXPECT_EQ(none.e.render(0), 1); }).empty());
 
   // Two drawers in one context: the second is placed relative to the first.
   TestList triangle({0, 0, 0, 0.1f, 0, 0, 0, 0.1f, 0});

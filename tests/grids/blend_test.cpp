@@ -17,7 +17,7 @@ using gridtest::HandGrid;
 using gridtest::Near;
 
 struct Blender {
-  EffectHarness e{fxtest::mainfx(), "gridblend"};
+  EffectHarness e{fxtest::Mainfx(), "gridblend"};
   FxFloatGrid*& output = e.get<FxFloatGrid*>("output");
   Blender(FxFloatGrid* a, FxFloatGrid* b, float blend) {
     e.bindDefaults();

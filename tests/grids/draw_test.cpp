@@ -14,8 +14,8 @@
 
 namespace {
 
-using drawtest::atTex;
-using drawtest::drawnTexturedVertices;
+using drawtest::AtTex;
+using drawtest::DrawnTexturedVertices;
 using drawtest::SameVertices;
 using drawtest::Vert;
 using fxtest::EffectHarness;
@@ -42,7 +42,7 @@ struct TestGrid {
 };
 
 struct Drawer {
-  EffectHarness e{fxtest::mainfx(), "drawgrid"};
+  EffectHarness e{fxtest::Mainfx(), "drawgrid"};
   explicit Drawer(FxFloatGrid* grid, float width = 2, float height = 2) {
     e.bindDefaults();
     e.set<FxFloatGrid*>("grid", grid);
@@ -54,12 +54,12 @@ struct Drawer {
 };
 
 // The expected vertices of a 3 x 3 test grid drawn width x height.
-std::vector<Vert> expected3x3(float width, float height, bool colours, FxRGBA color) {
+std::vector<Vert> Expected3x3(float width, float height, bool colours, FxRGBA color) {
   std::vector<Vert> v;
   for (int i = 0; i < 3; ++i) {
     for (int j = 0; j < 3; ++j) {
       const FxRGBA c = colours ? FxRGBA{j / 2.0f, i / 2.0f, 0.5f, 1} : color;
-      v.push_back(atTex(j * width / 2 - width / 2, i * height / 2 - height / 2, c, j / 2.0f, i / 4.0f + 0.1f));
+      v.push_back(AtTex(j * width / 2 - width / 2, i * height / 2 - height / 2, c, j / 2.0f, i / 4.0f + 0.1f));
     }
   }
   return v;
@@ -83,9 +83,9 @@ TEST_F(DrawGrid, FeedbackOf3x3) {
     Drawer d(&g.grid, c.width, c.height);
     d.e.set<FxRGBA>("color", c.color);
     int32_t result = -1;
-    const auto drawn = drawnTexturedVertices([&] { result = d.e.render(0); });
+    const auto drawn = DrawnTexturedVertices([&] { result = d.e.render(0); });
     EXPECT_EQ(result, 1);
-    EXPECT_TRUE(SameVertices(drawn, expected3x3(c.width, c.height, c.flags & 2, c.color), true));
+    EXPECT_TRUE(SameVertices(drawn, Expected3x3(c.width, c.height, c.flags & 2, c.color), true));
   }
 }
 
@@ -97,13 +97,13 @@ TEST_F(DrawGrid, MeshKeptUntilTheSizeChanges) {
   d.e.render(0);
   d.e.set<float>("width", 1);
   g.uv[0] = 0.75f;  // node (0, 0)
-  auto drawn = drawnTexturedVertices([&] { d.e.render(0); });
-  std::vector<Vert> expected = expected3x3(2, 2, false, {1, 1, 1, 1});
+  auto drawn = DrawnTexturedVertices([&] { d.e.render(0); });
+  std::vector<Vert> expected = Expected3x3(2, 2, false, {1, 1, 1, 1});
   expected[0].s = 0.75f;
   EXPECT_TRUE(SameVertices(drawn, expected, true));
 
   d.e.set<FxFloatGrid*>("grid", &big.grid);
-  drawn = drawnTexturedVertices([&] { d.e.render(0); });
+  drawn = DrawnTexturedVertices([&] { d.e.render(0); });
   ASSERT_EQ(drawn.size(), 16u);
   float left = 64, right = 0;
   for (const Vert& v : drawn) left = std::min(left, v.x), right = std::max(right, v.x);
@@ -125,12 +125,12 @@ TEST_F(DrawGrid, NothingToDraw) {
     g.grid.rows = c.rows;
     Drawer d(&g.grid);
     int32_t result = -1;
-    EXPECT_TRUE(drawnTexturedVertices([&] { result = d.e.render(0); }).empty());
+    EXPECT_TRUE(DrawnTexturedVertices([&] { result = d.e.render(0); }).empty());
     EXPECT_EQ(result, c.result);
   }
   Drawer null(nullptr);
   EXPECT_EQ(null.e.render(0), 0);
-  EffectHarness unbound(fxtest::mainfx(), "drawgrid");
+  EffectHarness unbound(fxtest::Mainfx(), "drawgrid");
   unbound.init();
   EXPECT_EQ(unbound.render(0), 0);
   TestGrid noArrays(3, 3, FX_GRID_TEXCOORDS);
@@ -154,7 +154,7 @@ TEST_F(DrawGrid, DepthTestFollowsTheProperty) {
 // that covers the window: plain coordinates show it as it is, mirrored ones
 // (wrapping around) mirror it.
 TEST_F(DrawGrid, TexturePixels) {
-  const GLuint texture = drawtest::makeCheckerTexture();
+  const GLuint texture = drawtest::MakeCheckerTexture();
   struct Case {
     const char* name;
     float su, sv;  // scale of u and v: -1 mirrors

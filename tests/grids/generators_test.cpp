@@ -27,7 +27,7 @@ struct TableCase {
   std::vector<Node> nodes;
 };
 
-void checkNodes(const FxFloatGrid& g, const std::vector<Node>& nodes) {
+void CheckNodes(const FxFloatGrid& g, const std::vector<Node>& nodes) {
   for (const Node& n : nodes) {
     EXPECT_TRUE(Near(gridtest::U(g, n.i, n.j), n.u)) << "u of node " << n.i << "," << n.j;
     EXPECT_TRUE(Near(gridtest::V(g, n.i, n.j), n.v)) << "v of node " << n.i << "," << n.j;
@@ -103,7 +103,7 @@ TEST(GridGenerators, NodeTables) {
   };
   for (const TableCase& c : cases) {
     SCOPED_TRACE(c.name);
-    EffectHarness e(fxtest::mainfx(), c.type);
+    EffectHarness e(fxtest::Mainfx(), c.type);
     ASSERT_TRUE(e.created());
     e.bindDefaults();
     e.set<int32_t>("segment", c.rows);
@@ -114,7 +114,7 @@ TEST(GridGenerators, NodeTables) {
     ASSERT_NE(grid, nullptr);
     ASSERT_EQ(e.render(c.time), 1);
     EXPECT_EQ(grid->flags, FX_GRID_TEXCOORDS);
-    checkNodes(*grid, c.nodes);
+    CheckNodes(*grid, c.nodes);
   }
 }
 
@@ -158,7 +158,7 @@ TEST(GridGenerators, RaycastTable) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EffectHarness e(fxtest::mainfx(), "gridraycast");
+    EffectHarness e(fxtest::Mainfx(), "gridraycast");
     e.bindDefaults();
     e.set<int32_t>("segment", 4);
     e.set<int32_t>("column", 4);
@@ -198,7 +198,7 @@ TEST(GridGenerators, SizesAtInit) {
   for (const char* type : kGenerators) {
     for (const Case& c : cases) {
       SCOPED_TRACE(testing::Message() << type << " " << c.segment << " x " << c.column);
-      EffectHarness e(fxtest::mainfx(), type);
+      EffectHarness e(fxtest::Mainfx(), type);
       e.bindDefaults();
       e.set<int32_t>("segment", c.segment);
       e.set<int32_t>("column", c.column);
@@ -228,7 +228,7 @@ TEST(GridGenerators, SizesAtInit) {
 TEST(GridGenerators, ResizeThroughChanged) {
   for (const char* type : kGenerators) {
     SCOPED_TRACE(type);
-    EffectHarness e(fxtest::mainfx(), type);
+    EffectHarness e(fxtest::Mainfx(), type);
     e.bindDefaults();
     e.set<int32_t>("segment", 2);
     e.set<int32_t>("column", 3);
@@ -260,7 +260,7 @@ TEST(GridGenerators, ResizeThroughChanged) {
 TEST(GridGeneratorsDeathTest, CustomFormulaThatDoesNotParse) {
   EXPECT_EXIT(
       {
-        EffectHarness e(fxtest::mainfx(), "gridcustom");
+        EffectHarness e(fxtest::Mainfx(), "gridcustom");
         e.bindDefaults();
         e.setText("ydist", "row+");
         e.init();

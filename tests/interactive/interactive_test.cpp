@@ -53,7 +53,7 @@ struct RecordingHost {
 // An interactive effect with `script`, initialised with a recording host;
 // the parse messages are captured.
 struct Scripted {
-  EffectHarness e{fxtest::mainfx(), "interactive"};
+  EffectHarness e{fxtest::Mainfx(), "interactive"};
   RecordingHost host;
   std::string parseOutput;
 
@@ -168,7 +168,7 @@ TEST_F(Interactive, OutlineOfTheRectangle) {
     glLoadIdentity();
     glScalef(0.5f, 0.5f, 1);  // the outline from (-1, -0.5) to (1, 0.5) shows at half size
     glColor3f(1, 0, 0);
-    const auto prims = fxtest::captureFeedback([&] { s.e.render(1); });
+    const auto prims = fxtest::CaptureFeedback([&] { s.e.render(1); });
     if (!visible) {
       EXPECT_TRUE(prims.empty());
       continue;
@@ -259,7 +259,7 @@ event onmouseout settime slow 100</set>
   </context>
 </demo>
 )";
-  FxePluginSet* set = fxe_load_plugins(fxtest::pluginDirectory().c_str());
+  FxePluginSet* set = fxe_load_plugins(fxtest::PluginDirectory().c_str());
   ASSERT_NE(set, nullptr) << fxe_last_error();
   FxeDocument* doc = fxe_load_document(path, set);
   std::remove(path);

@@ -51,7 +51,7 @@ TEST(MouseEvents, WindowEventsBecomeEngineEvents) {
   };
   for (const Case& c : cases) {
     MouseEvent out{-1, -1, -1};
-    EXPECT_EQ(player::mouseEventOf(c.event, c.sizes, out), c.forwarded) << c.name;
+    EXPECT_EQ(player::MouseEventOf(c.event, c.sizes, out), c.forwarded) << c.name;
     if (!c.forwarded) continue;
     EXPECT_EQ(out.event, c.expected.event) << c.name;
     EXPECT_EQ(out.x, c.expected.x) << c.name;

@@ -17,24 +17,24 @@ using fx::Vec3;
 constexpr double kPi = 3.141592653589793;
 const float kInf = std::numeric_limits<float>::infinity();
 
-void expectVec(const Vec3& v, double x, double y, double z, double tolerance = 1e-6) {
+void ExpectVec(const Vec3& v, double x, double y, double z, double tolerance = 1e-6) {
   EXPECT_NEAR(v.x, x, tolerance);
   EXPECT_NEAR(v.y, y, tolerance);
   EXPECT_NEAR(v.z, z, tolerance);
 }
 
-void expectMatrixNear(const Matrix4& a, const Matrix4& b, double tolerance = 1e-5) {
+void ExpectMatrixNear(const Matrix4& a, const Matrix4& b, double tolerance = 1e-5) {
   for (int i = 0; i < 16; ++i) EXPECT_NEAR(a.m[i], b.m[i], tolerance) << "element " << i;
 }
 
-Matrix4 identity() {
+Matrix4 Identity() {
   Matrix4 m;
   fx::MatrixIdentity(m);
   return m;
 }
 
 // a times b, both in the m[row + 4 * column] layout OpenGL uses.
-Matrix4 multiply(const Matrix4& a, const Matrix4& b) {
+Matrix4 Multiply(const Matrix4& a, const Matrix4& b) {
   Matrix4 out{};
   for (int r = 0; r < 4; ++r)
     for (int c = 0; c < 4; ++c) {
@@ -69,11 +69,11 @@ TEST(Vectors, ArithmeticTable) {
     SCOPED_TRACE(testing::Message() << c.a.x << " " << c.a.y << " " << c.a.z);
     Vec3 out;
     fx::VecAdd(out, c.a, c.b);
-    expectVec(out, c.sum.x, c.sum.y, c.sum.z);
+    ExpectVec(out, c.sum.x, c.sum.y, c.sum.z);
     fx::VecSub(out, c.a, c.b);
-    expectVec(out, c.difference.x, c.difference.y, c.difference.z);
+    ExpectVec(out, c.difference.x, c.difference.y, c.difference.z);
     fx::VecScale(out, c.a, c.s);
-    expectVec(out, c.scaled.x, c.scaled.y, c.scaled.z);
+    ExpectVec(out, c.scaled.x, c.scaled.y, c.scaled.z);
     EXPECT_EQ(fx::VecDot(c.a, c.b), c.dot);
     EXPECT_FLOAT_EQ(fx::VecLength(c.a), c.lengthA);
   }
@@ -96,10 +96,10 @@ TEST(Vectors, NormalizeAndItsZeroLengthFallback) {
     SCOPED_TRACE(c.name);
     Vec3 out{9, 9, 9};
     fx::VecNormalize(out, c.v);
-    expectVec(out, c.expected.x, c.expected.y, c.expected.z);
+    ExpectVec(out, c.expected.x, c.expected.y, c.expected.z);
     Vec3 inPlace = c.v;  // the output may be the input
     fx::VecNormalize(inPlace, inPlace);
-    expectVec(inPlace, c.expected.x, c.expected.y, c.expected.z);
+    ExpectVec(inPlace, c.expected.x, c.expected.y, c.expected.z);
   }
 }
 
@@ -167,7 +167,7 @@ TEST(Quaternions, ToAngleAxis) {
     Vec3 axis{9, 9, 9};
     fx::QuatToAngleAxis(angle, axis, c.q);
     EXPECT_NEAR(angle, c.angle, 1e-6);
-    expectVec(axis, c.axis.x, c.axis.y, c.axis.z, 1e-5);
+    ExpectVec(axis, c.axis.x, c.axis.y, c.axis.z, 1e-5);
     EXPECT_FLOAT_EQ(c.q.x, c.normalised.x);  // normalised in place
     EXPECT_FLOAT_EQ(c.q.y, c.normalised.y);
     EXPECT_FLOAT_EQ(c.q.w, c.normalised.w);
@@ -194,7 +194,7 @@ TEST(Quaternions, FromAngleAxis) {
   Vec3 axis;
   fx::QuatToAngleAxis(angle, axis, q);
   EXPECT_NEAR(angle, 1.2f, 1e-6);
-  expectVec(axis, 1 / 3.0, 2 / 3.0, 2 / 3.0);
+  ExpectVec(axis, 1 / 3.0, 2 / 3.0, 2 / 3.0);
 }
 
 TEST(Quaternions, ToMatrix) {
@@ -202,7 +202,7 @@ TEST(Quaternions, ToMatrix) {
   for (float& e : m.m) e = 7;  // every entry is written
   Quat q{0, 0, 0, 5};          // normalised in place first
   fx::QuatToMatrix(m, q);
-  expectMatrixNear(m, identity(), 0);
+  ExpectMatrixNear(m, Identity(), 0);
   EXPECT_EQ(q.w, 1);
 
   // A quarter turn about z: m[4r + c] is row r, column c of the rotation, so
@@ -211,11 +211,11 @@ TEST(Quaternions, ToMatrix) {
   q = {0, 0, h, h};
   fx::QuatToMatrix(m, q);
   const Matrix4 expected{{0, -1, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}};
-  expectMatrixNear(m, expected, 1e-6);
+  ExpectMatrixNear(m, expected, 1e-6);
 
   q = {0, 0, 0, 0};  // no direction at all: the identity, not NaNs
   fx::QuatToMatrix(m, q);
-  expectMatrixNear(m, identity(), 0);
+  ExpectMatrixNear(m, Identity(), 0);
 }
 
 // ---------------------------------------------------------------------------
@@ -236,7 +236,7 @@ TEST(Matrices, FromEulerIsXThenYThenZ) {
     return Matrix4{{float(std::cos(a)), float(std::sin(a)), 0, 0, float(-std::sin(a)), float(std::cos(a)), 0, 0,
                     0, 0, 1, 0, 0, 0, 0, 1}};
   };
-  // Rx · Ry · Rz in the m[4r + c] layout is the transpose of what multiply()
+  // Rx · Ry · Rz in the m[4r + c] layout is the transpose of what Multiply()
   // computes in OpenGL's layout: multiply the transposes in reverse order.
   auto transpose = [](const Matrix4& a) {
     Matrix4 t;
@@ -254,14 +254,14 @@ TEST(Matrices, FromEulerIsXThenYThenZ) {
     fx::MatrixFromEuler(m, c.x, c.y, c.z);
     // In OpenGL's layout our m holds R^T = Rz^T · Ry^T · Rx^T, and an
     // elementary rotation's transpose in OpenGL's layout is built above.
-    Matrix4 expected = multiply(multiply(transpose(rz(c.z)), transpose(ry(c.y))), transpose(rx(c.x)));
+    Matrix4 expected = Multiply(Multiply(transpose(rz(c.z)), transpose(ry(c.y))), transpose(rx(c.x)));
     for (int i : {0, 1, 2, 4, 5, 6, 8, 9, 10}) EXPECT_NEAR(m.m[i], expected.m[i], 1e-6) << "element " << i;
     for (int i : {3, 7, 11, 12, 13, 14, 15}) EXPECT_EQ(m.m[i], 7) << "element " << i << " is left alone";
   }
 }
 
 TEST(Matrices, TranslateAndTransformPoint) {
-  Matrix4 m = identity();
+  Matrix4 m = Identity();
   fx::MatrixFromEuler(m, 0, 0, float(kPi / 2));
   fx::MatrixTranslate(m, {1, 2, 3});
   fx::MatrixTranslate(m, {0.5f, 0, -1});
@@ -270,19 +270,19 @@ TEST(Matrices, TranslateAndTransformPoint) {
   EXPECT_FLOAT_EQ(m.m[14], 2);
   Vec3 p{1, 0, 0};
   fx::TransformPoint(p, p, m);  // in place; m[1] = -1 sends x to -y
-  expectVec(p, 1.5, 1, 2);
-  Matrix4 scale = identity();
+  ExpectVec(p, 1.5, 1, 2);
+  Matrix4 scale = Identity();
   scale.m[0] = 2;
   scale.m[5] = 3;
   scale.m[10] = 4;
   scale.m[8] = 1;  // z also feeds x
   Vec3 out;
   fx::TransformPoint(out, {1, 1, 1}, scale);
-  expectVec(out, 3, 3, 4);
+  ExpectVec(out, 3, 3, 4);
 }
 
 TEST(Matrices, InvertTable) {
-  Matrix4 general = identity();
+  Matrix4 general = Identity();
   fx::MatrixFromEuler(general, 0.3f, -0.8f, 1.7f);
   general.m[0] *= 2;
   general.m[6] *= 0.5f;
@@ -290,14 +290,14 @@ TEST(Matrices, InvertTable) {
   // m[0] = 0 with m[1] != 0: rows 0 and 1 are swapped before elimination.
   Matrix4 swapFirst{{0, 1, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0, 2, 3, 4, 1}};
   Matrix4 swapSecond{{1, 0, 0, 0, 0, 0, 2, 0, 0, 3, 0, 0, 1, 1, 1, 1}};
-  for (const Matrix4& original : {identity(), general, swapFirst, swapSecond}) {
+  for (const Matrix4& original : {Identity(), general, swapFirst, swapSecond}) {
     Matrix4 source = original, inverse;
     fx::MatrixInvert(inverse, source);
-    expectMatrixNear(multiply(original, inverse), identity());
-    expectMatrixNear(source, identity());  // the source is worked down to the identity
+    ExpectMatrixNear(Multiply(original, inverse), Identity());
+    ExpectMatrixNear(source, Identity());  // the source is worked down to the identity
     Matrix4 same = original;  // destination and source may be one matrix
     fx::MatrixInvert(same, same);
-    expectMatrixNear(same, inverse, 0);
+    ExpectMatrixNear(same, inverse, 0);
   }
 }
 
@@ -308,7 +308,7 @@ TEST(Matrices, InvertOfASingularMatrixIsNotFinite) {
   for (float e : inverse.m) anyNonFinite = anyNonFinite || !std::isfinite(e);
   EXPECT_TRUE(anyNonFinite);
   // A zero pivot with nothing below it to swap in.
-  Matrix4 noSwap = identity();
+  Matrix4 noSwap = Identity();
   noSwap.m[0] = 0;
   fx::MatrixInvert(inverse, noSwap);
   anyNonFinite = false;

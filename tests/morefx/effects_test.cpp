@@ -32,9 +32,9 @@ struct ZoomVertex {
 
 // The vertices the zoom sends at time 0, turned back by the 45 degrees about
 // x it draws with: window y = (y + z) / sqrt 2, depth = (z - y) / sqrt 2.
-std::vector<ZoomVertex> zoomVertices(EffectHarness& e, int32_t* result) {
+std::vector<ZoomVertex> ZoomVertices(EffectHarness& e, int32_t* result) {
   std::vector<ZoomVertex> out;
-  for (const auto& prim : fxtest::captureFeedback([&] {
+  for (const auto& prim : fxtest::CaptureFeedback([&] {
          glPushMatrix();
          *result = e.render(0);
          glPopMatrix();
@@ -55,7 +55,7 @@ TEST_F(MoreEffects, MandelzoomHeightsAndColoursComeFromOneCount) {
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "level " << c.level << " size " << c.size);
     resetState();
-    EffectHarness e(fxtest::morefx(), "mandelzoom");
+    EffectHarness e(fxtest::Morefx(), "mandelzoom");
     ASSERT_TRUE(e.created());
     e.bindDefaults();
     e.set<int32_t>("level", c.level);
@@ -67,7 +67,7 @@ TEST_F(MoreEffects, MandelzoomHeightsAndColoursComeFromOneCount) {
     const std::vector<zoom::Rgb> palette = zoom::BuildPalette(c.level);
 
     int32_t result = 0;
-    const std::vector<ZoomVertex> drawn = zoomVertices(e, &result);
+    const std::vector<ZoomVertex> drawn = ZoomVertices(e, &result);
     EXPECT_EQ(result, 1);
     // Every quad reaches OpenGL (as two triangles): six vertices each.
     EXPECT_EQ(drawn.size(), size_t(6 * (c.size - 1) * (c.size - 1)));
@@ -96,7 +96,7 @@ TEST_F(MoreEffects, MandelzoomHeightsAndColoursComeFromOneCount) {
 
 TEST_F(MoreEffects, MandelzoomMovesInEveryFrameAndTurnsWithTime) {
   resetState();
-  EffectHarness e(fxtest::morefx(), "mandelzoom");
+  EffectHarness e(fxtest::Morefx(), "mandelzoom");
   e.bindDefaults();
   e.bindContexts();
   ASSERT_EQ(e.init(), 1);
@@ -127,7 +127,7 @@ TEST_F(MoreEffects, MandelzoomRefusesSizesItCannotDraw) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.message);
     resetState();
-    EffectHarness e(fxtest::morefx(), "mandelzoom");
+    EffectHarness e(fxtest::Morefx(), "mandelzoom");
     e.bindDefaults();
     e.set<int32_t>("level", c.level);
     e.set<int32_t>("xsize", c.xsize);
@@ -137,7 +137,7 @@ TEST_F(MoreEffects, MandelzoomRefusesSizesItCannotDraw) {
     EXPECT_EQ(e.init(), 1);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), c.message);
     int32_t result = 1;
-    EXPECT_TRUE(zoomVertices(e, &result).empty());
+    EXPECT_TRUE(ZoomVertices(e, &result).empty());
     EXPECT_EQ(result, 0);
   }
 }
@@ -184,7 +184,7 @@ const std::vector<uint8_t> kColumns = {192, 64, 0, 128, 192, 64, 0, 128, 192, 64
 
 TEST_F(MoreEffects, MetafaceCutsEachTriangleWhereTheFieldCrossesTheThreshold) {
   const FxRGBA w{1, 1, 1, 1};
-  auto v = [&](double x, double y) { return drawtest::atTex(x, y, w, float(x), float(y)); };
+  auto v = [&](double x, double y) { return drawtest::AtTex(x, y, w, float(x), float(y)); };
   // Vertices V0 (-0.5, -0.5), V1 (0.5, -0.5), V2 (0, 0.5); the field columns
   // picked per vertex; threshold 0.5 throughout.
   const struct {
@@ -210,7 +210,7 @@ TEST_F(MoreEffects, MetafaceCutsEachTriangleWhereTheFieldCrossesTheThreshold) {
     mesh.vertex(-0.5f, -0.5f, c.c0, 1);
     mesh.vertex(0.5f, -0.5f, c.c1, 2);
     mesh.vertex(0, 0.5f, c.c2, 3);
-    EffectHarness e(fxtest::morefx(), "metaface");
+    EffectHarness e(fxtest::Morefx(), "metaface");
     e.bindDefaults();
     e.set<FxGeomList*>("geomlist", mesh.finish());
     e.set<VioPixmap*>("metamap", &field.pixmap);
@@ -219,7 +219,7 @@ TEST_F(MoreEffects, MetafaceCutsEachTriangleWhereTheFieldCrossesTheThreshold) {
     ASSERT_EQ(e.init(), 1);
     glColor4f(1, 1, 1, 1);
     int32_t result = 0;
-    const auto drawn = drawtest::drawnTexturedVertices([&] { result = e.render(0); });
+    const auto drawn = drawtest::DrawnTexturedVertices([&] { result = e.render(0); });
     EXPECT_EQ(result, 1);
     EXPECT_TRUE(drawtest::SameVertices(drawn, c.expected, true));
   }
@@ -249,14 +249,14 @@ TEST_F(MoreEffects, MetafaceThresholdsAndSamplesOutsideTheField) {
     mesh.vertex(0.5f, -0.5f, 0, 0);
     mesh.vertex(0, 0.5f, 0, 0);
     for (size_t i = 0; i < 9; ++i) mesh.normals[i] = c.normal[i % 3];
-    EffectHarness e(fxtest::morefx(), "metaface");
+    EffectHarness e(fxtest::Morefx(), "metaface");
     e.bindDefaults();
     e.set<FxGeomList*>("geomlist", mesh.finish());
     e.set<VioPixmap*>("metamap", &field.pixmap);
     e.set<float>("threshold", c.threshold);
     e.bindContexts();
     ASSERT_EQ(e.init(), 1);
-    const auto drawn = drawtest::drawnVertices([&] { e.render(0); });
+    const auto drawn = drawtest::DrawnVertices([&] { e.render(0); });
     EXPECT_EQ(drawn.size(), c.drawn ? 3u : 0u);
   }
 }
@@ -270,7 +270,7 @@ TEST_F(MoreEffects, MetafaceFieldTurnsWithTime) {
   Field field(halves);
   Mesh mesh;
   for (int k = 0; k < 3; ++k) mesh.vertex(k == 1 ? 0.5f : -0.5f, k == 2 ? 0.5f : -0.5f, 0, 1);
-  EffectHarness e(fxtest::morefx(), "metaface");
+  EffectHarness e(fxtest::Morefx(), "metaface");
   e.bindDefaults();
   e.set<FxGeomList*>("geomlist", mesh.finish());
   e.set<VioPixmap*>("metamap", &field.pixmap);
@@ -287,7 +287,7 @@ TEST_F(MoreEffects, MetafaceFieldTurnsWithTime) {
     SCOPED_TRACE(c.time);
     resetState();
     spin = c.spin;
-    EXPECT_EQ(drawtest::drawnVertices([&] { e.render(c.time); }).size(), c.drawn ? 3u : 0u);
+    EXPECT_EQ(drawtest::DrawnVertices([&] { e.render(c.time); }).size(), c.drawn ? 3u : 0u);
   }
 }
 
@@ -305,7 +305,7 @@ TEST_F(MoreEffects, MetafaceWithoutGeometryOrFieldChangesNothing) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     resetState();
-    EffectHarness e(fxtest::morefx(), "metaface");
+    EffectHarness e(fxtest::Morefx(), "metaface");
     e.bindDefaults();
     e.set<FxGeomList*>("geomlist", c.geom);
     e.set<VioPixmap*>("metamap", c.map);
@@ -314,7 +314,7 @@ TEST_F(MoreEffects, MetafaceWithoutGeometryOrFieldChangesNothing) {
     ASSERT_EQ(e.init(), 1);
     glDisable(GL_DEPTH_TEST);
     int32_t result = 0;
-    EXPECT_TRUE(drawtest::drawnVertices([&] { result = e.render(0); }).empty());
+    EXPECT_TRUE(drawtest::DrawnVertices([&] { result = e.render(0); }).empty());
     EXPECT_EQ(result, 1);
     EXPECT_FALSE(glIsEnabled(GL_DEPTH_TEST));
     EXPECT_FALSE(glIsEnabled(GL_BLEND));
@@ -335,13 +335,13 @@ TEST_F(MoreEffects, MetafaceDrawsItsTextureAndSetsItsState) {
     SCOPED_TRACE(c.name);
     resetState();
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    const GLuint texture = drawtest::makeCheckerTexture();
+    const GLuint texture = drawtest::MakeCheckerTexture();
     Field field(kColumns);
     Mesh mesh;  // a square of two whole triangles over the middle of the window
     mesh.vertex(-0.5f, -0.5f, 0, 0), mesh.vertex(0.5f, -0.5f, 0, 0), mesh.vertex(0.5f, 0.5f, 0, 0);
     mesh.vertex(-0.5f, -0.5f, 0, 0), mesh.vertex(0.5f, 0.5f, 0, 0), mesh.vertex(-0.5f, 0.5f, 0, 0);
     for (float& t : mesh.texcoords) t = t + 0.5f;  // 0 .. 1 over the square
-    EffectHarness e(fxtest::morefx(), "metaface");
+    EffectHarness e(fxtest::Morefx(), "metaface");
     e.bindDefaults();
     e.set<uint32_t>("texture1", texture);
     e.set<FxGeomList*>("geomlist", mesh.finish());

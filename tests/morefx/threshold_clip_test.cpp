@@ -17,18 +17,18 @@ const uint8_t kPixels[16] = {192, 0, 0, 0, 64, 0, 0, 0, 128, 0, 0, 0, 0, 0, 0, 0
 const clip::FieldMap kField{4, 1, kPixels};
 
 // The normal whose x picks `column` under the identity rotation.
-float columnX(int column) { return (2 * column + 1) / 4.0f - 1; }
+float ColumnX(int column) { return (2 * column + 1) / 4.0f - 1; }
 
 struct Triangle {
   std::vector<float> positions = {0, 0, 0, 4, 0, 0, 0, 4, 0};  // V0, V1, V2
   std::vector<float> normals;
   std::vector<float> texcoords = {0, 0, 1, 0, 0, 1};
   explicit Triangle(int c0, int c1, int c2) {
-    for (int c : {c0, c1, c2}) normals.insert(normals.end(), {columnX(c), 0, 0});
+    for (int c : {c0, c1, c2}) normals.insert(normals.end(), {ColumnX(c), 0, 0});
   }
 };
 
-std::vector<std::vector<float>> clip(const Triangle& t, float threshold, bool withTexcoords = true) {
+std::vector<std::vector<float>> Clip(const Triangle& t, float threshold, bool withTexcoords = true) {
   fx::Matrix4 identity;
   fx::MatrixIdentity(identity);
   std::vector<ClipVertex> out;
@@ -61,13 +61,13 @@ TEST(ThresholdClip, EachCaseKeepsItsPartInOrder) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(clip(Triangle(c.c0, c.c1, c.c2), 0.5f), c.expected);
+    EXPECT_EQ(Clip(Triangle(c.c0, c.c1, c.c2), 0.5f), c.expected);
   }
 }
 
 TEST(ThresholdClip, CutsAtTheCrossingNotTheMiddle) {
   // 0.75 against 0: the field crosses 0.5 a third of the way from V0.
-  const auto out = clip(Triangle(0, 3, 3), 0.5f);
+  const auto out = Clip(Triangle(0, 3, 3), 0.5f);
   ASSERT_EQ(out.size(), 3u);
   EXPECT_NEAR(out[1][0], 4.0f / 3, 1e-5);
   EXPECT_NEAR(out[2][1], 4.0f / 3, 1e-5);
@@ -85,7 +85,7 @@ TEST(ThresholdClip, ListsItCannotCut) {
   clip::ClipTriangles(out, -4, t.positions.data(), t.normals.data(), nullptr, identity, kField, 0.5f);
   EXPECT_TRUE(out.empty());
   // Without texture coordinates every vertex gets (0, 0).
-  EXPECT_EQ(clip(t, 0.5f, false)[1], (std::vector<float>{4, 0, 0, 0}));
+  EXPECT_EQ(Clip(t, 0.5f, false)[1], (std::vector<float>{4, 0, 0, 0}));
   // An empty field reads 0 everywhere.
   const clip::FieldMap empty{0, 0, nullptr};
   clip::ClipTriangles(out, 1, t.positions.data(), t.normals.data(), nullptr, identity, empty, -0.5f);

@@ -13,8 +13,8 @@
 
 namespace {
 
-using drawtest::at;
-using drawtest::drawnVertices;
+using drawtest::At;
+using drawtest::DrawnVertices;
 using drawtest::SameVertices;
 using drawtest::Vert;
 using fxtest::EffectHarness;
@@ -36,7 +36,7 @@ struct TestPixmap {
 };
 
 struct Drawer {
-  EffectHarness e{fxtest::mainfx(), "flower"};
+  EffectHarness e{fxtest::Mainfx(), "flower"};
   Drawer(VioPixmap* pixmap, int32_t segment, float radius) {
     e.bindDefaults();
     e.set<VioPixmap*>("multiplier", pixmap);
@@ -47,12 +47,12 @@ struct Drawer {
   }
 };
 
-std::vector<Vert> rim(const std::vector<double>& radii, FxRGBA c) {
-  std::vector<Vert> v{at(0, 0, c)};
+std::vector<Vert> Rim(const std::vector<double>& radii, FxRGBA c) {
+  std::vector<Vert> v{At(0, 0, c)};
   const size_t n = radii.size();
   for (size_t i = 0; i < n; ++i) {
     const double a = 2 * drawtest::kPi * double(i) / double(n - 1);
-    v.push_back(at(radii[i] * std::cos(a), radii[i] * std::sin(a), c));
+    v.push_back(At(radii[i] * std::cos(a), radii[i] * std::sin(a), c));
   }
   return v;
 }
@@ -79,12 +79,12 @@ TEST_F(Flower, RimFromThePixmap) {
     d.e.set<float>("speed", 1);
     d.e.set<FxRGBA>("color", tint);
     int32_t result = -1;
-    const auto drawn = drawnVertices([&] { result = d.e.render(0.1f); });
+    const auto drawn = DrawnVertices([&] { result = d.e.render(0.1f); });
     EXPECT_EQ(result, 1);
     if (c.pixmap == &empty.pixmap) {
-      for (const Vert& v : drawn) EXPECT_TRUE(SameVertices({v}, {at(0, 0, tint)}));
+      for (const Vert& v : drawn) EXPECT_TRUE(SameVertices({v}, {At(0, 0, tint)}));
     } else {
-      EXPECT_TRUE(SameVertices(drawn, rim(c.radii, tint)));
+      EXPECT_TRUE(SameVertices(drawn, Rim(c.radii, tint)));
     }
   }
 }
@@ -100,19 +100,19 @@ TEST_F(Flower, NothingToDraw) {
     SCOPED_TRACE(segment);
     Drawer d(&full.pixmap, segment, 0.5f);
     int32_t result = -1;
-    EXPECT_TRUE(drawnVertices([&] { result = d.e.render(0); }).empty());
+    EXPECT_TRUE(DrawnVertices([&] { result = d.e.render(0); }).empty());
     EXPECT_EQ(result, 1);
   }
   // Times that are not numbers or huge read row 0 and still draw the rim
   // (the centre and 7 distinct rim points; the eighth closes the fan).
   Drawer d(&full.pixmap, 8, 0.5f);
-  for (float t : {NAN, INFINITY, 3e30f}) EXPECT_EQ(drawnVertices([&] { d.e.render(t); }).size(), 8u);
+  for (float t : {NAN, INFINITY, 3e30f}) EXPECT_EQ(DrawnVertices([&] { d.e.render(t); }).size(), 8u);
 }
 
 // The texture's first row runs from the centre (u = 0, red) to the rim
 // (u = 0.9, green) of the 2 x 2 checker.
 TEST_F(Flower, TexturePixels) {
-  const GLuint texture = drawtest::makeCheckerTexture();
+  const GLuint texture = drawtest::MakeCheckerTexture();
   TestPixmap full = TestPixmap::filled(4, 4, 255);
   Drawer d(&full.pixmap, 64, 0.8f);
   d.e.set<FxImageValue>("image", texture);

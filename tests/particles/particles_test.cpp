@@ -18,7 +18,7 @@ using fxtest::EffectHarness;
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 
 struct Emitter {
-  EffectHarness e{fxtest::mainfx(), "particles"};
+  EffectHarness e{fxtest::Mainfx(), "particles"};
   FxArray*& positions = e.get<FxArray*>("particles");
   FxArray*& weights = e.get<FxArray*>("weights");
   explicit Emitter(int32_t maxnum) {
@@ -120,14 +120,14 @@ TEST(Particles, GravityAndFriction) {
 }
 
 // The generator: state = state * 214013 + 2531011, value = (state >> 16) & 32767.
-uint32_t nextState(uint32_t s) { return s * 214013u + 2531011u; }
-int valueOf(uint32_t s) { return int((s >> 16) & 32767); }
+uint32_t NextState(uint32_t s) { return s * 214013u + 2531011u; }
+int ValueOf(uint32_t s) { return int((s >> 16) & 32767); }
 
 // rand() of a formula, the particle's three draws, rand() again: the two
 // formula values are four steps apart in one sequence, and the particle's
 // direction is made of the three values between them.
 TEST(Particles, RandomDirectionsShareTheFormulaGenerator) {
-  EffectHarness dice(fxtest::mainfx(), "expression");
+  EffectHarness dice(fxtest::Mainfx(), "expression");
   dice.bindDefaults();
   dice.setText("expression", "rand(32767)");
   float& roll = dice.get<float>("value");
@@ -148,8 +148,8 @@ TEST(Particles, RandomDirectionsShareTheFormulaGenerator) {
   for (uint32_t high = 0; high < 2; ++high) {
     for (uint32_t low = 0; low < 65536; ++low) {
       uint32_t s = (high << 31) | (uint32_t(first) << 16) | low;
-      uint32_t s4 = nextState(nextState(nextState(nextState(s))));
-      if (valueOf(s4) == fifth) states.push_back(s);
+      uint32_t s4 = NextState(NextState(NextState(NextState(s))));
+      if (ValueOf(s4) == fifth) states.push_back(s);
     }
   }
   ASSERT_FALSE(states.empty()) << "the two rand() values are not four steps apart";
@@ -157,8 +157,8 @@ TEST(Particles, RandomDirectionsShareTheFormulaGenerator) {
   const float* pos = p.position(0);
   bool matched = false;
   for (uint32_t s : states) {
-    const uint32_t s1 = nextState(s), s2 = nextState(s1), s3 = nextState(s2);
-    const double r1 = valueOf(s1) / 32767.0, r2 = valueOf(s2) / 32767.0, r3 = valueOf(s3) / 32767.0;
+    const uint32_t s1 = NextState(s), s2 = NextState(s1), s3 = NextState(s2);
+    const double r1 = ValueOf(s1) / 32767.0, r2 = ValueOf(s2) / 32767.0, r3 = ValueOf(s3) / 32767.0;
     const double x = r3 - 0.5, y = r2 - 0.5, z = r1 - 0.5, n = std::sqrt(x * x + y * y + z * z);
     matched = matched || (std::fabs(pos[0] - 0.2 * x / n) < 1e-5 && std::fabs(pos[1] - 0.2 * y / n) < 1e-5 &&
                           std::fabs(pos[2] - 0.2 * z / n) < 1e-5);

@@ -16,13 +16,13 @@ namespace {
 
 using fxtest::EffectHarness;
 
-std::vector<uint8_t> sample(const std::string& file) {
+std::vector<uint8_t> Sample(const std::string& file) {
   std::ifstream in(std::string(FX_TEST_DATA_DIR) + "/violib/data/" + file, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 struct Loader {
-  EffectHarness e{fxtest::mainfx(), "pixmaploader"};
+  EffectHarness e{fxtest::Mainfx(), "pixmaploader"};
   std::string name;
   std::vector<uint8_t> bytes;
   int32_t& width = e.get<int32_t>("width", -5);
@@ -37,7 +37,7 @@ struct Loader {
 };
 
 // The colour of pixel (x, y), top row first, in the published rgba-array.
-FxRGBA colourAt(const FxArray* a, int x, int y) {
+FxRGBA ColourAt(const FxArray* a, int x, int y) {
   const float* c = a->elements + 4 * (y * 32 + x);
   return {c[0], c[1], c[2], c[3]};
 }
@@ -60,7 +60,7 @@ TEST(PixmapLoader, ImageKindsByExtension) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Loader l(c.name, sample(c.file));
+    Loader l(c.name, Sample(c.file));
     ASSERT_FALSE(l.bytes.empty());
     testing::internal::CaptureStderr();
     ASSERT_EQ(l.e.init(), 1);
@@ -77,7 +77,7 @@ TEST(PixmapLoader, ImageKindsByExtension) {
     EXPECT_EQ(l.height, 16);
     ASSERT_NE(l.data, nullptr);
     ASSERT_EQ(l.data->count, 32 * 16);
-    const FxRGBA green = colourAt(l.data, 24, 4), blue = colourAt(l.data, 4, 12);
+    const FxRGBA green = ColourAt(l.data, 24, 4), blue = ColourAt(l.data, 4, 12);
     EXPECT_NEAR(green.r, 0, 0.1);
     EXPECT_NEAR(green.g, 1, 0.1);
     EXPECT_NEAR(blue.b, 1, 0.1);
@@ -88,7 +88,7 @@ TEST(PixmapLoader, ImageKindsByExtension) {
 }
 
 TEST(PixmapLoader, BrokenResources) {
-  std::vector<uint8_t> jpg = sample("pattern.jpg"), gif = sample("pattern.gif");
+  std::vector<uint8_t> jpg = Sample("pattern.jpg"), gif = Sample("pattern.gif");
   struct Case {
     const char* name;
     std::vector<uint8_t> bytes;
@@ -113,7 +113,7 @@ TEST(PixmapLoader, BrokenResources) {
     }
   }
   // A resource record with no name at all.
-  EffectHarness e(fxtest::mainfx(), "pixmaploader");
+  EffectHarness e(fxtest::Mainfx(), "pixmaploader");
   e.set<FxResource>("name", {nullptr, 0, nullptr});
   EXPECT_EQ(e.init(), 0);
 }
@@ -122,7 +122,7 @@ TEST(PixmapLoader, BrokenResources) {
 // show it (the old pixmap is freed); on failure they keep the old one, which
 // stays readable.
 TEST(PixmapLoader, Reload) {
-  Loader l("pattern.jpg", sample("pattern.jpg"));
+  Loader l("pattern.jpg", Sample("pattern.jpg"));
   ASSERT_EQ(l.e.init(), 1);
   VioPixmap* const first = l.pixmap;
   ASSERT_NE(first, nullptr);
@@ -141,7 +141,7 @@ TEST(PixmapLoader, Reload) {
   EXPECT_GT(first->pixels[4 * (4 * 32 + 24) + 1], 200);  // still the green quarter
 
   l.name = "small.tga";
-  l.bytes = sample("pattern_topleft.tga");
+  l.bytes = Sample("pattern_topleft.tga");
   l.bind();
   ASSERT_NE(l.pixmap, nullptr);
   EXPECT_NE(l.pixmap, first);
@@ -152,7 +152,7 @@ TEST(PixmapLoader, Reload) {
 // The driver through its record, on a file over a block of our own.
 TEST(MemfileDriver, ReadAndControl) {
   {
-    Loader l("pattern.gif", sample("pattern.gif"));
+    Loader l("pattern.gif", Sample("pattern.gif"));
     l.e.init();  // registers the driver
   }
   const VioFileDriver* d = vio_find_driver("memfile");

@@ -14,8 +14,8 @@
 
 namespace {
 
-using drawtest::at;
-using drawtest::drawnVertices;
+using drawtest::At;
+using drawtest::DrawnVertices;
 using drawtest::SameVertices;
 using fxtest::EffectHarness;
 using fxtest::Pixel;
@@ -30,7 +30,7 @@ struct VertexRow {
 
 constexpr float kAny = std::numeric_limits<float>::quiet_NaN();
 
-void checkVertices(const FxGeomList& g, const std::vector<VertexRow>& rows) {
+void CheckVertices(const FxGeomList& g, const std::vector<VertexRow>& rows) {
   auto near = [](float got, float want) { return std::isnan(want) || std::fabs(got - want) < 1e-5f; };
   for (const VertexRow& r : rows) {
     SCOPED_TRACE(testing::Message() << "vertex " << r.index);
@@ -48,7 +48,7 @@ void checkVertices(const FxGeomList& g, const std::vector<VertexRow>& rows) {
 }
 
 TEST(Tunnels, TriTunnelCells) {
-  EffectHarness e(fxtest::mainfx(), "tritunnel");
+  EffectHarness e(fxtest::Mainfx(), "tritunnel");
   e.bindDefaults();
   e.set<float>("radius", 2);
   FxGeomList*& list = e.get<FxGeomList*>("tunnel");
@@ -60,7 +60,7 @@ TEST(Tunnels, TriTunnelCells) {
   EXPECT_EQ(list->flags, FX_GEOM_TEXCOORDS | FX_GEOM_NORMALS);
   EXPECT_EQ(list->colours, nullptr);
   const float c = 1.2469796f, s = 1.5636630f;
-  checkVertices(*list, {
+  CheckVertices(*list, {
                            {0, {2, 0, 0}, 0, 0, {2, 0, 0}},            // A
                            {1, {2, 0, -1}, 0, 0.1f, {2, 0, 0}},        // B
                            {2, {c, s, 0}, 0.125f, 0, {c, s, 0}},       // C
@@ -85,7 +85,7 @@ TEST(Tunnels, SizesWithNothingToBuild) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.type << " " << c.segments << " x " << c.columns);
-    EffectHarness e(fxtest::mainfx(), c.type);
+    EffectHarness e(fxtest::Mainfx(), c.type);
     e.bindDefaults();
     e.set<int32_t>("segments", c.segments);
     e.set<int32_t>("columns", c.columns);
@@ -103,7 +103,7 @@ TEST(Tunnels, SizesWithNothingToBuild) {
 }
 
 TEST(Tunnels, TrvExtrudeFollowsThePath) {
-  EffectHarness e(fxtest::mainfx(), "trvextrude");
+  EffectHarness e(fxtest::Mainfx(), "trvextrude");
   e.bindDefaults();
   e.set<int32_t>("segments", 2);
   e.set<int32_t>("columns", 3);
@@ -115,7 +115,7 @@ TEST(Tunnels, TrvExtrudeFollowsThePath) {
   ASSERT_EQ(e.init(), 1);
   ASSERT_EQ(e.render(0), 1);
   EXPECT_EQ(list->count, 12);
-  checkVertices(*list, {
+  CheckVertices(*list, {
                            {0, {1.5f, -0.25f, 0}, 0, 0.3f, {1, 0, 0}},
                            {1, {1.5f, -0.25f, 2}, 0, 0.8f, {1, 0, 0}},
                            {8, {1.5f, -0.25f, 0}, 2 / 3.0f, 0.3f, {kAny, kAny, kAny}},  // cell (0, 1) C: angle 2 pi
@@ -135,7 +135,7 @@ TEST(Tunnels, TrvExtrudeFollowsThePath) {
 // num 4: rim angles advance by 2 pi / 3, so the last triangle spans 360 to
 // 480 degrees and lies over the first.
 TEST(Tunnels, LightBallFan) {
-  EffectHarness e(fxtest::mainfx(), "lightball");
+  EffectHarness e(fxtest::Mainfx(), "lightball");
   e.bindDefaults();
   e.set<int32_t>("num", 4);
   e.set<float>("radius", 2);
@@ -147,7 +147,7 @@ TEST(Tunnels, LightBallFan) {
   EXPECT_EQ(list->count, 4);
   EXPECT_EQ(list->flags, FX_GEOM_TEXCOORDS);
   const FxVector none{kAny, kAny, kAny};
-  checkVertices(*list, {
+  CheckVertices(*list, {
                            {0, {0.1f, 0.2f, 0.3f}, 0.5f, 0.5f, none},
                            {1, {2, 0, 0}, 0.8949122f, 0.7157415f, none},
                            {9, {0.1f, 0.2f, 0.3f}, 0.5f, 0.5f, none},
@@ -157,7 +157,7 @@ TEST(Tunnels, LightBallFan) {
   EXPECT_EQ(list->colours[0], 1);   // apex white
   EXPECT_EQ(list->colours[3], 0);   // rim black
   for (int32_t num : {1, 0, -4}) {
-    EffectHarness small(fxtest::mainfx(), "lightball");
+    EffectHarness small(fxtest::Mainfx(), "lightball");
     small.bindDefaults();
     small.set<int32_t>("num", num);
     FxGeomList*& l = small.get<FxGeomList*>("tunnel");
@@ -179,7 +179,7 @@ struct OneTriangle {
 
 TEST_F(TriFaceRender, RotatedThenTranslated) {
   OneTriangle t;
-  EffectHarness e(fxtest::mainfx(), "trifacerender");
+  EffectHarness e(fxtest::Mainfx(), "trifacerender");
   e.bindDefaults();
   e.set<FxGeomList*>("trilist", &t.list);
   e.set<FxVector>("pos", {0.25f, 0, 0});
@@ -188,16 +188,16 @@ TEST_F(TriFaceRender, RotatedThenTranslated) {
   e.init();
   int32_t result = -1;
   // The translation along x turns with the frame: the triangle starts at (0, 0.25).
-  const auto drawn = drawnVertices([&] { result = e.render(0); });
+  const auto drawn = DrawnVertices([&] { result = e.render(0); });
   EXPECT_EQ(result, 1);
-  EXPECT_TRUE(SameVertices(drawn, {at(0, 0.25, drawtest::kRed), at(0, 0.75, drawtest::kGreen),
-                                   at(-0.5, 0.25, drawtest::kBlue)}));
+  EXPECT_TRUE(SameVertices(drawn, {At(0, 0.25, drawtest::kRed), At(0, 0.75, drawtest::kGreen),
+                                   At(-0.5, 0.25, drawtest::kBlue)}));
 }
 
 TEST_F(TriFaceRender, PixelsAndMissingLists) {
   OneTriangle t;
   t.list.flags = 0;  // no colours: "color" everywhere
-  EffectHarness e(fxtest::mainfx(), "trifacerender");
+  EffectHarness e(fxtest::Mainfx(), "trifacerender");
   e.bindDefaults();
   e.set<FxGeomList*>("trilist", &t.list);
   e.set<FxRGBA>("color", {1, 1, 0, 1});
@@ -212,7 +212,7 @@ TEST_F(TriFaceRender, PixelsAndMissingLists) {
   for (FxGeomList* l : {static_cast<FxGeomList*>(nullptr), &noPositions}) {
     e.set<FxGeomList*>("trilist", l);
     int32_t result = -1;
-    EXPECT_TRUE(drawnVertices([&] { result = e.render(0); }).empty());
+    EXPECT_TRUE(DrawnVertices([&] { result = e.render(0); }).empty());
     EXPECT_EQ(result, 1);
   }
 }

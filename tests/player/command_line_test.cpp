@@ -10,7 +10,7 @@ namespace {
 
 using namespace player;
 
-std::vector<std::string> words(const std::string& line) {
+std::vector<std::string> Words(const std::string& line) {
   std::istringstream in(line);
   std::vector<std::string> out;
   for (std::string w; in >> w;) out.push_back(w);
@@ -18,7 +18,7 @@ std::vector<std::string> words(const std::string& line) {
 }
 
 TEST(CommandLine, NoArgumentsIsTheViewersRun) {
-  ParseResult r = parseCommandLine({});
+  ParseResult r = ParseCommandLine({});
   ASSERT_TRUE(r.options) << r.error;
   const PlayerOptions& o = *r.options;
   EXPECT_TRUE(o.showDialog);
@@ -91,7 +91,7 @@ TEST(CommandLine, GoodLines) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
-    ParseResult r = parseCommandLine(words(c.line));
+    ParseResult r = ParseCommandLine(Words(c.line));
     ASSERT_TRUE(r.options) << r.error;
     c.check(*r.options);
   }
@@ -128,14 +128,14 @@ TEST(CommandLine, BadLinesSayWhatIsWrong) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
-    ParseResult r = parseCommandLine(words(c.line));
+    ParseResult r = ParseCommandLine(Words(c.line));
     EXPECT_FALSE(r.options);
     EXPECT_NE(r.error.find(c.message), std::string::npos) << r.error;
   }
 }
 
 TEST(CommandLine, UsageNamesEveryOption) {
-  const std::string usage = usageText();
+  const std::string usage = UsageText();
   for (const char* option : {"--no-dialog", "--size", "--bits", "--windowed", "--mute", "--data", "--headless",
                              "--start", "--seconds", "--frames", "--capture", "--fps", "--benchmark", "--help"})
     EXPECT_NE(usage.find(option), std::string::npos) << option;

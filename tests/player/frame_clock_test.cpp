@@ -32,7 +32,7 @@ TEST(FrameClock, ElapsedMillisecondsTruncateAndDoNotOverflow) {
       // 200 days of a nanosecond counter: ticks * 1000 would not fit in 64 bits.
       {200ull * 86400 * 1000000000 + 999999, 0, 1000000000, 200ll * 86400 * 1000}};
   for (const Case& c : cases)
-    EXPECT_EQ(elapsedMilliseconds(c.counter, c.start, c.frequency), c.ms) << c.counter << " " << c.frequency;
+    EXPECT_EQ(ElapsedMilliseconds(c.counter, c.start, c.frequency), c.ms) << c.counter << " " << c.frequency;
 }
 
 TEST(FrameClock, DeltaAndCaptionEveryHundredFramesWithTheMeanRate) {
@@ -61,7 +61,7 @@ TEST(FrameClock, DeltaAndCaptionEveryHundredFramesWithTheMeanRate) {
   }
   EXPECT_TRUE(last.captionDue);
   EXPECT_EQ(last.caption, "Zelto by Vintra -=[ FPS:25 ]=-");
-  EXPECT_EQ(frameRateCaption(59.7), "Zelto by Vintra -=[ FPS:60 ]=-");
+  EXPECT_EQ(FrameRateCaption(59.7), "Zelto by Vintra -=[ FPS:60 ]=-");
 }
 
 TEST(FrameClock, AGoingBackClockGivesANegativeDeltaAndNoRate) {
@@ -102,7 +102,7 @@ TEST(FrameStats, MinimumMedianPercentileMaximumAndRate) {
   std::vector<double> times;
   for (int i = 1; i <= 200; ++i) times.push_back(i);  // 1..200 ms, shuffled below
   std::reverse(times.begin(), times.end());
-  FrameStats s = summariseFrameTimes(times);
+  FrameStats s = SummariseFrameTimes(times);
   EXPECT_EQ(s.frames, 200u);
   EXPECT_DOUBLE_EQ(s.minimumMs, 1);
   EXPECT_DOUBLE_EQ(s.medianMs, 100.5);
@@ -110,38 +110,38 @@ TEST(FrameStats, MinimumMedianPercentileMaximumAndRate) {
   EXPECT_DOUBLE_EQ(s.maximumMs, 200);
   EXPECT_NEAR(s.framesPerSecond, 200 / 20.1, 1e-9);  // 20100 ms in all
 
-  FrameStats odd = summariseFrameTimes({5, 1, 3});
+  FrameStats odd = SummariseFrameTimes({5, 1, 3});
   EXPECT_DOUBLE_EQ(odd.medianMs, 3);
   EXPECT_DOUBLE_EQ(odd.p99Ms, 5);
-  FrameStats none = summariseFrameTimes({});
+  FrameStats none = SummariseFrameTimes({});
   EXPECT_EQ(none.frames, 0u);
   EXPECT_EQ(none.framesPerSecond, 0);
 
-  const std::string text = formatFrameStats(summariseFrameTimes({10, 20, 30, 40}));
+  const std::string text = FormatFrameStats(SummariseFrameTimes({10, 20, 30, 40}));
   EXPECT_NE(text.find("4 frames, 40.0 frames per second"), std::string::npos) << text;
   EXPECT_NE(text.find("min 10.000  median 25.000  p99 40.000  max 40.000"), std::string::npos) << text;
 }
 
 TEST(FrameCapture, FileNamesAndDirectories) {
-  EXPECT_EQ(captureFramePath("out", 0), "out/frame_00000.png");
-  EXPECT_EQ(captureFramePath("/tmp/c/", 42), "/tmp/c/frame_00042.png");
-  EXPECT_EQ(captureFramePath("d", 123456), "d/frame_123456.png");
+  EXPECT_EQ(CaptureFramePath("out", 0), "out/frame_00000.png");
+  EXPECT_EQ(CaptureFramePath("/tmp/c/", 42), "/tmp/c/frame_00042.png");
+  EXPECT_EQ(CaptureFramePath("d", 123456), "d/frame_123456.png");
 
   namespace fs = std::filesystem;
   const fs::path base = fs::path(FX_BUILD_DIR) / "tests" / "player" / "work" / "capture-dirs";
   fs::remove_all(base);
-  EXPECT_EQ(prepareCaptureDirectory((base / "a" / "b").string()), "");
+  EXPECT_EQ(PrepareCaptureDirectory((base / "a" / "b").string()), "");
   EXPECT_TRUE(fs::is_directory(base / "a" / "b"));
   EXPECT_TRUE(fs::is_empty(base / "a" / "b"));  // the probe file is gone
   std::ofstream(base / "file") << "x";
-  const std::string underFile = prepareCaptureDirectory((base / "file" / "sub").string());
+  const std::string underFile = PrepareCaptureDirectory((base / "file" / "sub").string());
   EXPECT_NE(underFile.find("Can't make the capture directory"), std::string::npos) << underFile;
-  EXPECT_NE(prepareCaptureDirectory((base / "file").string()).find("is not a directory"), std::string::npos);
+  EXPECT_NE(PrepareCaptureDirectory((base / "file").string()).find("is not a directory"), std::string::npos);
 }
 
 TEST(InputScript, StepsInFrameOrderAndErrorsWithTheirLine) {
   std::string error;
-  auto script = parseInputScript(
+  auto script = ParseInputScript(
       "# keys\n"
       "answer no\n"
       "5 key down D\n"
@@ -179,7 +179,7 @@ TEST(InputScript, StepsInFrameOrderAndErrorsWithTheirLine) {
       {"1 print weather", "line 1: print takes caption, time or active"},
   };
   for (const Bad& b : bad) {
-    EXPECT_FALSE(parseInputScript(b.text, error)) << b.text;
+    EXPECT_FALSE(ParseInputScript(b.text, error)) << b.text;
     EXPECT_NE(error.find(b.error), std::string::npos) << error;
   }
 }

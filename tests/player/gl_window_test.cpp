@@ -21,14 +21,14 @@ struct Rgb {
   int r, g, b;
 };
 
-Rgb pixelAt(int x, int y) {
+Rgb PixelAt(int x, int y) {
   unsigned char p[4] = {};
   glReadBuffer(GL_BACK);
   glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
   return {p[0], p[1], p[2]};
 }
 
-bool near(Rgb a, Rgb b, int tolerance = 12) {
+bool Near(Rgb a, Rgb b, int tolerance = 12) {
   return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance && std::abs(a.b - b.b) <= tolerance;
 }
 
@@ -76,9 +76,9 @@ TEST_F(GLWindowTest, OpensWindowedWithTheTwoDimensionalStartState) {
 
 TEST_F(GLWindowTest, IntroScreenFillsTheViewFirstRowOnTop) {
   namespace fs = std::filesystem;
-  const std::string dir = playertest::freshDirectory("intro");
+  const std::string dir = playertest::FreshDirectory("intro");
   const uint8_t colours[4][3] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 255}};
-  std::ofstream(fs::path(dir) / "introscreen.jpg", std::ios::binary) << playertest::quadrantJpeg(64, 64, colours);
+  std::ofstream(fs::path(dir) / "introscreen.jpg", std::ios::binary) << playertest::QuadrantJpeg(64, 64, colours);
   char previous[PATH_MAX];
   ASSERT_TRUE(getcwd(previous, sizeof previous));
   ASSERT_EQ(chdir(dir.c_str()), 0);
@@ -90,20 +90,20 @@ TEST_F(GLWindowTest, IntroScreenFillsTheViewFirstRowOnTop) {
   window.drawIntroScreen();
   EXPECT_NE(window.introTexture(), 0u);
   // Window coordinates count rows from the bottom.
-  EXPECT_TRUE(near(pixelAt(8, 56), {255, 0, 0}));   // top left
-  EXPECT_TRUE(near(pixelAt(56, 56), {0, 255, 0}));  // top right
-  EXPECT_TRUE(near(pixelAt(8, 8), {0, 0, 255}));    // bottom left
-  EXPECT_TRUE(near(pixelAt(56, 8), {255, 255, 255}));
+  EXPECT_TRUE(Near(PixelAt(8, 56), {255, 0, 0}));   // top left
+  EXPECT_TRUE(Near(PixelAt(56, 56), {0, 255, 0}));  // top right
+  EXPECT_TRUE(Near(PixelAt(8, 8), {0, 0, 255}));    // bottom left
+  EXPECT_TRUE(Near(PixelAt(56, 8), {255, 255, 255}));
   // The corners too: the quad fills the whole view.
-  EXPECT_TRUE(near(pixelAt(0, 63), {255, 0, 0}, 40));
-  EXPECT_TRUE(near(pixelAt(63, 0), {255, 255, 255}, 40));
+  EXPECT_TRUE(Near(PixelAt(0, 63), {255, 0, 0}, 40));
+  EXPECT_TRUE(Near(PixelAt(63, 0), {255, 255, 255}, 40));
 
   // Without the picture nothing is drawn and nothing fails.
   fs::remove(fs::path(dir) / "introscreen.jpg");
   glClearColor(0.2f, 0.4f, 0.6f, 1);
   glClear(GL_COLOR_BUFFER_BIT);
   window.drawIntroScreen();
-  EXPECT_TRUE(near(pixelAt(32, 32), {51, 102, 153}, 1));
+  EXPECT_TRUE(Near(PixelAt(32, 32), {51, 102, 153}, 1));
   ASSERT_EQ(chdir(previous), 0);
 }
 

@@ -36,7 +36,7 @@ TEST(OptionsDialogTemplate, ControlsInCreationOrderWithTextsAndRectangles) {
       {1011, ControlKind::kCheckBox, "Generate Debuginfo", {7, 112, 115, 10}},
       {0, ControlKind::kStaticText, "Notice: VERY long loading time", {40, 156, 100, 8}},
   };
-  const auto& controls = dialogControls();
+  const auto& controls = DialogControls();
   ASSERT_EQ(controls.size(), std::size(expected));
   for (size_t i = 0; i < controls.size(); ++i) {
     SCOPED_TRACE(expected[i].text);
@@ -67,7 +67,7 @@ TEST(OptionsDialogTemplate, DialogUnitsScaleByQuarterCharWidthAndEighthCharHeigh
       {{0, 0, 1, 1}, {7, 17}, {0, 0, 2, 2}},                // 1.75 -> 2, 2.125 -> 2
   };
   for (const Case& c : cases) {
-    DialogRect r = toPixels(c.units, c.base);
+    DialogRect r = ToPixels(c.units, c.base);
     EXPECT_EQ(r.x, c.pixels.x);
     EXPECT_EQ(r.y, c.pixels.y);
     EXPECT_EQ(r.width, c.pixels.width);
@@ -79,7 +79,7 @@ TEST(OptionsDialog, OpensWithTheStartChecksAndPath) {
   OptionsDialog dialog;
   dialog.initialise();
   const std::set<int> on = {1000, 1005, 1006, 1008, 1011};
-  for (const DialogControl& c : dialogControls()) {
+  for (const DialogControl& c : DialogControls()) {
     if (c.id) {
       EXPECT_EQ(dialog.checked(c.id), on.count(c.id) == 1) << c.text;
     }

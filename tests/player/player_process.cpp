@@ -27,7 +27,7 @@ namespace playertest {
 
 namespace {
 
-std::string readFile(const std::string& path) {
+std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::stringstream s;
   s << in.rdbuf();
@@ -36,7 +36,7 @@ std::string readFile(const std::string& path) {
 
 }  // namespace
 
-RunResult runPlayer(const std::vector<std::string>& args, const std::map<std::string, std::string>& environment,
+RunResult RunPlayer(const std::vector<std::string>& args, const std::map<std::string, std::string>& environment,
                     int timeoutSeconds) {
   const std::string dir = fs::temp_directory_path() / ("player-run-" + std::to_string(getpid()));
   fs::create_directories(dir);
@@ -78,20 +78,20 @@ RunResult runPlayer(const std::vector<std::string>& args, const std::map<std::st
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   if (wstatus != -1 && WIFEXITED(wstatus)) r.status = WEXITSTATUS(wstatus);
-  r.out = readFile(outPath);
-  r.err += readFile(errPath);
+  r.out = ReadFile(outPath);
+  r.err += ReadFile(errPath);
   fs::remove_all(dir);
   return r;
 }
 
-std::string freshDirectory(const std::string& name) {
+std::string FreshDirectory(const std::string& name) {
   const fs::path dir = fs::path(FX_BUILD_DIR) / "tests" / "player" / "work" / name;
   fs::remove_all(dir);
   fs::create_directories(dir);
   return dir.string();
 }
 
-void makeDataDirectory(const std::string& dir, const std::map<std::string, std::string>& files, bool withPlugins) {
+void MakeDataDirectory(const std::string& dir, const std::map<std::string, std::string>& files, bool withPlugins) {
   fs::create_directories(dir);
   const fs::path sources = fs::path(dir) / "sources";
   fs::create_directories(sources);
@@ -103,15 +103,15 @@ void makeDataDirectory(const std::string& dir, const std::map<std::string, std::
     pack.push_back({name, path});
   }
   std::string error;
-  if (!kvarn::writeArchive((fs::path(dir) / "data.dat").string(), pack, 3, error))
+  if (!kvarn::WriteArchive((fs::path(dir) / "data.dat").string(), pack, 3, error))
     throw std::runtime_error("test archive: " + error);
   fs::remove_all(sources);  // only the archive may serve the files
   if (withPlugins) fs::create_directory_symlink(PLAYER_TEST_PLUGIN_DIR, fs::path(dir) / "effects");
 }
 
-std::string timeClearDocument() { return "<demo>\n  <effect type=\"timeclear\" name=\"clock\"/>\n</demo>\n"; }
+std::string TimeClearDocument() { return "<demo>\n  <effect type=\"timeclear\" name=\"clock\"/>\n</demo>\n"; }
 
-double shownTimeOfPng(const std::string& path, int* width, int* height) {
+double ShownTimeOfPng(const std::string& path, int* width, int* height) {
   int w = 0, h = 0, channels = 0;
   unsigned char* pixels = stbi_load(path.c_str(), &w, &h, &channels, 3);
   if (!pixels) return std::nan("");
@@ -123,7 +123,7 @@ double shownTimeOfPng(const std::string& path, int* width, int* height) {
   return static_cast<double>(code - 1000000) / 1000.0;
 }
 
-std::string quadrantJpeg(int width, int height, const uint8_t colours[4][3]) {
+std::string QuadrantJpeg(int width, int height, const uint8_t colours[4][3]) {
   std::vector<uint8_t> rgb(static_cast<size_t>(width) * height * 3);
   for (int y = 0; y < height; ++y)
     for (int x = 0; x < width; ++x) {

@@ -16,26 +16,26 @@ struct RunResult {
 
 // Runs the player with `args`, with DISPLAY and WAYLAND_DISPLAY removed from its environment and
 // `environment` added, and waits for it (killing it after `timeoutSeconds`).
-RunResult runPlayer(const std::vector<std::string>& args, const std::map<std::string, std::string>& environment = {},
+RunResult RunPlayer(const std::vector<std::string>& args, const std::map<std::string, std::string>& environment = {},
                     int timeoutSeconds = 300);
 
 // A fresh directory under the build tree for one test, emptied first.
-std::string freshDirectory(const std::string& name);
+std::string FreshDirectory(const std::string& name);
 
 // Makes a data directory: data.dat holding `files` (name -> bytes) and effects/ pointing at the
 // test plug-in directory (when withPlugins).
-void makeDataDirectory(const std::string& dir, const std::map<std::string, std::string>& files, bool withPlugins = true);
+void MakeDataDirectory(const std::string& dir, const std::map<std::string, std::string>& files, bool withPlugins = true);
 
 // A document that clears every frame to the colour of its time (see plugin/timeclear.cpp).
-std::string timeClearDocument();
+std::string TimeClearDocument();
 
 // The time in seconds a frame of the timeclear effect showed, read from one pixel of a PNG file;
 // NaN when the file cannot be read. Also gives the picture's size.
-double shownTimeOfPng(const std::string& path, int* width = nullptr, int* height = nullptr);
+double ShownTimeOfPng(const std::string& path, int* width = nullptr, int* height = nullptr);
 
 // Writes a width x height JPEG whose four quadrants have the given RGB colours (top left, top
 // right, bottom left, bottom right). -> the file's bytes.
-std::string quadrantJpeg(int width, int height, const uint8_t colours[4][3]);
+std::string QuadrantJpeg(int width, int height, const uint8_t colours[4][3]);
 
 }  // namespace playertest
 #endif

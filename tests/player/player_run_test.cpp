@@ -13,12 +13,12 @@
 namespace {
 
 namespace fs = std::filesystem;
-using playertest::makeDataDirectory;
-using playertest::runPlayer;
-using playertest::shownTimeOfPng;
+using playertest::MakeDataDirectory;
+using playertest::RunPlayer;
+using playertest::ShownTimeOfPng;
 
 // The lines the script's probes printed, without the file library's and the plug-ins' own lines.
-std::string probeLines(const std::string& out) {
+std::string ProbeLines(const std::string& out) {
   std::string lines, line;
   std::istringstream in(out);
   while (std::getline(in, line))
@@ -32,13 +32,13 @@ class PlayerRun : public ::testing::Test {
   // A data directory with the time-clearing document, and a capture directory beside it.
   void SetUp() override {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    work_ = playertest::freshDirectory(info->name());
+    work_ = playertest::FreshDirectory(info->name());
     data_ = work_ + "/data";
     capture_ = work_ + "/frames";
   }
 
-  void makeData(const std::string& document = playertest::timeClearDocument()) {
-    makeDataDirectory(data_, {{"demo.qap", document}});
+  void makeData(const std::string& document = playertest::TimeClearDocument()) {
+    MakeDataDirectory(data_, {{"demo.qap", document}});
   }
 
   std::string script(const std::string& text) {
@@ -60,7 +60,7 @@ class PlayerRun : public ::testing::Test {
       char name[32];
       std::snprintf(name, sizeof name, "/frame_%05d.png", k);
       if (!fs::exists(capture_ + name)) break;
-      times.push_back(shownTimeOfPng(capture_ + name));
+      times.push_back(ShownTimeOfPng(capture_ + name));
     }
     return times;
   }
@@ -70,13 +70,13 @@ class PlayerRun : public ::testing::Test {
 
 TEST_F(PlayerRun, CapturesFramesAtTheStartTimePlusKOverN) {
   makeData();
-  auto r = runPlayer(headless({"--start", "2", "--fps", "25", "--frames", "10", "--capture", capture_}));
+  auto r = RunPlayer(headless({"--start", "2", "--fps", "25", "--frames", "10", "--capture", capture_}));
   ASSERT_EQ(r.status, 0) << r.err;
   const std::vector<double> times = capturedTimes();
   ASSERT_EQ(times.size(), 10u);
   for (size_t k = 0; k < times.size(); ++k) EXPECT_NEAR(times[k], 2.0 + k / 25.0, 0.0015) << k;
   int w = 0, h = 0;
-  shownTimeOfPng(capture_ + "/frame_00000.png", &w, &h);
+  ShownTimeOfPng(capture_ + "/frame_00000.png", &w, &h);
   EXPECT_EQ(w, 32);
   EXPECT_EQ(h, 24);
   EXPECT_NE(r.out.find("player: frames written to " + fs::absolute(capture_).lexically_normal().string()),
@@ -86,7 +86,7 @@ TEST_F(PlayerRun, CapturesFramesAtTheStartTimePlusKOverN) {
 
 TEST_F(PlayerRun, SecondsEndsWhenTheShownTimeReachesThem) {
   makeData();
-  auto r = runPlayer(headless({"--start", "1", "--seconds", "1.2", "--fps", "25", "--capture", capture_}));
+  auto r = RunPlayer(headless({"--start", "1", "--seconds", "1.2", "--fps", "25", "--capture", capture_}));
   ASSERT_EQ(r.status, 0) << r.err;
   const std::vector<double> times = capturedTimes();
   ASSERT_EQ(times.size(), 5u);  // 1.00 .. 1.16; 1.20 is not drawn
@@ -101,7 +101,7 @@ TEST_F(PlayerRun, KeysMoveRestartAndEndTheDemo) {
       "7 key down D\n7 key down D\n7 key up D\n"  // auto-repeat: two downs, two seconds
       "9 key down space\n9 key up space\n"
       "11 key down escape\n");
-  auto r = runPlayer(headless({"--fps", "25", "--frames", "50", "--capture", capture_, "--script", steps}));
+  auto r = RunPlayer(headless({"--fps", "25", "--frames", "50", "--capture", capture_, "--script", steps}));
   ASSERT_EQ(r.status, 0) << r.err;
   const std::vector<double> t = capturedTimes();
   ASSERT_EQ(t.size(), 11u);  // Escape ends before frame 11
@@ -113,9 +113,9 @@ TEST_F(PlayerRun, FarIntoALongDemoFrameKIsStillExactlyStartPlusKOverN) {
   // At 100000 s a float clock has steps of 1/128 s; the engine's clock must still say k/30.
   makeData();
   const std::string steps = script("0 print time\n1 print time\n2 print time\n3 print time\n");
-  auto r = runPlayer(headless({"--start", "100000", "--fps", "30", "--frames", "4", "--script", steps}));
+  auto r = RunPlayer(headless({"--start", "100000", "--fps", "30", "--frames", "4", "--script", steps}));
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(probeLines(r.out), "time: 100000.000\ntime: 100000.000\ntime: 100000.033\ntime: 100000.067\n");
+  EXPECT_EQ(ProbeLines(r.out), "time: 100000.000\ntime: 100000.000\ntime: 100000.033\ntime: 100000.067\n");
 }
 
 TEST_F(PlayerRun, MinimisedWindowDrawsNothingYetKeysAct) {
@@ -123,9 +123,9 @@ TEST_F(PlayerRun, MinimisedWindowDrawsNothingYetKeysAct) {
   const std::string steps = script(
       "2 minimise\n2 print active\n2 print time\n2 key down D\n2 key up D\n2 print time\n2 restore\n"
       "2 print active\n");
-  auto r = runPlayer(headless({"--fps", "25", "--frames", "4", "--capture", capture_, "--script", steps}));
+  auto r = RunPlayer(headless({"--fps", "25", "--frames", "4", "--capture", capture_, "--script", steps}));
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(probeLines(r.out), "active: 0\ntime: 0.040\ntime: 1.040\nactive: 1\n");
+  EXPECT_EQ(ProbeLines(r.out), "active: 0\ntime: 0.040\ntime: 1.040\nactive: 1\n");
   const std::vector<double> t = capturedTimes();
   ASSERT_EQ(t.size(), 4u);
   EXPECT_NEAR(t[2], 1.08, 0.0015);
@@ -134,10 +134,10 @@ TEST_F(PlayerRun, MinimisedWindowDrawsNothingYetKeysAct) {
 TEST_F(PlayerRun, CaptionShowsTheFrameRateAfterEveryHundredFrames) {
   makeData();
   const std::string steps = script("0 print caption\n99 print caption\n100 print caption\n150 print caption\n");
-  auto r = runPlayer(headless({"--fps", "25", "--frames", "151", "--script", steps}));
+  auto r = RunPlayer(headless({"--fps", "25", "--frames", "151", "--script", steps}));
   ASSERT_EQ(r.status, 0) << r.err;
   // Under a 25 fps step each frame after the first adds a rate of 25: 99 * 25 / 100 = 24.75.
-  EXPECT_EQ(probeLines(r.out),
+  EXPECT_EQ(ProbeLines(r.out),
             "caption: Vintra OpenGL Demo\ncaption: Vintra OpenGL Demo\n"
             "caption: Zelto by Vintra -=[ FPS:25 ]=-\ncaption: Zelto by Vintra -=[ FPS:25 ]=-\n");
 }
@@ -147,7 +147,7 @@ TEST_F(PlayerRun, EndsByItselfAfter180SecondsAndReportsTheBenchmark) {
   // A fixed step of 1/25 s: frame 4501 shows 180.04 s, the first time past 180, and is the last.
   // The probe runs before frame 4501 is drawn, when frame 4500 showed 180 s.
   const std::string steps = script("4501 print time\n");
-  auto r = runPlayer(headless({"--fps", "25", "--size", "8x8", "--benchmark", "--script", steps}));
+  auto r = RunPlayer(headless({"--fps", "25", "--size", "8x8", "--benchmark", "--script", steps}));
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.out.find("benchmark: 4502 frames, "), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("frames per second\nbenchmark: frame time ms: min "), std::string::npos) << r.out;
@@ -158,7 +158,7 @@ TEST_F(PlayerRun, EndsByItselfAfter180SecondsAndReportsTheBenchmark) {
 TEST_F(PlayerRun, F1ReopensTheWindowAndTheDemoGoesOn) {
   makeData();
   const std::string steps = script("3 key down F1\n3 key up F1\n3 print caption\n");
-  auto r = runPlayer(headless({"--fps", "25", "--frames", "6", "--capture", capture_, "--script", steps}));
+  auto r = RunPlayer(headless({"--fps", "25", "--frames", "6", "--capture", capture_, "--script", steps}));
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.out.find("caption: Vintra OpenGL Demo"), std::string::npos) << r.out;
   const std::vector<double> t = capturedTimes();
@@ -168,7 +168,7 @@ TEST_F(PlayerRun, F1ReopensTheWindowAndTheDemoGoesOn) {
 
 TEST_F(PlayerRun, ClosingTheWindowEndsTheLoop) {
   makeData();
-  auto r = runPlayer(headless({"--fps", "25", "--frames", "100", "--capture", capture_, "--script",
+  auto r = RunPlayer(headless({"--fps", "25", "--frames", "100", "--capture", capture_, "--script",
                                script("4 close\n")}));
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(capturedTimes().size(), 4u);
@@ -190,28 +190,28 @@ TEST_F(PlayerRun, StartupFailuresEndWithTheirMessage) {
        },
        "ERROR: Can't read the archive data.dat: "},
       {"no plug-ins",
-       [](PlayerRun& t) { makeDataDirectory(t.data_, {{"demo.qap", playertest::timeClearDocument()}}, false); },
+       [](PlayerRun& t) { MakeDataDirectory(t.data_, {{"demo.qap", playertest::TimeClearDocument()}}, false); },
        "PLUGIN ERROR: "},
       {"bad document", [](PlayerRun& t) { t.makeData("<demo>\n  <effect type=\"ovl\"/>\n</demo>\n"); },
        "DOCUMENT ERROR: demo.qap:2"},
-      {"no document", [](PlayerRun& t) { makeDataDirectory(t.data_, {{"other.qap", "<demo/>"}}); },
+      {"no document", [](PlayerRun& t) { MakeDataDirectory(t.data_, {{"other.qap", "<demo/>"}}); },
        "DOCUMENT ERROR: "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     fs::remove_all(data_);
     c.prepare(*this);
-    auto r = runPlayer(headless({"--fps", "25", "--frames", "3"}));
+    auto r = RunPlayer(headless({"--fps", "25", "--frames", "3"}));
     EXPECT_EQ(r.status, 1) << r.err;
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
   }
 }
 
 TEST_F(PlayerRun, WithoutAnArchiveALooseDocumentPlaysAfterOneWarning) {
-  makeDataDirectory(data_, {});
+  MakeDataDirectory(data_, {});
   fs::remove(data_ + "/data.dat");
-  std::ofstream(data_ + "/demo.qap") << playertest::timeClearDocument();
-  auto r = runPlayer(headless({"--start", "1", "--fps", "25", "--frames", "3", "--capture", capture_}));
+  std::ofstream(data_ + "/demo.qap") << playertest::TimeClearDocument();
+  auto r = RunPlayer(headless({"--start", "1", "--fps", "25", "--frames", "3", "--capture", capture_}));
   ASSERT_EQ(r.status, 0) << r.err;
   const std::string warning = "player: warning: no data.dat here; playing the loose demo.qap and its files\n";
   const size_t at = r.err.find(warning);
@@ -225,31 +225,31 @@ TEST_F(PlayerRun, WithoutAnArchiveALooseDocumentPlaysAfterOneWarning) {
 TEST_F(PlayerRun, BadInputOutsideTheDataEndsWithAMessage) {
   makeData();
   std::ofstream(work_ + "/a-file") << "x";
-  auto capture = runPlayer(headless({"--fps", "25", "--frames", "3", "--capture", work_ + "/a-file/frames"}));
+  auto capture = RunPlayer(headless({"--fps", "25", "--frames", "3", "--capture", work_ + "/a-file/frames"}));
   EXPECT_EQ(capture.status, 1);
   EXPECT_NE(capture.err.find("ERROR: Can't make the capture directory"), std::string::npos) << capture.err;
 
-  auto data = runPlayer({"--headless", "--data", work_ + "/missing", "--frames", "1"});
+  auto data = RunPlayer({"--headless", "--data", work_ + "/missing", "--frames", "1"});
   EXPECT_EQ(data.status, 1);
   EXPECT_NE(data.err.find("ERROR: Can't use the data directory " + work_ + "/missing"), std::string::npos)
       << data.err;
 
-  auto option = runPlayer({"--size", "huge"});
+  auto option = RunPlayer({"--size", "huge"});
   EXPECT_EQ(option.status, 2);
   EXPECT_NE(option.err.find("player: --size: 'huge'"), std::string::npos) << option.err;
 
-  auto bad = runPlayer(headless({"--script", script("1 dance\n")}));
+  auto bad = RunPlayer(headless({"--script", script("1 dance\n")}));
   EXPECT_EQ(bad.status, 2);
   EXPECT_NE(bad.err.find("line 1: unknown step"), std::string::npos) << bad.err;
 
-  auto help = runPlayer({"--help"});
+  auto help = RunPlayer({"--help"});
   EXPECT_EQ(help.status, 0);
   EXPECT_NE(help.out.find("Usage: player"), std::string::npos);
 }
 
 TEST_F(PlayerRun, WithoutADisplayTheDialogCannotShowAndSaysSo) {
   makeData();
-  auto r = runPlayer({"--data", data_});
+  auto r = RunPlayer({"--data", data_});
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("no display to show the options dialog on"), std::string::npos) << r.err;
 }
@@ -258,12 +258,12 @@ TEST_F(PlayerRun, RefusedFullscreenModeFallsBackOrClosesAsAnswered) {
   makeData();
   // Not headless, but on the offscreen driver, whose only mode is 1024x768: 32x24 is refused.
   const std::map<std::string, std::string> offscreen = {{"SDL_VIDEODRIVER", "offscreen"}};
-  auto yes = runPlayer({"--no-dialog", "--data", data_, "--size", "32x24", "--frames", "3"}, offscreen);
+  auto yes = RunPlayer({"--no-dialog", "--data", data_, "--size", "32x24", "--frames", "3"}, offscreen);
   EXPECT_EQ(yes.status, 0) << yes.err;
   EXPECT_NE(yes.err.find("Rovo GL: The Requested Fullscreen Mode Is Not Supported By"), std::string::npos)
       << yes.err;
 
-  auto no = runPlayer({"--no-dialog", "--data", data_, "--size", "32x24", "--frames", "3", "--script",
+  auto no = RunPlayer({"--no-dialog", "--data", data_, "--size", "32x24", "--frames", "3", "--script",
                        script("answer no\n")},
                       offscreen);
   EXPECT_EQ(no.status, 1);

@@ -66,7 +66,7 @@ std::vector<uint8_t> Stage() {
 // A q3dscene on a scene file, with its contexts bound.
 struct SceneEffect {
   explicit SceneEffect(const std::vector<uint8_t>& file, const char* type = "static", const char* table = "1 0")
-      : bytes(file), e(fxtest::mainfx(), "q3dscene") {
+      : bytes(file), e(fxtest::Mainfx(), "q3dscene") {
     e.bindDefaults();
     e.set<FxResource>("scene", {"test.scene", int32_t(bytes.size()), bytes.empty() ? nullptr : bytes.data()});
     e.set<int32_t>("cameratype", std::string(type) == "dynamic" ? 1 : 0);
@@ -242,7 +242,7 @@ TEST_F(SceneContext, FindObjectFollowsAnAnimatedHelper) {
   s.e.set<float>("timescale", 1 / 1.2f);  // scene seconds = render seconds; keys every second
   ASSERT_EQ(s.e.init(), 1);
 
-  EffectHarness find(fxtest::mainfx(), "q3dfindobject");
+  EffectHarness find(fxtest::Mainfx(), "q3dfindobject");
   find.bindDefaults();
   FxVector& position = find.get<FxVector>("position", {-1, -1, -1});
   find.bind(FX_BIND_PARENT_CONTEXT, 0, s.e.thisContext());
@@ -255,7 +255,7 @@ TEST_F(SceneContext, FindObjectFollowsAnAnimatedHelper) {
   }
 
   // A name no helper has leaves the output as it was.
-  EffectHarness missing(fxtest::mainfx(), "q3dfindobject");
+  EffectHarness missing(fxtest::Mainfx(), "q3dfindobject");
   missing.setText("name", "nothing");
   FxVector& untouched = missing.get<FxVector>("position", {5, 5, 5});
   missing.bind(FX_BIND_PARENT_CONTEXT, 0, s.e.thisContext());
@@ -327,7 +327,7 @@ TEST_F(SceneContext, MeshesCompileOnceAndReloadingReleasesTheOldScene) {
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   s.frame(1);
   EXPECT_PRED1(IsBlack, pixelAt(32, 20));
-  EffectHarness find(fxtest::mainfx(), "q3dfindobject");
+  EffectHarness find(fxtest::Mainfx(), "q3dfindobject");
   find.bindDefaults();
   find.get<FxVector>("position");
   find.bind(FX_BIND_PARENT_CONTEXT, 0, s.e.thisContext());

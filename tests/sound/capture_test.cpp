@@ -17,19 +17,19 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string document(const std::string& wav) {
+std::string Document(const std::string& wav) {
   return "<demo>\n  <context type=\"openglrender\" name=\"screen\">\n"
          "    <effect type=\"wavplayer\" name=\"music\">\n      <set property=\"wav\" value=\"" +
          wav + "\"/>\n    </effect>\n  </context>\n</demo>\n";
 }
 
-std::string fileText(const std::string& path) {
-  const std::vector<uint8_t> b = soundtest::readBytes(path);
+std::string FileText(const std::string& path) {
+  const std::vector<uint8_t> b = soundtest::ReadBytes(path);
   return std::string(b.begin(), b.end());
 }
 
 // The frames of a 16-bit stereo WAV, read back through libsndfile.
-std::vector<int16_t> readWav(const std::string& path, SF_INFO& info) {
+std::vector<int16_t> ReadWav(const std::string& path, SF_INFO& info) {
   info = SF_INFO{};
   SNDFILE* f = sf_open(path.c_str(), SFM_READ, &info);
   if (!f) return {};
@@ -42,10 +42,10 @@ std::vector<int16_t> readWav(const std::string& path, SF_INFO& info) {
 class SoundCapture : public ::testing::Test {
  protected:
   void SetUp() override {
-    work_ = playertest::freshDirectory(::testing::UnitTest::GetInstance()->current_test_info()->name());
+    work_ = playertest::FreshDirectory(::testing::UnitTest::GetInstance()->current_test_info()->name());
     data_ = work_ + "/data";
-    soundtest::writeWav(work_ + "/tone.wav", 44100, 2, 16, soundtest::sine(44100, 2, 6.0, 440, 0.5));
-    playertest::makeDataDirectory(data_, {{"demo.qap", document("tone.wav")}, {"tone.wav", fileText(work_ + "/tone.wav")}},
+    soundtest::WriteWav(work_ + "/tone.wav", 44100, 2, 16, soundtest::Sine(44100, 2, 6.0, 440, 0.5));
+    playertest::MakeDataDirectory(data_, {{"demo.qap", Document("tone.wav")}, {"tone.wav", FileText(work_ + "/tone.wav")}},
                                   false);
     fs::create_directory_symlink(FX_PLUGIN_DIR, fs::path(data_) / "effects");
   }
@@ -69,36 +69,36 @@ TEST_F(SoundCapture, SoundtrackSpansExactlyTheCapturedFrames) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.frames << " frames at " << c.fps << " from " << c.start);
     const std::string dir = work_ + "/cap" + std::to_string(c.fps);
-    const auto r = playertest::runPlayer(headless({"--start", c.start, "--fps", std::to_string(c.fps), "--frames",
+    const auto r = playertest::RunPlayer(headless({"--start", c.start, "--fps", std::to_string(c.fps), "--frames",
                                                    std::to_string(c.frames), "--capture", dir}));
     ASSERT_EQ(r.status, 0) << r.err;
     SF_INFO info;
-    const std::vector<int16_t> s = readWav(dir + "/soundtrack.wav", info);
+    const std::vector<int16_t> s = ReadWav(dir + "/soundtrack.wav", info);
     EXPECT_EQ(info.samplerate, 44100);
     EXPECT_EQ(info.channels, 2);
     EXPECT_EQ(info.frames, c.samples);
-    EXPECT_NEAR(soundtest::zeroCrossingHz(s, 0), 440.0, 1.0);
-    EXPECT_NEAR(soundtest::peak(s, 1), 16384, 30);
+    EXPECT_NEAR(soundtest::ZeroCrossingHz(s, 0), 440.0, 1.0);
+    EXPECT_NEAR(soundtest::Peak(s, 1), 16384, 30);
   }
 }
 
 // --video FILE: an MP4 with an H.264 and an AAC stream of the captured length.
 TEST_F(SoundCapture, VideoHasPictureAndSound) {
   const std::string video = work_ + "/out.mp4";
-  const auto r = playertest::runPlayer(headless({"--fps", "25", "--frames", "50", "--video", video}));
+  const auto r = playertest::RunPlayer(headless({"--fps", "25", "--frames", "50", "--video", video}));
   ASSERT_EQ(r.status, 0) << r.err;
   const std::string probe = work_ + "/probe.txt";
   const std::string command = "ffprobe -v error -show_entries stream=codec_type,codec_name,duration -of csv=p=0 '" +
                               video + "' > '" + probe + "'";
   ASSERT_EQ(std::system(command.c_str()), 0);
-  const std::string streams = fileText(probe);
+  const std::string streams = FileText(probe);
   EXPECT_NE(streams.find("h264,video,2.000000"), std::string::npos) << streams;
   EXPECT_NE(streams.find("aac,audio,2.0"), std::string::npos) << streams;
 }
 
 // Without ffmpeg the player says which package to install, and ends with status 1.
 TEST_F(SoundCapture, MissingFfmpegNamesThePackage) {
-  const auto r = playertest::runPlayer(headless({"--fps", "25", "--frames", "5", "--video", work_ + "/x.mp4"}),
+  const auto r = playertest::RunPlayer(headless({"--fps", "25", "--frames", "5", "--video", work_ + "/x.mp4"}),
                                        {{"PATH", work_}});
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("install the Debian package 'ffmpeg'"), std::string::npos) << r.err;
@@ -119,7 +119,7 @@ TEST(SoundOptions, VideoNeedsAFileAndARate) {
       {{"--video", "", "--fps", "30"}, "--video: the file name is empty", ""},
   };
   for (const Case& c : cases) {
-    const player::ParseResult r = player::parseCommandLine(c.args);
+    const player::ParseResult r = player::ParseCommandLine(c.args);
     EXPECT_EQ(r.error, c.error) << c.args[0];
     if (c.error.empty()) {
       ASSERT_TRUE(r.options);
@@ -137,7 +137,7 @@ TEST(SoundOptions, VideoFileIsNeverAnOptionOrAProtocol) {
   } cases[] = {{"/tmp/out.mp4", true}, {"/tmp/-y.MKV", true}, {"/tmp/http:/x.gif", false}, {"/tmp/a b;rm -rf.webm", false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
-    const std::vector<std::string> args = player::videoArguments(c.file, 63, 47, 30);
+    const std::vector<std::string> args = player::VideoArguments(c.file, 63, 47, 30);
     EXPECT_EQ(args.front(), "ffmpeg");
     EXPECT_EQ(args.back(), "file:" + c.file);
     EXPECT_EQ(std::count(args.begin(), args.end(), "file:" + c.file), 1);

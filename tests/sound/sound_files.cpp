@@ -27,7 +27,7 @@ TempDir::~TempDir() {
   std::filesystem::remove_all(dir_, ec);
 }
 
-std::vector<float> sine(int rate, int channels, double seconds, double hz, double amplitude) {
+std::vector<float> Sine(int rate, int channels, double seconds, double hz, double amplitude) {
   const size_t frames = static_cast<size_t>(std::llround(seconds * rate));
   std::vector<float> out(frames * channels);
   for (size_t i = 0; i < frames; ++i)
@@ -36,18 +36,18 @@ std::vector<float> sine(int rate, int channels, double seconds, double hz, doubl
   return out;
 }
 
-void writeBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
+void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
   std::ofstream out(path, std::ios::binary);
   out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   if (!out) throw std::runtime_error("cannot write " + path);
 }
 
-std::vector<uint8_t> readBytes(const std::string& path) {
+std::vector<uint8_t> ReadBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
 }
 
-void writeWav(const std::string& path, int rate, int channels, int bits, const std::vector<float>& samples) {
+void WriteWav(const std::string& path, int rate, int channels, int bits, const std::vector<float>& samples) {
   std::vector<uint8_t> data;
   for (float v : samples) {
     if (bits == 8) {
@@ -78,10 +78,10 @@ void writeWav(const std::string& path, int rate, int channels, int bits, const s
   for (char c : std::string("data")) file.push_back(static_cast<uint8_t>(c));
   put32(file, static_cast<uint32_t>(data.size()));
   file.insert(file.end(), data.begin(), data.end());
-  writeBytes(path, file);
+  WriteBytes(path, file);
 }
 
-void writeOgg(const std::string& path, int rate, int channels, const std::vector<float>& samples) {
+void WriteOgg(const std::string& path, int rate, int channels, const std::vector<float>& samples) {
   SF_INFO info{};
   info.samplerate = rate;
   info.channels = channels;
@@ -92,17 +92,17 @@ void writeOgg(const std::string& path, int rate, int channels, const std::vector
   sf_close(f);
 }
 
-void writeMp3(const std::string& path, int rate, int channels, const std::vector<float>& samples) {
+void WriteMp3(const std::string& path, int rate, int channels, const std::vector<float>& samples) {
   std::vector<int16_t> pcm(samples.size());
   for (size_t i = 0; i < samples.size(); ++i) pcm[i] = static_cast<int16_t>(std::lround(samples[i] * 32767.0));
   std::vector<uint8_t> bytes;
   std::string error;
-  if (!soundtrack::encodeMp3(pcm.data(), pcm.size() / channels, channels, rate, 128, bytes, error))
+  if (!soundtrack::EncodeMp3(pcm.data(), pcm.size() / channels, channels, rate, 128, bytes, error))
     throw std::runtime_error(error);
-  writeBytes(path, bytes);
+  WriteBytes(path, bytes);
 }
 
-double zeroCrossingHz(const std::vector<int16_t>& stereo, int side, int rate) {
+double ZeroCrossingHz(const std::vector<int16_t>& stereo, int side, int rate) {
   // Upward crossings between the first and the last one: whole periods over their span.
   long first = -1, last = -1, count = 0;
   for (size_t i = 2 + side; i < stereo.size(); i += 2) {
@@ -117,7 +117,7 @@ double zeroCrossingHz(const std::vector<int16_t>& stereo, int side, int rate) {
   return static_cast<double>(count - 1) * rate / static_cast<double>(last - first);
 }
 
-int peak(const std::vector<int16_t>& stereo, int side) {
+int Peak(const std::vector<int16_t>& stereo, int side) {
   int p = 0;
   for (size_t i = side; i < stereo.size(); i += 2) p = std::max(p, std::abs(static_cast<int>(stereo[i])));
   return p;

@@ -21,20 +21,20 @@ class TempDir {
 };
 
 // A sine of `hz` at `amplitude` (fraction of full scale), the same on every channel.
-std::vector<float> sine(int rate, int channels, double seconds, double hz, double amplitude);
+std::vector<float> Sine(int rate, int channels, double seconds, double hz, double amplitude);
 
 // Writes samples (interleaved floats) as a plain PCM WAV of `bits` 8, 16 or 32 (32 = float).
-void writeWav(const std::string& path, int rate, int channels, int bits, const std::vector<float>& samples);
+void WriteWav(const std::string& path, int rate, int channels, int bits, const std::vector<float>& samples);
 // Writes samples as Ogg Vorbis through libsndfile.
-void writeOgg(const std::string& path, int rate, int channels, const std::vector<float>& samples);
+void WriteOgg(const std::string& path, int rate, int channels, const std::vector<float>& samples);
 // Writes samples as a 128 kbit/s MP3 (with the information frame for exact length).
-void writeMp3(const std::string& path, int rate, int channels, const std::vector<float>& samples);
-void writeBytes(const std::string& path, const std::vector<uint8_t>& bytes);
-std::vector<uint8_t> readBytes(const std::string& path);
+void WriteMp3(const std::string& path, int rate, int channels, const std::vector<float>& samples);
+void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes);
+std::vector<uint8_t> ReadBytes(const std::string& path);
 
 // Measurements of one side (0 left, 1 right) of interleaved 16-bit stereo.
-double zeroCrossingHz(const std::vector<int16_t>& stereo, int side, int rate = 44100);
-int peak(const std::vector<int16_t>& stereo, int side);
+double ZeroCrossingHz(const std::vector<int16_t>& stereo, int side, int rate = 44100);
+int Peak(const std::vector<int16_t>& stereo, int side);
 
 }  // namespace soundtest
 #endif

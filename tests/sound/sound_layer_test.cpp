@@ -13,7 +13,7 @@ namespace {
 
 using soundtest::TempDir;
 
-std::vector<int16_t> pull(int32_t frames) {
+std::vector<int16_t> Pull(int32_t frames) {
   std::vector<int16_t> out(2 * static_cast<size_t>(frames));
   EXPECT_EQ(fxs_mix(out.data(), frames), frames);
   return out;
@@ -33,7 +33,7 @@ class SoundLayer : public ::testing::Test {
   // A 16-bit stereo WAV of a 440 Hz sine at `amplitude`.
   std::string tone(const std::string& name, double amplitude, double seconds = 0.5) {
     const std::string path = dir_.path(name);
-    soundtest::writeWav(path, 44100, 2, 16, soundtest::sine(44100, 2, seconds, 440, amplitude));
+    soundtest::WriteWav(path, 44100, 2, 16, soundtest::Sine(44100, 2, seconds, 440, amplitude));
     return path;
   }
   TempDir dir_;
@@ -59,19 +59,19 @@ TEST_F(SoundLayer, FormatsPlayAtTheMixRate) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string path = dir_.path(c.name);
-    const std::vector<float> samples = soundtest::sine(c.rate, c.channels, seconds, 440, 0.5);
-    if (c.bits > 0) soundtest::writeWav(path, c.rate, c.channels, c.bits, samples);
-    if (c.bits == 0) soundtest::writeOgg(path, c.rate, c.channels, samples);
-    if (c.bits < 0) soundtest::writeMp3(path, c.rate, c.channels, samples);
+    const std::vector<float> samples = soundtest::Sine(c.rate, c.channels, seconds, 440, 0.5);
+    if (c.bits > 0) soundtest::WriteWav(path, c.rate, c.channels, c.bits, samples);
+    if (c.bits == 0) soundtest::WriteOgg(path, c.rate, c.channels, samples);
+    if (c.bits < 0) soundtest::WriteMp3(path, c.rate, c.channels, samples);
     FxsStream* s = open(path);
     ASSERT_NE(s, nullptr);
     ASSERT_GE(fxs_stream_play(s), 0);
-    const std::vector<int16_t> mixed = pull(static_cast<int32_t>(44100 * (seconds + 0.2)));
+    const std::vector<int16_t> mixed = Pull(static_cast<int32_t>(44100 * (seconds + 0.2)));
     EXPECT_NEAR(fxs_stream_position(s), std::lround(44100 * seconds), c.lengthTolerance);
-    EXPECT_NEAR(soundtest::zeroCrossingHz(mixed, 0), 440.0, 1.5);
-    EXPECT_NEAR(soundtest::zeroCrossingHz(mixed, 1), 440.0, 1.5);
-    EXPECT_NEAR(soundtest::peak(mixed, 0), 16384, 16384 * 0.06);
-    EXPECT_NEAR(soundtest::peak(mixed, 1), 16384, 16384 * 0.06);
+    EXPECT_NEAR(soundtest::ZeroCrossingHz(mixed, 0), 440.0, 1.5);
+    EXPECT_NEAR(soundtest::ZeroCrossingHz(mixed, 1), 440.0, 1.5);
+    EXPECT_NEAR(soundtest::Peak(mixed, 0), 16384, 16384 * 0.06);
+    EXPECT_NEAR(soundtest::Peak(mixed, 1), 16384, 16384 * 0.06);
     fxs_stream_close(s);
     streams_.pop_back();
   }
@@ -80,22 +80,22 @@ TEST_F(SoundLayer, FormatsPlayAtTheMixRate) {
 // Bad files: refused with one line naming the file, or their playable part plays.
 TEST_F(SoundLayer, BadFilesAreRefusedOrPlayTheirPlayablePart) {
   const std::string good = dir_.path("good.mp3");
-  soundtest::writeMp3(good, 44100, 2, soundtest::sine(44100, 2, 1.0, 440, 0.5));
-  std::vector<uint8_t> mp3 = soundtest::readBytes(good);
+  soundtest::WriteMp3(good, 44100, 2, soundtest::Sine(44100, 2, 1.0, 440, 0.5));
+  std::vector<uint8_t> mp3 = soundtest::ReadBytes(good);
   mp3.resize(mp3.size() / 2);
-  soundtest::writeBytes(dir_.path("truncated.mp3"), mp3);
+  soundtest::WriteBytes(dir_.path("truncated.mp3"), mp3);
 
   std::vector<uint8_t> wav;
-  soundtest::writeWav(dir_.path("tmp.wav"), 44100, 2, 16, soundtest::sine(44100, 2, 0.25, 440, 0.5));
-  wav = soundtest::readBytes(dir_.path("tmp.wav"));
+  soundtest::WriteWav(dir_.path("tmp.wav"), 44100, 2, 16, soundtest::Sine(44100, 2, 0.25, 440, 0.5));
+  wav = soundtest::ReadBytes(dir_.path("tmp.wav"));
   wav[40] = wav[41] = 0xFF;  // the data chunk claims far more than the file holds
-  soundtest::writeBytes(dir_.path("lying.wav"), wav);
-  soundtest::writeBytes(dir_.path("text.mp3"), std::vector<uint8_t>(3000, 'x'));
-  soundtest::writeBytes(dir_.path("text.wav"), {'h', 'e', 'l', 'l', 'o'});
-  soundtest::writeBytes(dir_.path("empty.wav"), {});
-  soundtest::writeWav(dir_.path("rate100.wav"), 100, 1, 16, soundtest::sine(100, 1, 1.0, 10, 0.5));
+  soundtest::WriteBytes(dir_.path("lying.wav"), wav);
+  soundtest::WriteBytes(dir_.path("text.mp3"), std::vector<uint8_t>(3000, 'x'));
+  soundtest::WriteBytes(dir_.path("text.wav"), {'h', 'e', 'l', 'l', 'o'});
+  soundtest::WriteBytes(dir_.path("empty.wav"), {});
+  soundtest::WriteWav(dir_.path("rate100.wav"), 100, 1, 16, soundtest::Sine(100, 1, 1.0, 10, 0.5));
   std::vector<uint8_t> riff = {'R', 'I', 'F', 'F', 4, 0, 0, 0, 'W', 'A', 'V', 'E'};
-  soundtest::writeBytes(dir_.path("header_only.wav"), riff);
+  soundtest::WriteBytes(dir_.path("header_only.wav"), riff);
 
   struct Case {
     const char* name;
@@ -125,7 +125,7 @@ TEST_F(SoundLayer, BadFilesAreRefusedOrPlayTheirPlayablePart) {
       continue;
     }
     fxs_stream_play(s);
-    pull(44100);
+    Pull(44100);
     EXPECT_GE(fxs_stream_position(s), c.minFrames);
     EXPECT_LE(fxs_stream_position(s), c.maxFrames);
     fxs_stream_close(s);
@@ -150,9 +150,9 @@ TEST_F(SoundLayer, VolumePanAndLevel) {
     const int channel = fxs_stream_play(s);
     ASSERT_EQ(fxs_channel_set_volume(channel, c.volume), 1);
     ASSERT_EQ(fxs_channel_set_pan(channel, c.pan), 1);
-    const std::vector<int16_t> mixed = pull(4410);
-    EXPECT_NEAR(soundtest::peak(mixed, 0), c.left, 20);
-    EXPECT_NEAR(soundtest::peak(mixed, 1), c.right, 20);
+    const std::vector<int16_t> mixed = Pull(4410);
+    EXPECT_NEAR(soundtest::Peak(mixed, 0), c.left, 20);
+    EXPECT_NEAR(soundtest::Peak(mixed, 1), c.right, 20);
     EXPECT_NEAR(fxs_channel_vu(channel), std::max(c.left, c.right) / 32767.0, 0.003);
     fxs_stream_close(s);
     streams_.pop_back();
@@ -169,21 +169,21 @@ TEST_F(SoundLayer, TwoStreamsMix) {
   const int ca = fxs_stream_play(a), cb = fxs_stream_play(b);
   ASSERT_NE(ca, cb);
   fxs_channel_set_volume(cb, 128);
-  const std::vector<int16_t> mixed = pull(4410);
-  EXPECT_NEAR(soundtest::peak(mixed, 0), 8192 + 4112, 80);
+  const std::vector<int16_t> mixed = Pull(4410);
+  EXPECT_NEAR(soundtest::Peak(mixed, 0), 8192 + 4112, 80);
   EXPECT_NEAR(fxs_channel_vu(ca), 0.25, 0.003);
   EXPECT_NEAR(fxs_channel_vu(cb), 0.25 * 128 / 255, 0.003);
   fxs_stream_stop(b);
   EXPECT_EQ(fxs_channel_vu(cb), 0.0f);
-  EXPECT_NEAR(soundtest::peak(pull(4410), 0), 8192, 40);
+  EXPECT_NEAR(soundtest::Peak(Pull(4410), 0), 8192, 40);
 }
 
 // The level is the peak of the last 2048 frames or so, however the mix was pulled: a loud start
 // is forgotten once the mix is well past it.
 TEST_F(SoundLayer, LevelCoversTheLastFramesMixedWhateverThePulls) {
-  std::vector<float> s = soundtest::sine(44100, 2, 0.2, 441, 0.2);
+  std::vector<float> s = soundtest::Sine(44100, 2, 0.2, 441, 0.2);
   for (size_t i = 0; i < 2 * 2205; ++i) s[i] *= 4.0f;  // 0.8 for the first 50 ms
-  soundtest::writeWav(dir_.path("loud_start.wav"), 44100, 2, 16, s);
+  soundtest::WriteWav(dir_.path("loud_start.wav"), 44100, 2, 16, s);
   struct Case {
     std::vector<int32_t> pulls;
     double level;
@@ -193,7 +193,7 @@ TEST_F(SoundLayer, LevelCoversTheLastFramesMixedWhateverThePulls) {
     SCOPED_TRACE(testing::Message() << c.pulls.size() << " pulls");
     FxsStream* stream = open(dir_.path("loud_start.wav"));
     const int channel = fxs_stream_play(stream);
-    for (int32_t n : c.pulls) pull(n);
+    for (int32_t n : c.pulls) Pull(n);
     EXPECT_NEAR(fxs_channel_vu(channel), c.level, 0.002);
     fxs_stream_close(stream);
     streams_.pop_back();
@@ -206,7 +206,7 @@ TEST_F(SoundLayer, SeekStopAndSameSamplesEveryRun) {
   std::vector<float> ramp(2 * 88200);
   for (size_t i = 0; i < ramp.size() / 2; ++i)
     ramp[2 * i] = ramp[2 * i + 1] = static_cast<float>(static_cast<int>(i * 7 % 30000) - 15000) / 32767.0f;
-  soundtest::writeWav(dir_.path("ramp.wav"), 44100, 2, 16, ramp);
+  soundtest::WriteWav(dir_.path("ramp.wav"), 44100, 2, 16, ramp);
   auto expected = [](long frame) { return static_cast<int16_t>(frame * 7 % 30000 - 15000); };
   FxsStream* s = open(dir_.path("ramp.wav"));
   fxs_stream_play(s);
@@ -230,22 +230,22 @@ TEST_F(SoundLayer, SeekStopAndSameSamplesEveryRun) {
       EXPECT_EQ(fxs_stream_position(s), 0);
       fxs_stream_play(s);
     }
-    const std::vector<int16_t> mixed = pull(100);
+    const std::vector<int16_t> mixed = Pull(100);
     EXPECT_EQ(mixed[0], expected(st.frame));
     EXPECT_EQ(mixed[198], expected(st.frame + 99));
   }
   fxs_stream_set_time(s, 5000);  // past the end: silence
-  EXPECT_EQ(soundtest::peak(pull(100), 0), 0);
+  EXPECT_EQ(soundtest::Peak(Pull(100), 0), 0);
 
   // A resampled MP3, mixed twice from the start, gives the same samples.
-  soundtest::writeMp3(dir_.path("r.mp3"), 32000, 2, soundtest::sine(32000, 2, 0.5, 300, 0.4));
+  soundtest::WriteMp3(dir_.path("r.mp3"), 32000, 2, soundtest::Sine(32000, 2, 0.5, 300, 0.4));
   FxsStream* m = open(dir_.path("r.mp3"));
   fxs_stream_stop(s);
   fxs_stream_play(m);
-  const std::vector<int16_t> first = pull(30000);
+  const std::vector<int16_t> first = Pull(30000);
   fxs_stream_stop(m);
   fxs_stream_play(m);
-  EXPECT_EQ(pull(30000), first);
+  EXPECT_EQ(Pull(30000), first);
 }
 
 }  // namespace
@@ -256,7 +256,7 @@ namespace {
 // device pulls the mix on its own thread and the program's pulls are refused.
 TEST(SoundDevice, TheDevicePullsTheMixAndTheProgramCannot) {
   soundtest::TempDir dir;
-  soundtest::writeWav(dir.path("tone.wav"), 44100, 2, 16, soundtest::sine(44100, 2, 2.0, 440, 0.5));
+  soundtest::WriteWav(dir.path("tone.wav"), 44100, 2, 16, soundtest::Sine(44100, 2, 2.0, 440, 0.5));
   setenv("SDL_AUDIODRIVER", "dummy", 1);
   fxs_set_output(FXS_OUTPUT_DEVICE);
   ASSERT_EQ(fxs_setup(), 1);

@@ -12,7 +12,7 @@ namespace {
 
 using soundtest::TempDir;
 
-std::vector<int16_t> pull(int32_t frames) {
+std::vector<int16_t> Pull(int32_t frames) {
   std::vector<int16_t> out(2 * static_cast<size_t>(frames));
   EXPECT_EQ(fxs_mix(out.data(), frames), frames);
   return out;
@@ -20,16 +20,16 @@ std::vector<int16_t> pull(int32_t frames) {
 
 // A 10-second file whose samples spell their own frame number: left = frame % 32768 - 16384,
 // right = frame / 32768. Played at full volume the mix carries them unchanged.
-void writePositionFile(const std::string& path) {
+void WritePositionFile(const std::string& path) {
   const size_t frames = 441000;
   std::vector<float> s(2 * frames);
   for (size_t i = 0; i < frames; ++i) {
     s[2 * i] = static_cast<float>(static_cast<int>(i % 32768) - 16384) / 32767.0f;
     s[2 * i + 1] = static_cast<float>(i / 32768) / 32767.0f;
   }
-  soundtest::writeWav(path, 44100, 2, 16, s);
+  soundtest::WriteWav(path, 44100, 2, 16, s);
 }
-long positionIn(const std::vector<int16_t>& mix, size_t frame = 0) {
+long PositionIn(const std::vector<int16_t>& mix, size_t frame = 0) {
   return static_cast<long>(mix[2 * frame + 1]) * 32768 + mix[2 * frame] + 16384;
 }
 
@@ -37,7 +37,7 @@ class StreamPlayer : public ::testing::Test {
  protected:
   void SetUp() override { fxs_set_output(FXS_OUTPUT_NONE); }
   std::unique_ptr<fxtest::EffectHarness> player(const char* type, const std::string& file, float volume = 1.0f) {
-    auto e = std::make_unique<fxtest::EffectHarness>(fxtest::mainfx(), type);
+    auto e = std::make_unique<fxtest::EffectHarness>(fxtest::Mainfx(), type);
     EXPECT_TRUE(e->created());
     e->bindDefaults();
     e->setText(std::string(type) == "wavplayer" ? "wav" : "music", file);
@@ -54,7 +54,7 @@ class StreamPlayer : public ::testing::Test {
 // backward steps play on, and a render after message 265 starts again at its own time.
 TEST_F(StreamPlayer, StartsAtTheFirstRenderAndSeeksOnlyOnForwardJumps) {
   const std::string file = dir_.path("position.wav");
-  writePositionFile(file);
+  WritePositionFile(file);
   constexpr float kStop = -1.0f;  // send message 265 instead of rendering
   struct Case {
     const char* what;
@@ -77,21 +77,21 @@ TEST_F(StreamPlayer, StartsAtTheFirstRenderAndSeeksOnlyOnForwardJumps) {
     for (float t : c.times) {
       if (t == kStop) {
         e->message(FX_MESSAGE_STOP_STREAM, 0);
-        EXPECT_EQ(soundtest::peak(pull(100), 1) + soundtest::peak(pull(100), 0), 0) << "silent while stopped";
+        EXPECT_EQ(soundtest::Peak(Pull(100), 1) + soundtest::Peak(Pull(100), 0), 0) << "silent while stopped";
         continue;
       }
       EXPECT_EQ(e->render(t), 1);
-      last = pull(4410);
+      last = Pull(4410);
     }
-    EXPECT_EQ(positionIn(last), c.expected);
-    EXPECT_EQ(positionIn(last, 4409), c.expected + 4409);
+    EXPECT_EQ(PositionIn(last), c.expected);
+    EXPECT_EQ(PositionIn(last, 4409), c.expected + 4409);
   }
 }
 
 // A 440 Hz file plays at 440 Hz; volume x 255 is truncated (0.5 -> 127) and clamped by the layer.
 TEST_F(StreamPlayer, PlaysTheToneAtTheVolumeGiven) {
   const std::string file = dir_.path("tone.wav");
-  soundtest::writeWav(file, 44100, 2, 16, soundtest::sine(44100, 2, 1.0, 440, 0.5));
+  soundtest::WriteWav(file, 44100, 2, 16, soundtest::Sine(44100, 2, 1.0, 440, 0.5));
   struct Case {
     float volume;
     int peak;
@@ -100,10 +100,10 @@ TEST_F(StreamPlayer, PlaysTheToneAtTheVolumeGiven) {
     SCOPED_TRACE(c.volume);
     auto e = player("wavplayer", file, c.volume);
     e->render(0.0f);
-    const std::vector<int16_t> mix = pull(22050);
-    EXPECT_NEAR(soundtest::peak(mix, 0), c.peak, 12);
+    const std::vector<int16_t> mix = Pull(22050);
+    EXPECT_NEAR(soundtest::Peak(mix, 0), c.peak, 12);
     if (c.peak > 0) {
-      EXPECT_NEAR(soundtest::zeroCrossingHz(mix, 1), 440.0, 0.5);
+      EXPECT_NEAR(soundtest::ZeroCrossingHz(mix, 1), 440.0, 0.5);
     }
   }
 }
@@ -119,7 +119,7 @@ TEST_F(StreamPlayer, LevelIsTheSmoothedRingOfTheVuLevel) {
     SCOPED_TRACE(testing::Message() << "amplitude " << c.amplitude << " volsmooth " << c.volsmooth);
     std::vector<float> square(2 * 441000);
     for (size_t i = 0; i < square.size(); ++i) square[i] = (i / 2) % 100 < 50 ? c.amplitude : -c.amplitude;
-    soundtest::writeWav(file, 44100, 2, 32, square);
+    soundtest::WriteWav(file, 44100, 2, 32, square);
     auto e = player("mp3player", file);
     e->set<float>("volsmooth", c.volsmooth);
     float& vuvalue = e->get<float>("vuvalue");
@@ -127,7 +127,7 @@ TEST_F(StreamPlayer, LevelIsTheSmoothedRingOfTheVuLevel) {
     EXPECT_NEAR(vuvalue, 0.0, 1e-6);
     const double s = std::sin((1.0 - c.amplitude) * M_PI);
     for (int k = 1; k <= 40; ++k) {
-      pull(1764);
+      Pull(1764);
       e->render(k / 25.0f);
       // The ring holds k values of s (all 32 once full) and the first render's 0.
       const double mean = s * std::min(k, 32) / 32.0;
@@ -139,7 +139,7 @@ TEST_F(StreamPlayer, LevelIsTheSmoothedRingOfTheVuLevel) {
 // Files that do not play leave the player silent with one message naming the file; it keeps
 // rendering, and its level is a finite number.
 TEST_F(StreamPlayer, BadFilesLeaveItSilentAndTheLevelFinite) {
-  soundtest::writeBytes(dir_.path("noise.mp3"), std::vector<uint8_t>(5000, 0x42));
+  soundtest::WriteBytes(dir_.path("noise.mp3"), std::vector<uint8_t>(5000, 0x42));
   for (const std::string name : {"missing.mp3", "noise.mp3"}) {
     SCOPED_TRACE(name);
     testing::internal::CaptureStderr();
@@ -149,7 +149,7 @@ TEST_F(StreamPlayer, BadFilesLeaveItSilentAndTheLevelFinite) {
     float& vuvalue = e->get<float>("vuvalue");
     for (float t : {0.0f, 2.0f, 1.0f}) {
       EXPECT_EQ(e->render(t), 1);
-      EXPECT_EQ(soundtest::peak(pull(1000), 0), 0);
+      EXPECT_EQ(soundtest::Peak(Pull(1000), 0), 0);
       EXPECT_TRUE(std::isfinite(vuvalue));
     }
     e->message(FX_MESSAGE_STOP_STREAM, 0);

@@ -26,7 +26,7 @@ class ChangeWatchTest : public testing::Test {
 
 TEST_F(ChangeWatchTest, AFileChangeIsReportedOnceAfterItSettled) {
   write("doc.qap", "<demo/>");
-  ChangeWatch w([this] { return fileSignature(dir_ + "/doc.qap"); });
+  ChangeWatch w([this] { return FileSignature(dir_ + "/doc.qap"); });
   EXPECT_FALSE(w.poll());
   write("doc.qap", "<demo></demo>");
   EXPECT_FALSE(w.poll());  // still being written, perhaps
@@ -51,7 +51,7 @@ TEST_F(ChangeWatchTest, AFileChangeIsReportedOnceAfterItSettled) {
 TEST_F(ChangeWatchTest, PluginDirectoryChangesAreSharedObjectsOnly) {
   write("mainfx.so", "one");
   write("notes.txt", "x");
-  ChangeWatch w([this] { return pluginSignature(dir_); });
+  ChangeWatch w([this] { return PluginSignature(dir_); });
   write("notes.txt", "changed");
   w.poll();
   EXPECT_FALSE(w.poll());

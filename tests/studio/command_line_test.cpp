@@ -6,18 +6,18 @@
 namespace studio {
 namespace {
 
-bool parse(std::vector<const char*> args, CommandLine& line, std::string& error) {
-  return parseCommandLine(static_cast<int>(args.size()), args.data(), "/opt/demo/bin", line, error);
+bool Parse(std::vector<const char*> args, CommandLine& line, std::string& error) {
+  return ParseCommandLine(static_cast<int>(args.size()), args.data(), "/opt/demo/bin", line, error);
 }
 
 TEST(StudioCommandLine, Defaults) {
   CommandLine line;
   std::string error;
-  ASSERT_TRUE(parse({}, line, error)) << error;
+  ASSERT_TRUE(Parse({}, line, error)) << error;
   EXPECT_EQ(line.dataDirectory, "/opt/demo/bin");
   EXPECT_EQ(line.options.pluginDirectory, "/opt/demo/bin/effects");
   EXPECT_EQ(line.options.document, "/opt/demo/bin/demo.qap");
-  ASSERT_TRUE(parse({"--data", "/d", "--size", "800x600", "--start", "12.5", "--edit", "path", "/x/a.qap"}, line, error));
+  ASSERT_TRUE(Parse({"--data", "/d", "--size", "800x600", "--start", "12.5", "--edit", "path", "/x/a.qap"}, line, error));
   EXPECT_EQ(line.options.pluginDirectory, "/d/effects");
   EXPECT_EQ(line.options.document, "/x/a.qap");
   EXPECT_EQ(line.options.width, 800);
@@ -43,7 +43,7 @@ TEST(StudioCommandLine, BadArgumentsSayWhat) {
   for (const Case& c : cases) {
     CommandLine line;
     std::string error;
-    EXPECT_FALSE(parse(c.args, line, error)) << c.message;
+    EXPECT_FALSE(Parse(c.args, line, error)) << c.message;
     EXPECT_NE(error.find(c.message), std::string::npos) << error;
   }
 }

@@ -21,7 +21,7 @@ namespace {
 namespace fs = std::filesystem;
 
 // A square in the middle whose colour runs linearly from red at 0 s to `to` at 10 s.
-std::string document(const char* to = "0 0 1 1") {
+std::string Document(const char* to = "0 0 1 1") {
   return std::string(R"(<demo>
   <context type="openglrender" name="screen">
     <set property="clear" value="all"/>
@@ -44,7 +44,7 @@ std::string document(const char* to = "0 0 1 1") {
 class StudioWindowTest : public testing::Test {
  protected:
   void SetUp() override {
-    if (!fxtest::gtkOnXvfb()) GTEST_SKIP() << fxtest::xvfbProblem();
+    if (!fxtest::GtkOnXvfb()) GTEST_SKIP() << fxtest::XvfbProblem();
     char pattern[] = "/tmp/studio-window-XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     dir_ = pattern;
@@ -54,11 +54,11 @@ class StudioWindowTest : public testing::Test {
       if (entry.path().extension() == ".so") fs::copy_file(entry.path(), dir_ + "/effects/" + entry.path().filename().string());
     }
     path_ = dir_ + "/doc.qap";
-    write(document());
+    write(Document());
   }
   void TearDown() override {
     window_.reset();
-    fxtest::pumpEvents();
+    fxtest::PumpEvents();
     if (!dir_.empty()) fs::remove_all(dir_);
   }
 
@@ -76,7 +76,7 @@ class StudioWindowTest : public testing::Test {
     o.height = 120;
     testing::internal::CaptureStdout();
     window_ = std::make_unique<StudioWindow>(o);
-    EXPECT_TRUE(fxtest::pumpUntil([&] { return window_->session().document() || !window_->errorText().empty(); }));
+    EXPECT_TRUE(fxtest::PumpUntil([&] { return window_->session().document() || !window_->errorText().empty(); }));
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(window_->errorText(), "");
     return *window_;
@@ -133,14 +133,14 @@ TEST_F(StudioWindowTest, ReloadsAChangedDocumentAtTheSameTimeAndKeepsTheLastGood
   w.scrubTo(10);
   EXPECT_THAT(centre(), Colour(0, 0, 255));
 
-  write(document("0 1 0 1"));  // now green at 10 s
+  write(Document("0 1 0 1"));  // now green at 10 s
   poll();
   EXPECT_EQ(w.currentTime(), 10.0);
   EXPECT_THAT(centre(), Colour(0, 255, 0));
   EXPECT_EQ(w.errorText(), "");
 
   // A broken document: its message with the line, and the last good picture stays.
-  std::string broken = document("1 1 1 1");
+  std::string broken = Document("1 1 1 1");
   broken.replace(broken.find("rectangle"), 9, "rectangel");
   write(broken);
   poll();
@@ -151,7 +151,7 @@ TEST_F(StudioWindowTest, ReloadsAChangedDocumentAtTheSameTimeAndKeepsTheLastGood
   EXPECT_THAT(centre(), Colour(255, 0, 0));  // still a live document
 
   // Mended: loaded, the message gone.
-  write(document("1 1 1 1"));
+  write(Document("1 1 1 1"));
   poll();
   EXPECT_EQ(w.errorText(), "");
   w.scrubTo(10);
@@ -212,7 +212,7 @@ TEST_F(StudioWindowTest, SavesTheCurveEditedInTheEditor) {
   EXPECT_EQ(saved.find("KEY 0.000000"), std::string::npos) << saved;
   EXPECT_NE(saved.find("KEY 10.000000 0.000000 0.000000 1.000000 1.000000"), std::string::npos) << saved;
   window_.reset();  // closes the editor and unloads
-  fxtest::pumpEvents();
+  fxtest::PumpEvents();
   write(saved);
   StudioWindow& again = open();
   const std::vector<ElementRow> rows = again.session().elements();

@@ -19,22 +19,22 @@ FxContextRecord* RecordStore::makeContext() {
 
 namespace {
 
-TestHost* self(FxHostServices* services) { return static_cast<TestHost*>(services->engine); }
+TestHost* Self(FxHostServices* services) { return static_cast<TestHost*>(services->engine); }
 
-float getTime(FxHostServices* h, const char* clock) { return self(h)->clocks[clock]; }
+float GetTime(FxHostServices* h, const char* clock) { return Self(h)->clocks[clock]; }
 
-float setTime(FxHostServices* h, const char* clock, float seconds) {
-  self(h)->clocks[clock] = seconds;
+float SetTime(FxHostServices* h, const char* clock, float seconds) {
+  Self(h)->clocks[clock] = seconds;
   return seconds;
 }
 
-float setTempo(FxHostServices* h, const char* clock, float tempo) {
-  self(h)->tempos[clock] = tempo;
+float SetTempo(FxHostServices* h, const char* clock, float tempo) {
+  Self(h)->tempos[clock] = tempo;
   return tempo;
 }
 
-int setPropertyText(FxHostServices* h, FxPropertyRecord* record, const char* text) {
-  self(h)->textWrites.push_back({record, text ? text : ""});
+int SetPropertyText(FxHostServices* h, FxPropertyRecord* record, const char* text) {
+  Self(h)->textWrites.push_back({record, text ? text : ""});
   return 1;
 }
 
@@ -43,23 +43,23 @@ int setPropertyText(FxHostServices* h, FxPropertyRecord* record, const char* tex
 TestHost::TestHost() {
   clocks["main"] = 0;
   services_.engine = this;
-  services_.getTime = getTime;
-  services_.setTime = setTime;
-  services_.setTempo = setTempo;
-  services_.setPropertyText = setPropertyText;
+  services_.getTime = GetTime;
+  services_.setTime = SetTime;
+  services_.setTempo = SetTempo;
+  services_.setPropertyText = SetPropertyText;
 }
 
 namespace {
 
 // Each plug-in's definition document, read once per test program.
-const fxe::Catalogue& catalogueOf(PluginLibrary& library) {
+const fxe::Catalogue& CatalogueOf(PluginLibrary& library) {
   static std::map<PluginLibrary*, std::unique_ptr<fxe::Catalogue>> catalogues;
   auto& c = catalogues[&library];
   if (!c) {
     c = std::make_unique<fxe::Catalogue>();
     std::string error;
     const char* text = library.getInfo ? library.getInfo() : nullptr;
-    if (!text || !fxe::readDefinitions(text, 0, *c, error))
+    if (!text || !fxe::ReadDefinitions(text, 0, *c, error))
       ADD_FAILURE() << "the plug-in's definition document does not read: " << error;
   }
   return *c;
@@ -68,7 +68,7 @@ const fxe::Catalogue& catalogueOf(PluginLibrary& library) {
 }  // namespace
 
 EffectHarness::EffectHarness(PluginLibrary& library, const char* type) : library_(library) {
-  definition_ = catalogueOf(library).find(type);
+  definition_ = CatalogueOf(library).find(type);
   if (library_.create) effect_ = library_.create(type);
 }
 
@@ -86,16 +86,16 @@ uint32_t EffectHarness::outputNumber(const std::string& name) const {
 
 uint32_t EffectHarness::checkedInput(const std::string& name, size_t size) const {
   const fxe::PropertyDef* p = definition_ ? definition_->findInput(name) : nullptr;
-  if (p && fxe::valueSize(p->type.kind) != size)
-    ADD_FAILURE() << "input '" << name << "' is " << fxe::describeKind(p->type) << ", not "
+  if (p && fxe::ValueSize(p->type.kind) != size)
+    ADD_FAILURE() << "input '" << name << "' is " << fxe::DescribeKind(p->type) << ", not "
                   << size << " bytes";
   return inputNumber(name);
 }
 
 uint32_t EffectHarness::checkedOutput(const std::string& name, size_t size) const {
   const fxe::PropertyDef* p = definition_ ? definition_->findOutput(name) : nullptr;
-  if (p && fxe::valueSize(p->type.kind) != size)
-    ADD_FAILURE() << "output '" << name << "' is " << fxe::describeKind(p->type) << ", not "
+  if (p && fxe::ValueSize(p->type.kind) != size)
+    ADD_FAILURE() << "output '" << name << "' is " << fxe::DescribeKind(p->type) << ", not "
                   << size << " bytes";
   return outputNumber(name);
 }
@@ -118,8 +118,8 @@ void EffectHarness::bindDefaults() {
         input<FxResource>(p.number);
         break;
       default: {
-        FxPropertyRecord* r = records.allocate(fxe::valueSize(p.type.kind));
-        std::memcpy(&fx::value<uint8_t>(r), p.defaultValue, fxe::valueSize(p.type.kind));
+        FxPropertyRecord* r = records.allocate(fxe::ValueSize(p.type.kind));
+        std::memcpy(&fx::Value<uint8_t>(r), p.defaultValue, fxe::ValueSize(p.type.kind));
         bind(FX_BIND_INPUT, p.number, r);
       }
     }

@@ -1,7 +1,7 @@
 // effect_harness.h - drives one effect through a plug-in's exports, with
 // records laid out as the engine lays them out (8-byte header, then the value).
 //
-//   fxtest::EffectHarness e(fxtest::mainfx(), "oval");
+//   fxtest::EffectHarness e(fxtest::Mainfx(), "oval");
 //   e.bindDefaults();                     // every input with its declared default
 //   e.set<float>("width", 0.5f);          // binds input "width", returns its value
 //   auto& colour = e.get<FxRGBA>("color");  // binds output "color"
@@ -37,7 +37,7 @@ class RecordStore {
   template <typename T>
   FxPropertyRecord* make(const T& v = T{}) {
     FxPropertyRecord* r = allocate(sizeof(T));
-    fx::value<T>(r) = v;
+    fx::Value<T>(r) = v;
     return r;
   }
   FxContextRecord* makeContext();
@@ -133,7 +133,7 @@ class EffectHarness {
   T& bindNew(int32_t kind, uint32_t index, const T& initial) {
     FxPropertyRecord* r = records.make<T>(initial);
     bind(kind, index, r);
-    return fx::value<T>(r);
+    return fx::Value<T>(r);
   }
 
   uint32_t checkedInput(const std::string& name, size_t size) const;

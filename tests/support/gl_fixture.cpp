@@ -51,7 +51,7 @@ GLContext::~GLContext() {
 
 void GLContext::swap() { SDL_GL_SwapWindow(static_cast<SDL_Window*>(window_)); }
 
-std::vector<Pixel> readPixels(int width, int height) {
+std::vector<Pixel> ReadPixels(int width, int height) {
   std::vector<Pixel> out(static_cast<size_t>(width) * height);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
   glReadBuffer(GL_BACK);
@@ -59,13 +59,13 @@ std::vector<Pixel> readPixels(int width, int height) {
   return out;
 }
 
-bool writePng(const std::string& path, const std::vector<Pixel>& pixels, int width, int height) {
+bool WritePng(const std::string& path, const std::vector<Pixel>& pixels, int width, int height) {
   // Start at the last row and step backwards so the PNG has the top row first.
   const Pixel* top = pixels.data() + static_cast<size_t>(width) * (height - 1);
   return stbi_write_png(path.c_str(), width, height, 4, top, -width * 4) != 0;
 }
 
-std::vector<FeedbackPrimitive> parseFeedback(const std::vector<GLfloat>& buffer, GLint used) {
+std::vector<FeedbackPrimitive> ParseFeedback(const std::vector<GLfloat>& buffer, GLint used) {
   std::vector<FeedbackPrimitive> out;
   if (used < 0) return out;  // overflow: the caller sees nothing rather than a partial list
   auto vertex = [&](size_t& i) {
@@ -111,7 +111,7 @@ void GLTest::TearDown() {
     for (char& c : name)
       if (c == '/') c = '_';
     std::string path = (dir / (name + ".png")).string();
-    if (writePng(path, pixels(), kWidth, kHeight))
+    if (WritePng(path, pixels(), kWidth, kHeight))
       std::fprintf(stderr, "frame written to %s\n", path.c_str());
   }
   gl.reset();

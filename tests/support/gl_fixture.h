@@ -45,9 +45,9 @@ class GLContext {
 };
 
 // The back buffer, bottom row first (as glReadPixels gives it).
-std::vector<Pixel> readPixels(int width, int height);
+std::vector<Pixel> ReadPixels(int width, int height);
 // Writes RGBA pixels, bottom row first, as a PNG with the top row first.
-bool writePng(const std::string& path, const std::vector<Pixel>& pixels, int width, int height);
+bool WritePng(const std::string& path, const std::vector<Pixel>& pixels, int width, int height);
 
 // The vertices that reach OpenGL while `draw` runs, read back in feedback mode
 // as window coordinates (x, y, z) with the colour (r, g, b, a) of each vertex.
@@ -59,8 +59,8 @@ struct FeedbackPrimitive {
   std::vector<FeedbackVertex> vertices;
 };
 template <typename Draw>
-std::vector<FeedbackPrimitive> captureFeedback(Draw draw, size_t capacity = 1 << 20);
-std::vector<FeedbackPrimitive> parseFeedback(const std::vector<GLfloat>& buffer, GLint used);
+std::vector<FeedbackPrimitive> CaptureFeedback(Draw draw, size_t capacity = 1 << 20);
+std::vector<FeedbackPrimitive> ParseFeedback(const std::vector<GLfloat>& buffer, GLint used);
 
 class GLTest : public ::testing::Test {
  protected:
@@ -72,7 +72,7 @@ class GLTest : public ::testing::Test {
 
   // The pixel at (x, y), y from the bottom, read from the back buffer.
   Pixel pixelAt(int x, int y);
-  std::vector<Pixel> pixels() { return readPixels(kWidth, kHeight); }
+  std::vector<Pixel> pixels() { return ReadPixels(kWidth, kHeight); }
   // Resets the GL state the tests rely on: identity matrices, viewport, black.
   void resetState();
 
@@ -80,13 +80,13 @@ class GLTest : public ::testing::Test {
 };
 
 template <typename Draw>
-std::vector<FeedbackPrimitive> captureFeedback(Draw draw, size_t capacity) {
+std::vector<FeedbackPrimitive> CaptureFeedback(Draw draw, size_t capacity) {
   std::vector<GLfloat> buffer(capacity);
   glFeedbackBuffer(static_cast<GLsizei>(buffer.size()), GL_3D_COLOR, buffer.data());
   glRenderMode(GL_FEEDBACK);
   draw();
   GLint used = glRenderMode(GL_RENDER);
-  return parseFeedback(buffer, used);
+  return ParseFeedback(buffer, used);
 }
 
 }  // namespace fxtest

@@ -4,10 +4,10 @@
 
 namespace fxtest {
 
-std::string pluginDirectory() { return FX_PLUGIN_DIR; }
+std::string PluginDirectory() { return FX_PLUGIN_DIR; }
 
 PluginLibrary::PluginLibrary(const std::string& name) : QfxExports{} {
-  std::string path = pluginDirectory() + "/" + name + ".so";
+  std::string path = PluginDirectory() + "/" + name + ".so";
   handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!handle_) {
     const char* e = dlerror();
@@ -25,15 +25,15 @@ void* PluginLibrary::symbol(const char* name) const {
   return handle_ ? dlsym(handle_, name) : nullptr;
 }
 
-PluginLibrary& mainfx() {
+PluginLibrary& Mainfx() {
   static PluginLibrary library("mainfx");
   return library;
 }
-PluginLibrary& morefx() {
+PluginLibrary& Morefx() {
   static PluginLibrary library("morefx");
   return library;
 }
-PluginLibrary& extrafx() {
+PluginLibrary& Extrafx() {
   static PluginLibrary library("extrafx");
   return library;
 }

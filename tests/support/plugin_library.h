@@ -9,9 +9,9 @@
 namespace fxtest {
 
 // The directory the build puts the plug-ins in (build/bin/effects).
-std::string pluginDirectory();
+std::string PluginDirectory();
 
-// dlopens <pluginDirectory()>/<name>.so and binds every export by name into
+// dlopens <PluginDirectory()>/<name>.so and binds every export by name into
 // the QfxExports fields; exports the library lacks stay null. The library is
 // closed on destruction.
 class PluginLibrary : public QfxExports {
@@ -32,9 +32,9 @@ class PluginLibrary : public QfxExports {
 };
 
 // The plug-ins are loaded once per test program and kept for its lifetime.
-PluginLibrary& mainfx();
-PluginLibrary& morefx();
-PluginLibrary& extrafx();
+PluginLibrary& Mainfx();
+PluginLibrary& Morefx();
+PluginLibrary& Extrafx();
 
 }  // namespace fxtest
 #endif

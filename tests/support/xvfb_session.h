@@ -1,14 +1,14 @@
 // xvfb_session.h - a private X server (Xvfb) for tests of GTK windows, and GTK started on it.
 //
 //   TEST(...) {
-//     if (!fxtest::gtkOnXvfb()) GTEST_SKIP() << fxtest::xvfbProblem();
+//     if (!fxtest::GtkOnXvfb()) GTEST_SKIP() << fxtest::XvfbProblem();
 //     ...
-//     fxtest::pumpEvents();
+//     fxtest::PumpEvents();
 //   }
 //
 // The server starts once per test program (on the first call), on a free display number that
 // it picks itself, and stops when the program ends. Where Xvfb is not installed (Debian: xvfb) or
-// does not start, gtkOnXvfb() is false and xvfbProblem() says why, so that the test is skipped with
+// does not start, GtkOnXvfb() is false and XvfbProblem() says why, so that the test is skipped with
 // that message rather than passed. OpenGL areas get compatibility-profile contexts (GDK_GL=legacy).
 #ifndef FX_TESTS_XVFB_SESSION_H
 #define FX_TESTS_XVFB_SESSION_H
@@ -87,23 +87,23 @@ struct XvfbServer {
   }
 };
 
-inline XvfbServer& server() {
+inline XvfbServer& Server() {
   static XvfbServer s;
   return s;
 }
 
 }  // namespace detail
 
-inline bool gtkOnXvfb() { return detail::server().ready; }
-inline const std::string& xvfbProblem() { return detail::server().problem; }
+inline bool GtkOnXvfb() { return detail::Server().ready; }
+inline const std::string& XvfbProblem() { return detail::Server().problem; }
 
 // Handles every pending GTK event.
-inline void pumpEvents() {
+inline void PumpEvents() {
   while (gtk_events_pending()) gtk_main_iteration_do(FALSE);
 }
 
 // Handles events until `done` holds or `seconds` passed. Returns done().
-inline bool pumpUntil(const std::function<bool()>& done, double seconds = 10.0) {
+inline bool PumpUntil(const std::function<bool()>& done, double seconds = 10.0) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
   while (!done()) {
     if (std::chrono::steady_clock::now() > end) return false;
@@ -114,20 +114,20 @@ inline bool pumpUntil(const std::function<bool()>& done, double seconds = 10.0) 
 }
 
 // The first widget of GTK type `type` in the tree under `root` (depth first), or null.
-inline GtkWidget* findWidget(GtkWidget* root, GType type) {
+inline GtkWidget* FindWidget(GtkWidget* root, GType type) {
   if (!root) return nullptr;
   if (G_TYPE_CHECK_INSTANCE_TYPE(root, type)) return root;
   if (!GTK_IS_CONTAINER(root)) return nullptr;
   GtkWidget* found = nullptr;
   GList* children = gtk_container_get_children(GTK_CONTAINER(root));
-  for (GList* l = children; l && !found; l = l->next) found = findWidget(GTK_WIDGET(l->data), type);
+  for (GList* l = children; l && !found; l = l->next) found = FindWidget(GTK_WIDGET(l->data), type);
   g_list_free(children);
   return found;
 }
 
 // Delivers a synthesized mouse event to `widget` (realised) at window coordinates (x, y):
 // GDK_BUTTON_PRESS / GDK_BUTTON_RELEASE of button 1, or GDK_MOTION_NOTIFY with button 1 held.
-inline bool sendMouse(GtkWidget* widget, GdkEventType type, double x, double y) {
+inline bool SendMouse(GtkWidget* widget, GdkEventType type, double x, double y) {
   GdkWindow* window = gtk_widget_get_window(widget);
   GdkEvent* e = gdk_event_new(type);
   GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(gtk_widget_get_display(widget)));

@@ -184,7 +184,7 @@ TEST_F(Lists, EachListDrawsItsGlyphAndMovesByItsAdvance) {
   glScalef(0.1f, 0.1f, 0.1f);
   for (uint8_t code : {uint8_t('W'), uint8_t('g'), uint8_t('i'), uint8_t(' '), uint8_t(0xE9)}) {
     glPushMatrix();
-    const auto prims = fxtest::captureFeedback([&] { glCallList(font->listBase + code); });
+    const auto prims = fxtest::CaptureFeedback([&] { glCallList(font->listBase + code); });
     EXPECT_NEAR(ModelViewX(), 0.1f * font->glyphs[code].cellIncX, 1e-6) << int(code);
     glPopMatrix();
     const FxpGlyphMetrics& g = font->glyphs[code];
@@ -212,7 +212,7 @@ TEST_F(Lists, DepthAddsBackFaceAndWalls) {
   EXPECT_EQ(flat->glyphs['H'].cellIncX, solid->glyphs['H'].cellIncX);
   // Every call draws at the same place: the list's own advance is undone.
   const auto draw = [](const FxpOutlineFont* font, char code = 'H') {
-    return fxtest::captureFeedback([&] {
+    return fxtest::CaptureFeedback([&] {
       glPushMatrix();
       glCallList(font->listBase + code);
       glPopMatrix();
@@ -275,7 +275,7 @@ TEST_F(Lists, ListsAreMadeAgainInANewContext) {
   const FxpOutlineFont* font = fxp_outline_font("arial", 0);
   ASSERT_NE(font, nullptr);
   EXPECT_TRUE(glIsList(font->listBase + 'A'));
-  EXPECT_FALSE(fxtest::captureFeedback([&] { glCallList(font->listBase + 'A'); }).empty());
+  EXPECT_FALSE(fxtest::CaptureFeedback([&] { glCallList(font->listBase + 'A'); }).empty());
 }
 
 }  // namespace

@@ -76,7 +76,7 @@ struct Drawn {
 };
 
 Drawn DrawText(const std::string& text, const Placement& p, FxRGBA color = {1, 1, 1, 1}) {
-  EffectHarness e(fxtest::mainfx(), "text");
+  EffectHarness e(fxtest::Mainfx(), "text");
   e.bindDefaults();
   e.setText("text", text);
   e.set<FxVector>("position", p.position);
@@ -87,7 +87,7 @@ Drawn DrawText(const std::string& text, const Placement& p, FxRGBA color = {1, 1
   EXPECT_EQ(e.init(), 1);
   Drawn d;
   glPushMatrix();
-  d.prims = fxtest::captureFeedback([&] { EXPECT_EQ(e.render(0), 1); });
+  d.prims = fxtest::CaptureFeedback([&] { EXPECT_EQ(e.render(0), 1); });
   glGetFloatv(GL_MODELVIEW_MATRIX, d.matrix);
   glPopMatrix();
   return d;
@@ -167,7 +167,7 @@ TEST_F(TextEffect, PlacementStaysOnTheMatrix) {
 }
 
 TEST_F(TextEffect, DrawsInItsColourOnTheScreen) {
-  EffectHarness e(fxtest::mainfx(), "text");
+  EffectHarness e(fxtest::Mainfx(), "text");
   e.bindDefaults();
   e.setText("text", "I");
   e.set<float>("size", 2.0f);
@@ -184,7 +184,7 @@ TEST_F(TextEffect, DrawsInItsColourOnTheScreen) {
 
 TEST_F(TextEffect, FontsAreSharedByExactNameAndChangeWithTheirProperty) {
   auto make = [](const char* fontName) {
-    auto e = std::make_unique<EffectHarness>(fxtest::mainfx(), "text");
+    auto e = std::make_unique<EffectHarness>(fxtest::Mainfx(), "text");
     e->bindDefaults();
     if (fontName) e->setText("font", fontName);
     e->bindContexts();
@@ -208,7 +208,7 @@ TEST_F(TextEffect, LargeAndOddTextsDrawWithoutFault) {
   for (size_t i = 0; i < huge.size(); i += 100) huge[i] = '\\';
   const std::string odd = std::string("\x01\x7f\x81\xFF\xC0\x80 \\\\\\", 10) + "\xF0\x9F\x98";
   for (const std::string& text : {huge, odd}) {
-    EffectHarness e(fxtest::mainfx(), "text");
+    EffectHarness e(fxtest::Mainfx(), "text");
     e.bindDefaults();
     e.setText("text", text);
     e.set<float>("size", 0.001f);

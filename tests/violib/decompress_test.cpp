@@ -11,7 +11,7 @@
 namespace {
 
 // A frame with its content size and a checksum, as the archive writer makes them.
-std::string frame(const std::string& content) {
+std::string Frame(const std::string& content) {
   ZSTD_CCtx* cctx = ZSTD_createCCtx();
   ZSTD_CCtx_setParameter(cctx, ZSTD_c_checksumFlag, 1);
   std::string out(ZSTD_compressBound(content.size()), '\0');
@@ -21,7 +21,7 @@ std::string frame(const std::string& content) {
 }
 
 // A frame written by the streaming interface, which does not record the content size.
-std::string frameWithoutSize(const std::string& content) {
+std::string FrameWithoutSize(const std::string& content) {
   ZSTD_CCtx* cctx = ZSTD_createCCtx();
   std::string out(ZSTD_compressBound(content.size()) + 64, '\0');
   ZSTD_inBuffer in{content.data(), content.size(), 0};
@@ -41,7 +41,7 @@ struct Outcome {
 // packedSize: the size to claim, or kActualSize for the string's own.
 constexpr long kActualSize = LONG_MIN;
 
-Outcome unpack(const std::string& packed, long unpackedSize, long packedSize = kActualSize) {
+Outcome Unpack(const std::string& packed, long unpackedSize, long packedSize = kActualSize) {
   VioPackedBlock block{static_cast<int32_t>(packedSize == kActualSize ? long(packed.size()) : packedSize),
                        static_cast<int32_t>(unpackedSize), 0, packed.data(),
                        reinterpret_cast<void*>(1)};
@@ -58,17 +58,17 @@ Outcome unpack(const std::string& packed, long unpackedSize, long packedSize = k
 const std::string kText = "The quick brown fox jumps over the lazy dog. " + std::string(3000, 'z');
 
 TEST(Decompress, UnpacksExactlyTheExpectedSize) {
-  for (const std::string& packed : {frame(kText), frameWithoutSize(kText)}) {
-    const Outcome out = unpack(packed, long(kText.size()));
+  for (const std::string& packed : {Frame(kText), FrameWithoutSize(kText)}) {
+    const Outcome out = Unpack(packed, long(kText.size()));
     EXPECT_EQ(out.result, 1);
     EXPECT_EQ(out.output, kText);
   }
-  const Outcome empty = unpack(frame(""), 0);
+  const Outcome empty = Unpack(Frame(""), 0);
   EXPECT_EQ(empty.result, 1);
 }
 
 TEST(Decompress, RefusesEveryMismatchAndCorruption) {
-  const std::string good = frame(kText);
+  const std::string good = Frame(kText);
   const long size = long(kText.size());
   std::string flipped = good;
   flipped[flipped.size() / 2] ^= 0x5a;
@@ -80,8 +80,8 @@ TEST(Decompress, RefusesEveryMismatchAndCorruption) {
   } cases[] = {
       {"unpacked size one too small", good, size - 1, kActualSize},
       {"unpacked size one too large", good, size + 1, kActualSize},
-      {"no size in the frame, expected larger", frameWithoutSize(kText), size + 1, kActualSize},
-      {"no size in the frame, expected smaller", frameWithoutSize(kText), size - 1, kActualSize},
+      {"no size in the frame, expected larger", FrameWithoutSize(kText), size + 1, kActualSize},
+      {"no size in the frame, expected smaller", FrameWithoutSize(kText), size - 1, kActualSize},
       {"truncated frame", good.substr(0, good.size() - 3), size, kActualSize},
       {"two frames", good + good, size * 2, kActualSize},
       {"trailing garbage", good + "xyz", size, kActualSize},
@@ -92,7 +92,7 @@ TEST(Decompress, RefusesEveryMismatchAndCorruption) {
       {"negative packed size", good, size, -5},
   };
   for (const Case& c : cases) {
-    const Outcome out = unpack(c.packed, c.unpacked, c.packedSize);
+    const Outcome out = Unpack(c.packed, c.unpacked, c.packedSize);
     EXPECT_EQ(out.result, 0) << c.what;
     EXPECT_STRNE(vio_error(), "") << c.what;
   }

@@ -27,7 +27,7 @@ struct MemoryDriver {
 
 VioSeekState seekState{};
 
-VioDriverFile* openFrom(const MemoryDriver& d, const char* path) {
+VioDriverFile* OpenFrom(const MemoryDriver& d, const char* path) {
   if (d.onlyName && std::strcmp(path, d.onlyName) != 0) return nullptr;
   auto* f = static_cast<VioDriverFile*>(vio_alloc(sizeof(VioDriverFile)));
   std::memset(f, 0, sizeof *f);
@@ -35,25 +35,25 @@ VioDriverFile* openFrom(const MemoryDriver& d, const char* path) {
   f->size = int32_t(std::strlen(d.text));
   return f;
 }
-int32_t memControl(VioDriverFile* f, int32_t code, void* extra) {
+int32_t MemControl(VioDriverFile* f, int32_t code, void* extra) {
   return vio_memory_control(&seekState, f, code, extra);
 }
-int32_t one() { return 1; }
-int32_t closeIt(VioDriverFile*) { return 1; }
+int32_t One() { return 1; }
+int32_t CloseIt(VioDriverFile*) { return 1; }
 
 MemoryDriver anyName{}, lowA{}, highA{};
 
-VioDriverFile* openAny(const char* p, const char*) { return openFrom(anyName, p); }
-VioDriverFile* openLow(const char* p, const char*) { return openFrom(lowA, p); }
-VioDriverFile* openHigh(const char* p, const char*) { return openFrom(highA, p); }
+VioDriverFile* OpenAny(const char* p, const char*) { return OpenFrom(anyName, p); }
+VioDriverFile* OpenLow(const char* p, const char*) { return OpenFrom(lowA, p); }
+VioDriverFile* OpenHigh(const char* p, const char*) { return OpenFrom(highA, p); }
 
-VioFileDriver recordFor(const char* name, VioDriverFile* (*open)(const char*, const char*)) {
-  return {name, "test memory driver", 0, nullptr, one, open, closeIt, vio_memory_read, nullptr,
-          memControl,
+VioFileDriver RecordFor(const char* name, VioDriverFile* (*open)(const char*, const char*)) {
+  return {name, "test memory driver", 0, nullptr, One, open, CloseIt, vio_memory_read, nullptr,
+          MemControl,
           nullptr};
 }
 
-std::string readAll(const char* path) {
+std::string ReadAll(const char* path) {
   void* bytes = nullptr;
   size_t size = 0;
   if (!vio_load(path, &bytes, &size)) return "<" + std::string(vio_error()) + ">";
@@ -102,9 +102,9 @@ TEST_F(Files, ReadSeekTellSizeAndEndBehaveLikeAStream) {
 }
 
 TEST_F(Files, LoadGivesTheWholeFileAndBackslashesWork) {
-  EXPECT_EQ(readAll((dir / "sub/hello.txt").c_str()), "0123456789abcdef");
-  EXPECT_EQ(readAll((dir.string() + "\\sub\\hello.txt").c_str()), "0123456789abcdef");
-  EXPECT_EQ(readAll((dir / "empty.bin").c_str()), "");
+  EXPECT_EQ(ReadAll((dir / "sub/hello.txt").c_str()), "0123456789abcdef");
+  EXPECT_EQ(ReadAll((dir.string() + "\\sub\\hello.txt").c_str()), "0123456789abcdef");
+  EXPECT_EQ(ReadAll((dir / "empty.bin").c_str()), "");
 }
 
 TEST_F(Files, FailuresSayWhatAndWhere) {
@@ -139,16 +139,16 @@ TEST_F(Files, DiskDriverInitSetsItsBaseDirectory) {
   char dashD[] = "-d";
   char* args[] = {dashD, base.data(), nullptr};
   ASSERT_EQ(disk->init(args), 1);
-  EXPECT_EQ(readAll("sub/hello.txt"), "0123456789abcdef");
+  EXPECT_EQ(ReadAll("sub/hello.txt"), "0123456789abcdef");
   disk->init(nullptr);  // back to the working directory
-  EXPECT_NE(readAll("sub/hello.txt"), "0123456789abcdef");
+  EXPECT_NE(ReadAll("sub/hello.txt"), "0123456789abcdef");
 }
 
 // ---- routing: priorities and selections -----------------------------------------------------
 
 TEST_F(Files, RegistrationMountAndSelectionRefuseUnknownDrivers) {
-  static VioFileDriver record = recordFor("regtest", openAny);
-  static VioFileDriver impostor = recordFor("regtest", openAny);
+  static VioFileDriver record = RecordFor("regtest", OpenAny);
+  static VioFileDriver impostor = RecordFor("regtest", OpenAny);
   EXPECT_EQ(vio_register_driver(&record), 1);
   EXPECT_EQ(vio_register_driver(&record), 1);
   EXPECT_EQ(vio_register_driver(&impostor), 0);
@@ -161,49 +161,49 @@ TEST_F(Files, RegistrationMountAndSelectionRefuseUnknownDrivers) {
 }
 
 TEST_F(Files, HigherPriorityWinsAndLaterMountBreaksTies) {
-  lowA = {recordFor("low", openLow), "from low", "shared.txt"};
-  highA = {recordFor("high", openHigh), "from high", "shared.txt"};
+  lowA = {RecordFor("low", OpenLow), "from low", "shared.txt"};
+  highA = {RecordFor("high", OpenHigh), "from high", "shared.txt"};
   ASSERT_EQ(vio_register_driver(&lowA.record), 1);
   ASSERT_EQ(vio_register_driver(&highA.record), 1);
   vio_mount("low", 10);
   vio_mount("high", 20);
-  EXPECT_EQ(readAll("shared.txt"), "from high");
+  EXPECT_EQ(ReadAll("shared.txt"), "from high");
   vio_mount("low", 30);  // mounting again changes the priority
-  EXPECT_EQ(readAll("shared.txt"), "from low");
+  EXPECT_EQ(ReadAll("shared.txt"), "from low");
   vio_mount("high", 30);
-  EXPECT_EQ(readAll("shared.txt"), "from high");
+  EXPECT_EQ(ReadAll("shared.txt"), "from high");
   // A loose file wins over both: the disk driver sits above them.
   std::ofstream("shared.txt") << "from disk";
-  EXPECT_EQ(readAll("shared.txt"), "from disk");
+  EXPECT_EQ(ReadAll("shared.txt"), "from disk");
   fs::remove("shared.txt");
   vio_mount("low", -1);
   vio_mount("high", -1);
 }
 
 TEST_F(Files, ASelectOnlyDriverServesOnlyWhileSelected) {
-  anyName = {recordFor("anyname", openAny), "memory block", nullptr};
+  anyName = {RecordFor("anyname", OpenAny), "memory block", nullptr};
   ASSERT_EQ(vio_register_driver(&anyName.record), 1);
   ASSERT_EQ(vio_mount("anyname", VIO_PRIORITY_SELECTED_ONLY), 1);
-  EXPECT_NE(readAll("image.jpg"), "memory block");  // not selected: never asked
-  EXPECT_EQ(readAll((dir / "sub/hello.txt").c_str()), "0123456789abcdef");
+  EXPECT_NE(ReadAll("image.jpg"), "memory block");  // not selected: never asked
+  EXPECT_EQ(ReadAll((dir / "sub/hello.txt").c_str()), "0123456789abcdef");
 
   vio_prepare_select();
   ASSERT_NE(vio_select("anyname"), 0);
-  EXPECT_EQ(readAll("image.jpg"), "memory block");
+  EXPECT_EQ(ReadAll("image.jpg"), "memory block");
   // While selected, even a file on disk comes from the selected driver.
-  EXPECT_EQ(readAll((dir / "sub/hello.txt").c_str()), "memory block");
+  EXPECT_EQ(ReadAll((dir / "sub/hello.txt").c_str()), "memory block");
   // Selections nest: selecting the disk inside, then ending it, returns to the memory driver.
   ASSERT_NE(vio_select("disk"), 0);
-  EXPECT_EQ(readAll((dir / "sub/hello.txt").c_str()), "0123456789abcdef");
+  EXPECT_EQ(ReadAll((dir / "sub/hello.txt").c_str()), "0123456789abcdef");
   EXPECT_EQ(vio_end_select("disk"), 1);
-  EXPECT_EQ(readAll("image.jpg"), "memory block");
+  EXPECT_EQ(ReadAll("image.jpg"), "memory block");
   EXPECT_EQ(vio_end_select("anyname"), 1);
   EXPECT_EQ(vio_end_select("anyname"), 0);
-  EXPECT_NE(readAll("image.jpg"), "memory block");
+  EXPECT_NE(ReadAll("image.jpg"), "memory block");
 }
 
 TEST_F(Files, SeeksWorkThroughAMemoryDriverToo) {
-  anyName = {recordFor("anyname", openAny), "memory block", nullptr};
+  anyName = {RecordFor("anyname", OpenAny), "memory block", nullptr};
   vio_register_driver(&anyName.record);
   vio_select("anyname");
   VioFile* f = vio_open("x", nullptr);

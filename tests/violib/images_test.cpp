@@ -16,7 +16,7 @@ namespace {
 
 const std::string kData = std::string(FX_TEST_DATA_DIR) + "/violib/data/";
 
-std::string readSample(const std::string& name) {
+std::string ReadSample(const std::string& name) {
   std::ifstream in(kData + name, std::ios::binary);
   EXPECT_TRUE(in) << name;
   return {std::istreambuf_iterator<char>(in), {}};
@@ -26,14 +26,14 @@ struct Rgba {
   int r, g, b, a;
 };
 
-Rgba expected(int x, int y) {
+Rgba Expected(int x, int y) {
   if (x == 0 && y == 0) return {0, 0, 0, 255};
   if (x == 31 && y == 15) return {255, 255, 0, 255};
   if (y < 8) return x < 16 ? Rgba{255, 0, 0, 255} : Rgba{0, 255, 0, 255};
   return x < 16 ? Rgba{0, 0, 255, 255} : Rgba{255, 255, 255, 255};
 }
 
-Rgba at(const VioPixmap* p, int x, int y) {
+Rgba At(const VioPixmap* p, int x, int y) {
   const uint8_t* px = p->pixels + (size_t(y) * p->width + x) * 4;
   return {px[0], px[1], px[2], px[3]};
 }
@@ -59,7 +59,7 @@ const Sample kLossless[] = {
 TEST(Images, LosslessFormatsDecodeEveryPixel) {
   for (const Sample& s : kLossless) {
     SCOPED_TRACE(s.file);
-    const std::string bytes = readSample(s.file);
+    const std::string bytes = ReadSample(s.file);
     VioPixmap* p = s.decode(bytes.data(), bytes.size());
     ASSERT_NE(p, nullptr) << vio_error();
     ASSERT_EQ(p->width, 32);
@@ -68,7 +68,7 @@ TEST(Images, LosslessFormatsDecodeEveryPixel) {
     int wrong = 0;
     for (int y = 0; y < 16; ++y) {
       for (int x = 0; x < 32; ++x) {
-        const Rgba want = expected(x, y), got = at(p, x, y);
+        const Rgba want = Expected(x, y), got = At(p, x, y);
         if (alpha && x == 1 && y == 0) {
           wrong += got.a != 0;
           continue;
@@ -88,7 +88,7 @@ TEST(Images, JpegDecodesCloseToTheSource) {
   } cases[] = {{"pattern.jpg", false}, {"pattern_progressive.jpg", false}, {"pattern_gray.jpg", true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
-    const std::string bytes = readSample(c.file);
+    const std::string bytes = ReadSample(c.file);
     VioPixmap* p = vio_decode_jpeg(bytes.data(), bytes.size());
     ASSERT_NE(p, nullptr) << vio_error();
     ASSERT_EQ(p->width, 32);
@@ -97,12 +97,12 @@ TEST(Images, JpegDecodesCloseToTheSource) {
     // Quarter centres; the grey file holds each colour's luma as convert computes it (Rec. 709).
     const int points[][2] = {{8, 4}, {24, 4}, {8, 12}, {24, 12}};
     for (const auto& pt : points) {
-      Rgba want = expected(pt[0], pt[1]);
+      Rgba want = Expected(pt[0], pt[1]);
       if (c.grey) {
         const int luma = (2126 * want.r + 7152 * want.g + 722 * want.b + 5000) / 10000;
         want = {luma, luma, luma, 255};
       }
-      const Rgba got = at(p, pt[0], pt[1]);
+      const Rgba got = At(p, pt[0], pt[1]);
       EXPECT_NEAR(got.r, want.r, 12) << pt[0] << "," << pt[1];
       EXPECT_NEAR(got.g, want.g, 12) << pt[0] << "," << pt[1];
       EXPECT_NEAR(got.b, want.b, 12) << pt[0] << "," << pt[1];
@@ -123,7 +123,7 @@ TEST(Images, ReadersFetchThroughTheDriversAndChooseByExtension) {
   EXPECT_EQ(p->library[1], 8);
   vio_free_pixmap(p);
 
-  const std::string jpeg = readSample("pattern.jpg");
+  const std::string jpeg = ReadSample("pattern.jpg");
   for (const char* ext : {"JPG", ".jpeg", "dir.x/picture.Jpg"}) {
     p = vio_decode_image(jpeg.data(), jpeg.size(), ext);
     EXPECT_NE(p, nullptr) << ext;
@@ -137,7 +137,7 @@ TEST(Images, ReadersFetchThroughTheDriversAndChooseByExtension) {
 
 // A decoder given the wrong format refuses it rather than guessing.
 TEST(Images, EachDecoderReadsOnlyItsFormat) {
-  const std::string gif = readSample("pattern.gif"), jpeg = readSample("pattern.jpg");
+  const std::string gif = ReadSample("pattern.gif"), jpeg = ReadSample("pattern.jpg");
   EXPECT_EQ(vio_decode_tga(gif.data(), gif.size()), nullptr);
   EXPECT_EQ(vio_decode_pcx(jpeg.data(), jpeg.size()), nullptr);
   EXPECT_EQ(vio_decode_gif(jpeg.data(), jpeg.size()), nullptr);
@@ -153,7 +153,7 @@ TEST(Images, TruncatedFilesFailInEveryFormat) {
                         {"pattern.pcx", vio_decode_pcx},
                         {"pattern_8bit.pcx", vio_decode_pcx}};
   for (const Sample& s : all) {
-    const std::string bytes = readSample(s.file);
+    const std::string bytes = ReadSample(s.file);
     for (size_t keep : {size_t(0), size_t(5), size_t(20), bytes.size() / 2, bytes.size() - 2}) {
       // A copy of exactly `keep` bytes, so that a read past its end is caught by the sanitizers.
       auto* copy = static_cast<char*>(std::malloc(keep ? keep : 1));
@@ -168,27 +168,27 @@ TEST(Images, TruncatedFilesFailInEveryFormat) {
   }
 }
 
-void put16(std::string& s, size_t at, unsigned v) {
+void Put16(std::string& s, size_t at, unsigned v) {
   s[at] = char(v & 0xff);
   s[at + 1] = char(v >> 8);
 }
 
 TEST(Images, HeadersThatLieFail) {
-  std::string pcxHuge = readSample("pattern.pcx");
-  put16(pcxHuge, 8, 16000);  // xmax: far more pixels than the data holds
-  put16(pcxHuge, 66, 16002);
-  std::string pcxBadPlanes = readSample("pattern.pcx");
+  std::string pcxHuge = ReadSample("pattern.pcx");
+  Put16(pcxHuge, 8, 16000);  // xmax: far more pixels than the data holds
+  Put16(pcxHuge, 66, 16002);
+  std::string pcxBadPlanes = ReadSample("pattern.pcx");
   pcxBadPlanes[65] = 2;
-  std::string pcxNarrowLine = readSample("pattern.pcx");
-  put16(pcxNarrowLine, 66, 8);  // fewer bytes per line than pixels
-  std::string pcxNoPalette = readSample("pattern_8bit.pcx");
+  std::string pcxNarrowLine = ReadSample("pattern.pcx");
+  Put16(pcxNarrowLine, 66, 8);  // fewer bytes per line than pixels
+  std::string pcxNoPalette = ReadSample("pattern_8bit.pcx");
   pcxNoPalette[pcxNoPalette.size() - 769] = 0;
-  std::string tgaHuge = readSample("pattern.tga");
-  put16(tgaHuge, 12, 60000);
-  put16(tgaHuge, 14, 60000);
-  std::string gifHuge = readSample("pattern.gif");
-  put16(gifHuge, 6, 60000);
-  std::string jpegHuge = readSample("pattern.jpg");
+  std::string tgaHuge = ReadSample("pattern.tga");
+  Put16(tgaHuge, 12, 60000);
+  Put16(tgaHuge, 14, 60000);
+  std::string gifHuge = ReadSample("pattern.gif");
+  Put16(gifHuge, 6, 60000);
+  std::string jpegHuge = ReadSample("pattern.jpg");
   const size_t sof = jpegHuge.find("\xff\xc0");
   ASSERT_NE(sof, std::string::npos);
   jpegHuge[sof + 5] = char(0xff);  // height 0xff10
@@ -213,24 +213,24 @@ TEST(Images, HeadersThatLieFail) {
 }
 
 TEST(Images, HeaderFaultsAreNamed) {
-  std::string gifEmpty = readSample("pattern.gif");
-  put16(gifEmpty, 6, 0);
-  put16(gifEmpty, 8, 0);
-  std::string gifWide = readSample("pattern.gif");
-  put16(gifWide, 6, 20000);
-  std::string gifTooMany = readSample("pattern.gif");
-  put16(gifTooMany, 6, 16384);
-  put16(gifTooMany, 8, 1025);
+  std::string gifEmpty = ReadSample("pattern.gif");
+  Put16(gifEmpty, 6, 0);
+  Put16(gifEmpty, 8, 0);
+  std::string gifWide = ReadSample("pattern.gif");
+  Put16(gifWide, 6, 20000);
+  std::string gifTooMany = ReadSample("pattern.gif");
+  Put16(gifTooMany, 6, 16384);
+  Put16(gifTooMany, 8, 1025);
   // The LZW code size follows the first image's descriptor (no local colours in the sample).
-  std::string gifCodeSize = readSample("pattern.gif");
+  std::string gifCodeSize = ReadSample("pattern.gif");
   const size_t image = gifCodeSize.find('\x2c', 13 + (3u << ((gifCodeSize[10] & 7) + 1)));
   ASSERT_NE(image, std::string::npos);
   ASSERT_EQ(gifCodeSize[image + 9] & 0x80, 0);
   gifCodeSize[image + 10] = 13;
-  std::string tgaEmpty = readSample("pattern.tga");
-  put16(tgaEmpty, 12, 0);
-  std::string tgaTall = readSample("pattern.tga");
-  put16(tgaTall, 14, 16385);
+  std::string tgaEmpty = ReadSample("pattern.tga");
+  Put16(tgaEmpty, 12, 0);
+  std::string tgaTall = ReadSample("pattern.tga");
+  Put16(tgaTall, 14, 16385);
 
   const struct {
     std::string bytes;

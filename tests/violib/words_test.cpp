@@ -10,7 +10,7 @@
 
 namespace {
 
-std::vector<std::string> allWords(const char* text, size_t capacity = 64) {
+std::vector<std::string> AllWords(const char* text, size_t capacity = 64) {
   VioWords* w = vio_words_open(text);
   std::vector<std::string> out;
   std::vector<char> buffer(capacity + 1, '#');
@@ -33,11 +33,11 @@ TEST(Words, BlanksSeparateWordsAndNothingElseDoes) {
       {"caf\xc3\xa9 ok", V{"caf\xc3\xa9", "ok"}},
       {"line1\nline2\r\n\r\nline3", V{"line1", "line2", "line3"}},
   };
-  for (const auto& c : cases) EXPECT_EQ(allWords(c.text), c.words) << '"' << c.text << '"';
+  for (const auto& c : cases) EXPECT_EQ(AllWords(c.text), c.words) << '"' << c.text << '"';
 }
 
 TEST(Words, LongWordsAreCutButConsumedWhole) {
-  EXPECT_EQ(allWords("abcdefgh ij", 4), (std::vector<std::string>{"abc", "ij"}));
+  EXPECT_EQ(AllWords("abcdefgh ij", 4), (std::vector<std::string>{"abc", "ij"}));
   VioWords* w = vio_words_open("skipped next");
   EXPECT_EQ(vio_words_next(w, nullptr, 0), 1);  // no buffer: the word is skipped
   char one[1] = {'#'};

@@ -27,13 +27,13 @@ constexpr const char* kUsage =
     "  NAME is one of t a b c d u_x u_y u_z v_x v_y v_z,\n"
     "  or with --grid one of t row col numrow numcol.\n";
 
-int usageError(const std::string& message) {
+int UsageError(const std::string& message) {
   std::fprintf(stderr, "fxcalc: %s\n%s", message.c_str(), kUsage);
   return 2;
 }
 
 // The table entry a variable name stands for, or null.
-float* variable(bool grid, std::string_view name) {
+float* Variable(bool grid, std::string_view name) {
   if (grid) {
     formula::GridVariableTable& g = formula::GridVariables();
     if (name == "t") return &g.t;
@@ -57,7 +57,7 @@ float* variable(bool grid, std::string_view name) {
 // A value written as a number of the formula language, with an optional sign: digits, or digits
 // with a point and more digits, or a point and digits ("2", "-0.5", ".25"); no exponent, no
 // trailing point, no "inf" or "nan", so that a value reads as it would inside a formula.
-bool parseValue(std::string_view text, float* value) {
+bool ParseValue(std::string_view text, float* value) {
   bool negative = false;
   if (!text.empty() && (text.front() == '-' || text.front() == '+')) {
     negative = text.front() == '-';
@@ -75,7 +75,7 @@ bool parseValue(std::string_view text, float* value) {
     return false;
   }
   if (i != text.size()) return false;
-  const float v = formula::numberValue(text.data(), text.data() + text.size());
+  const float v = formula::NumberValue(text.data(), text.data() + text.size());
   *value = negative ? -v : v;
   return true;
 }
@@ -87,7 +87,7 @@ int main(int argc, char** argv) {
     std::fputs(kUsage, stdout);
     return 0;
   }
-  if (argc < 2) return usageError("no formula given");
+  if (argc < 2) return UsageError("no formula given");
 
   bool grid = false;
   int last = argc - 1;  // TEXT
@@ -101,15 +101,15 @@ int main(int argc, char** argv) {
     std::string_view arg = argv[i];
     size_t eq = arg.find('=');
     if (eq == std::string_view::npos)
-      return usageError("'" + std::string(arg) + "' is not NAME=VALUE");
+      return UsageError("'" + std::string(arg) + "' is not NAME=VALUE");
     std::string_view name = arg.substr(0, eq);
-    float* slot = variable(grid, name);
+    float* slot = Variable(grid, name);
     if (!slot)
-      return usageError("unknown variable '" + std::string(name) + "'" +
+      return UsageError("unknown variable '" + std::string(name) + "'" +
                         (grid ? " for --grid" : ""));
     float value = 0;
-    if (!parseValue(arg.substr(eq + 1), &value))
-      return usageError("'" + std::string(arg.substr(eq + 1)) + "' is not a number (in " +
+    if (!ParseValue(arg.substr(eq + 1), &value))
+      return UsageError("'" + std::string(arg.substr(eq + 1)) + "' is not a number (in " +
                         std::string(arg) + ")");
     *slot = value;
   }

@@ -16,14 +16,14 @@
 
 namespace {
 
-void printUsage(FILE* to) {
+void PrintUsage(FILE* to) {
   std::fputs("usage: fxinfo [DIRECTORY] [TYPE ...]\n"
              "Prints the effect types that the plug-ins in DIRECTORY (default \"effects\") declare:\n"
              "kind, placement, options and the numbered inputs and outputs with their types and defaults.\n",
              to);
 }
 
-void printType(const FxePluginSet& set, const fxe::TypeDef& t) {
+void PrintType(const FxePluginSet& set, const fxe::TypeDef& t) {
   std::printf("%s %s  (%s)\n", t.isContext ? "context" : "effect", t.name.c_str(),
               set.libraries[static_cast<size_t>(t.library)].file.c_str());
   if (t.description && !t.description->empty()) std::printf("  %s\n", t.description->c_str());
@@ -58,12 +58,12 @@ int main(int argc, char** argv) {
   std::vector<std::string> wanted;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-      printUsage(stdout);
+      PrintUsage(stdout);
       return 0;
     }
     if (argv[i][0] == '-') {
       std::fprintf(stderr, "fxinfo: unknown option '%s'\n", argv[i]);
-      printUsage(stderr);
+      PrintUsage(stderr);
       return 2;
     }
     if (i == 1) directory = argv[i];
@@ -76,11 +76,11 @@ int main(int argc, char** argv) {
   }
   int status = 0;
   if (wanted.empty()) {
-    for (const auto& t : set->catalogue.types) printType(*set, *t);
+    for (const auto& t : set->catalogue.types) PrintType(*set, *t);
   } else {
     for (const std::string& name : wanted) {
       if (const fxe::TypeDef* t = set->catalogue.find(name)) {
-        printType(*set, *t);
+        PrintType(*set, *t);
       } else {
         std::fprintf(stderr, "fxinfo: no type '%s' in %s\n", name.c_str(), directory.c_str());
         status = 1;

@@ -12,7 +12,7 @@ namespace soundtrack {
 // (95-115), the full drop (115-150), a bridge (150-170) and an outro (170-180). Every section
 // starts with a cymbal or a change the ear can find, and ends with a fill or a riser.
 constexpr double kSeconds = 180.0;
-void compose(Mix& mix);
+void Compose(Mix& mix);
 
 }  // namespace soundtrack
 #endif

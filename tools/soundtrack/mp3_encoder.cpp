@@ -7,7 +7,7 @@
 
 namespace soundtrack {
 
-bool encodeMp3(const int16_t* samples, size_t frames, int channels, int rate, int kbps, std::vector<uint8_t>& out,
+bool EncodeMp3(const int16_t* samples, size_t frames, int channels, int rate, int kbps, std::vector<uint8_t>& out,
                std::string& error) {
   out.clear();
   if (channels != 1 && channels != 2) {

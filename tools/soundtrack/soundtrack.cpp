@@ -15,14 +15,14 @@
 
 namespace {
 
-bool writeFile(const std::string& path, const void* bytes, size_t size) {
+bool WriteFile(const std::string& path, const void* bytes, size_t size) {
   FILE* f = std::fopen(path.c_str(), "wb");
   if (!f) return false;
   const bool ok = std::fwrite(bytes, 1, size, f) == size;
   return std::fclose(f) == 0 && ok;
 }
 
-std::vector<uint8_t> wavFile(const std::vector<int16_t>& pcm, int channels = 2, int rate = soundtrack::kRate) {
+std::vector<uint8_t> WavFile(const std::vector<int16_t>& pcm, int channels = 2, int rate = soundtrack::kRate) {
   std::vector<uint8_t> out;
   auto put = [&](uint32_t v, int bytes) {
     for (int i = 0; i < bytes; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
@@ -54,29 +54,29 @@ int main(int argc, char** argv) {
     return 2;
   }
   if (!hit.empty()) {
-    const std::vector<uint8_t> bytes = wavFile(soundtrack::impact(22050), 1, 22050);
-    if (!writeFile(hit, bytes.data(), bytes.size())) {
+    const std::vector<uint8_t> bytes = WavFile(soundtrack::Impact(22050), 1, 22050);
+    if (!WriteFile(hit, bytes.data(), bytes.size())) {
       std::fprintf(stderr, "soundtrack: cannot write %s\n", hit.c_str());
       return 1;
     }
   }
   soundtrack::Mix mix(soundtrack::kSeconds);
-  soundtrack::compose(mix);
-  const std::vector<int16_t> pcm = soundtrack::master(mix, 0.375, 0.89);
+  soundtrack::Compose(mix);
+  const std::vector<int16_t> pcm = soundtrack::Master(mix, 0.375, 0.89);
   if (!wav.empty()) {
-    const std::vector<uint8_t> bytes = wavFile(pcm);
-    if (!writeFile(wav, bytes.data(), bytes.size())) {
+    const std::vector<uint8_t> bytes = WavFile(pcm);
+    if (!WriteFile(wav, bytes.data(), bytes.size())) {
       std::fprintf(stderr, "soundtrack: cannot write %s\n", wav.c_str());
       return 1;
     }
   }
   std::vector<uint8_t> bytes;
   std::string error;
-  if (!soundtrack::encodeMp3(pcm.data(), pcm.size() / 2, 2, soundtrack::kRate, 192, bytes, error)) {
+  if (!soundtrack::EncodeMp3(pcm.data(), pcm.size() / 2, 2, soundtrack::kRate, 192, bytes, error)) {
     std::fprintf(stderr, "soundtrack: %s\n", error.c_str());
     return 1;
   }
-  if (!writeFile(mp3, bytes.data(), bytes.size())) {
+  if (!WriteFile(mp3, bytes.data(), bytes.size())) {
     std::fprintf(stderr, "soundtrack: cannot write %s\n", mp3.c_str());
     return 1;
   }

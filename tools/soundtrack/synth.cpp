@@ -20,12 +20,12 @@ struct Noise {
 };
 
 // Seeds noise from the start time, so that each hit is its own but the same on every run.
-uint32_t seedOf(double t, uint32_t salt) { return static_cast<uint32_t>(std::llround(t * 1000.0)) * 31u + salt; }
+uint32_t SeedOf(double t, uint32_t salt) { return static_cast<uint32_t>(std::llround(t * 1000.0)) * 31u + salt; }
 
-size_t frameOf(double t) { return static_cast<size_t>(std::max(0.0, std::floor(t * kRate + 0.5))); }
+size_t FrameOf(double t) { return static_cast<size_t>(std::max(0.0, std::floor(t * kRate + 0.5))); }
 
 // A band-limited-enough saw from a phase in [0, 1) (with a small polynomial smoothing at the wrap).
-double saw(double phase, double dt) {
+double Saw(double phase, double dt) {
   double v = 2.0 * phase - 1.0;
   if (phase < dt) {
     const double x = phase / dt;
@@ -50,7 +50,7 @@ struct LowPass {
 }  // namespace
 
 Mix::Mix(double seconds)
-    : left(frameOf(seconds)), right(left.size()), sendLeft(left.size()), sendRight(left.size()) {}
+    : left(FrameOf(seconds)), right(left.size()), sendLeft(left.size()), sendRight(left.size()) {}
 
 void Mix::add(size_t i, double v, double pan, double send) {
   if (i >= left.size()) return;
@@ -61,10 +61,10 @@ void Mix::add(size_t i, double v, double pan, double send) {
   sendRight[i] += v * r * send;
 }
 
-double noteHz(double n) { return 440.0 * std::pow(2.0, (n - 69.0) / 12.0); }
+double NoteHz(double n) { return 440.0 * std::pow(2.0, (n - 69.0) / 12.0); }
 
-void kick(Mix& m, double t, double gain) {
-  const size_t start = frameOf(t), n = frameOf(0.45);
+void Kick(Mix& m, double t, double gain) {
+  const size_t start = FrameOf(t), n = FrameOf(0.45);
   double phase = 0.0;
   for (size_t i = 0; i < n; ++i) {
     const double s = static_cast<double>(i) / kRate;
@@ -76,10 +76,10 @@ void kick(Mix& m, double t, double gain) {
   }
 }
 
-void snare(Mix& m, double t, double gain) {
-  Noise noise(seedOf(t, 7));
+void Snare(Mix& m, double t, double gain) {
+  Noise noise(SeedOf(t, 7));
   LowPass lp;
-  const size_t start = frameOf(t), n = frameOf(0.3);
+  const size_t start = FrameOf(t), n = FrameOf(0.3);
   for (size_t i = 0; i < n; ++i) {
     const double s = static_cast<double>(i) / kRate;
     const double white = noise.next();
@@ -89,11 +89,11 @@ void snare(Mix& m, double t, double gain) {
   }
 }
 
-void hat(Mix& m, double t, double gain, bool open) {
-  Noise noise(seedOf(t, 13));
+void Hat(Mix& m, double t, double gain, bool open) {
+  Noise noise(SeedOf(t, 13));
   LowPass lp;
   const double decay = open ? 9.0 : 55.0;
-  const size_t start = frameOf(t), n = frameOf(open ? 0.35 : 0.08);
+  const size_t start = FrameOf(t), n = FrameOf(open ? 0.35 : 0.08);
   for (size_t i = 0; i < n; ++i) {
     const double s = static_cast<double>(i) / kRate;
     const double white = noise.next();
@@ -101,10 +101,10 @@ void hat(Mix& m, double t, double gain, bool open) {
   }
 }
 
-void crash(Mix& m, double t, double gain) {
-  Noise noise(seedOf(t, 17));
+void Crash(Mix& m, double t, double gain) {
+  Noise noise(SeedOf(t, 17));
   LowPass lp;
-  const size_t start = frameOf(t), n = frameOf(2.5);
+  const size_t start = FrameOf(t), n = FrameOf(2.5);
   for (size_t i = 0; i < n; ++i) {
     const double s = static_cast<double>(i) / kRate;
     const double white = noise.next();
@@ -113,10 +113,10 @@ void crash(Mix& m, double t, double gain) {
   }
 }
 
-void riser(Mix& m, double t, double length, double gain) {
-  Noise noise(seedOf(t, 23));
+void Riser(Mix& m, double t, double length, double gain) {
+  Noise noise(SeedOf(t, 23));
   LowPass lp;
-  const size_t start = frameOf(t), n = frameOf(length);
+  const size_t start = FrameOf(t), n = FrameOf(length);
   for (size_t i = 0; i < n; ++i) {
     const double x = static_cast<double>(i) / static_cast<double>(n);
     const double v = lp.step(noise.next(), 300.0 + 9000.0 * x * x);
@@ -124,29 +124,29 @@ void riser(Mix& m, double t, double length, double gain) {
   }
 }
 
-void bass(Mix& m, double t, double note, double length, double gain) {
-  const double hz = noteHz(note), dt = hz / kRate;
+void Bass(Mix& m, double t, double note, double length, double gain) {
+  const double hz = NoteHz(note), dt = hz / kRate;
   LowPass lp1, lp2;
-  const size_t start = frameOf(t), n = frameOf(length + 0.05);
+  const size_t start = FrameOf(t), n = FrameOf(length + 0.05);
   double phase = 0.0;
   for (size_t i = 0; i < n; ++i) {
     const double s = static_cast<double>(i) / kRate;
     phase += dt;
     phase -= std::floor(phase);
-    const double raw = 0.7 * saw(phase, dt) + 0.5 * std::sin(kTau * phase);
+    const double raw = 0.7 * Saw(phase, dt) + 0.5 * std::sin(kTau * phase);
     const double cutoff = 180.0 + 1400.0 * std::exp(-s * 12.0);
     const double env = std::min(1.0, s / 0.004) * (s < length ? 1.0 : std::max(0.0, 1.0 - (s - length) / 0.05));
     m.add(start + i, gain * env * lp2.step(lp1.step(raw, cutoff), cutoff * 1.5), 0.0);
   }
 }
 
-void pad(Mix& m, double t, const std::vector<int>& notes, double length, double gain, double brightness) {
-  const size_t start = frameOf(t), n = frameOf(length + 0.6);
+void Pad(Mix& m, double t, const std::vector<int>& notes, double length, double gain, double brightness) {
+  const size_t start = FrameOf(t), n = FrameOf(length + 0.6);
   const double detune[3] = {-0.09, 0.0, 0.11};
   const double pans[3] = {-0.6, 0.0, 0.6};
   for (size_t k = 0; k < notes.size(); ++k) {
     for (int d = 0; d < 3; ++d) {
-      const double hz = noteHz(notes[k] + detune[d]), dt = hz / kRate;
+      const double hz = NoteHz(notes[k] + detune[d]), dt = hz / kRate;
       double phase = 0.13 * static_cast<double>(k * 3 + d);
       LowPass lp;
       for (size_t i = 0; i < n; ++i) {
@@ -155,16 +155,16 @@ void pad(Mix& m, double t, const std::vector<int>& notes, double length, double 
         phase -= std::floor(phase);
         const double attack = std::min(1.0, s / 0.25);
         const double release = s < length ? 1.0 : std::max(0.0, 1.0 - (s - length) / 0.6);
-        const double v = lp.step(saw(phase, dt), 500.0 + 2500.0 * brightness);
+        const double v = lp.step(Saw(phase, dt), 500.0 + 2500.0 * brightness);
         m.add(start + i, gain * attack * release * v / 3.0, pans[d] * 0.8, 0.35);
       }
     }
   }
 }
 
-void lead(Mix& m, double t, double note, double length, double gain) {
-  const double hz = noteHz(note);
-  const size_t start = frameOf(t), n = frameOf(length + 0.12);
+void Lead(Mix& m, double t, double note, double length, double gain) {
+  const double hz = NoteHz(note);
+  const size_t start = FrameOf(t), n = FrameOf(length + 0.12);
   double phase = 0.0;
   LowPass lp;
   for (size_t i = 0; i < n; ++i) {
@@ -172,27 +172,27 @@ void lead(Mix& m, double t, double note, double length, double gain) {
     const double vibrato = 1.0 + 0.004 * std::sin(kTau * 5.5 * s) * std::min(1.0, s / 0.3);
     phase += hz * vibrato / kRate;
     phase -= std::floor(phase);
-    const double pulse = (phase < 0.35 ? 1.0 : -1.0) * 0.6 + saw(phase, hz / kRate) * 0.4;
+    const double pulse = (phase < 0.35 ? 1.0 : -1.0) * 0.6 + Saw(phase, hz / kRate) * 0.4;
     const double env = std::min(1.0, s / 0.01) * (s < length ? 0.85 + 0.15 * std::exp(-s * 6.0)
                                                             : std::max(0.0, 1.0 - (s - length) / 0.12));
     m.add(start + i, gain * env * lp.step(pulse, 2600.0), 0.15, 0.45);
   }
 }
 
-void pluck(Mix& m, double t, double note, double gain, double pan) {
-  const double hz = noteHz(note);
-  const size_t start = frameOf(t), n = frameOf(0.4);
+void Pluck(Mix& m, double t, double note, double gain, double pan) {
+  const double hz = NoteHz(note);
+  const size_t start = FrameOf(t), n = FrameOf(0.4);
   LowPass lp;
   for (size_t i = 0; i < n; ++i) {
     const double s = static_cast<double>(i) / kRate;
     const double phase = hz * s - std::floor(hz * s);
     const double tri = 4.0 * std::fabs(phase - 0.5) - 1.0;
-    const double v = lp.step(tri + 0.3 * saw(phase, hz / kRate), 800.0 + 5000.0 * std::exp(-s * 20.0));
+    const double v = lp.step(tri + 0.3 * Saw(phase, hz / kRate), 800.0 + 5000.0 * std::exp(-s * 20.0));
     m.add(start + i, gain * v * std::exp(-s * 9.0), pan, 0.5);
   }
 }
 
-std::vector<int16_t> impact(int rate) {
+std::vector<int16_t> Impact(int rate) {
   Noise noise(99);
   LowPass lp;
   const size_t n = static_cast<size_t>(rate * 3 / 2);
@@ -211,8 +211,8 @@ std::vector<int16_t> impact(int rate) {
   return out;
 }
 
-std::vector<int16_t> master(Mix& m, double delay, double peak) {
-  const size_t frames = m.frames(), d = frameOf(delay);
+std::vector<int16_t> Master(Mix& m, double delay, double peak) {
+  const size_t frames = m.frames(), d = FrameOf(delay);
   // Ping-pong echo: what comes back on one side feeds the other side's line.
   std::vector<double> lineL(frames), lineR(frames);
   for (size_t i = 0; i < frames; ++i) {
@@ -223,7 +223,7 @@ std::vector<int16_t> master(Mix& m, double delay, double peak) {
     m.right[i] += 0.35 * outR;
   }
   double top = 1e-9;
-  const size_t fade = frameOf(2.5);  // the last seconds fade to silence
+  const size_t fade = FrameOf(2.5);  // the last seconds fade to silence
   for (size_t i = 0; i < frames; ++i) {
     const double g = i + fade > frames ? static_cast<double>(frames - i) / static_cast<double>(fade) : 1.0;
     m.left[i] = std::tanh(m.left[i] * 0.9) * g;

@@ -23,29 +23,29 @@ struct Mix {
 };
 
 // The frequency of MIDI note n (69 = A 440 Hz).
-double noteHz(double n);
+double NoteHz(double n);
 
 // Drums: t in seconds, gain 0..1.
-void kick(Mix& m, double t, double gain);
-void snare(Mix& m, double t, double gain);
-void hat(Mix& m, double t, double gain, bool open);
-void crash(Mix& m, double t, double gain);
+void Kick(Mix& m, double t, double gain);
+void Snare(Mix& m, double t, double gain);
+void Hat(Mix& m, double t, double gain, bool open);
+void Crash(Mix& m, double t, double gain);
 // A noise sweep rising over `length` seconds, ending at t + length.
-void riser(Mix& m, double t, double length, double gain);
+void Riser(Mix& m, double t, double length, double gain);
 
 // Pitched voices: MIDI note, start and length in seconds.
-void bass(Mix& m, double t, double note, double length, double gain);
-void pad(Mix& m, double t, const std::vector<int>& notes, double length, double gain, double brightness);
-void lead(Mix& m, double t, double note, double length, double gain);
-void pluck(Mix& m, double t, double note, double gain, double pan);
+void Bass(Mix& m, double t, double note, double length, double gain);
+void Pad(Mix& m, double t, const std::vector<int>& notes, double length, double gain, double brightness);
+void Lead(Mix& m, double t, double note, double length, double gain);
+void Pluck(Mix& m, double t, double note, double gain, double pan);
 
 // A one-shot impact at `rate` Hz, mono 16-bit: a sine falling from 120 to 35 Hz under a short
 // noise burst, 1.5 seconds, peak 0.9 of full scale.
-std::vector<int16_t> impact(int rate);
+std::vector<int16_t> Impact(int rate);
 
 // The echo (a ping-pong delay of `delay` seconds) over the send bus, then a gentle limiter and a
 // fade over the last 2.5 seconds; -> interleaved 16-bit stereo at a peak of `peak` (fraction of full scale).
-std::vector<int16_t> master(Mix& m, double delay, double peak);
+std::vector<int16_t> Master(Mix& m, double delay, double peak);
 
 }  // namespace soundtrack
 #endif

@@ -10,9 +10,9 @@
 namespace studio {
 
 // The device, inode, size and modification time of `path` as text; "" when it does not exist.
-std::string fileSignature(const std::string& path);
+std::string FileSignature(const std::string& path);
 // The signatures of every "*.so" in `directory`, by name.
-std::string pluginSignature(const std::string& directory);
+std::string PluginSignature(const std::string& directory);
 
 class ChangeWatch {
  public:

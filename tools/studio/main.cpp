@@ -17,7 +17,7 @@ int main(int argc, char** argv) {
   const std::string programDirectory = std::filesystem::read_symlink("/proc/self/exe", ec).parent_path().string();
   studio::CommandLine line;
   std::string error;
-  if (!studio::parseCommandLine(argc - 1, argv + 1, programDirectory, line, error)) {
+  if (!studio::ParseCommandLine(argc - 1, argv + 1, programDirectory, line, error)) {
     std::fprintf(stderr, "studio: %s\n%s", error.c_str(), studio::kUsage);
     return 2;
   }
@@ -26,7 +26,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   // The engine draws with OpenGL 1.1 calls: the GL area needs a compatibility context.
-  studio::requestCompatibilityContext();
+  studio::RequestCompatibilityContext();
   // Images and resources that the document names come from the data directory and its archive.
   if (chdir(line.dataDirectory.c_str()) != 0) {
     std::fprintf(stderr, "studio: can't use the data directory %s\n", line.dataDirectory.c_str());

@@ -16,19 +16,19 @@ const char* const kUsage =
 
 namespace {
 
-std::string absolute(const std::string& path) {
+std::string Absolute(const std::string& path) {
   std::error_code ec;
   return std::filesystem::absolute(path, ec).lexically_normal().string();
 }
 
-bool parseInt(std::string_view text, int& v) {
+bool ParseInt(std::string_view text, int& v) {
   const auto r = std::from_chars(text.data(), text.data() + text.size(), v);
   return r.ec == std::errc() && r.ptr == text.data() + text.size();
 }
 
 }  // namespace
 
-bool parseCommandLine(int argc, const char* const* argv, const std::string& programDirectory, CommandLine& line,
+bool ParseCommandLine(int argc, const char* const* argv, const std::string& programDirectory, CommandLine& line,
                       std::string& error) {
   std::string document, plugins, data = programDirectory;
   for (int i = 0; i < argc; ++i) {
@@ -54,8 +54,8 @@ bool parseCommandLine(int argc, const char* const* argv, const std::string& prog
       if (!value(v)) return false;
       const size_t x = v.find('x');
       int w = 0, h = 0;
-      if (x == std::string::npos || !parseInt(std::string_view(v).substr(0, x), w) ||
-          !parseInt(std::string_view(v).substr(x + 1), h) || w < 16 || h < 16 || w > 8192 || h > 8192) {
+      if (x == std::string::npos || !ParseInt(std::string_view(v).substr(0, x), w) ||
+          !ParseInt(std::string_view(v).substr(x + 1), h) || w < 16 || h < 16 || w > 8192 || h > 8192) {
         error = "--size: '" + v + "' is not WIDTHxHEIGHT (16 to 8192 pixels)";
         return false;
       }
@@ -80,9 +80,9 @@ bool parseCommandLine(int argc, const char* const* argv, const std::string& prog
       return false;
     }
   }
-  line.dataDirectory = absolute(data);
-  line.options.pluginDirectory = absolute(plugins.empty() ? line.dataDirectory + "/effects" : plugins);
-  line.options.document = absolute(document.empty() ? line.dataDirectory + "/demo.qap" : document);
+  line.dataDirectory = Absolute(data);
+  line.options.pluginDirectory = Absolute(plugins.empty() ? line.dataDirectory + "/effects" : plugins);
+  line.options.document = Absolute(document.empty() ? line.dataDirectory + "/demo.qap" : document);
   return true;
 }
 

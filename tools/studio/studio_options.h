@@ -19,7 +19,7 @@ struct CommandLine {
 };
 
 // Reads the arguments (without the program name). Returns false with a message for a bad one.
-bool parseCommandLine(int argc, const char* const* argv, const std::string& programDirectory, CommandLine& line,
+bool ParseCommandLine(int argc, const char* const* argv, const std::string& programDirectory, CommandLine& line,
                       std::string& error);
 
 extern const char* const kUsage;

@@ -15,13 +15,13 @@ namespace {
 
 constexpr double kMinimumLength = 180.0;  // the time line covers at least the demo's length
 
-std::string seconds(double t) {
+std::string Seconds(double t) {
   char text[32];
   std::snprintf(text, sizeof text, "%.2f s", t);
   return text;
 }
 
-bool editableType(const std::string& type) {
+bool EditableType(const std::string& type) {
   for (const char* t : {"spline", "vectorspline", "rgbaspline"}) {
     if (type == t) return true;
   }
@@ -30,7 +30,7 @@ bool editableType(const std::string& type) {
 
 }  // namespace
 
-void requestCompatibilityContext() {
+void RequestCompatibilityContext() {
   const char* flags = std::getenv("GDK_GL");
   std::string value = flags ? flags : "";
   if (value.find("legacy") != std::string::npos) return;
@@ -41,8 +41,8 @@ void requestCompatibilityContext() {
 StudioWindow::StudioWindow(const StudioOptions& options)
     : options_(options),
       session_(options.pluginDirectory),
-      documentWatch_([path = options.document] { return fileSignature(path); }),
-      pluginWatch_([dir = options.pluginDirectory] { return pluginSignature(dir); }) {
+      documentWatch_([path = options.document] { return FileSignature(path); }),
+      pluginWatch_([dir = options.pluginDirectory] { return PluginSignature(dir); }) {
   set_title("studio - " + std::filesystem::path(options.document).filename().string());
   set_default_size(std::max(1280, options.width + 640), options.height + 420);
   timeline_.setTime(options.start);
@@ -180,7 +180,7 @@ void StudioWindow::buildControls() {
 }
 
 void StudioWindow::showTime() {
-  timeLabel_.set_text(seconds(timeline_.time()));
+  timeLabel_.set_text(Seconds(timeline_.time()));
   if (std::fabs(scale_.get_value() - timeline_.time()) > 1e-9) {
     filling_ = true;
     scale_.set_value(timeline_.time());
@@ -306,8 +306,8 @@ void StudioWindow::fillTree() {
     parents.resize(static_cast<size_t>(r.depth));
     Gtk::TreeModel::Row row = parents.empty() ? *store_->append() : *store_->append(parents.back().children());
     row[columns_.label] = r.name.empty() ? r.type : r.type + " '" + r.name + "'";
-    row[columns_.start] = seconds(r.start);
-    row[columns_.end] = std::isfinite(r.end) ? seconds(r.end) : "";
+    row[columns_.start] = Seconds(r.start);
+    row[columns_.end] = std::isfinite(r.end) ? Seconds(r.end) : "";
     row[columns_.line] = r.line;
     row[columns_.index] = static_cast<int>(i);
     if (r.context) parents.push_back(row);
@@ -355,7 +355,7 @@ void StudioWindow::openEditorFor(int index) {
   if (index < 0 || index >= static_cast<int>(rows_.size())) return;
   const ElementRow& r = rows_[static_cast<size_t>(index)];
   editedElement_ = index;
-  if (!editableType(r.type) || !r.element.editorCreate || !r.element.editorDispose) {
+  if (!EditableType(r.type) || !r.element.editorCreate || !r.element.editorDispose) {
     setStatus((r.name.empty() ? r.type : r.name) + ": no curve to edit");
     return;
   }

@@ -21,7 +21,7 @@
 namespace studio {
 
 // Asks GDK for compatibility-profile GL contexts (GDK_GL gains "legacy"); call before GTK starts.
-void requestCompatibilityContext();
+void RequestCompatibilityContext();
 
 struct StudioOptions {
   std::string document;         // absolute path of the document file

@@ -37,26 +37,26 @@ const char* const kUsage =
     "       vio cat ARCHIVE NAME\n"
     "       vio image FILE OUT.png\n";
 
-int usage() {
+int Usage() {
   std::fputs(kUsage, stderr);
   return 2;
 }
 
-int failure(const std::string& message) {
+int Failure(const std::string& message) {
   std::fprintf(stderr, "vio: %s\n", message.c_str());
   return 1;
 }
 
 // ---- pack ----------------------------------------------------------------------------------
 
-bool excluded(const std::string& name, const std::vector<std::string>& patterns) {
+bool Excluded(const std::string& name, const std::vector<std::string>& patterns) {
   const std::string base = fs::path(name).filename().string();
   return std::any_of(patterns.begin(), patterns.end(), [&](const std::string& p) {
     return fnmatch(p.c_str(), name.c_str(), 0) == 0 || fnmatch(p.c_str(), base.c_str(), 0) == 0;
   });
 }
 
-int pack(int argc, char** argv) {
+int Pack(int argc, char** argv) {
   int level = kvarn::kDefaultLevel;
   std::vector<std::string> patterns;
   int i = 0;
@@ -66,10 +66,10 @@ int pack(int argc, char** argv) {
     } else if (std::strcmp(argv[i], "--exclude") == 0 && i + 1 < argc) {
       patterns.push_back(argv[++i]);
     } else {
-      return usage();
+      return Usage();
     }
   }
-  if (argc - i < 2) return usage();
+  if (argc - i < 2) return Usage();
   const std::string out = argv[i++];
   std::error_code ec;
   const fs::path outPath = fs::weakly_canonical(out, ec);
@@ -83,14 +83,14 @@ int pack(int argc, char** argv) {
         if (!it->is_regular_file(ec)) continue;
         if (fs::weakly_canonical(it->path(), ec) == outPath) continue;  // the archive itself
         const std::string name = it->path().lexically_relative(given).generic_string();
-        if (!excluded(name, patterns)) sources.push_back({name, it->path().string()});
+        if (!Excluded(name, patterns)) sources.push_back({name, it->path().string()});
       }
-      if (ec) return failure(given.string() + ": " + ec.message());
+      if (ec) return Failure(given.string() + ": " + ec.message());
     } else if (fs::is_regular_file(given, ec)) {
       const std::string name = given.filename().string();
-      if (!excluded(name, patterns)) sources.push_back({name, given.string()});
+      if (!Excluded(name, patterns)) sources.push_back({name, given.string()});
     } else {
-      return failure(given.string() + ": no such file or directory");
+      return Failure(given.string() + ": no such file or directory");
     }
   }
   std::sort(sources.begin(), sources.end(),
@@ -99,60 +99,60 @@ int pack(int argc, char** argv) {
   // entry that matches the same paths could never be read.
   std::set<std::string> keys;
   for (const auto& source : sources)
-    if (!keys.insert(kvarn::matchKey(source.name)).second)
-      return failure(source.path + ": another file has the name '" + source.name +
+    if (!keys.insert(kvarn::MatchKey(source.name)).second)
+      return Failure(source.path + ": another file has the name '" + source.name +
                      "' when case and slashes are ignored");
   std::string error;
-  if (!kvarn::writeArchive(out, sources, level, error)) return failure(error);
+  if (!kvarn::WriteArchive(out, sources, level, error)) return Failure(error);
   return 0;
 }
 
 // ---- list, cat -----------------------------------------------------------------------------
 
-int list(int argc, char** argv) {
-  if (argc != 1) return usage();
+int List(int argc, char** argv) {
+  if (argc != 1) return Usage();
   std::vector<kvarn::Entry> entries;
   std::string error;
-  if (!kvarn::readDirectory(argv[0], entries, error)) return failure(error);
+  if (!kvarn::ReadDirectory(argv[0], entries, error)) return Failure(error);
   for (const auto& e : entries) std::printf("%s\t%u\t%u\n", e.name.c_str(), e.unpackedSize, e.packedSize);
   return 0;
 }
 
-int cat(int argc, char** argv) {
-  if (argc != 2) return usage();
+int Cat(int argc, char** argv) {
+  if (argc != 2) return Usage();
   // The driver logs each open on standard output; the entry's bytes must go there alone, so the
   // C library's stdout is pointed at standard error and the bytes written to the saved descriptor.
   std::fflush(stdout);
   const int out = dup(STDOUT_FILENO);
-  if (out < 0 || dup2(STDERR_FILENO, STDOUT_FILENO) < 0) return failure("cannot redirect output");
+  if (out < 0 || dup2(STDERR_FILENO, STDOUT_FILENO) < 0) return Failure("cannot redirect output");
 
   char dashD[] = "-d", dashR[] = "-r";
   char* args[] = {dashD, argv[0], dashR, nullptr};
   if (!vio_register_driver(kvarn_driver()) || !vio_mount("kvarn", VIO_PRIORITY_ARCHIVE))
-    return failure(vio_error());
-  if (!kvarn_driver()->init(args)) return failure(vio_error());
+    return Failure(vio_error());
+  if (!kvarn_driver()->init(args)) return Failure(vio_error());
   vio_prepare_select();
   vio_select("kvarn");  // only the archive: a loose file of the same name must not answer
   VioFile* file = vio_open(argv[1], "rb");
   vio_end_select("kvarn");
   if (!file) {
     const std::string why = vio_error();
-    if (why.find("not found") == std::string::npos) return failure(why);  // a corrupt entry
-    return failure(std::string(argv[1]) + ": not found in " + argv[0]);
+    if (why.find("not found") == std::string::npos) return Failure(why);  // a corrupt entry
+    return Failure(std::string(argv[1]) + ": not found in " + argv[0]);
   }
   std::vector<char> buffer(1 << 20);
   for (;;) {
     const long got = vio_read(file, buffer.data(), long(buffer.size()));
     if (got < 0) {
       vio_close(file);
-      return failure(vio_error());
+      return Failure(vio_error());
     }
     if (got == 0) break;
     for (long done = 0; done < got;) {
       const ssize_t wrote = write(out, buffer.data() + done, size_t(got - done));
       if (wrote <= 0) {
         vio_close(file);
-        return failure("write to standard output failed");
+        return Failure("write to standard output failed");
       }
       done += wrote;
     }
@@ -163,27 +163,27 @@ int cat(int argc, char** argv) {
 
 // ---- image ---------------------------------------------------------------------------------
 
-int image(int argc, char** argv) {
-  if (argc != 2) return usage();
+int Image(int argc, char** argv) {
+  if (argc != 2) return Usage();
   VioPixmap* pixmap = vio_read_image(argv[0]);
-  if (!pixmap) return failure(vio_error());
+  if (!pixmap) return Failure(vio_error());
   const int written = stbi_write_png(argv[1], pixmap->width, pixmap->height, 4, pixmap->pixels,
                                      pixmap->width * 4);
   const int width = pixmap->width, height = pixmap->height;
   vio_free_pixmap(pixmap);
-  if (!written) return failure(std::string(argv[1]) + ": cannot write the PNG");
+  if (!written) return Failure(std::string(argv[1]) + ": cannot write the PNG");
   std::printf("%dx%d\n", width, height);
   return 0;
 }
 
-int run(int argc, char** argv) {
-  if (argc < 2) return usage();
+int Run(int argc, char** argv) {
+  if (argc < 2) return Usage();
   const std::string command = argv[1];
-  if (command == "pack") return pack(argc - 2, argv + 2);
-  if (command == "list") return list(argc - 2, argv + 2);
-  if (command == "cat") return cat(argc - 2, argv + 2);
-  if (command == "image") return image(argc - 2, argv + 2);
-  return usage();
+  if (command == "pack") return Pack(argc - 2, argv + 2);
+  if (command == "list") return List(argc - 2, argv + 2);
+  if (command == "cat") return Cat(argc - 2, argv + 2);
+  if (command == "image") return Image(argc - 2, argv + 2);
+  return Usage();
 }
 
 }  // namespace
@@ -191,8 +191,8 @@ int run(int argc, char** argv) {
 int main(int argc, char** argv) {
   // Memory that runs out ends the tool with a message naming the file, not an abort.
   try {
-    return run(argc, argv);
+    return Run(argc, argv);
   } catch (const std::bad_alloc&) {
-    return failure(std::string(argc > 2 ? argv[argc - 1] : "vio") + ": out of memory");
+    return Failure(std::string(argc > 2 ? argv[argc - 1] : "vio") + ": out of memory");
   }
 }

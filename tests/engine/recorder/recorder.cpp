@@ -135,26 +135,26 @@ constexpr char kAnywhere[] = "anywhere";
 constexpr char kToplevel[] = "toplevel";
 constexpr char kLensonly[] = "lensonly";
 
-using fx::construct;
+using fx::Construct;
 constexpr fx::NameMatch kExact = fx::NameMatch::kExact;
 
 // "ghost" is declared in recorder.xml and deliberately missing here.
 const fx::FactoryEntry kEntries[] = {
-    {"scope", kExact, construct<Scope>},
-    {"lens", kExact, construct<Plain<kLens>>},
-    {"bare", kExact, construct<Plain<kBare>>},
-    {"probe", kExact, construct<Probe>},
-    {"listener", kExact, construct<Plain<kListener>>},
-    {"legacy", kExact, construct<Plain<kLegacy>>},
-    {"anywhere", kExact, construct<Plain<kAnywhere>>},
-    {"toplevel", kExact, construct<Plain<kToplevel>>},
-    {"lensonly", kExact, construct<Plain<kLensonly>>},
-    {"idle", kExact, construct<Idle>},
+    {"scope", kExact, Construct<Scope>},
+    {"lens", kExact, Construct<Plain<kLens>>},
+    {"bare", kExact, Construct<Plain<kBare>>},
+    {"probe", kExact, Construct<Probe>},
+    {"listener", kExact, Construct<Plain<kListener>>},
+    {"legacy", kExact, Construct<Plain<kLegacy>>},
+    {"anywhere", kExact, Construct<Plain<kAnywhere>>},
+    {"toplevel", kExact, Construct<Plain<kToplevel>>},
+    {"lensonly", kExact, Construct<Plain<kLensonly>>},
+    {"idle", kExact, Construct<Idle>},
 };
 
 }  // namespace
 
-fx::FactoryTable fxPluginFactory() { return {kEntries, sizeof kEntries / sizeof kEntries[0]}; }
+fx::FactoryTable FxPluginFactory() { return {kEntries, sizeof kEntries / sizeof kEntries[0]}; }
 
 RECORDER_EXPORT const RecorderCall* recorder_calls(size_t* count) {
   *count = calls.size();

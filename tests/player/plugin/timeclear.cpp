@@ -21,8 +21,8 @@ class TimeClear : public fx::EffectBase {
   }
 };
 
-const fx::FactoryEntry kEntries[] = {{"timeclear", fx::NameMatch::kExact, fx::construct<TimeClear>}};
+const fx::FactoryEntry kEntries[] = {{"timeclear", fx::NameMatch::kExact, fx::Construct<TimeClear>}};
 
 }  // namespace
 
-fx::FactoryTable fxPluginFactory() { return {kEntries, sizeof kEntries / sizeof kEntries[0]}; }
+fx::FactoryTable FxPluginFactory() { return {kEntries, sizeof kEntries / sizeof kEntries[0]}; }
