@@ -23,6 +23,16 @@
 
 namespace {
 
+// Writes a document into a new temporary file. -> its path.
+std::string WriteTemporaryDocument(const std::string& xml) {
+  char path[] = "/tmp/fxengine-bench-XXXXXX";
+  const int fd = mkstemp(path);
+  if (fd < 0) std::abort();
+  close(fd);
+  std::ofstream(path) << xml;
+  return path;
+}
+
 // A scope holding `count` idle effects; with `sourced`, each one's input is
 // sourced from the previous one's output.
 std::string WriteDocument(int count, bool sourced) {
@@ -33,12 +43,7 @@ std::string WriteDocument(int count, bool sourced) {
     else xml += "/>\n";
   }
   xml += "  </context>\n</demo>\n";
-  char path[] = "/tmp/fxengine-bench-XXXXXX";
-  const int fd = mkstemp(path);
-  if (fd < 0) std::abort();
-  close(fd);
-  std::ofstream(path) << xml;
-  return path;
+  return WriteTemporaryDocument(xml);
 }
 
 FxePluginSet* Plugins() {
@@ -100,11 +105,7 @@ void LoadClocks(benchmark::State& state) {
   xml += "<context type=\"scope\">\n";
   for (int i = 0; i < count; ++i) xml += "<effect type=\"idle\" clock=\"c" + std::to_string(i) + "\"/>\n";
   xml += "</context>\n</demo>\n";
-  char path[] = "/tmp/fxengine-bench-XXXXXX";
-  const int fd = mkstemp(path);
-  if (fd < 0) std::abort();
-  close(fd);
-  std::ofstream(path) << xml;
+  const std::string path = WriteTemporaryDocument(xml);
   for (auto _ : state) {
     const auto begin = std::chrono::steady_clock::now();
     FxeDocument* doc = LoadOrDie(path);
@@ -112,7 +113,7 @@ void LoadClocks(benchmark::State& state) {
     state.SetIterationTime(std::chrono::duration<double>(end - begin).count());
     fxe_unload_document(doc);
   }
-  std::remove(path);
+  std::remove(path.c_str());
 }
 BENCHMARK(LoadClocks)->Arg(50000)->Arg(100000)->UseManualTime()->Unit(benchmark::kMillisecond);
 

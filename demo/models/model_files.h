@@ -30,6 +30,14 @@ struct Rgb {
   double r, g, b;
 };
 
+// Writes `size` bytes to a new file at `path`. -> false when it cannot be written whole.
+inline bool WriteFile(const std::string& path, const void* data, size_t size) {
+  FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return false;
+  const bool ok = std::fwrite(data, 1, size, f) == size;
+  return std::fclose(f) == 0 && ok;
+}
+
 // An uncompressed 32-bit TGA of width x height, top row first; `pixel(x, y)` gives the
 // colour (0..1 a channel) of column x of row y counted from the top.
 template <class Pixel>
@@ -42,10 +50,7 @@ bool WriteTga(const std::string& path, int width, int height, Pixel pixel) {
       const Rgb c = pixel(x, y);
       bytes.insert(bytes.end(), {byte(c.b), byte(c.g), byte(c.r), 255});
     }
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return false;
-  const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  return std::fclose(f) == 0 && ok;
+  return WriteFile(path, bytes.data(), bytes.size());
 }
 
 }  // namespace models

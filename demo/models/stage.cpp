@@ -238,7 +238,7 @@ class Gltf {
         "],\n\"animations\": [{\"name\": \"stage\", \"channels\": [\n" + channels_ + "],\n\"samplers\": [\n" +
         samplers_ + "]}],\n\"accessors\": [\n" + accessors_ + "],\n\"bufferViews\": [\n" + views_ +
         "],\n\"buffers\": [{\"byteLength\": " + std::to_string(bin_.size()) + ", \"uri\": \"stage.bin\"}]\n}\n";
-    return Save(dir + "/stage.gltf", json.data(), json.size()) && Save(dir + "/stage.bin", bin_.data(), bin_.size());
+    return WriteFile(dir + "/stage.gltf", json.data(), json.size()) && WriteFile(dir + "/stage.bin", bin_.data(), bin_.size());
   }
 
  private:
@@ -252,12 +252,6 @@ class Gltf {
     std::string s = "[";
     for (size_t i = 0; i < v.size(); ++i) s += (i ? ", " : "") + num(v[i]);
     return s + "]";
-  }
-  static bool Save(const std::string& path, const void* data, size_t size) {
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return false;
-    const bool ok = std::fwrite(data, 1, size, f) == size;
-    return std::fclose(f) == 0 && ok;
   }
 
   std::vector<uint8_t> bin_;

@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <new>
 
+#include <strings.h>
+
 #include "contexts/camera.h"  // kAllAttributeBits
 #include "mainfx/properties.h"
 #include "scene_drawing.h"
@@ -18,17 +20,6 @@ namespace mainfx {
 namespace {
 namespace P = props::q3dscene;
 namespace F = props::q3dfindobject;
-
-bool SameName(const std::string& a, const char* b) {
-  size_t i = 0;
-  for (; i < a.size() && b[i]; ++i) {
-    unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
-    if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return i == a.size() && !b[i];
-}
 
 }  // namespace
 
@@ -81,21 +72,18 @@ int32_t Q3DScene::init(FxHostServices* hostServices) {
     switchIndex_ = 0;
     std::printf("camtype:%d\n", cameraType_);
   }
-  const FxResource* file = inputValue(P::kScene);
-  if (!file || !file->bytes) return 1;
   load();
+  if (!scene_) return 1;  // nothing loaded: the context value stays unwritten
   publish();
-  if (scene_) {
-    // One frame without a camera compiles every mesh's display list, so that the first
-    // visible frame shows the whole scene. It draws with the lights on; everything it
-    // changes is put back.
-    glPushAttrib(kAllAttributeBits);
-    glPushMatrix();
-    scene_->activeCamera = 0;
-    DrawScene(*scene_, 0, activeTexture_);
-    glPopMatrix();
-    glPopAttrib();
-  }
+  // One frame without a camera compiles every mesh's display list, so that the first
+  // visible frame shows the whole scene. It draws with the lights on; everything it
+  // changes is put back.
+  glPushAttrib(kAllAttributeBits);
+  glPushMatrix();
+  scene_->activeCamera = 0;
+  DrawScene(*scene_, 0, activeTexture_);
+  glPopMatrix();
+  glPopAttrib();
   return 1;
 }
 
@@ -146,7 +134,7 @@ int32_t Q3DFindObject::render(float, int32_t) {
   const char* name = in(F::kName);
   if (!name) return 0;
   for (const scenefile::SceneDummy* helper : scene->helpers) {
-    if (!SameName(helper->name, name)) continue;
+    if (strcasecmp(helper->name.c_str(), name) != 0) continue;
     if (const scenefile::SceneTransform* t = scene->transform(helper->id))
       out(F::kPosition, FxVector{t->position[0], t->position[1], t->position[2]});
     return 1;

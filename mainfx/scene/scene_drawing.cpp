@@ -9,6 +9,8 @@
 #include <GL/gl.h>
 #include <GL/glu.h>
 
+#include <algorithm>
+
 #include "framework/math3d.h"
 #include "framework/sphere_map.h"
 
@@ -94,8 +96,8 @@ void ApplySceneCamera(Scene& scene, const SceneCamera& camera) {
 }
 
 void ApplySceneLight(const Scene& scene, const SceneLight& light) {
-  const SceneTransform* at = scene.transform(light.id);
-  const float position[4] = {at ? at->position[0] : 0, at ? at->position[1] : 0, at ? at->position[2] : 0, 1};
+  float position[4] = {0, 0, 0, 1};
+  if (const SceneTransform* at = scene.transform(light.id)) std::copy(at->position, at->position + 3, position);
   const GLenum gl = GLenum(light.glLight);
   glEnable(gl);
   glLightfv(gl, GL_POSITION, position);
@@ -171,19 +173,21 @@ void DrawSceneMeshGroup(const SceneMesh& mesh, size_t group) {
 
 namespace {
 
-void ApplySceneTexture(const SceneTexture& texture) {
-  glEnable(GL_TEXTURE_2D);
-  // A texture without an image has no GL name: the default texture stands in.
-  glBindTexture(GL_TEXTURE_2D, texture.glName == -1 ? 0 : GLuint(texture.glName));
+// The GL name of a texture; the default texture stands in for a missing one and for one
+// without an image (which has no GL name).
+GLuint TextureName(const SceneTexture* texture) {
+  return texture && texture->glName != -1 ? GLuint(texture->glName) : 0;
 }
 
 void ApplySceneMap(const Scene& scene, const SceneMap& map, FxpActiveTextureProc activeTexture) {
   const SceneTexture* texture = scene.texture(map.textureId);
   if (map.kind != kMapReflection) {
-    if (texture) ApplySceneTexture(*texture);
+    if (!texture) return;
+    glEnable(GL_TEXTURE_2D);
+    glBindTexture(GL_TEXTURE_2D, TextureName(texture));
     return;
   }
-  if (activeTexture) fx::AddSphereMapOnSecondUnit(activeTexture, texture && texture->glName != -1 ? GLuint(texture->glName) : 0);
+  if (activeTexture) fx::AddSphereMapOnSecondUnit(activeTexture, TextureName(texture));
 }
 
 }  // namespace

@@ -215,7 +215,8 @@ class Converter {
       t->id = id = nextTexture_++;
       // A texture is named as the model names it; a path that only this machine knows
       // (an absolute one) by its file name.
-      t->name = std::filesystem::path(path).is_absolute() ? std::filesystem::path(path).filename().string() : path;
+      const std::filesystem::path named(path);
+      t->name = named.is_absolute() ? named.filename().string() : path;
       t->flags = kTextureHasImage;
       t->width = image.width, t->height = image.height, t->bytesPerPixel = 4;
       // Texture coordinates here have v = 0 at the picture's bottom row, which OpenGL
