@@ -2,7 +2,7 @@
 #                    [SEEDS file-or-dir...])
 #
 # A fuzz target: a program defining LLVMFuzzerTestOneInput. In ordinary builds it is linked with
-# the file library's replay driver (fuzz/violib/replay_main.cpp), and the CTest test TEST (default:
+# the file library's replay driver (fuzz/support/replay_main.cpp), and the CTest test TEST (default:
 # the target's name) runs it over the seeds and MUTATIONS (default 300) mutations of each. With
 # FX_FUZZ (clang) it is a libFuzzer program instead, and no test is added:
 #   build-fuzz/bin/TARGET -max_total_time=600 NEW_CORPUS SEEDS...
@@ -21,7 +21,7 @@ function(fx_add_fuzz_target)
     target_compile_options(${F_NAME} PRIVATE -fsanitize=fuzzer)
     target_link_options(${F_NAME} PRIVATE -fsanitize=fuzzer)
   else()
-    target_sources(${F_NAME} PRIVATE ${PROJECT_SOURCE_DIR}/fuzz/violib/replay_main.cpp)
+    target_sources(${F_NAME} PRIVATE ${PROJECT_SOURCE_DIR}/fuzz/support/replay_main.cpp)
     add_test(NAME ${F_TEST} COMMAND ${F_NAME} --mutations ${F_MUTATIONS} ${F_SEEDS})
   endif()
 endfunction()

@@ -8,7 +8,7 @@
 #
 # The plug-in's sources include "<name>/properties.h", generated from the same
 # document by fx_propgen: the number, value type and default of every declared
-# input and output (see framework/propgen.cpp). NO_PROPERTIES skips that header,
+# input and output (see sdk/propgen/propgen.cpp). NO_PROPERTIES skips that header,
 # for a test plug-in whose document is broken on purpose.
 function(fx_add_plugin)
   cmake_parse_arguments(P "NO_PROPERTIES" "NAME;DOCUMENT;EXPORTS;OUTPUT_DIR" "SOURCES;LIBS" ${ARGN})
@@ -30,10 +30,10 @@ function(fx_add_plugin)
       DEPENDS fx_propgen ${CMAKE_CURRENT_SOURCE_DIR}/${P_DOCUMENT}
       COMMENT "Generating ${P_NAME}/properties.h")
   endif()
-  add_library(${P_NAME} MODULE ${P_SOURCES} ${doc_cpp} ${props_h} ${PROJECT_SOURCE_DIR}/framework/exports.cpp)
+  add_library(${P_NAME} MODULE ${P_SOURCES} ${doc_cpp} ${props_h} ${PROJECT_SOURCE_DIR}/sdk/frame/exports.cpp)
   target_include_directories(${P_NAME} PRIVATE ${props_dir})
   if(NOT P_EXPORTS)
-    set(P_EXPORTS ${PROJECT_SOURCE_DIR}/framework/exports.map)
+    set(P_EXPORTS ${PROJECT_SOURCE_DIR}/sdk/frame/exports.map)
   endif()
   if(NOT P_OUTPUT_DIR)
     set(P_OUTPUT_DIR ${FX_PLUGIN_DIR})

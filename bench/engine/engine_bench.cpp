@@ -19,7 +19,7 @@
 #include <fstream>
 #include <string>
 
-#include "fxengine/fxengine.h"
+#include "engine/fxengine.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "fxengine/document_plan.h"
+#include "engine/document_plan.h"
 
 extern const char fxDefinitionDocument[];
 

@@ -11,8 +11,8 @@
 #include <cstring>
 #include <mutex>
 
+#include "libs/violib/violib.h"
 #include "mixer.h"
-#include "violib/violib.h"
 
 struct FxsStream {
   int channel;

@@ -7,8 +7,8 @@
 #include <set>
 #include <string>
 
-#include "fxengine/catalogue.h"
-#include "support/plugin_library.h"
+#include "sdk/definitions/catalogue.h"
+#include "tests/support/plugin_library.h"
 
 namespace {
 

@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "player_process.h"
 #include "png_compare.h"
+#include "tests/apps/player/player_process.h"
 
 namespace fs = std::filesystem;
 

@@ -5,9 +5,9 @@
 
 #include <cstring>
 
-#include "fxengine/catalogue.h"
-#include "fxengine/engine.h"
-#include "support/plugin_library.h"
+#include "engine/engine.h"
+#include "sdk/definitions/catalogue.h"
+#include "tests/support/plugin_library.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 //   FxeDocument* doc = load(R"(<demo><effect type="probe"/></demo>)");
 //   fxe_draw(doc);
 //   EXPECT_EQ(log.trace({RECORDER_RENDER}), "render 0 0");
-#ifndef FX_TESTS_ENGINE_FIXTURE_H
-#define FX_TESTS_ENGINE_FIXTURE_H
+#ifndef TESTS_ENGINE_ENGINE_FIXTURE_H
+#define TESTS_ENGINE_ENGINE_FIXTURE_H
 
 #include <gtest/gtest.h>
 
@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "framework/qfx.h"
-#include "framework/records.h"
-#include "fxengine/fxengine.h"
-#include "recorder/recorder.h"
+#include "engine/fxengine.h"
+#include "tests/engine/recorder/recorder.h"
+#include "vintra/qfx.h"
+#include "vintra/records.h"
 
 namespace enginetest {
 

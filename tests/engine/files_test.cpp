@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "engine_fixture.h"
-#include "support/gl_fixture.h"
+#include "tests/support/gl_fixture.h"
 
 namespace {
 

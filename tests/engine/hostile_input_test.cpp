@@ -16,9 +16,9 @@
 #include <string>
 #include <vector>
 
-#include "archive/archive_driver.h"
 #include "engine_fixture.h"
-#include "violib/violib.h"
+#include "libs/archive/archive_driver.h"
+#include "libs/violib/violib.h"
 
 namespace {
 

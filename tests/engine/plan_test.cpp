@@ -6,7 +6,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "fxengine/document_plan.h"
+#include "engine/document_plan.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "engine_fixture.h"
-#include "support/plugin_library.h"
+#include "tests/support/plugin_library.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "fxengine/values.h"
+#include "sdk/definitions/values.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "fxengine/values.h"
+#include "sdk/definitions/values.h"
 
 namespace fxtest {
 

@@ -12,8 +12,8 @@
 // Property names are looked up in the plug-in's own definition document, read
 // with the engine's definition reader; a name the type does not declare, or a
 // C++ type whose size differs from the declared value's, fails the test.
-#ifndef FX_TESTS_EFFECT_HARNESS_H
-#define FX_TESTS_EFFECT_HARNESS_H
+#ifndef TESTS_SUPPORT_EFFECT_HARNESS_H
+#define TESTS_SUPPORT_EFFECT_HARNESS_H
 
 #include <cstdint>
 #include <cstring>
@@ -22,10 +22,10 @@
 #include <string>
 #include <vector>
 
-#include "framework/qfx.h"
-#include "framework/records.h"
-#include "fxengine/catalogue.h"
 #include "plugin_library.h"
+#include "sdk/definitions/catalogue.h"
+#include "vintra/qfx.h"
+#include "vintra/records.h"
 
 namespace fxtest {
 

@@ -4,8 +4,8 @@
 // renderer) with a compatibility-profile context: immediate mode, display
 // lists, feedback mode and glReadPixels all work. When a test fails, the back
 // buffer is written to <build>/test-failures/<Suite>.<Test>.png.
-#ifndef FX_TESTS_GL_FIXTURE_H
-#define FX_TESTS_GL_FIXTURE_H
+#ifndef TESTS_SUPPORT_GL_FIXTURE_H
+#define TESTS_SUPPORT_GL_FIXTURE_H
 
 #include <GL/gl.h>
 #include <gtest/gtest.h>

@@ -1,10 +1,10 @@
 // plugin_library.h - loads a real effect plug-in for tests and binds its exports.
-#ifndef FX_TESTS_PLUGIN_LIBRARY_H
-#define FX_TESTS_PLUGIN_LIBRARY_H
+#ifndef TESTS_SUPPORT_PLUGIN_LIBRARY_H
+#define TESTS_SUPPORT_PLUGIN_LIBRARY_H
 
 #include <string>
 
-#include "framework/qfx.h"
+#include "vintra/qfx.h"
 
 namespace fxtest {
 

@@ -10,8 +10,8 @@
 // it picks itself, and stops when the program ends. Where Xvfb is not installed (Debian: xvfb) or
 // does not start, GtkOnXvfb() is false and XvfbProblem() says why, so that the test is skipped with
 // that message rather than passed. OpenGL areas get compatibility-profile contexts (GDK_GL=legacy).
-#ifndef FX_TESTS_XVFB_SESSION_H
-#define FX_TESTS_XVFB_SESSION_H
+#ifndef TESTS_SUPPORT_XVFB_SESSION_H
+#define TESTS_SUPPORT_XVFB_SESSION_H
 
 #include <fcntl.h>
 #include <gtk/gtk.h>
@@ -153,4 +153,4 @@ inline bool SendMouse(GtkWidget* widget, GdkEventType type, double x, double y) 
 
 }  // namespace fxtest
 
-#endif  // FX_TESTS_XVFB_SESSION_H
+#endif  // TESTS_SUPPORT_XVFB_SESSION_H

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "framework/effectbase.h"
+#include "vintra/effectbase.h"
 
 #define RECORDER_EXPORT extern "C" __attribute__((visibility("default")))
 

@@ -7,14 +7,14 @@
 // document order); every call is appended to a log that tests read through
 // recorder_calls. Tests open the same library the engine loads, so both see
 // one log.
-#ifndef FX_TESTS_ENGINE_RECORDER_H
-#define FX_TESTS_ENGINE_RECORDER_H
+#ifndef TESTS_ENGINE_RECORDER_RECORDER_H
+#define TESTS_ENGINE_RECORDER_RECORDER_H
 
 #include <stddef.h>
 #include <stdint.h>
 
-#include "framework/hostservices.h"
-#include "framework/records.h"
+#include "vintra/hostservices.h"
+#include "vintra/records.h"
 
 #ifdef __cplusplus
 extern "C" {

@@ -1,0 +1,50 @@
+// command_line.h - the player's options.
+//
+//   player [--no-dialog] [--size WxH] [--bits 16|32] [--windowed] [--mute]
+//          [--data DIR] [--headless] [--start SECONDS]
+//          [--seconds S | --frames N] [--capture DIR --fps N] [--video FILE --fps N]
+//          [--benchmark] [--help]
+//
+// Without options the player runs as a viewer expects: options dialog, window, demo, end.
+#ifndef APPS_PLAYER_COMMAND_LINE_H
+#define APPS_PLAYER_COMMAND_LINE_H
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "settings.h"
+
+namespace player {
+
+struct PlayerOptions {
+  bool showDialog = true;
+  Settings settings;           // --size, --bits, --windowed, --mute change the dialog's start values
+  std::string dataDirectory;   // empty: the directory of the player program
+  bool headless = false;       // offscreen rendering, no sound device, no dialog, no boxes
+  double start = 0.0;          // seconds the demo is moved forward before the first frame
+  std::optional<double> seconds;  // end when the shown time reaches this
+  std::optional<long> frames;     // end after this many frames
+  std::optional<int> fps;         // fixed time step of 1/fps seconds instead of real time
+  std::string captureDirectory;   // write every frame as a PNG here (needs fps), and the sound
+  std::string videoFile;          // make this video file of the frames and the sound (needs fps)
+  bool benchmark = false;
+  bool help = false;
+  std::string scriptFile;  // test aid: input events and probes at given frames
+};
+
+struct ParseResult {
+  std::optional<PlayerOptions> options;  // empty when the line is wrong
+  std::string error;                     // what is wrong, naming the option
+};
+
+// Reads the arguments after the program name. Options may be given as "--size 800x600" or
+// "--size=800x600". An unknown option, a missing or malformed value, a value out of range or a
+// contradiction (--seconds with --frames, --capture or --video without --fps) is an error.
+ParseResult ParseCommandLine(const std::vector<std::string>& args);
+
+// The text --help prints.
+std::string UsageText();
+
+}  // namespace player
+#endif

@@ -1,0 +1,434 @@
+// The player from start to end.
+//
+// Sections:
+//   1. Preparing: data directory, headless environment, script, capture directory
+//   2. Startup: dialog, archive, plug-ins, window, intro, document
+//   3. The main loop: messages, frames, keys
+//   4. RunPlayer
+#include "player.h"
+
+#include <GL/gl.h>
+#include <SDL.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "engine/fxengine.h"
+#include "frame_capture.h"
+#include "frame_clock.h"
+#include "frame_stats.h"
+#include "gl_window.h"
+#include "input_script.h"
+#include "libs/archive/archive_driver.h"
+#include "libs/violib/violib.h"
+#include "mouse_events.h"
+#include "options_dialog.h"
+#include "options_dialog_view.h"
+#include "platform/sound/sound.h"
+#include "platform/window/messagebox.h"
+#include "sound_capture.h"
+#include "window_procedure.h"
+
+namespace player {
+
+namespace {
+
+constexpr const char* kWindowCaption = "Vintra OpenGL Demo";
+constexpr double kRunSeconds = 180.0;
+
+void ErrorBox(const std::string& text) {
+  fxp_message_box(messages::kErrorCaption, text.c_str(), FXP_ICON_WARNING, FXP_BUTTONS_OK);
+}
+
+// ---------------------------------------------------------------------------
+// 1. Preparing
+// ---------------------------------------------------------------------------
+
+std::string ProgramDirectory(const char* programPath) {
+  std::error_code ec;
+  std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (ec || exe.empty()) exe = std::filesystem::absolute(programPath ? programPath : ".", ec);
+  return exe.parent_path().string();
+}
+
+bool EnterDataDirectory(const PlayerOptions& options, const char* programPath) {
+  const std::string dir = options.dataDirectory.empty() ? ProgramDirectory(programPath) : options.dataDirectory;
+  if (chdir(dir.c_str()) != 0) {
+    ErrorBox("Can't use the data directory " + dir + ": " + std::strerror(errno));
+    return false;
+  }
+  return true;
+}
+
+bool LoadScript(const std::string& path, InputScript& script) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    std::fprintf(stderr, "player: --script: can't read %s\n", path.c_str());
+    return false;
+  }
+  std::stringstream text;
+  text << in.rdbuf();
+  std::string error;
+  std::optional<InputScript> parsed = ParseInputScript(text.str(), error);
+  if (!parsed) {
+    std::fprintf(stderr, "player: --script: %s: %s\n", path.c_str(), error.c_str());
+    return false;
+  }
+  script = std::move(*parsed);
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// 2. Startup
+// ---------------------------------------------------------------------------
+
+bool IsRegularFile(const char* path) {
+  struct stat info;
+  return stat(path, &info) == 0 && S_ISREG(info.st_mode);
+}
+
+// Registers the archive driver, mounts it and reads the archive's directory. A data directory
+// without data.dat but with a loose demo.qap plays its loose files, after one warning.
+bool OpenArchive() {
+  struct stat info;
+  if (stat("data.dat", &info) != 0 && errno == ENOENT && IsRegularFile("demo.qap")) {
+    std::fprintf(stderr, "player: warning: no data.dat here; playing the loose demo.qap and its files\n");
+    return true;
+  }
+  const VioFileDriver* driver = kvarn_driver();
+  if (!vio_register_driver(driver) || !vio_mount("kvarn", VIO_PRIORITY_ARCHIVE)) {
+    ErrorBox(std::string("Can't register the archive driver: ") + vio_error());
+    return false;
+  }
+  char keepPaths[] = "-r";
+  char* args[] = {keepPaths, nullptr};
+  if (!driver->init(args)) {
+    ErrorBox(std::string("Can't read the archive data.dat: ") + vio_error());
+    return false;
+  }
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// 3. The main loop
+// ---------------------------------------------------------------------------
+
+class MainLoop {
+ public:
+  MainLoop(const PlayerOptions& options, Settings& settings, GLWindow& window, FxeDocument* document,
+           const InputScript& script)
+      : o_(options), settings_(settings), window_(window), document_(document), script_(script) {
+    probeEvent_ = SDL_RegisterEvents(1);
+  }
+
+  // -> kExitOk, or kExitFailure after a message (a frame that could not be written, a window
+  // that did not open again).
+  int run();
+
+  // Keeps the sound moving and captures it with the frames (null: nothing to do).
+  void setSound(SoundCapture* sound) { sound_ = sound; }
+
+ private:
+  bool pass();
+  bool drawFrame();
+  void handleKeys();
+  void deliverScriptSteps();
+  void dispatch(const SDL_Event& event);
+  double clockTime();
+
+  const PlayerOptions& o_;
+  Settings& settings_;
+  GLWindow& window_;
+  FxeDocument* document_;
+  const InputScript& script_;
+  SoundCapture* sound_ = nullptr;
+  size_t nextStep_ = 0;
+  Uint32 probeEvent_ = 0;
+
+  WindowState state_;
+  FrameClock clock_;
+  Uint64 frequency_ = 1, startCounter_ = 0, lastFrameEnd_ = 0;
+  long frame_ = 0;
+  DemoTime demoTime_;
+  bool endMarked_ = false;
+  int status_ = kExitOk;
+  std::vector<double> frameTimes_;
+};
+
+double MainLoop::clockTime() {
+  if (o_.fps) return static_cast<double>(frame_) / *o_.fps;
+  return static_cast<double>(ElapsedMilliseconds(SDL_GetPerformanceCounter(), startCounter_, frequency_)) * 0.001;
+}
+
+int MainLoop::run() {
+  frequency_ = SDL_GetPerformanceFrequency();
+  startCounter_ = SDL_GetPerformanceCounter();
+  lastFrameEnd_ = startCounter_;
+  // --start: the demo begins that far in, set once in double precision before any key can act.
+  fxe_set_clock_time(document_, "main", demoTime_.target(o_.start, 0.0));
+  while (pass()) {
+  }
+  if (o_.benchmark) std::fputs(FormatFrameStats(SummariseFrameTimes(frameTimes_)).c_str(), stdout);
+  return status_;
+}
+
+// One pass: a waiting message, or else a frame; then the keys. -> false when the loop ends.
+bool MainLoop::pass() {
+  deliverScriptSteps();
+  if (state_.quitPosted) return false;
+  SDL_Event event;
+  if (SDL_PollEvent(&event)) {
+    if (event.type == SDL_QUIT) return false;
+    dispatch(event);
+  } else if (state_.active) {
+    if (state_.keys[kVkEscape]) endMarked_ = true;
+    else if (!drawFrame()) endMarked_ = true;
+  } else {
+    SDL_WaitEventTimeout(nullptr, 10);  // minimised: nothing to draw until a message comes
+  }
+  handleKeys();
+  return !endMarked_;
+}
+
+// Ticks the clock, draws, captures and swaps one frame. -> false when the run is over.
+bool MainLoop::drawFrame() {
+  if (o_.frames && frame_ >= *o_.frames) return false;
+  const double now = clockTime();
+  const double shown = o_.start + now;
+  if (o_.seconds && shown >= *o_.seconds - 1e-9) return false;
+
+  const FrameClock::Tick tick = clock_.tick(now);
+  if (tick.captionDue) window_.setCaption(tick.caption);
+  fxe_set_clock_time(document_, "main", demoTime_.target(shown, fxe_clock_seconds(document_, "main")));
+  fxe_draw(document_);
+  glFlush();
+  if (!o_.captureDirectory.empty()) {
+    const std::string error = CaptureBackBuffer(CaptureFramePath(o_.captureDirectory, frame_), settings_.width,
+                                                settings_.height);
+    if (!error.empty()) {
+      ErrorBox(error);
+      status_ = kExitFailure;
+      return false;
+    }
+  }
+  if (sound_) {
+    const std::string error = sound_->afterFrame(frame_, now, settings_.width, settings_.height);
+    if (!error.empty()) {
+      ErrorBox(error);
+      status_ = kExitFailure;
+      return false;
+    }
+  }
+  window_.swap();
+  const Uint64 end = SDL_GetPerformanceCounter();
+  if (o_.benchmark) frameTimes_.push_back(static_cast<double>(end - lastFrameEnd_) * 1000.0 / frequency_);
+  lastFrameEnd_ = end;
+  ++frame_;
+  return tick.time <= kRunSeconds;
+}
+
+// A, D, space and F1 act once per key-down message, active or not.
+void MainLoop::handleKeys() {
+  bool* keys = state_.keys.data();
+  if (keys[kVkA]) {
+    fxe_advance(document_, -1.0f);
+    keys[kVkA] = false;
+  }
+  if (keys[kVkD]) {
+    fxe_advance(document_, 1.0f);
+    keys[kVkD] = false;
+  }
+  if (keys[kVkSpace]) {
+    fxe_command(document_, FXE_COMMAND_SET_TIME, "0");
+    keys[kVkSpace] = false;
+  }
+  if (keys[kVkF1]) {
+    keys[kVkF1] = false;
+    window_.close();
+    settings_.fullscreen = !settings_.fullscreen;
+    if (!window_.open(kWindowCaption, settings_.width, settings_.height, settings_.colorBits, settings_.fullscreen)) {
+      status_ = kExitFailure;
+      endMarked_ = true;
+      return;
+    }
+    settings_.fullscreen = window_.fullscreen();
+  }
+}
+
+void MainLoop::deliverScriptSteps() {
+  using K = ScriptStep::Kind;
+  while (nextStep_ < script_.steps.size() && script_.steps[nextStep_].frame <= frame_) {
+    const ScriptStep& step = script_.steps[nextStep_++];
+    SDL_Event e{};
+    switch (step.kind) {
+      case K::kKeyDown:
+      case K::kKeyUp:
+        e.type = step.kind == K::kKeyDown ? SDL_KEYDOWN : SDL_KEYUP;
+        e.key.windowID = window_.windowId();
+        e.key.state = step.kind == K::kKeyDown ? SDL_PRESSED : SDL_RELEASED;
+        e.key.keysym.sym = step.key;
+        e.key.keysym.scancode = SDL_GetScancodeFromKey(step.key);
+        break;
+      case K::kMinimise:
+      case K::kRestore:
+      case K::kClose:
+        e.type = SDL_WINDOWEVENT;
+        e.window.windowID = window_.windowId();
+        e.window.event = step.kind == K::kMinimise  ? SDL_WINDOWEVENT_MINIMIZED
+                         : step.kind == K::kRestore ? SDL_WINDOWEVENT_RESTORED
+                                                    : SDL_WINDOWEVENT_CLOSE;
+        break;
+      default:
+        e.type = probeEvent_;
+        e.user.code = static_cast<Sint32>(step.kind);
+        break;
+    }
+    SDL_PushEvent(&e);
+  }
+}
+
+void MainLoop::dispatch(const SDL_Event& event) {
+  if (event.type == probeEvent_ && probeEvent_ != static_cast<Uint32>(-1)) {
+    switch (static_cast<ScriptStep::Kind>(event.user.code)) {
+      case ScriptStep::Kind::kPrintCaption: std::printf("caption: %s\n", window_.caption().c_str()); break;
+      case ScriptStep::Kind::kPrintTime: std::printf("time: %.3f\n", fxe_clock_seconds(document_, "main")); break;
+      case ScriptStep::Kind::kPrintActive: std::printf("active: %d\n", state_.active ? 1 : 0); break;
+      default: break;
+    }
+    std::fflush(stdout);
+    return;
+  }
+  WindowProcedure(event, state_, [this](int w, int h) { window_.resize(w, h); });
+  ForwardMouseEvent(event, document_);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// 4. RunPlayer
+// ---------------------------------------------------------------------------
+
+int RunPlayer(const PlayerOptions& given, const char* programPath) {
+  // Paths on the command line are taken from where the player was started, before it moves into
+  // the data directory.
+  PlayerOptions options = given;
+  if (!options.captureDirectory.empty())
+    options.captureDirectory = std::filesystem::absolute(options.captureDirectory).lexically_normal().string();
+  if (!options.videoFile.empty())
+    options.videoFile = std::filesystem::absolute(options.videoFile).lexically_normal().string();
+  InputScript script;
+  if (!options.scriptFile.empty() && !LoadScript(options.scriptFile, script)) return kExitBadCommand;
+  if (script.answerYes) fxp_message_box_unattended_answer(*script.answerYes ? FXP_ANSWER_YES : FXP_ANSWER_NO);
+
+  if (options.headless) {
+    // No window system and no sound device; messages go to standard error only.
+    fxp_message_box_use_display(0);
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+  } else if (!options.settings.music) {
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+  }
+
+  if (!options.captureDirectory.empty()) {
+    const std::string error = PrepareCaptureDirectory(options.captureDirectory);
+    if (!error.empty()) {
+      ErrorBox(error);
+      return kExitFailure;
+    }
+  }
+  if (!EnterDataDirectory(options, programPath)) return kExitFailure;
+
+  Settings settings = options.settings;
+  if (options.showDialog) {
+    char remembered[PATH_MAX] = {};
+    const bool haveDirectory = getcwd(remembered, sizeof remembered) != nullptr;
+    OptionsDialog dialog(settings);
+    std::optional<int> result = RunOptionsDialog(dialog);
+    if (!result) {
+      std::fprintf(stderr,
+                   "player: no display to show the options dialog on. Run 'player --headless' to render "
+                   "without a display, or 'player --no-dialog' on a desktop.\n");
+      return kExitFailure;
+    }
+    if (*result != OptionsDialog::kRun) return kExitOk;
+    if (haveDirectory && chdir(remembered) != 0) {
+      ErrorBox(std::string("Can't return to the data directory: ") + std::strerror(errno));
+      return kExitFailure;
+    }
+    settings = dialog.settings();
+  }
+
+  // Music plays on the sound device only in a real-time run with music on; otherwise the player
+  // pulls the mix itself (and keeps it when capturing), so levels are computed all the same.
+  const bool capturing = !options.captureDirectory.empty() || !options.videoFile.empty();
+  fxs_set_output(options.headless || !settings.music || capturing ? FXS_OUTPUT_NONE : FXS_OUTPUT_DEVICE);
+
+  // Keeps the event queue alive while F1 closes and reopens the window's video system.
+  SDL_InitSubSystem(SDL_INIT_EVENTS);
+
+  if (!OpenArchive()) return kExitFailure;
+
+  FxePluginSet* plugins = fxe_load_plugins("effects");
+  if (!plugins) {
+    fxp_message_box("PLUGIN ERROR", fxe_last_error(), FXP_ICON_INFORMATION, FXP_BUTTONS_OK);
+    return kExitFailure;
+  }
+
+  GLWindow window(options.headless);
+  if (!window.open(kWindowCaption, settings.width, settings.height, settings.colorBits, settings.fullscreen)) {
+    fxe_unload_plugins(plugins);
+    return kExitFailure;
+  }
+  settings.fullscreen = window.fullscreen();
+  window.resize(settings.width, settings.height);
+  glFlush();
+  window.swap();
+  window.drawIntroScreen();
+  glFlush();
+  window.swap();
+
+  FxeDocument* document = fxe_load_document("demo.qap", plugins);
+  if (!document) {
+    fxp_message_box("DOCUMENT ERROR", fxe_last_error(), FXP_ICON_INFORMATION, FXP_BUTTONS_OK);
+    window.close();
+    fxe_unload_plugins(plugins);
+    return kExitFailure;
+  }
+
+  SoundCapture sound(options.captureDirectory.empty() ? "" : options.captureDirectory + "/soundtrack.wav",
+                     options.videoFile, options.fps.value_or(0));
+  if (const std::string error = sound.start(settings.width, settings.height); !error.empty()) {
+    ErrorBox(error);
+    fxe_unload_document(document);
+    window.close();
+    fxe_unload_plugins(plugins);
+    return kExitFailure;
+  }
+  MainLoop loop(options, settings, window, document, script);
+  loop.setSound(&sound);
+  int status = loop.run();
+  if (const std::string error = sound.finish(); !error.empty()) {
+    ErrorBox(error);
+    status = kExitFailure;
+  }
+  if (!options.captureDirectory.empty())
+    std::printf("player: frames written to %s\n", std::filesystem::absolute(options.captureDirectory).c_str());
+  if (!options.videoFile.empty() && status == kExitOk)
+    std::printf("player: video written to %s\n", options.videoFile.c_str());
+
+  fxe_unload_document(document);
+  window.close();
+  fxe_unload_plugins(plugins);
+  SDL_QuitSubSystem(SDL_INIT_EVENTS);
+  return status;
+}
+
+}  // namespace player

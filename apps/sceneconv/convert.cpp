@@ -1,0 +1,495 @@
+#include "convert.h"
+
+#include <assimp/Importer.hpp>
+#include <assimp/config.h>
+#include <assimp/postprocess.h>
+#include <assimp/scene.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <map>
+#include <memory>
+#include <set>
+
+#include "image_decode.h"
+#include "libs/scene/writer.h"
+
+namespace sceneconv {
+
+namespace {
+
+using namespace scenefile;
+
+constexpr double kDegrees = 180.0 / 3.141592653589793;
+
+struct Pose {
+  aiVector3D position;
+  aiQuaternion rotation;
+  aiVector3D scale{1, 1, 1};
+};
+
+Pose Decompose(const aiMatrix4x4& m) {
+  Pose p;
+  m.Decompose(p.scale, p.rotation, p.position);
+  return p;
+}
+
+// The drawing side turns a stored quaternion into the transpose of its rotation
+// matrix, so the file holds the inverse (conjugate) of each world rotation.
+void StoreRotation(float out[4], const aiQuaternion& q) {
+  out[0] = -q.x, out[1] = -q.y, out[2] = -q.z, out[3] = q.w;
+}
+
+class Converter {
+ public:
+  Converter(const aiScene& scene, const std::string& input, const Options& options, Result& result)
+      : scene_(scene), directory_(std::filesystem::path(input).parent_path()), options_(options), result_(result) {
+    std::string extension = std::filesystem::path(input).extension().string();
+    for (char& ch : extension) ch = char(std::tolower(static_cast<unsigned char>(ch)));
+    gltf_ = extension == ".gltf" || extension == ".glb";
+  }
+
+  bool run() {
+    if (scene_.mNumAnimations > 0) animation_ = scene_.mAnimations[0];
+    if (scene_.mNumAnimations > 1)
+      note(std::to_string(scene_.mNumAnimations - 1) + " further animation(s): only the first is converted");
+    if (animation_) {
+      for (unsigned i = 0; i < animation_->mNumChannels; ++i) {
+        const aiNodeAnim* c = animation_->mChannels[i];
+        channels_[c->mNodeName.C_Str()] = c;
+        if (c->mNumScalingKeys > 1) note("animated scale of node '" + std::string(c->mNodeName.C_Str()) + "'");
+      }
+      if (animation_->mNumMeshChannels || animation_->mNumMorphMeshChannels)
+        note("mesh and morph animation channels");
+    }
+    for (unsigned i = 0; i < scene_.mNumCameras; ++i) cameras_[scene_.mCameras[i]->mName.C_Str()] = scene_.mCameras[i];
+    for (unsigned i = 0; i < scene_.mNumLights; ++i) lights_[scene_.mLights[i]->mName.C_Str()] = scene_.mLights[i];
+    for (unsigned i = 0; i < scene_.mNumMaterials && ok(); ++i) material(i);
+    for (const auto& [name, image] : options_.reflections)
+      if (ok() && !reflected_.count(name)) fail("no material named '" + name + "' to give the reflection map " + image);
+    if (ok()) node(scene_.mRootNode, aiMatrix4x4(), true);
+    if (!ok()) return false;
+    std::string why;
+    for (const auto& o : objects_)
+      if (!WriteObject(writer_, *o, why)) return fail(why);
+    result_.bytes = writer_.take();
+    return true;
+  }
+
+ private:
+  bool ok() const { return result_.error.empty(); }
+  bool fail(const std::string& why) {
+    if (ok()) result_.error = why;
+    return false;
+  }
+  void note(const std::string& what) {
+    if (std::find(result_.unsupported.begin(), result_.unsupported.end(), what) == result_.unsupported.end())
+      result_.unsupported.push_back(what);
+  }
+  template <class T>
+  T& add(std::unique_ptr<T> object) {
+    T& ref = *object;
+    objects_.push_back(std::move(object));
+    return ref;
+  }
+  // The next node id (meshes, cameras, lights, helpers share the node table).
+  int32_t nextId() {
+    if (nextNode_ >= kTableSize) {
+      fail("more than " + std::to_string(kTableSize) + " objects: the scene file's tables hold no more");
+      return -1;
+    }
+    return nextNode_++;
+  }
+
+  // ---- Materials and textures ------------------------------------------------------------------
+
+  void material(unsigned index) {
+    if (index >= unsigned(kTableSize)) {
+      fail("more than " + std::to_string(kTableSize) + " materials");
+      return;
+    }
+    const aiMaterial& m = *scene_.mMaterials[index];
+    auto out = std::make_unique<SceneMaterial>();
+    out->id = int32_t(index);
+    aiString name;
+    if (m.Get(AI_MATKEY_NAME, name) == AI_SUCCESS) out->name = name.C_Str();
+    auto colour = [&](const char* key, unsigned type, unsigned idx, float* rgba) {
+      aiColor4D c;
+      if (aiGetMaterialColor(&m, key, type, idx, &c) == AI_SUCCESS) rgba[0] = c.r, rgba[1] = c.g, rgba[2] = c.b, rgba[3] = c.a;
+    };
+    colour(AI_MATKEY_COLOR_AMBIENT, out->ambient);
+    colour(AI_MATKEY_COLOR_DIFFUSE, out->diffuse);
+    colour(AI_MATKEY_BASE_COLOR, out->diffuse);
+    colour(AI_MATKEY_COLOR_SPECULAR, out->specular);
+    colour(AI_MATKEY_COLOR_EMISSIVE, out->emission);
+    float f;
+    if (m.Get(AI_MATKEY_OPACITY, f) == AI_SUCCESS) out->opacity = f;
+    out->diffuse[3] = std::min(out->diffuse[3], out->opacity);
+    if (m.Get(AI_MATKEY_SHININESS, f) == AI_SUCCESS) out->shininess = f;
+    if (m.Get(AI_MATKEY_SHININESS_STRENGTH, f) == AI_SUCCESS) out->specularLevel = f;
+    int i;
+    if (m.Get(AI_MATKEY_TWOSIDED, i) == AI_SUCCESS) out->twoSided = i != 0;
+    if (m.Get(AI_MATKEY_ENABLE_WIREFRAME, i) == AI_SUCCESS) out->wire = i != 0;
+    if (m.Get(AI_MATKEY_SHADING_MODEL, i) == AI_SUCCESS) out->smooth = i != aiShadingMode_Flat;
+
+    std::vector<std::unique_ptr<SceneMap>> maps;
+    auto map = [&](aiTextureType type, int32_t kind) {
+      if (m.GetTextureCount(type) == 0) return false;
+      aiString path;
+      if (m.GetTexture(type, 0, &path) != AI_SUCCESS) return false;
+      const int32_t texture = textureFor(path.C_Str());
+      if (texture < 0) return true;
+      auto out = std::make_unique<SceneMap>();
+      out->kind = kind;
+      out->textureId = texture;
+      maps.push_back(std::move(out));
+      return true;
+    };
+    if (!map(aiTextureType_DIFFUSE, kMapBase)) map(aiTextureType_BASE_COLOR, kMapBase);
+    const bool reflects = map(aiTextureType_REFLECTION, kMapReflection);
+    if (auto it = options_.reflections.find(out->name); it != options_.reflections.end()) {
+      reflected_.insert(it->first);
+      if (!reflects) {
+        const int32_t texture = textureFor(it->second);
+        if (texture < 0) {
+          fail("reflection map '" + it->second + "' of material '" + it->first + "' cannot be read");
+          return;
+        }
+        auto added = std::make_unique<SceneMap>();
+        added->kind = kMapReflection;
+        added->textureId = texture;
+        maps.push_back(std::move(added));
+      }
+    }
+    static const std::pair<aiTextureType, const char*> kOther[] = {
+        {aiTextureType_SPECULAR, "specular"}, {aiTextureType_AMBIENT, "ambient"},
+        {aiTextureType_EMISSIVE, "emissive"}, {aiTextureType_HEIGHT, "height"},
+        {aiTextureType_NORMALS, "normal"},     {aiTextureType_SHININESS, "shininess"},
+        {aiTextureType_OPACITY, "opacity"},    {aiTextureType_DISPLACEMENT, "displacement"},
+        {aiTextureType_LIGHTMAP, "light"},     {aiTextureType_METALNESS, "metalness"},
+        {aiTextureType_DIFFUSE_ROUGHNESS, "roughness"}, {aiTextureType_AMBIENT_OCCLUSION, "occlusion"},
+        {aiTextureType_EMISSION_COLOR, "emission"}};
+    for (const auto& [type, what] : kOther)
+      if (m.GetTextureCount(type) > 0)
+        note(std::string(what) + " maps (material '" + out->name + "'): only base and reflection maps are kept");
+    if (m.GetTextureCount(aiTextureType_DIFFUSE) > 1) note("further diffuse map layers (material '" + out->name + "')");
+    SceneMaterial& kept = add(std::move(out));
+    for (auto& mp : maps) kept.maps.push_back(mp.get()), maps_.push_back(std::move(mp));
+  }
+
+  // The texture id for a texture path ("*N" or a name of an embedded texture, else a
+  // file beside the input); -1 when it cannot be read (noted).
+  int32_t textureFor(const std::string& path) {
+    if (auto it = textures_.find(path); it != textures_.end()) return it->second;
+    int32_t id = -1;
+    Image image;
+    std::string why;
+    if (const aiTexture* embedded = scene_.GetEmbeddedTexture(path.c_str())) {
+      if (embedded->mHeight == 0) {
+        image = DecodeImage(reinterpret_cast<const uint8_t*>(embedded->pcData), embedded->mWidth, why);
+      } else {
+        image.width = int32_t(embedded->mWidth), image.height = int32_t(embedded->mHeight);
+        for (unsigned i = 0; i < embedded->mWidth * embedded->mHeight; ++i) {
+          const aiTexel& t = embedded->pcData[i];
+          image.rgba.insert(image.rgba.end(), {t.r, t.g, t.b, t.a});
+        }
+      }
+    } else {
+      std::filesystem::path file = std::filesystem::path(path);
+      if (file.is_relative()) file = directory_ / file;
+      std::ifstream in(file, std::ios::binary);
+      if (!in) {
+        why = "cannot open " + file.string();
+      } else {
+        const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
+        image = DecodeImage(bytes.data(), bytes.size(), why);
+      }
+    }
+    if (image.width > 0 && nextTexture_ < kTableSize) {
+      auto t = std::make_unique<SceneTexture>();
+      t->id = id = nextTexture_++;
+      // A texture is named as the model names it; a path that only this machine knows
+      // (an absolute one) by its file name.
+      const std::filesystem::path named(path);
+      t->name = named.is_absolute() ? named.filename().string() : path;
+      t->flags = kTextureHasImage;
+      t->width = image.width, t->height = image.height, t->bytesPerPixel = 4;
+      // Texture coordinates here have v = 0 at the picture's bottom row, which OpenGL
+      // takes as row 0: the rows are written bottom first.
+      const size_t row = size_t(image.width) * 4;
+      t->pixels.reserve(row * size_t(image.height));
+      for (int32_t y = image.height - 1; y >= 0; --y)
+        t->pixels.insert(t->pixels.end(), image.rgba.begin() + long(row * size_t(y)),
+                         image.rgba.begin() + long(row * size_t(y + 1)));
+      add(std::move(t));
+    } else {
+      note("texture '" + path + "' left out: " + (why.empty() ? "too many textures" : why));
+    }
+    textures_[path] = id;
+    return id;
+  }
+
+  // ---- Nodes -------------------------------------------------------------------------------------
+
+  bool animated(const aiNode* n) const {
+    for (; n; n = n->mParent)
+      if (channels_.count(n->mName.C_Str())) return true;
+    return false;
+  }
+
+  // The node's local matrix at animation time `ticks`.
+  aiMatrix4x4 localAt(const aiNode* n, double ticks) const {
+    auto it = channels_.find(n->mName.C_Str());
+    if (it == channels_.end()) return n->mTransformation;
+    const aiNodeAnim& c = *it->second;
+    Pose rest = Decompose(n->mTransformation);
+    aiVector3D position = c.mNumPositionKeys ? interpolate(c.mPositionKeys, c.mNumPositionKeys, ticks) : rest.position;
+    aiVector3D scale = c.mNumScalingKeys ? interpolate(c.mScalingKeys, c.mNumScalingKeys, ticks) : rest.scale;
+    aiQuaternion rotation = rest.rotation;
+    if (c.mNumRotationKeys) {
+      const aiQuatKey* k = c.mRotationKeys;
+      const unsigned n = c.mNumRotationKeys;
+      if (ticks <= k[0].mTime) rotation = k[0].mValue;
+      else if (ticks >= k[n - 1].mTime) rotation = k[n - 1].mValue;
+      else {
+        unsigned i = 0;
+        while (i + 1 < n && k[i + 1].mTime <= ticks) ++i;
+        const double span = k[i + 1].mTime - k[i].mTime;
+        aiQuaternion::Interpolate(rotation, k[i].mValue, k[i + 1].mValue,
+                                  span > 0 ? float((ticks - k[i].mTime) / span) : 0.0f);
+      }
+    }
+    return aiMatrix4x4(scale, rotation.Normalize(), position);
+  }
+  static aiVector3D interpolate(const aiVectorKey* k, unsigned n, double ticks) {
+    if (ticks <= k[0].mTime) return k[0].mValue;
+    if (ticks >= k[n - 1].mTime) return k[n - 1].mValue;
+    unsigned i = 0;
+    while (i + 1 < n && k[i + 1].mTime <= ticks) ++i;
+    const double span = k[i + 1].mTime - k[i].mTime;
+    const float f = span > 0 ? float((ticks - k[i].mTime) / span) : 0.0f;
+    return k[i].mValue + (k[i + 1].mValue - k[i].mValue) * f;
+  }
+  aiMatrix4x4 globalAt(const aiNode* n, double ticks) const {
+    aiMatrix4x4 m = localAt(n, ticks);
+    for (const aiNode* p = n->mParent; p; p = p->mParent) m = localAt(p, ticks) * m;
+    return m;
+  }
+
+  // A transform of `id` at the pose, and a controller when the node moves. `local`
+  // places the object within its node (cameras and lights).
+  void place(int32_t id, const aiNode* n, const aiMatrix4x4& global, const aiMatrix4x4& local) {
+    const Pose pose = Decompose(global * local);
+    auto t = std::make_unique<SceneTransform>();
+    t->id = id;
+    t->position[0] = pose.position.x, t->position[1] = pose.position.y, t->position[2] = pose.position.z;
+    StoreRotation(t->rotation, pose.rotation);
+    add(std::move(t));
+    if (!animation_ || !animated(n)) return;
+    const double ticksPerSecond = animation_->mTicksPerSecond > 0 ? animation_->mTicksPerSecond : 25.0;
+    const double seconds = animation_->mDuration / ticksPerSecond;
+    const double step = 0.1 * options_.sampleInterval;
+    const int64_t samples = int64_t(std::floor(seconds / step + 1e-9)) + 1;
+    if (samples > 1000000) {
+      note("animation of node '" + std::string(n->mName.C_Str()) + "' cut to 1000000 samples");
+    }
+    auto c = std::make_unique<SceneController>();
+    c->id = id;
+    c->transformId = id;
+    c->sampleInterval = options_.sampleInterval;
+    c->sampleCount = int32_t(std::min<int64_t>(samples, 1000000));
+    for (int32_t i = 0; i < c->sampleCount; ++i) {
+      const double ticks = double(i) * step * ticksPerSecond;
+      const Pose p = Decompose(globalAt(n, ticks) * local);
+      float q[4];
+      StoreRotation(q, p.rotation);
+      c->samples.insert(c->samples.end(), {p.position.x, p.position.y, p.position.z, q[0], q[1], q[2], q[3]});
+    }
+    add(std::move(c));
+  }
+
+  void node(const aiNode* n, const aiMatrix4x4& parent, bool root) {
+    if (!ok()) return;
+    const aiMatrix4x4 global = parent * n->mTransformation;
+    const std::string name = n->mName.C_Str();
+    bool placed = false;
+    if (n->mNumMeshes > 0) {
+      mesh(n, global);
+      placed = true;
+    }
+    if (auto it = cameras_.find(name); it != cameras_.end()) {
+      camera(n, *it->second, global);
+      placed = true;
+    }
+    if (auto it = lights_.find(name); it != lights_.end()) {
+      light(n, *it->second, global);
+      placed = true;
+    }
+    if (!placed && !root) {
+      const int32_t id = nextId();
+      if (id < 0) return;
+      auto h = std::make_unique<SceneDummy>();
+      h->id = id;
+      h->name = name;
+      add(std::move(h));
+      place(id, n, global, aiMatrix4x4());
+    }
+    for (unsigned i = 0; i < n->mNumChildren; ++i) node(n->mChildren[i], global, false);
+  }
+
+  void mesh(const aiNode* n, const aiMatrix4x4& global) {
+    const int32_t id = nextId();
+    if (id < 0) return;
+    const Pose pose = Decompose(global);
+    auto out = std::make_unique<SceneMesh>();
+    out->id = id;
+    out->name = n->mName.C_Str();
+    bool anyUV = false;
+    for (unsigned k = 0; k < n->mNumMeshes; ++k) anyUV |= scene_.mMeshes[n->mMeshes[k]]->HasTextureCoords(0);
+    out->vertexFormat = kVertexPosition | kVertexNormal | (anyUV ? kVertexTexCoord : 0);
+    out->stride = VertexStride(out->vertexFormat);
+    for (unsigned k = 0; k < n->mNumMeshes; ++k) {
+      const aiMesh& m = *scene_.mMeshes[n->mMeshes[k]];
+      const std::string what = "mesh '" + std::string(m.mName.C_Str()) + "'";
+      if (m.HasBones()) note("skinning of " + what + ": drawn in its rest pose");
+      if (m.mNumAnimMeshes) note("morph targets of " + what);
+      if (m.GetNumColorChannels()) note("vertex colours of " + what);
+      if (m.GetNumUVChannels() > 1) note("texture coordinate channels after the first of " + what);
+      const uint32_t first = uint32_t(out->vertexCount);
+      for (unsigned f = 0; f < m.mNumFaces; ++f) {
+        const aiFace& face = m.mFaces[f];
+        if (face.mNumIndices != 3) {
+          note(std::string(face.mNumIndices < 3 ? "points and lines" : "polygons") + " of " + what);
+          continue;
+        }
+        for (unsigned c = 0; c < 3; ++c) {
+          const unsigned v = face.mIndices[c];
+          const aiVector3D p = m.mVertices[v];
+          aiVector3D normal = m.HasNormals() ? m.mNormals[v] : aiVector3D(0, 0, 1);
+          // The node's scale is baked in; normals follow the inverse scale.
+          normal = aiVector3D(normal.x / pose.scale.x, normal.y / pose.scale.y, normal.z / pose.scale.z).Normalize();
+          out->vertices.insert(out->vertices.end(), {p.x * pose.scale.x, p.y * pose.scale.y, p.z * pose.scale.z,
+                                                     normal.x, normal.y, normal.z});
+          if (anyUV) {
+            const aiVector3D uv = m.HasTextureCoords(0) ? m.mTextureCoords[0][v] : aiVector3D();
+            out->vertices.insert(out->vertices.end(), {uv.x, uv.y});
+          }
+          out->indices.push_back(out->vertexCount++);
+        }
+      }
+      out->indexCount = out->vertexCount;
+      out->groups.push_back({kTriangleList, int32_t(m.mMaterialIndex), first, uint32_t(out->vertexCount)});
+    }
+    add(std::move(out));
+    place(id, n, global, aiMatrix4x4());
+  }
+
+  void camera(const aiNode* n, const aiCamera& c, const aiMatrix4x4& global) {
+    const int32_t id = nextId();
+    if (id < 0) return;
+    auto out = std::make_unique<SceneCamera>();
+    out->id = id;
+    out->name = n->mName.C_Str();
+    if (c.mOrthographicWidth > 0) note("orthographic camera '" + out->name + "': written as a perspective one");
+    // The scene draws with a vertical angle of 0.75 x its field of view. The library
+    // documents its angle as half the horizontal one; its glTF reader gives the glTF
+    // vertical angle times the aspect instead, and repeats the node's translation as
+    // the camera's own position.
+    const double aspect = c.mAspect > 0 ? c.mAspect : 4.0 / 3.0;
+    const double vertical = gltf_ ? double(c.mHorizontalFOV) / aspect
+                                  : 2 * std::atan(std::tan(double(c.mHorizontalFOV)) / aspect);
+    out->fieldOfView = float(vertical * kDegrees / 0.75);
+    out->nearClip = c.mClipPlaneNear;
+    out->farClip = c.mClipPlaneFar;
+    add(std::move(out));
+    // The camera's own frame: looking along lookAt with up, at its position.
+    aiVector3D z = -c.mLookAt;
+    z.Normalize();
+    aiVector3D x = c.mUp ^ z;
+    x.Normalize();
+    const aiVector3D y = z ^ x;
+    const aiVector3D at = gltf_ ? aiVector3D() : c.mPosition;
+    const aiMatrix4x4 local(x.x, y.x, z.x, at.x, x.y, y.y, z.y, at.y, x.z, y.z, z.z, at.z, 0, 0, 0, 1);
+    place(id, n, global, local);
+  }
+
+  void light(const aiNode* n, const aiLight& l, const aiMatrix4x4& global) {
+    const int32_t id = nextId();
+    if (id < 0) return;
+    auto out = std::make_unique<SceneLight>();
+    out->id = id;
+    out->name = n->mName.C_Str();
+    if (l.mType == aiLightSource_SPOT) {
+      out->spot = 1;
+      out->hotspot = float(2 * l.mAngleOuterCone * kDegrees);
+    } else if (l.mType != aiLightSource_POINT) {
+      note("light '" + out->name + "' of a kind other than point or spot: written as a point light");
+    }
+    // Colours above 1 become a colour of at most 1 and a multiplier.
+    const aiColor3D& c = l.mColorDiffuse;
+    const float peak = std::max({c.r, c.g, c.b});
+    out->multiplier = peak > 1 ? peak : 1;
+    out->colour[0] = c.r / out->multiplier, out->colour[1] = c.g / out->multiplier, out->colour[2] = c.b / out->multiplier;
+    out->affectsDiffuse = 1;
+    out->affectsSpecular = !l.mColorSpecular.IsBlack();
+    if (l.mAttenuationQuadratic > 0) {
+      out->attenuate = 1;
+      out->attenuationEnd = float(2.0 / (double(l.mAttenuationQuadratic) * l.mAttenuationQuadratic));
+    }
+    if (l.mAttenuationLinear != 0 || (l.mAttenuationConstant != 1 && l.mAttenuationConstant != 0))
+      note("constant and linear attenuation of light '" + out->name + "'");
+    add(std::move(out));
+    aiMatrix4x4 local;
+    aiMatrix4x4::Translation(l.mPosition, local);
+    place(id, n, global, local);
+  }
+
+  const aiScene& scene_;
+  std::filesystem::path directory_;
+  const Options& options_;
+  Result& result_;
+  const aiAnimation* animation_ = nullptr;
+  std::map<std::string, const aiNodeAnim*> channels_;
+  std::map<std::string, const aiCamera*> cameras_;
+  std::map<std::string, const aiLight*> lights_;
+  std::map<std::string, int32_t> textures_;
+  std::set<std::string> reflected_;  // materials of options_.reflections that the input has
+  std::vector<std::unique_ptr<SceneObject>> objects_;
+  std::vector<std::unique_ptr<SceneMap>> maps_;  // owned here, written with their materials
+  ChunkWriter writer_;
+  bool gltf_ = false;
+  int32_t nextNode_ = 0;
+  int32_t nextTexture_ = 0;
+};
+
+}  // namespace
+
+Result Convert(const std::string& input, const Options& options) {
+  Result result;
+  if (options.sampleInterval < 1) {
+    result.error = "the sample interval must be at least 1";
+    return result;
+  }
+  Assimp::Importer importer;
+  // Normals made where the file has none are smoothed across edges up to 80 degrees:
+  // curved surfaces look round and a box keeps its edges.
+  importer.SetPropertyFloat(AI_CONFIG_PP_GSN_MAX_SMOOTHING_ANGLE, 80.0f);
+  const aiScene* scene = importer.ReadFile(
+      input, aiProcess_Triangulate | aiProcess_GenSmoothNormals | aiProcess_SortByPType |
+                 aiProcess_ValidateDataStructure);
+  if (!scene || !scene->mRootNode || (scene->mFlags & AI_SCENE_FLAGS_INCOMPLETE)) {
+    result.error = std::string("cannot read ") + input + ": " + importer.GetErrorString();
+    return result;
+  }
+  Converter converter(*scene, input, options, result);
+  result.ok = converter.run();
+  if (!result.ok) result.bytes.clear();
+  return result;
+}
+
+}  // namespace sceneconv

@@ -1,0 +1,50 @@
+// convert.h - common model formats to scene files, through the Open Asset Import Library.
+//
+// What is converted:
+//   - every node that holds meshes becomes one scene mesh (the node's meshes are its
+//     groups, one material each), vertices expanded to plain triangle lists with
+//     normals and the first texture-coordinate channel, the node's scale baked in;
+//   - cameras (looking down their own -z) and lights (point and spot) at their nodes;
+//   - every other node below the root becomes a helper, so animated points can be
+//     found by name;
+//   - each object gets a transform of the same id (world position and rotation);
+//   - materials with colours, opacity, shininess strength, two-sided and wire flags
+//     and their base (diffuse) and reflection maps; textures embedded in the file or
+//     referenced beside it, decoded to RGBA;
+//   - the first animation: every object whose node or an ancestor is animated gets a
+//     controller sampling its world position and rotation every `sampleInterval`
+//     tenths of a second of animation time.
+// Everything else the source holds (skinning, morph targets, further texture channels,
+// vertex colours, further animations, animated scale, directional lights, orthographic
+// cameras, lines and points, other texture kinds) is listed in `unsupported`.
+#ifndef APPS_SCENECONV_CONVERT_H
+#define APPS_SCENECONV_CONVERT_H
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace sceneconv {
+
+struct Options {
+  int32_t sampleInterval = 1;  // controller sample spacing in tenths of a second
+  // Reflection (sphere) maps to give materials, by material name: the image file (a path
+  // relative to the input's folder, or absolute). For formats that have no reflection maps
+  // (glTF); a material that has one keeps its own. Naming a material the input does not
+  // have, or an image that cannot be read, fails the conversion.
+  std::map<std::string, std::string> reflections;
+};
+
+struct Result {
+  bool ok = false;
+  std::string error;                     // why nothing was written, when !ok
+  std::vector<uint8_t> bytes;            // the scene file
+  std::vector<std::string> unsupported;  // one line per feature left out
+};
+
+// Reads `input` (any format the library knows, by content and extension) and converts it.
+Result Convert(const std::string& input, const Options& options);
+
+}  // namespace sceneconv
+#endif  // APPS_SCENECONV_CONVERT_H

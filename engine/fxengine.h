@@ -1,0 +1,176 @@
+// fxengine.h - the effect engine: plug-in sets, demo documents, clocks.
+//
+// Sections:
+//   1. Plug-in sets
+//   2. Documents
+//   3. Drawing, clocks and commands
+//   4. Failures
+//
+// The engine loads every effect plug-in of a directory, reads a demo document
+// (XML, see README "Demo documents"), creates one effect per element through
+// the plug-in that declares its type, owns every property record, and drives
+// the effects each frame. Files (documents, images, resources) are read through
+// libviolib, so they may come from the archive. All calls are made on one
+// thread, the one whose OpenGL context is current while documents load and
+// frames draw. No exception crosses this interface.
+#ifndef ENGINE_FXENGINE_H
+#define ENGINE_FXENGINE_H
+
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+typedef struct FxePluginSet FxePluginSet;
+typedef struct FxeDocument FxeDocument;
+
+// ---------------------------------------------------------------------------
+// 1. Plug-in sets
+// ---------------------------------------------------------------------------
+
+// Loads every "*.so" in `directory`, binds its exports and reads its
+// definition document. Returns the set, or null when the directory is missing,
+// a library does not load or lacks an export, or a document does not parse;
+// fxe_last_error() then names the file and the reason. Free with
+// fxe_unload_plugins after every document made from it is unloaded.
+FxePluginSet* fxe_load_plugins(const char* directory);
+
+// Closes the libraries. Null is ignored.
+void fxe_unload_plugins(FxePluginSet* plugins);
+
+// ---------------------------------------------------------------------------
+// 2. Documents
+// ---------------------------------------------------------------------------
+
+// Reads the document `path` through the file library, checks it against the
+// set's definitions, creates, binds and initialises every effect in document
+// order. Needs the OpenGL context current (images become textures). Returns
+// the document with all clocks at 0, or null with fxe_last_error() naming the
+// document, the line and what is wrong ("demo.qap:12: unknown effect type
+// 'ovl'"); nothing is left loaded then.
+FxeDocument* fxe_load_document(const char* path, FxePluginSet* plugins);
+
+// What a document may hold, checked by size before a file is read (or
+// unpacked from the archive): a document of more than FXE_DOCUMENT_MAX_BYTES,
+// or a resource file of more than FXE_RESOURCE_MAX_BYTES, stops the load with a
+// message naming the file. Image files have the file library's own limits.
+enum { FXE_DOCUMENT_MAX_BYTES = 64 * 1024 * 1024, FXE_RESOURCE_MAX_BYTES = 512 * 1024 * 1024 };
+
+// Disposes every effect through its library and frees every record and
+// texture the document made. Null is ignored.
+void fxe_unload_document(FxeDocument* document);
+
+// Saves the document with the state its effects write back (the spline
+// effects' edited keys, interpolation type and loop mode). Sends message 264
+// to every initialised effect (effects that do not write back ignore it),
+// then writes the document's source to `path` (null or "": the path it was
+// loaded from) with only the input values that changed in place of the old
+// ones: a set's value attribute or text is replaced, a missing set is added
+// as the element's first child. Everything else of the source (order,
+// comments, other attributes, blank space) is kept as it was. The file is
+// written to a temporary file beside `path` and renamed over it, so a failed
+// save leaves the old file untouched; values not saved are saved by the next
+// successful call. Later saves start from the saved text.
+// Returns 1, or 0 with fxe_last_error() naming the file and the reason.
+int fxe_save_document(FxeDocument* document, const char* path);
+
+// The elements of a loaded document, for tools that show and edit it.
+struct QfxEffect;
+struct QedEditor;
+typedef struct FxeElement {
+  const char* type;  // the element's type ("oval"); valid until the next engine call
+  const char* name;  // its name, "" when unnamed; valid until the next engine call
+  int depth;         // 0 for a top-level element, 1 inside one context, ...
+  int line;          // its line in the document
+  int context;       // 1 for a context, 0 for an effect
+  float start, end;  // seconds on its clock; end is +infinity when open
+  const char* clock; // its clock's name ("main"); owned by the document
+  struct QfxEffect* effect;  // its effect, owned by the document
+  // The editor exports of the effect's plug-in (qedCreate, qedDispose), null when it has none.
+  struct QedEditor* (*editorCreate)(void* hostContainer, const char* type, struct QfxEffect* effect);
+  int32_t (*editorDispose)(struct QedEditor* editor);
+} FxeElement;
+
+// The number of elements (contexts and effects) of the document; 0 for null.
+int fxe_element_count(FxeDocument* document);
+
+// Fills `element` with the element `index` (document order, from 0). Returns 1, or 0 for a null
+// document or element or an index out of range.
+int fxe_element(FxeDocument* document, int index, FxeElement* element);
+
+// Stops every stream player of the document (message 265, as when the "main" clock goes back):
+// the music falls silent, and the next draw starts each player again at its time. For hosts that
+// pause the clock. Null is ignored.
+void fxe_stop_streams(FxeDocument* document);
+
+// ---------------------------------------------------------------------------
+// 3. Drawing, clocks and commands
+// ---------------------------------------------------------------------------
+
+// Draws one frame into the current OpenGL context: walks the tree in document
+// order, rendering each active element at its clock's time less its start.
+void fxe_draw(FxeDocument* document);
+
+// Moves the "main" clock by `seconds` (also backwards); named clocks move by
+// `seconds` times their tempo.
+void fxe_advance(FxeDocument* document, float seconds);
+
+// The time in seconds of the named clock, or 0 for an unknown name.
+float fxe_clock_time(FxeDocument* document, const char* clock);
+
+// The same in the double precision the engine keeps clocks in, for hosts that
+// set clocks absolutely (fxe_set_clock_time). 0 for an unknown name or a null
+// document.
+double fxe_clock_seconds(FxeDocument* document, const char* clock);
+
+// Sets the named clock to `seconds`, kept in double precision, so that a host
+// can place frame k of a capture at exactly start + k / fps however long the
+// demo. Setting "main" moves the named clocks by the same number of seconds
+// times their tempo, as FXE_COMMAND_SET_TIME does (going back stops streams).
+// Effects still receive their times as float. Returns 1, or 0 for a null
+// document, an unknown clock or a value that is not finite.
+int fxe_set_clock_time(FxeDocument* document, const char* clock, double seconds);
+
+// Delivers a command. FXE_COMMAND_SET_TIME with a number text sets the "main"
+// clock to that many seconds (the player sends "0" to restart the demo).
+// Returns 1 when the command was understood, 0 otherwise.
+enum { FXE_COMMAND_SET_TIME = 3 };
+int fxe_command(FxeDocument* document, int command, const char* text);
+
+// Delivers a mouse event from the window the document is drawn into, as a
+// message to every active element whose type is declared with options
+// "recvmsg" (an "interactive" effect runs its mouse-event handlers when the
+// pointer enters or leaves its rectangle or a button goes down inside it).
+// x and y are the pointer's position in pixels of the GL drawable, from its
+// lower left corner, as OpenGL's window coordinates count; they are clamped
+// to 0..32767. FXE_MOUSE_LEAVE ignores them: the pointer left the window.
+// Returns 1, or 0 for a null document or an unknown event (fxe_last_error
+// says which).
+enum {
+  FXE_MOUSE_MOVE = 0,        // the pointer moved (or entered the window) to (x, y)
+  FXE_MOUSE_LEAVE = 1,       // the pointer left the window
+  FXE_MOUSE_LEFT_DOWN = 2,   // the left button went down at (x, y)
+  FXE_MOUSE_RIGHT_DOWN = 3   // the right button went down at (x, y)
+};
+int fxe_mouse(FxeDocument* document, int event, int x, int y);
+
+// ---------------------------------------------------------------------------
+// 4. Failures
+// ---------------------------------------------------------------------------
+
+// The element whose effect code the engine is running right now (its init,
+// render or post-render), as "<document>:<line>: <type> '<name>'", or "" when
+// none is. For a plug-in that must end the process over a fault in its input
+// (a formula that does not parse) and says first where that input was
+// written. Valid until the next engine call.
+const char* fxe_running_element(void);
+
+// The text of the last failure of any call above; "" when there was none.
+// Valid until the next engine call.
+const char* fxe_last_error(void);
+
+#ifdef __cplusplus
+}  // extern "C"
+#endif
+#endif  // ENGINE_FXENGINE_H

@@ -1,0 +1,50 @@
+// key_text.h - the key texts of the spline effects: reading one into a spline, and writing a
+// spline's keys back as text.
+//
+// A key is the word "KEY" (any case), the time, the spline's `dimension` values, then tension,
+// bias and continuity (in that order, which differs from the key record's):
+//   "KEY 0 0 0 0 0  KEY 1 0 0 0 0  KEY 2 0 0 0 0 "   (one value per key)
+// Keys may come in any time order. Words are blank-separated; a number is the longest numeric
+// prefix of its word in the C locale ("12abc" is 12, "abc" is 0), whatever the process locale.
+//
+// Bad input, and what the reader does with it (no text is ever refused as a whole):
+// - Other words between keys (markers, comments) are skipped.
+// - Missing numbers at the end of the text, or before the next "KEY", read as 0: a short key
+//   never swallows the key after it.
+// - Extra numbers after a key's 4 + dimension numbers are skipped, so a text written for
+//   another dimension still gives one key per "KEY" (with its numbers shifted).
+// - A key with a NaN or infinite number (also a number too large for a float) is left out,
+//   with a line on the standard error saying which key and why.
+// - Keys with equal times make a step (see the spline facility); negative times are fine.
+// - At most kMaxKeys keys are read; the rest are left out with one line on the standard error.
+#ifndef LIBS_CURVES_KEY_TEXT_H
+#define LIBS_CURVES_KEY_TEXT_H
+
+#include <string>
+
+#include "libs/violib/violib.h"
+
+namespace curves {
+
+inline constexpr int kMaxKeys = 1000000;
+
+// Reads the keys of `text` into `spline` (which keeps any keys it already has), multiplying
+// every key time by `timeFactor`, and prepares it. With `progress`, writes "QSpline got key\n"
+// to the standard output for each key added. A null text reads as an empty one.
+// Returns the largest key time after the factor, but never less than -1 (its starting value):
+// -1 when no key was added.
+float ReadKeyText(const char* text, VioSpline* spline, float timeFactor, bool progress);
+
+// The keys of `spline` from the first key on, each as "KEY %f " with the time, "%f " for each
+// value, then tension, bias and continuity as "%f %f %f\n" (six decimals, C locale). A spline
+// without keys gives "". The text reads back into the same keys with ReadKeyText and factor 1,
+// to six decimals.
+std::string WriteKeyText(const VioSpline* spline);
+
+// The value of one word as ReadKeyText reads it: its longest numeric prefix in the C locale
+// ("inf", "nan" and exponents included; beyond the float range: infinite; none: 0).
+float WordNumber(const char* word);
+
+}  // namespace curves
+
+#endif  // LIBS_CURVES_KEY_TEXT_H

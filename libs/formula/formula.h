@@ -1,0 +1,173 @@
+// formula.h - the formula language of the demo documents.
+//
+// Sections:
+//   1. Evaluating a text: EvaluateExpression and its reporting twin
+//   2. Name resolvers and the two variable tables
+//   3. The shared pseudo-random generator
+//   4. The compiled-form cache
+//
+// A formula is one expression over 32-bit floats with C-like operators:
+//
+//   lowest   c ? x : y          right-associative; x is a full expression
+//            a || b             logical or  (1 or 0)
+//            a ** b             logical and (1 or 0); "&&" is two "&" tokens
+//            a | b              bitwise or  on the integer view
+//            a ^ b              bitwise xor on the integer view
+//            a & b              bitwise and on the integer view
+//            a == b, a != b     1 or 0
+//            a < b, a > b, a <= b, a >= b   ("{" is also "<", "}" also ">")
+//            a << b, a >> b     on the integer view, count taken mod 32
+//            a + b, a - b
+//            a * b, a / b, a % b   (% on the integer view)
+//            -a, +a, ~a, !a     any number of them
+//   highest  number, name, name(), name(e), name(e, e), name(e, e, e), (e)
+//
+// The integer view of x truncates toward zero to 64 bits and keeps the low 32
+// as a signed integer; NaN, infinities and magnitudes of 2^63 or more give 0.
+// A value is true when its integer view is not 0 (so 0.5 is false). Every
+// operand is evaluated, left to right, arguments before their call: nothing
+// short-circuits, so "0 ? rand(1) : 2" draws from the generator once.
+//
+// Lexical rules, longest match first: blanks, tabs and line breaks separate
+// tokens; "{" text "}" is a comment when the text is not empty and holds no
+// "{", "}", "|" or double quote; names are a letter then letters, digits and
+// underscores; numbers are digits, or digits "." digits (no exponent, no
+// trailing point). ";", "=", "[", "]", "<:", ":>" and a lone "." are tokens
+// that fit nowhere. Any other character is written to the standard output
+// when the scanner passes it, and otherwise ignored.
+//
+// Texts are compiled once into a compact form and cached by their content;
+// every evaluation behaves exactly as if the text were read anew (the same
+// values, the same resolver calls and generator draws in the same order, the
+// skipped characters written again).
+//
+// Nothing here is reentrant or thread-safe: evaluations run on the one
+// rendering thread, one at a time.
+#ifndef LIBS_FORMULA_FORMULA_H
+#define LIBS_FORMULA_FORMULA_H
+
+#include <cstddef>
+#include <cstdint>
+
+namespace formula {
+
+// Gives the value of a name. `name` is the identifier exactly as written
+// (case preserved, NUL-terminated, valid only during the call); `count` is
+// the number of arguments, 0 to 3 (a bare name and "name()" both give 0);
+// `args` holds them, left to right, and is null when count is 0.
+using NameResolver = float (*)(const char* name, int count, const float* args);
+
+// ---------------------------------------------------------------------------
+// 1. Evaluating a text
+// ---------------------------------------------------------------------------
+
+// The value of the zero-terminated `text`, with names resolved by `resolver`.
+// Characters the scanner skips (rule "any other character") are written to
+// the standard output during the evaluation, in order, at every evaluation.
+//
+// Does not return when the text is not exactly one expression: writes the
+// skipped characters met before the offending token, then "parse error" and a
+// line break to the standard output, and ends the process with exit status 1.
+// Nesting that needs 10000 parser stack entries or more (9997 nested
+// parentheses, 9998 stacked unary operators) writes "parser stack overflow"
+// instead, also with status 1. When memory runs out it writes "out of dynamic
+// memory in yy_create_buffer()" (before any text was ever compiled) or "fatal
+// error - scanner input buffer overflow" (later) to the standard error and
+// ends with status 2. A null `text` counts as the empty text (a parse error);
+// a null `resolver` resolves every name to 0.
+float EvaluateExpression(const char* text, NameResolver resolver);
+
+// A function called with the text just before EvaluateExpression ends the
+// process over a text that does not parse (not for memory running out), so
+// that the caller can say where the text came from; null for none (the start).
+void SetParseFailureNote(void (*note)(const char* text));
+
+enum class Status {
+  kOk = 0,
+  kParseError,          // the text is not exactly one expression
+  kStackOverflow,       // nesting too deep
+  kOutOfMemory,
+};
+
+// What went wrong, for callers that must survive bad texts (tools, fuzzing).
+struct Failure {
+  Status status = Status::kOk;
+  size_t offset = 0;     // byte offset of the offending token (the text's length at its end)
+  char message[96] = {}; // "parse error at byte 3: unexpected ';'" and the like
+};
+
+// EvaluateExpression that reports instead of ending the process. On success
+// stores the value in *value and returns true; on failure fills *failure
+// (when not null), leaves *value alone and returns false. The skipped
+// characters before the failure point are written as EvaluateExpression
+// would write them. No resolver is called for a text that does not compile.
+bool TryEvaluateExpression(const char* text, NameResolver resolver, float* value,
+                           Failure* failure);
+
+// ---------------------------------------------------------------------------
+// 2. Name resolvers and variable tables
+// ---------------------------------------------------------------------------
+
+// The expression effects' variables, process-wide, all 0 at load. An effect
+// writes the entries it owns just before evaluating; the others keep what
+// their last writer left.
+struct EffectVariableTable {
+  float t, a, b, c, d, u_x, u_y, u_z, v_x, v_y, v_z;
+};
+EffectVariableTable& EffectVariables();
+
+// The custom grid's variables, a separate table (its t is not the effects' t).
+struct GridVariableTable {
+  float t, row, col, numrow, numcol;
+};
+GridVariableTable& GridVariables();
+
+// Count 0: "u_x" ... "v_z", "t", "a" ... "d" (exact case) give the
+// EffectVariables entries; "pi" and "m_pi" (any case) give 3.1415927, "e" (any
+// case) 2.7182817. Count 1 (any case): abs fabs acos asin atan ceil floor cos
+// sin tan exp log ln log10 rand sinh tanh sqrt. Count 2 (any case): atan2 max
+// min pow fmod. Everything else, and every call with 3 arguments, gives 0.
+float EffectNameResolver(const char* name, int count, const float* args);
+
+// Count 0: "t", "col", "row", "numcol", "numrow" (exact case) give the
+// GridVariables entries, then pi, m_pi and e as above. Count 1: the same
+// functions as EffectNameResolver. Count 2: atan2 max min pow only.
+float GridNameResolver(const char* name, int count, const float* args);
+
+// ---------------------------------------------------------------------------
+// 3. The shared pseudo-random generator
+// ---------------------------------------------------------------------------
+
+// The next value, 0 to 32767: state = state * 214013 + 2531011 (mod 2^32),
+// value = (state >> 16) & 32767. The state starts at 1 and is never reseeded
+// by the library. "rand(x)" and the particle effects draw from it; each
+// library that links this code has its own state.
+int NextRandom();
+uint32_t RandomState();
+void SetRandomState(uint32_t state);
+
+// ---------------------------------------------------------------------------
+// 4. The compiled-form cache
+// ---------------------------------------------------------------------------
+
+// Compiled texts are kept by content (and resolver) up to these bounds; a
+// text that would exceed them empties the cache first, and a text too large
+// for the cache on its own is compiled for its one evaluation only.
+constexpr size_t kCacheMaxTexts = 4096;
+constexpr size_t kCacheMaxBytes = size_t{16} << 20;
+
+struct CacheStatistics {
+  size_t texts;      // compiled texts held
+  size_t bytes;      // their memory, text copies included
+  uint64_t compiles; // texts compiled since load
+  uint64_t flushes;  // times the cache was emptied to stay within its bounds
+};
+CacheStatistics CacheStats();
+
+// Forgets every compiled text (the next evaluation of each compiles again).
+// Does nothing while an evaluation is running.
+void ClearCache();
+
+}  // namespace formula
+
+#endif  // LIBS_FORMULA_FORMULA_H

@@ -1,0 +1,66 @@
+// loader.h - turns the bytes of a scene file into a Scene.
+//
+//   scenefile::Scene scene;
+//   scenefile::LoadResult r = scenefile::LoadScene(bytes, size, scene);
+//   if (r.status != scenefile::LoadStatus::kOk) ... r.message ...   // scene is empty
+//
+// The loader walks the chunk tree level by level in file order: it creates the object of
+// each chunk, reads its payload, hands it to its parent (the Scene for top-level chunks,
+// the enclosing chunk's object otherwise; only materials keep children, their maps) and
+// then reads the chunk's children. At the end the scene is finished (cameras and meshes
+// ordered by id, camera 1 active when there is one, the controllers' track tables built)
+// and every reference the drawing side follows is checked.
+//
+// A damaged or inconsistent file (a header or chunk running past its parent or the data,
+// a payload shorter than its fields, a negative count or size, an id outside 0..999, a
+// reference to an empty table slot, more lights than options.maxLights, a mesh whose
+// vertex format is too short for the floats drawing reads, a group beyond its vertices)
+// is refused: the result says kCorrupt with one message naming the chunk and its byte
+// offset, and the scene is left empty. Nothing outside the data is read. Nesting has no
+// depth limit and no recursion.
+//
+// Loading needs no OpenGL: texture images stay in memory for the drawing side to upload.
+#ifndef LIBS_SCENE_LOADER_H
+#define LIBS_SCENE_LOADER_H
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "scene.h"
+
+namespace scenefile {
+
+enum class LoadStatus {
+  kOk,
+  kCorrupt,       // refused; message says what and where
+  kUnknownChunk,  // full load met a type that has no class; message is the exact text
+                  // "Unknown CHUNK 'XXXX' found, aborting" that the scene context shows
+};
+
+struct LoadOptions {
+  // Keep only meshes: every other chunk is skipped without being read (and without an
+  // error for unknown types); a chunk's children are read with the latest mesh of its
+  // level as their parent (the level's own parent while there is none), so only meshes
+  // that reach the top level stay. References are not checked.
+  bool meshesOnly = false;
+  // Lights beyond this many are refused (OpenGL offers at least 8).
+  int32_t maxLights = 8;
+};
+
+struct LoadResult {
+  LoadStatus status = LoadStatus::kOk;
+  std::string message;   // "" when kOk
+  size_t chunkOffset = 0;  // byte offset of the chunk the message is about
+  bool ok() const { return status == LoadStatus::kOk; }
+};
+
+// Loads data[0 .. size) into scene, which is cleared first. An empty block (size 0 or
+// null data) gives an empty scene and kOk.
+LoadResult LoadScene(const uint8_t* data, size_t size, Scene& scene, const LoadOptions& options = {});
+
+// A new object of the class for a chunk type, or null for an unknown type.
+std::unique_ptr<SceneObject> CreateObject(uint32_t type);
+
+}  // namespace scenefile
+#endif  // LIBS_SCENE_LOADER_H

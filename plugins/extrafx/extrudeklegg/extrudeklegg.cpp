@@ -1,0 +1,103 @@
+#include "extrudeklegg.h"
+
+#include <GL/gl.h>
+
+#include <cstdio>
+
+#include "extrafx/properties.h"
+#include "platform/window/gl_procs.h"
+#include "vintra/sphere_map.h"
+
+namespace extrafx {
+
+namespace P = extrafx::props::extrudeklegg;
+
+namespace {
+constexpr size_t kStripVertices = 2 * turtle::kRingPoints + 2;  // the last pair closes the tube
+constexpr size_t kStripsPerBatch = 512;
+}  // namespace
+
+int32_t Extrudeklegg::init(FxHostServices*) {
+  const char* texts[turtle::kLists] = {in(P::kAxiom), in(P::kFunc1), in(P::kFunc2), in(P::kFunc3),
+                                       in(P::kFunc4)};
+  for (size_t i = 0; i < turtle::kLists; ++i) {
+    lists_[i].clear();  // a second init reads the texts afresh
+    turtle::ParseCommands(texts[i], lists_[i]);
+  }
+  return 1;
+}
+
+void Extrudeklegg::StripBatch::segment(const turtle::Ring& from, const turtle::Ring& to) {
+  auto put = [this](const turtle::Point& n, const turtle::Point& p) {
+    vertices_.insert(vertices_.end(), {n.x, n.y, n.z, p.x, p.y, p.z});
+  };
+  for (size_t i = 0; i <= turtle::kRingPoints; ++i) {
+    const size_t k = i % turtle::kRingPoints;
+    put(to.normals[k], to.points[k]);
+    put(from.normals[k], from.points[k]);
+  }
+  if (vertices_.size() >= kStripsPerBatch * kStripVertices * 6) flush();
+}
+
+void Extrudeklegg::StripBatch::flush() {
+  if (vertices_.empty()) return;
+  const GLsizei strips = GLsizei(vertices_.size() / (kStripVertices * 6));
+  glInterleavedArrays(GL_N3F_V3F, 0, vertices_.data());
+  for (GLsizei s = 0; s < strips; ++s) glDrawArrays(GL_TRIANGLE_STRIP, s * GLsizei(kStripVertices), GLsizei(kStripVertices));
+  glDisableClientState(GL_NORMAL_ARRAY);
+  glDisableClientState(GL_VERTEX_ARRAY);
+  vertices_.clear();
+}
+
+int32_t Extrudeklegg::render(float, int32_t) {
+  const std::array<float, turtle::kVariables> variables = {
+      in(P::kV0), in(P::kV1), in(P::kV2), in(P::kV3), in(P::kV4), in(P::kV5), in(P::kV6), in(P::kV7)};
+
+  if (fxp_gl_extension("GL_EXT_separate_specular_color"))
+    glLightModeli(GL_LIGHT_MODEL_COLOR_CONTROL, GL_SEPARATE_SPECULAR_COLOR);
+  const GLfloat white[4] = {1, 1, 1, 1};
+  glMaterialfv(GL_FRONT, GL_SPECULAR, white);
+  glMaterialf(GL_FRONT, GL_SHININESS, 20);
+  glBindTexture(GL_TEXTURE_2D, in(P::kMap0));
+  glEnable(GL_DEPTH_TEST);
+  glEnable(GL_CULL_FACE);
+  glEnable(GL_TEXTURE_2D);
+  glEnable(GL_LIGHTING);
+  glEnable(GL_LIGHT0);
+  glLightfv(GL_LIGHT0, GL_SPECULAR, white);
+  fx::EnableSphereMapping();
+
+  const FxVector position = in(P::kPosition), rot = in(P::kRot);
+  glTranslatef(position.x, position.y, position.z);
+  glRotatef(rot.x, 1, 0, 0);
+  glRotatef(rot.y, 0, 1, 0);
+  glRotatef(rot.z, 0, 0, 1);
+
+  const turtle::RunReport report = turtle_.run(lists_, variables, in(P::kRec), batch_);
+  batch_.flush();
+  reportOnce(report);
+  return 1;
+}
+
+void Extrudeklegg::reportOnce(const turtle::RunReport& report) {
+  if (report.limitReached && !saidLimit_) {
+    saidLimit_ = true;
+    const turtle::Limits limits;
+    std::printf("extrudeklegg: the commands grow past the limit (%lld draw steps, %lld commands or "
+                "%d nested calls a frame); drawing stops there\n",
+                static_cast<long long>(limits.segments), static_cast<long long>(limits.commands),
+                static_cast<int>(limits.nesting));
+  }
+  if ((report.stackOverflow || report.stackUnderflow) && !saidStack_) {
+    saidStack_ = true;
+    std::printf("extrudeklegg: brackets do not pair up within 32 levels; an extra '[' saves "
+                "nothing and an extra ']' restores nothing\n");
+  }
+  if (report.badIndex && !saidIndex_) {
+    saidIndex_ = true;
+    std::printf("extrudeklegg: a variable number outside 0..7 or a list number outside 0..4; "
+                "those commands do nothing\n");
+  }
+}
+
+}  // namespace extrafx

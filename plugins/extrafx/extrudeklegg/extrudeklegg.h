@@ -1,0 +1,50 @@
+// "extrudeklegg": lit, reflection-mapped tubes grown by five command texts
+// (an axiom and four functions, see libs/turtle/turtle_commands.h) that move a
+// turtle and extrude a 16-sided ring at every draw step. The eight variables
+// v0..v7 feed the commands, so animating them animates the shape; the whole
+// structure is rebuilt every frame.
+#ifndef PLUGINS_EXTRAFX_EXTRUDEKLEGG_EXTRUDEKLEGG_H
+#define PLUGINS_EXTRAFX_EXTRUDEKLEGG_EXTRUDEKLEGG_H
+
+#include <vector>
+
+#include "libs/turtle/turtle.h"
+#include "vintra/effectbase.h"
+
+namespace extrafx {
+
+class Extrudeklegg : public fx::EffectBase {
+ public:
+  // Reads the five command texts once; later changes of the texts are not
+  // read again. Returns 1.
+  int32_t init(FxHostServices* host) override;
+
+  // Runs the axiom at depth rec and draws every step as a triangle strip of
+  // 34 vertices (normals and positions; texture coordinates come from sphere
+  // mapping of map0). A run that reaches the turtle's limits (250,000 steps,
+  // 4,000,000 commands or 65,536 nested calls) stops there, keeps what it drew
+  // and says so once on the standard output; so do brackets nested deeper
+  // than 32 and variable or list numbers out of range. Returns 1.
+  int32_t render(float time, int32_t unused) override;
+
+ private:
+  // Gathers the strips of a run and draws them in batches.
+  class StripBatch final : public turtle::SegmentSink {
+   public:
+    void segment(const turtle::Ring& from, const turtle::Ring& to) override;
+    void flush();
+
+   private:
+    std::vector<float> vertices_;  // normal and position per vertex, 34 per strip
+  };
+
+  void reportOnce(const turtle::RunReport& report);
+
+  turtle::CommandLists lists_;
+  turtle::Turtle turtle_;
+  StripBatch batch_;
+  bool saidLimit_ = false, saidStack_ = false, saidIndex_ = false;
+};
+
+}  // namespace extrafx
+#endif  // PLUGINS_EXTRAFX_EXTRUDEKLEGG_EXTRUDEKLEGG_H

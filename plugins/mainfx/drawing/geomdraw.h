@@ -1,0 +1,27 @@
+// "geomdraw": draws a geometry list in immediate mode, one batch per list.
+//
+// Texturing: mappingmode none leaves texturing alone; spherical binds texture1 and
+// generates sphere-map coordinates; uv binds it and sends the list's coordinates;
+// cubical binds it and sends none. The transform (translation, then rotations about
+// z, y and x in degrees) is applied to the model-view matrix without a push, so it
+// carries over to the effects after this one in the same context.
+//
+// Solid fill sends the primitives as they are. Wire fill sends every edge of every
+// primitive as its own line (three per triangle, four per quad), each end with its
+// vertex's attributes, in one GL_LINES batch; normals go with wire and quad lists only
+// under spherical mapping.
+#ifndef PLUGINS_MAINFX_DRAWING_GEOMDRAW_H
+#define PLUGINS_MAINFX_DRAWING_GEOMDRAW_H
+
+#include "vintra/effectbase.h"
+
+namespace mainfx {
+
+class GeomDraw : public fx::EffectBase {
+ public:
+  // Draws the list; with no list draws nothing. Returns 1 either way.
+  int32_t render(float time, int32_t unused) override;
+};
+
+}  // namespace mainfx
+#endif  // PLUGINS_MAINFX_DRAWING_GEOMDRAW_H

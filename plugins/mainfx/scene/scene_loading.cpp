@@ -1,0 +1,73 @@
+#include "scene_loading.h"
+
+#include <GL/gl.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/window/messagebox.h"
+
+namespace mainfx {
+
+SceneLoad LoadSceneResource(const FxResource* resource, scenefile::Scene& scene, bool meshesOnly) {
+  scene.clear();
+  if (!resource || !resource->bytes || resource->size <= 0) return SceneLoad::kNoData;
+  scenefile::LoadOptions options;
+  options.meshesOnly = meshesOnly;
+  if (!meshesOnly) {
+    GLint lights = 8;  // the least any OpenGL offers
+    glGetIntegerv(GL_MAX_LIGHTS, &lights);
+    options.maxLights = lights > 0 ? lights : 8;
+  }
+  const scenefile::LoadResult r =
+      scenefile::LoadScene(resource->bytes, size_t(resource->size), scene, options);
+  switch (r.status) {
+    case scenefile::LoadStatus::kOk:
+      if (!meshesOnly) UploadSceneTextures(scene);
+      return SceneLoad::kLoaded;
+    case scenefile::LoadStatus::kUnknownChunk:
+      fxp_message_box("Error", r.message.c_str(), FXP_ICON_STOP, FXP_BUTTONS_OK);
+      std::exit(1);
+    case scenefile::LoadStatus::kCorrupt:
+      break;
+  }
+  std::fprintf(stderr, "scene file %s: %s\n", resource->name ? resource->name : "(unnamed)",
+               r.message.c_str());
+  return SceneLoad::kRefused;
+}
+
+void UploadSceneTextures(scenefile::Scene& scene) {
+  // Rows of 3-byte pixels are packed without padding.
+  GLint alignment = 4;
+  glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  for (scenefile::SceneTexture* t : scene.textures) {
+    if (!t || !t->hasImage() || t->glName != -1) continue;
+    GLuint name = 0;
+    glGenTextures(1, &name);
+    t->glName = int32_t(name);
+    glBindTexture(GL_TEXTURE_2D, name);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    if ((t->bytesPerPixel == 3 || t->bytesPerPixel == 4) && t->width > 0 && t->height > 0)
+      glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, t->width, t->height, 0,
+                   t->bytesPerPixel == 4 ? GL_RGBA : GL_RGB, GL_UNSIGNED_BYTE, t->pixels.data());
+  }
+  glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
+}
+
+void ReleaseSceneGL(scenefile::Scene& scene) {
+  for (scenefile::SceneTexture* t : scene.textures) {
+    if (!t || t->glName == -1) continue;
+    const GLuint name = GLuint(t->glName);
+    glDeleteTextures(1, &name);
+    t->glName = -1;
+  }
+  for (scenefile::SceneMesh* m : scene.meshes) {
+    if (m->displayList == -1) continue;
+    glDeleteLists(GLuint(m->displayList), 1);
+    m->displayList = -1;
+  }
+}
+
+}  // namespace mainfx

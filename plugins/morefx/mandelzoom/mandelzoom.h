@@ -1,0 +1,31 @@
+// "mandelzoom": an endless zoom into the Mandelbrot set shown as a coloured
+// height field, a grid of quads turned 45 degrees back and spinning slowly.
+// Each frame computes one new circle of 256 escape-time counts and moves the
+// picture in by 43/42 (see libs/zoom/zoom_field.h).
+#ifndef PLUGINS_MOREFX_MANDELZOOM_MANDELZOOM_H
+#define PLUGINS_MOREFX_MANDELZOOM_MANDELZOOM_H
+
+#include "libs/zoom/zoom_field.h"
+#include "vintra/effectbase.h"
+
+namespace morefx {
+
+class Mandelzoom : public fx::EffectBase {
+ public:
+  // Reads level, xsize and ysize and computes the first circles. A level
+  // outside 1..65536 or a side outside 1..1024 writes one line saying so to
+  // the standard output; the effect then draws nothing. Returns 1.
+  int32_t init(FxHostServices* host) override;
+
+  // Computes this frame's circle and draws the grid: rotated -45 degrees
+  // about x and time x 10 degrees about z, heights count/level x scale.
+  // Returns 1, or 0 when init refused the sizes.
+  int32_t render(float time, int32_t unused) override;
+
+ private:
+  zoom::ZoomField field_;
+  bool ready_ = false;
+};
+
+}  // namespace morefx
+#endif  // PLUGINS_MOREFX_MANDELZOOM_MANDELZOOM_H

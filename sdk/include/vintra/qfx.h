@@ -1,0 +1,172 @@
+// qfx.h - the C interface every effect plug-in exports.
+//
+// A plug-in is a shared object (effects/<name>.so) that exports the ten qfx*
+// functions below, and optionally the three qed* editor functions. The engine
+// binds them by name with dlsym. An effect is an opaque handle: the address of
+// the effect object inside the plug-in. No exception crosses this boundary.
+//
+// Calling order a plug-in relies on:
+//   1. qfxGetInfo whenever the type list is wanted.
+//   2. qfxCreate once per effect.
+//   3. qfxProperty for every declared input (kind 1) and output (kind 2), for
+//      this context (kind 4) and the parent context (kind 8), all before init.
+//   4. qfxInit once.
+//   5. Per frame qfxRender; for a context, qfxRender before its children and
+//      qfxPostRender after them.
+//   6. qfxMessage at any time after qfxInit.
+//   7. qfxDispose last.
+#ifndef VINTRA_QFX_H
+#define VINTRA_QFX_H
+
+#include <stdint.h>
+
+#include "hostservices.h"
+#include "records.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+typedef struct QfxEffect QfxEffect;  // opaque effect handle
+typedef struct QedEditor QedEditor;  // opaque editor handle
+
+// What qfxProperty binds.
+enum FxBindKind {
+  FX_BIND_INPUT = 1,
+  FX_BIND_OUTPUT = 2,
+  FX_BIND_THIS_CONTEXT = 4,
+  FX_BIND_PARENT_CONTEXT = 8
+};
+
+// Messages the engine sends to effects declared with options "recvmsg".
+enum FxMessageCode {
+  // The mouse, from the player's window. The parameter is the pointer's
+  // position in window pixels from the lower left corner (as OpenGL counts
+  // them), packed by FX_MOUSE_POSITION; for FX_MESSAGE_MOUSE_MOVE it is
+  // FX_MOUSE_OUTSIDE when the pointer left the window.
+  FX_MESSAGE_MOUSE_MOVE = 256,
+  FX_MESSAGE_MOUSE_LEFT_DOWN = 257,   // the left button went down
+  FX_MESSAGE_MOUSE_RIGHT_DOWN = 258,  // the right button went down
+  FX_MESSAGE_SPLINE_WRITE_BACK = 264,  // write edited keys back to the key text
+  FX_MESSAGE_STOP_STREAM = 265         // stop playing; the next render starts over
+};
+
+// Mouse message parameters: x in the low 16 bits, y in the high 16 bits,
+// each 0..32767.
+#define FX_MOUSE_POSITION(x, y) ((int32_t)(((uint32_t)(y) << 16) | ((uint32_t)(x) & 0xffffu)))
+#define FX_MOUSE_X(parameter) ((int32_t)((uint32_t)(parameter) & 0xffffu))
+#define FX_MOUSE_Y(parameter) ((int32_t)(((uint32_t)(parameter) >> 16) & 0x7fffu))
+#define FX_MOUSE_OUTSIDE (-1)
+
+// The library's definition document: NUL-terminated XML text with CR LF line
+// ends, owned by the library. Null only when the library has none.
+const char* qfxGetInfo(void);
+
+// A new effect of the named type, or null for a type this library cannot
+// create (or when memory runs out). Release it with qfxDispose.
+QfxEffect* qfxCreate(const char* type);
+
+// Initialises the effect after all its records are bound; writes
+// "mainfxDLL: about to call init" to the debug output first. Returns nonzero
+// on success, 0 when the effect could not initialise.
+int32_t qfxInit(QfxEffect* effect, FxHostServices* host);
+
+// Binds a record: kind is an FxBindKind (others are ignored); index is the
+// input or output number. The record stays the engine's. The result carries
+// no meaning.
+int32_t qfxProperty(QfxEffect* effect, int32_t kind, uint32_t index, void* record);
+
+// Renders the effect at `time` seconds of its clock; `unused` is ignored.
+// Returns 1 when it drew or computed, 0 when it had nothing to work on.
+int32_t qfxRender(QfxEffect* effect, float time, int32_t unused);
+
+int32_t qfxStart(QfxEffect* effect);  // the element became active
+int32_t qfxStop(QfxEffect* effect);   // the element stopped being active
+
+// Destroys the effect and frees it; never the records bound to it. A null
+// handle is ignored.
+void qfxDispose(QfxEffect* effect);
+
+// Delivers an FxMessageCode with its parameter. No agreed result.
+int32_t qfxMessage(QfxEffect* effect, int32_t code, int32_t parameter);
+
+// Called on a context after its children rendered. No meaningful result.
+int32_t qfxPostRender(QfxEffect* effect);
+
+// Editor exports (mainfx and morefx only).
+// qedCreate opens a curve editor for a spline effect of this library inside the
+// host container (a GtkContainer*); null for other types.
+QedEditor* qedCreate(void* hostWindow, const char* type, QfxEffect* effect);
+int32_t qedDispose(QedEditor* editor);  // closes and frees the editor; returns 1
+int32_t qedMessage(int32_t a, int32_t b, int32_t c);  // returns 0
+
+// Pointer types of the exports, for the engine's dlsym bindings.
+typedef const char* (*QfxGetInfoFn)(void);
+typedef QfxEffect* (*QfxCreateFn)(const char*);
+typedef int32_t (*QfxInitFn)(QfxEffect*, FxHostServices*);
+typedef int32_t (*QfxPropertyFn)(QfxEffect*, int32_t, uint32_t, void*);
+typedef int32_t (*QfxRenderFn)(QfxEffect*, float, int32_t);
+typedef int32_t (*QfxStartFn)(QfxEffect*);
+typedef int32_t (*QfxStopFn)(QfxEffect*);
+typedef void (*QfxDisposeFn)(QfxEffect*);
+typedef int32_t (*QfxMessageFn)(QfxEffect*, int32_t, int32_t);
+typedef int32_t (*QfxPostRenderFn)(QfxEffect*);
+typedef QedEditor* (*QedCreateFn)(void*, const char*, QfxEffect*);
+typedef int32_t (*QedDisposeFn)(QedEditor*);
+typedef int32_t (*QedMessageFn)(int32_t, int32_t, int32_t);
+
+// The exports of one plug-in, as a host binds them.
+typedef struct QfxExports {
+  QfxGetInfoFn getInfo;
+  QfxCreateFn create;
+  QfxInitFn init;
+  QfxPropertyFn property;
+  QfxRenderFn render;
+  QfxStartFn start;
+  QfxStopFn stop;
+  QfxDisposeFn dispose;
+  QfxMessageFn message;
+  QfxPostRenderFn postRender;
+  QedCreateFn edCreate;    // null in a plug-in without an editor
+  QedDisposeFn edDispose;  // null in a plug-in without an editor
+  QedMessageFn edMessage;  // null in a plug-in without an editor
+} QfxExports;
+
+#ifdef __cplusplus
+}  // extern "C"
+
+// Binds every export of `exports` by name through `lookup(name)` (for example
+// dlsym on the library's handle). Returns the name of the first of the ten
+// qfx* exports that is missing, or null when all are there; the three editor
+// exports may be missing and are then null.
+template <typename Lookup>
+inline const char* qfxBindExports(QfxExports& exports, Lookup lookup) {
+  struct Entry {
+    const char* name;
+    void** slot;
+    bool required;
+  };
+  const Entry entries[] = {
+      {"qfxGetInfo", reinterpret_cast<void**>(&exports.getInfo), true},
+      {"qfxCreate", reinterpret_cast<void**>(&exports.create), true},
+      {"qfxInit", reinterpret_cast<void**>(&exports.init), true},
+      {"qfxProperty", reinterpret_cast<void**>(&exports.property), true},
+      {"qfxRender", reinterpret_cast<void**>(&exports.render), true},
+      {"qfxStart", reinterpret_cast<void**>(&exports.start), true},
+      {"qfxStop", reinterpret_cast<void**>(&exports.stop), true},
+      {"qfxDispose", reinterpret_cast<void**>(&exports.dispose), true},
+      {"qfxMessage", reinterpret_cast<void**>(&exports.message), true},
+      {"qfxPostRender", reinterpret_cast<void**>(&exports.postRender), true},
+      {"qedCreate", reinterpret_cast<void**>(&exports.edCreate), false},
+      {"qedDispose", reinterpret_cast<void**>(&exports.edDispose), false},
+      {"qedMessage", reinterpret_cast<void**>(&exports.edMessage), false},
+  };
+  const char* missing = nullptr;
+  for (const Entry& e : entries) {
+    *e.slot = lookup(e.name);
+    if (!*e.slot && e.required && !missing) missing = e.name;
+  }
+  return missing;
+}
+#endif
+#endif  // VINTRA_QFX_H

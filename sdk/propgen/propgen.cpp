@@ -1,0 +1,204 @@
+// fx_propgen: writes a plug-in's property header from its definition document.
+//
+//   fx_propgen PLUGIN DOCUMENT.xml OUTPUT.h
+//
+// The header gives, for every declared type, one constant per input and output:
+//
+//   namespace mainfx::props::oval {
+//   inline constexpr fx::In<float> kWidth{1, 1.0f};
+//   inline constexpr fx::Out<float> kValue{0};
+//   }
+//
+// (an output named like one of the type's inputs gets "Out" after its name), so that an
+// effect's numbers, value types and defaults come only from the XML: a renamed or
+// reordered property changes the constants and code that uses an old name fails to compile. The
+// document is read with the engine's own definition reader, so the build refuses exactly what the
+// engine would refuse at load time. The header is rewritten only when its text changes, so an
+// edit to a description does not rebuild the plug-in twice.
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <set>
+#include <sstream>
+#include <string>
+
+#include "sdk/definitions/catalogue.h"
+
+namespace {
+
+// "height-seg" -> "kHeightSeg", "grid_a" -> "kGridA".
+std::string ConstantName(const std::string& property) {
+  std::string out = "k";
+  bool upper = true;
+  for (char c : property) {
+    if (c == '-' || c == '_') {
+      upper = true;
+      continue;
+    }
+    if (!std::isalnum(static_cast<unsigned char>(c))) continue;
+    out += upper ? char(std::toupper(static_cast<unsigned char>(c))) : c;
+    upper = false;
+  }
+  return out;
+}
+
+bool IsIdentifier(const std::string& s) {
+  static const std::set<std::string> kKeywords = {
+      "and", "auto", "bool", "break", "case", "char", "class", "const", "default", "delete", "do",
+      "double", "else", "enum", "false", "float", "for", "if", "int", "long", "namespace", "new",
+      "not", "or", "private", "public", "return", "short", "signed", "static", "struct", "switch",
+      "template", "this", "true", "union", "unsigned", "using", "virtual", "void", "while", "xor"};
+  if (s.empty() || std::isdigit(static_cast<unsigned char>(s[0])) || kKeywords.count(s)) return false;
+  for (char c : s)
+    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_') return false;
+  return true;
+}
+
+std::string FloatLiteral(float v) {
+  char buf[48];
+  std::snprintf(buf, sizeof buf, "%.9g", double(v));
+  std::string s = buf;
+  if (s.find_first_of(".e") == std::string::npos) s += ".0";
+  return s + "f";
+}
+
+std::string StringLiteral(const std::string& text) {
+  std::string out = "\"";
+  for (unsigned char c : text) {
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      default:
+        if (c < 0x20 || c >= 0x7f) {
+          char buf[8];
+          std::snprintf(buf, sizeof buf, "\\%03o", c);
+          out += buf;
+        } else {
+          out += char(c);
+        }
+    }
+  }
+  return out + "\"";
+}
+
+struct CppValue {
+  std::string type;
+  std::string initialiser;
+};
+
+// The C++ type of a property's value and its declared default as an initialiser.
+CppValue ToCppValue(const fxe::PropertyDef& p) {
+  float f[4];
+  std::memcpy(f, p.defaultValue, sizeof f);
+  int32_t i;
+  std::memcpy(&i, p.defaultValue, sizeof i);
+  auto floats = [&](int n) {
+    std::string s = "{";
+    for (int k = 0; k < n; ++k) s += (k ? ", " : "") + FloatLiteral(f[k]);
+    return s + "}";
+  };
+  const std::string& t = p.type.text;
+  switch (p.type.kind) {
+    case fxe::ValueKind::kFloat: return {"float", FloatLiteral(f[0])};
+    case fxe::ValueKind::kInt:
+    case fxe::ValueKind::kEnum: return {"int32_t", std::to_string(i)};
+    case fxe::ValueKind::kString:
+      return {"const char*", p.defaultText ? StringLiteral(*p.defaultText) : "\"\""};
+    case fxe::ValueKind::kVector: return {"FxVector", floats(3)};
+    case fxe::ValueKind::kRgba: return {"FxRGBA", floats(4)};
+    case fxe::ValueKind::kAngleAxis: return {"FxAngleAxis", floats(4)};
+    case fxe::ValueKind::kQuaternion: return {"FxQuaternion", "{" + floats(4) + "}"};
+    case fxe::ValueKind::kImage: return {"uint32_t", "0"};  // the engine loads the named file
+    case fxe::ValueKind::kResource: return {"FxResource", "{}"};
+    case fxe::ValueKind::kPointer:
+      if (t == "geom" || t == "trivertexarray") return {"FxGeomList*", "nullptr"};
+      if (t == "float-grid") return {"FxFloatGrid*", "nullptr"};
+      if (t == "viopixmap") return {"VioPixmap*", "nullptr"};
+      return {"FxArray*", "nullptr"};
+  }
+  return {"void*", "nullptr"};
+}
+
+std::string Comment(const std::string& text) {
+  std::string out;
+  for (char c : text) out += (c == '\n' || c == '\r') ? ' ' : c;
+  return out;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 4) {
+    std::cerr << "usage: fx_propgen PLUGIN DOCUMENT.xml OUTPUT.h\n";
+    return 2;
+  }
+  const std::string plugin = argv[1], input = argv[2], output = argv[3];
+  std::ifstream in(input, std::ios::binary);
+  if (!in) {
+    std::cerr << input << ": cannot read\n";
+    return 1;
+  }
+  std::stringstream text;
+  text << in.rdbuf();
+  fxe::Catalogue catalogue;
+  std::string error;
+  if (!fxe::ReadDefinitions(text.str(), 0, catalogue, error)) {
+    std::cerr << input << ": " << error << "\n";
+    return 1;
+  }
+
+  std::ostringstream h;
+  h << "// Generated from " << input.substr(input.find_last_of('/') + 1)
+    << " by fx_propgen; do not edit.\n"
+    << "// Every declared type's inputs and outputs: number, value type and default.\n"
+    << "#pragma once\n\n#include \"vintra/effectbase.h\"\n\n";
+  for (const auto& type : catalogue.types) {
+    if (!IsIdentifier(type->name)) {
+      std::cerr << input << ": type '" << type->name << "' is not usable as a C++ name\n";
+      return 1;
+    }
+    h << "// \"" << type->name << "\": " << Comment(type->description.value_or("")) << "\n"
+      << "namespace " << plugin << "::props::" << type->name << " {\n";
+    std::set<std::string> names;
+    auto unique = [&](const fxe::PropertyDef& p, const std::string& name) {
+      if (names.insert(name).second) return true;
+      std::cerr << input << ": type '" << type->name << "': property '" << p.name
+                << "' gives the constant name " << name << " a second time\n";
+      return false;
+    };
+    for (const fxe::PropertyDef& p : type->inputs) {
+      const std::string name = ConstantName(p.name);
+      if (!unique(p, name)) return 1;
+      const CppValue v = ToCppValue(p);
+      h << "inline constexpr fx::In<" << v.type << "> " << name << "{" << p.number << ", "
+        << v.initialiser << "};  // " << p.type.text << "\n";
+    }
+    for (const fxe::PropertyDef& p : type->outputs) {
+      // An output may share its name with an input; its constant then ends in "Out".
+      std::string name = ConstantName(p.name);
+      if (names.count(name) && type->findInput(p.name)) name += "Out";
+      if (!unique(p, name)) return 1;
+      h << "inline constexpr fx::Out<" << ToCppValue(p).type << "> " << name << "{" << p.number
+        << "};  // " << p.type.text << "\n";
+    }
+    h << "}  // namespace " << plugin << "::props::" << type->name << "\n\n";
+  }
+
+  std::ifstream old(output, std::ios::binary);
+  std::stringstream oldText;
+  if (old) oldText << old.rdbuf();
+  if (old && oldText.str() == h.str()) return 0;
+  old.close();
+  std::ofstream out(output, std::ios::binary | std::ios::trunc);
+  out << h.str();
+  if (!out.flush()) {
+    std::cerr << output << ": cannot write\n";
+    return 1;
+  }
+  return 0;
+}

@@ -1,0 +1,42 @@
+// plugin_documents.h - the definition document of each real plug-in, fetched
+// through its qfxGetInfo export and read once per test program by the
+// engine's definition reader; and the checks of the stored text that the
+// reader leaves to the build (line ends, how attributes are written).
+#ifndef TESTS_PLUGINS_DEFINITIONS_PLUGIN_DOCUMENTS_H
+#define TESTS_PLUGINS_DEFINITIONS_PLUGIN_DOCUMENTS_H
+
+#include <string>
+
+#include "sdk/definitions/catalogue.h"
+
+namespace fxtest {
+
+struct PluginDocument {
+  std::string library;         // "mainfx", "morefx" or "extrafx"
+  const char* text = nullptr;  // what qfxGetInfo returned; owned by the library
+  fxe::Catalogue catalogue;    // the text read, when `error` is empty; types in document order
+  std::string error;           // why the library or its document could not be read
+};
+
+// The document of one of the three plug-ins. The libraries stay loaded for the
+// test program's lifetime, so `text` stays valid.
+const PluginDocument& DocumentOfPlugin(const std::string& library);
+
+// The stored text, read up to its terminating NUL, must end every line with
+// CR LF (the reader takes LF alone as well, as the sources have it). Returns
+// an empty string when it does, otherwise what is wrong and at which byte.
+std::string LineEndProblem(const char* text);
+
+// The attributes of every contextdef, effectdef and propertydef start tag must
+// be double-quoted and written in the listed order: type, compatible,
+// version, then provides or options; name, type, default, description. (XML
+// gives attribute order no meaning, so the reader takes any order; the stored
+// documents keep one.) Returns an empty string, or the first tag at fault.
+std::string AttributeLayoutProblem(const char* text);
+
+// Text with every run of blanks and line breaks turned into one blank and the
+// ends trimmed, for comparing free text laid out over several lines.
+std::string CollapseBlanks(const std::string& text);
+
+}  // namespace fxtest
+#endif

@@ -1,0 +1,99 @@
+// The GL side of loading a scene resource: texture upload, the light limit GL sets,
+// refused files, and the unknown-chunk message box that ends the process.
+#include <GL/gl.h>
+#include <gtest/gtest.h>
+
+#include "platform/window/messagebox.h"
+#include "plugins/mainfx/scene/scene_loading.h"
+#include "tests/libs/scene/scene_samples.h"
+#include "tests/support/gl_fixture.h"
+
+namespace {
+
+using namespace scenetest;
+
+class SceneGL : public fxtest::GLTest {};
+
+FxResource Resource(const std::vector<uint8_t>& bytes) {
+  return {"test.scene", int32_t(bytes.size()), bytes.data()};
+}
+
+TEST_F(SceneGL, TexturesAreUploadedOncePerImage) {
+  FileBuilder f;
+  f.add(Texture(1, 3, 2, 3));  // rows of 9 bytes: no padding to 4 may be assumed
+  f.add(Texture(2, 1, 1, 4));
+  auto& odd = f.add(Texture(3, 1, 1, 2));  // named, but no image given
+  (void)odd;
+  f.add(std::make_unique<SceneTexture>()).id = 4;  // no image: no name
+  const std::vector<uint8_t> bytes = f.bytes();
+  const FxResource resource = Resource(bytes);
+  Scene scene;
+  ASSERT_EQ(mainfx::LoadSceneResource(&resource, scene, false), mainfx::SceneLoad::kLoaded);
+
+  const SceneTexture& rgb = *scene.texture(1);
+  ASSERT_NE(rgb.glName, -1);
+  glBindTexture(GL_TEXTURE_2D, GLuint(rgb.glName));
+  std::vector<uint8_t> read(3 * 2 * 4);
+  glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, read.data());
+  for (int p = 0; p < 6; ++p) {
+    for (int c = 0; c < 3; ++c) EXPECT_EQ(read[4 * p + c], rgb.pixels[3 * p + c]) << "pixel " << p;
+    EXPECT_EQ(read[4 * p + 3], 255);
+  }
+  GLint filter = 0;
+  glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &filter);
+  EXPECT_EQ(filter, GL_LINEAR);
+  EXPECT_TRUE(glIsTexture(GLuint(scene.texture(2)->glName)));
+  EXPECT_NE(scene.texture(3)->glName, -1);
+  GLint width = -1;
+  glBindTexture(GL_TEXTURE_2D, GLuint(scene.texture(3)->glName));
+  glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
+  EXPECT_EQ(width, 0);
+  EXPECT_EQ(scene.texture(4)->glName, -1);
+
+  const GLuint first = GLuint(rgb.glName);
+  mainfx::ReleaseSceneGL(scene);
+  EXPECT_FALSE(glIsTexture(first));
+  EXPECT_EQ(scene.texture(1)->glName, -1);
+}
+
+TEST_F(SceneGL, LightsBeyondWhatGLOffersAreRefused) {
+  GLint offered = 0;
+  glGetIntegerv(GL_MAX_LIGHTS, &offered);
+  FileBuilder f;
+  for (int i = 0; i <= offered; ++i) f.add(Light(i)), f.add(Transform(i));
+  const std::vector<uint8_t> bytes = f.bytes();
+  const FxResource resource = Resource(bytes);
+  Scene scene;
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(mainfx::LoadSceneResource(&resource, scene, false), mainfx::SceneLoad::kRefused);
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_NE(said.find("scene file test.scene: chunk 'THGL' at byte "), std::string::npos) << said;
+  EXPECT_NE(said.find("is more than the " + std::to_string(offered) + " lights OpenGL offers"),
+            std::string::npos) << said;
+  EXPECT_TRUE(scene.empty());
+}
+
+TEST_F(SceneGL, NoDataLoadsNothing) {
+  Scene scene;
+  const FxResource empty{"none", 0, nullptr};
+  EXPECT_EQ(mainfx::LoadSceneResource(&empty, scene, false), mainfx::SceneLoad::kNoData);
+  EXPECT_EQ(mainfx::LoadSceneResource(nullptr, scene, true), mainfx::SceneLoad::kNoData);
+  EXPECT_TRUE(scene.empty());
+}
+
+TEST_F(SceneGL, UnknownChunkShowsTheMessageAndEndsTheProcess) {
+  ChunkWriter w;
+  w.begin(0x4B4E554A);  // "JUNK"
+  w.end();
+  const std::vector<uint8_t> bytes = w.take();
+  const FxResource resource = Resource(bytes);
+  GTEST_FLAG_SET(death_test_style, "threadsafe");  // GL runs threads of its own
+  fxp_message_box_use_display(0);  // the text goes to standard error only
+  Scene scene;
+  EXPECT_EXIT(mainfx::LoadSceneResource(&resource, scene, false), testing::ExitedWithCode(1),
+              "^Error: Unknown CHUNK 'JUNK' found, aborting\n$");
+  // A mesh-only load skips it.
+  EXPECT_EQ(mainfx::LoadSceneResource(&resource, scene, true), mainfx::SceneLoad::kLoaded);
+}
+
+}  // namespace
