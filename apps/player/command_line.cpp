@@ -159,7 +159,8 @@ Options:
                      program (needs --fps); MP4 (H.264, AAC) or what the
                      extension says
   --benchmark        print frame-time minimum, median, 99th percentile,
-                     maximum and frames per second at the end
+                     maximum, frames per second and the main thread's CPU
+                     time per frame (median, 99th percentile) at the end
   --help             show this text
 
 Keys: Escape ends, A steps the demo back one second, D forward one second,

@@ -4,9 +4,11 @@
 #include <string>
 #include <vector>
 
+#include "heap_reuse.h"
 #include "player.h"
 
 int main(int argc, char** argv) {
+  player::KeepFreedMemoryForReuse();
   std::vector<std::string> args(argv + 1, argv + argc);
   player::ParseResult parsed = player::ParseCommandLine(args);
   if (!parsed.options) {

@@ -161,6 +161,8 @@ class MainLoop {
   bool endMarked_ = false;
   int status_ = kExitOk;
   std::vector<double> frameTimes_;
+  std::vector<double> frameCpu_;  // the main thread's CPU time per frame, ms
+  double lastFrameCpu_ = 0;
 };
 
 double MainLoop::clockTime() {
@@ -172,11 +174,12 @@ int MainLoop::run() {
   frequency_ = SDL_GetPerformanceFrequency();
   startCounter_ = SDL_GetPerformanceCounter();
   lastFrameEnd_ = startCounter_;
+  lastFrameCpu_ = ThreadCpuMilliseconds();
   // --start: the demo begins that far in, set once in double precision before any key can act.
   fxe_set_clock_time(document_, "main", demoTime_.target(o_.start, 0.0));
   while (pass()) {
   }
-  if (o_.benchmark) std::fputs(FormatFrameStats(SummariseFrameTimes(frameTimes_)).c_str(), stdout);
+  if (o_.benchmark) std::fputs(FormatFrameStats(SummariseFrameTimes(frameTimes_, frameCpu_)).c_str(), stdout);
   return status_;
 }
 
@@ -229,7 +232,12 @@ bool MainLoop::drawFrame() {
   }
   window_.swap();
   const Uint64 end = SDL_GetPerformanceCounter();
-  if (o_.benchmark) frameTimes_.push_back(static_cast<double>(end - lastFrameEnd_) * 1000.0 / frequency_);
+  if (o_.benchmark) {
+    const double cpu = ThreadCpuMilliseconds();
+    frameTimes_.push_back(static_cast<double>(end - lastFrameEnd_) * 1000.0 / frequency_);
+    frameCpu_.push_back(cpu - lastFrameCpu_);
+    lastFrameCpu_ = cpu;
+  }
   lastFrameEnd_ = end;
   ++frame_;
   return tick.time <= kRunSeconds;

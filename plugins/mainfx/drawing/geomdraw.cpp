@@ -10,25 +10,6 @@ namespace mainfx {
 
 namespace P = mainfx::props::geomdraw;
 
-namespace {
-
-
-// Which per-vertex attributes go with each position.
-struct Attributes {
-  const float* normals;
-  const float* texcoords;
-  const float* colours;
-};
-
-inline void Send(const FxGeomList& list, const Attributes& a, int64_t v) {
-  if (a.normals) glNormal3fv(a.normals + 3 * v);
-  if (a.texcoords) glTexCoord2fv(a.texcoords + 2 * v);
-  if (a.colours) glColor3fv(a.colours + 3 * v);
-  glVertex3fv(list.positions + 3 * v);
-}
-
-}  // namespace
-
 int32_t GeomDraw::render(float, int32_t) {
   const FxGeomList* list = in(P::kGeomlist);
   if (!list) return 1;
@@ -51,29 +32,19 @@ int32_t GeomDraw::render(float, int32_t) {
   if (vertices == 0 || !list->positions) return 1;
   const bool quads = list->flags & FX_GEOM_QUADS;
   const bool wire = in(P::kFillmode) == 1;
-  Attributes a{};
-  if (quads || wire)
-    a.normals = mapping == kSpherical && (list->flags & FX_GEOM_NORMALS) ? list->normals : nullptr;
-  else
-    a.normals = list->normals;
-  a.texcoords = mapping == kUV && (list->flags & FX_GEOM_TEXCOORDS) ? list->texcoords : nullptr;
-  a.colours = (list->flags & FX_GEOM_COLOURS) ? list->colours : nullptr;
+  VertexArrays a;
+  a.positions = {list->positions, 3};
+  if (quads || wire) {
+    if (mapping == kSpherical && (list->flags & FX_GEOM_NORMALS)) a.normals = {list->normals, 3};
+  } else {
+    a.normals = {list->normals, 3};
+  }
+  if (mapping == kUV && (list->flags & FX_GEOM_TEXCOORDS)) a.texcoords = {list->texcoords, 2};
+  if (list->flags & FX_GEOM_COLOURS) a.colours = {list->colours, 3};
 
-  if (!wire) {
-    glBegin(quads ? GL_QUADS : GL_TRIANGLES);
-    for (int64_t v = 0; v < vertices; ++v) Send(*list, a, v);
-    glEnd();
-    return 1;
-  }
-  const int64_t corners = quads ? 4 : 3;
-  glBegin(GL_LINES);
-  for (int64_t first = 0; first < vertices; first += corners) {
-    for (int64_t k = 0; k < corners; ++k) {
-      Send(*list, a, first + k);
-      Send(*list, a, first + (k + 1) % corners);
-    }
-  }
-  glEnd();
+  const int corners = quads ? 4 : 3;
+  if (wire) edges_.draw(a, vertices, corners);
+  else DrawVertexArrays(quads ? GL_QUADS : GL_TRIANGLES, a, vertices, corners);
   return 1;
 }
 

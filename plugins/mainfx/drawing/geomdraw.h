@@ -1,4 +1,4 @@
-// "geomdraw": draws a geometry list in immediate mode, one batch per list.
+// "geomdraw": draws a geometry list with one array draw (vertex_arrays.h).
 //
 // Texturing: mappingmode none leaves texturing alone; spherical binds texture1 and
 // generates sphere-map coordinates; uv binds it and sends the list's coordinates;
@@ -6,13 +6,15 @@
 // z, y and x in degrees) is applied to the model-view matrix without a push, so it
 // carries over to the effects after this one in the same context.
 //
-// Solid fill sends the primitives as they are. Wire fill sends every edge of every
+// Solid fill draws the primitives as they are. Wire fill draws every edge of every
 // primitive as its own line (three per triangle, four per quad), each end with its
-// vertex's attributes, in one GL_LINES batch; normals go with wire and quad lists only
-// under spherical mapping.
+// vertex's attributes, as GL_LINES; normals go with wire and quad lists only under
+// spherical mapping. A list without its normals, texture coordinates or colours array
+// draws without that attribute.
 #ifndef PLUGINS_MAINFX_DRAWING_GEOMDRAW_H
 #define PLUGINS_MAINFX_DRAWING_GEOMDRAW_H
 
+#include "vertex_arrays.h"
 #include "vintra/effectbase.h"
 
 namespace mainfx {
@@ -21,6 +23,9 @@ class GeomDraw : public fx::EffectBase {
  public:
   // Draws the list; with no list draws nothing. Returns 1 either way.
   int32_t render(float time, int32_t unused) override;
+
+ private:
+  EdgeDrawer edges_;  // wire fill
 };
 
 }  // namespace mainfx

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 
 #include "mainfx/properties.h"
 
@@ -11,9 +12,14 @@ namespace P = mainfx::props::polardistort;
 
 namespace {
 
-void PolarDistortPositions(float* p, int64_t vertices, double t, double longmul, double latmul,
-                           double radmul, double radadd, double lengthmul) {
-  for (int64_t i = 0; i < vertices; ++i, p += 3) {
+// Lists up to this many vertices look up repeated points (the table takes about 20 bytes a
+// vertex); larger ones compute every vertex.
+constexpr int64_t kMaxSharedVertices = int64_t(1) << 21;
+
+struct Distortion {
+  double t, longmul, latmul, radmul, radadd, lengthmul;
+
+  void apply(float* p) const {
     const double x = p[0], y = p[1], z = p[2];
     const double length = std::sqrt(x * x + y * y + z * z);
     // At the origin the direction is undefined: latitude 0 keeps the vertex finite.
@@ -28,16 +34,44 @@ void PolarDistortPositions(float* p, int64_t vertices, double t, double longmul,
     p[1] = float(g * std::sin(latitude));
     p[2] = float(g * c * std::sin(turned));
   }
-}
+};
 
 }  // namespace
+
+bool PolarDistort::prepare(int64_t vertices) {
+  if (vertices > kMaxSharedVertices) return false;
+  try {
+    points_.begin(vertices);
+    moved_.clear();
+    moved_.reserve(size_t(vertices));
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  return true;
+}
 
 int32_t PolarDistort::render(float time, int32_t) {
   FxGeomList* list = in(P::kFacelist);
   out(P::kOutput, list);
   if (!list || list->count < 1 || !list->positions) return 1;
-  PolarDistortPositions(list->positions, int64_t(list->count) * 3, time, in(P::kLongmul), in(P::kLatmul),
-                        in(P::kRadmul), in(P::kRadadd), in(P::kLengthmul));
+  const Distortion d{time, in(P::kLongmul), in(P::kLatmul), in(P::kRadmul), in(P::kRadadd), in(P::kLengthmul)};
+  const int64_t vertices = int64_t(list->count) * 3;
+  float* p = list->positions;
+  if (!prepare(vertices)) {
+    for (int64_t i = 0; i < vertices; ++i, p += 3) d.apply(p);
+    return 1;
+  }
+  // A point met before in this list moves where it moved then: the same bits give the same result.
+  for (int64_t i = 0; i < vertices; ++i, p += 3) {
+    const int64_t earlier = points_.find(p);
+    if (earlier >= 0) {
+      const Point& m = moved_[size_t(earlier)];
+      p[0] = m.xyz[0], p[1] = m.xyz[1], p[2] = m.xyz[2];
+    } else {
+      d.apply(p);
+      moved_.push_back({{p[0], p[1], p[2]}});
+    }
+  }
   return 1;
 }
 

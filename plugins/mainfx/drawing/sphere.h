@@ -3,6 +3,8 @@
 #ifndef PLUGINS_MAINFX_DRAWING_SPHERE_H
 #define PLUGINS_MAINFX_DRAWING_SPHERE_H
 
+#include <vector>
+
 #include "geomlist_buffer.h"
 #include "vintra/effectbase.h"
 
@@ -19,8 +21,16 @@ class Sphere : public fx::EffectBase {
   int32_t render(float time, int32_t unused) override;
 
  private:
+  // The cosine and sine of every latitude (slices + 1, from the south pole) and longitude
+  // (stacks + 1) of the grid; they depend only on the init values.
+  struct Angle {
+    double cos, sin;
+  };
+  void buildAngles();
+
   GeomListBuffer list_;
   int32_t slices_ = 0, stacks_ = 0;
+  std::vector<Angle> latitudes_, longitudes_;
 };
 
 }  // namespace mainfx

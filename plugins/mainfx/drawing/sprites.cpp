@@ -6,6 +6,7 @@
 
 #include "mainfx/properties.h"
 #include "sampler.h"
+#include "vertex_arrays.h"
 #include "viewaxes.h"
 #include "vintra/blendmode.h"
 
@@ -39,23 +40,30 @@ int32_t Sprites::render(float, int32_t) {
   static const int kCorners[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
 
   const int32_t count = std::min(positions->count, weights->count);
-  glBegin(GL_QUADS);
+  vertices_.clear();  // keeps its room: no allocation once the largest frame has been seen
   for (int32_t i = 0; i < count; ++i) {
     const double w = weights->elements[i];
     if (!(w > 0)) continue;
     const double half = ((1 - w) * tailSize + w * headSize) / 2;
-    const FxRGBA c{float((1 - w) * tail.r + w * head.r), float((1 - w) * tail.g + w * head.g),
-                   float((1 - w) * tail.b + w * head.b), float((1 - w) * tail.a + w * head.a)};
+    const float colour[4] = {float((1 - w) * tail.r + w * head.r), float((1 - w) * tail.g + w * head.g),
+                             float((1 - w) * tail.b + w * head.b), float((1 - w) * tail.a + w * head.a)};
     const float* e = positions->elements + 3 * int64_t(i);
     const fx::Vec3 p{e[0], e[1], e[2]};
-    glColor4fv(&c.r);
     for (const auto& k : kCorners) {
-      glTexCoord2f(float(k[0] > 0), float(k[1] > 0));
-      fx::Vec3 v = PointOnBillboard(p, axes, k[0] * half, k[1] * half);
-      glVertex3fv(&v.x);
+      const fx::Vec3 v = PointOnBillboard(p, axes, k[0] * half, k[1] * half);
+      vertices_.push_back({{float(k[0] > 0), float(k[1] > 0)},
+                           {colour[0], colour[1], colour[2], colour[3]},
+                           {v.x, v.y, v.z}});
     }
   }
-  glEnd();
+  if (!vertices_.empty()) {
+    constexpr int kStride = sizeof(SpriteVertex);
+    VertexArrays a;
+    a.positions = {vertices_[0].position, 3, kStride};
+    a.texcoords = {vertices_[0].texcoord, 2, kStride};
+    a.colours = {vertices_[0].colour, 4, kStride};
+    DrawVertexArrays(GL_QUADS, a, int64_t(vertices_.size()), 4);
+  }
   glDepthMask(savedDepthMask);
   glDisable(GL_TEXTURE_2D);
   return 1;

@@ -4,6 +4,8 @@
 #ifndef PLUGINS_MAINFX_DRAWING_SPRITES_H
 #define PLUGINS_MAINFX_DRAWING_SPRITES_H
 
+#include <vector>
+
 #include "vintra/effectbase.h"
 
 namespace mainfx {
@@ -20,6 +22,15 @@ class Sprites : public fx::EffectBase {
   // empty). Otherwise draws the points that have a weight above 0, leaves the
   // depth write mask as it found it, and returns 1.
   int32_t render(float time, int32_t unused) override;
+
+ private:
+  // The frame's corners, drawn with one array draw.
+  struct SpriteVertex {
+    float texcoord[2];
+    float colour[4];
+    float position[3];
+  };
+  std::vector<SpriteVertex> vertices_;
 };
 
 }  // namespace mainfx

@@ -1,5 +1,6 @@
 #include "surface_state.h"
 #include "trifacerender.h"
+#include "vertex_arrays.h"
 
 #include <GL/gl.h>
 
@@ -25,20 +26,15 @@ int32_t TriFaceRender::render(float, int32_t) {
   glRotatef(rot.x, 1, 0, 0);
   glTranslatef(pos.x, pos.y, pos.z);
 
-  const bool normals = mapping == kSpherical && (list->flags & FX_GEOM_NORMALS) && list->normals;
-  const bool texcoords = mapping == kUV && (list->flags & FX_GEOM_TEXCOORDS) && list->texcoords;
-  const bool colours = (list->flags & FX_GEOM_COLOURS) && list->colours;
+  VertexArrays a;
+  a.positions = {list->positions, 3};
+  if (mapping == kSpherical && (list->flags & FX_GEOM_NORMALS)) a.normals = {list->normals, 3};
+  if (mapping == kUV && (list->flags & FX_GEOM_TEXCOORDS)) a.texcoords = {list->texcoords, 2};
+  if (list->flags & FX_GEOM_COLOURS) a.colours = {list->colours, 3};
   const FxRGBA color = in(P::kColor);
-  const int64_t vertices = int64_t(list->count) * 3;  // fewer than a quad list holds
-  glBegin(GL_TRIANGLES);
   glColor4f(color.r, color.g, color.b, color.a);
-  for (int64_t v = 0; v < vertices; ++v) {
-    if (normals) glNormal3fv(list->normals + 3 * v);
-    if (texcoords) glTexCoord2fv(list->texcoords + 2 * v);
-    if (colours) glColor3fv(list->colours + 3 * v);
-    glVertex3fv(list->positions + 3 * v);
-  }
-  glEnd();
+  // count x 3 vertices: fewer than a quad list holds.
+  DrawVertexArrays(GL_TRIANGLES, a, int64_t(list->count) * 3, 3);
   return 1;
 }
 

@@ -3,9 +3,11 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "apps/player/frame_capture.h"
 #include "apps/player/frame_clock.h"
@@ -117,9 +119,30 @@ TEST(FrameStats, MinimumMedianPercentileMaximumAndRate) {
   EXPECT_EQ(none.frames, 0u);
   EXPECT_EQ(none.framesPerSecond, 0);
 
-  const std::string text = FormatFrameStats(SummariseFrameTimes({10, 20, 30, 40}));
+  EXPECT_EQ(s.cpuMedianMs, 0);  // no CPU times given
+  EXPECT_EQ(s.cpuP99Ms, 0);
+
+  // CPU times are summarised on their own, not in the order of the wall times.
+  const FrameStats both = SummariseFrameTimes({10, 20, 30, 40}, {4, 0.5, 3, 1});
+  EXPECT_DOUBLE_EQ(both.cpuMedianMs, 2);
+  EXPECT_DOUBLE_EQ(both.cpuP99Ms, 4);
+  const std::string text = FormatFrameStats(both);
   EXPECT_NE(text.find("4 frames, 40.0 frames per second"), std::string::npos) << text;
-  EXPECT_NE(text.find("min 10.000  median 25.000  p99 40.000  max 40.000"), std::string::npos) << text;
+  EXPECT_NE(text.find("min 10.000  median 25.000  p99 40.000  max 40.000\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("benchmark: main-thread CPU ms per frame: median 2.000  p99 4.000\n"), std::string::npos)
+      << text;
+}
+
+TEST(FrameStats, TheThreadClockCountsWorkNotWaiting) {
+  const double start = ThreadCpuMilliseconds();
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  const double slept = ThreadCpuMilliseconds() - start;
+  volatile double sink = 0;
+  for (int i = 0; i < 5000000; ++i) sink = sink + std::sqrt(double(i));
+  const double worked = ThreadCpuMilliseconds() - start - slept;
+  EXPECT_GT(start, 0);
+  EXPECT_LT(slept, 10);  // asleep, the thread uses (almost) no CPU
+  EXPECT_GT(worked, 1);
 }
 
 TEST(FrameCapture, FileNamesAndDirectories) {

@@ -153,6 +153,7 @@ TEST_F(PlayerRun, EndsByItselfAfter180SecondsAndReportsTheBenchmark) {
   EXPECT_NE(r.out.find("frames per second\nbenchmark: frame time ms: min "), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("time: 180.000"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find(" p99 "), std::string::npos);
+  EXPECT_NE(r.out.find("\nbenchmark: main-thread CPU ms per frame: median "), std::string::npos) << r.out;
 }
 
 TEST_F(PlayerRun, F1ReopensTheWindowAndTheDemoGoesOn) {
