@@ -3,6 +3,7 @@
 #include <GL/gl.h>
 
 #include <cstdio>
+#include <cstring>
 
 #include "extrafx/properties.h"
 #include "platform/window/gl_procs.h"
@@ -13,8 +14,9 @@ namespace extrafx {
 namespace P = extrafx::props::extrudeklegg;
 
 namespace {
-constexpr size_t kStripVertices = 2 * turtle::kRingPoints + 2;  // the last pair closes the tube
-constexpr size_t kStripsPerBatch = 512;
+constexpr size_t kRing = turtle::kRingPoints;
+constexpr size_t kStripTriangles = 2 * kRing;  // the last two close the tube
+constexpr size_t kStripsPerBatch = 2048;
 }  // namespace
 
 int32_t Extrudeklegg::init(FxHostServices*) {
@@ -27,26 +29,50 @@ int32_t Extrudeklegg::init(FxHostServices*) {
   return 1;
 }
 
-void Extrudeklegg::StripBatch::segment(const turtle::Ring& from, const turtle::Ring& to) {
-  auto put = [this](const turtle::Point& n, const turtle::Point& p) {
+uint32_t Extrudeklegg::StripBatch::addRing(const turtle::Ring& ring) {
+  const uint32_t first = uint32_t(vertices_.size() / 6);
+  for (size_t k = 0; k < kRing; ++k) {
+    const turtle::Point& n = ring.normals[k];
+    const turtle::Point& p = ring.points[k];
     vertices_.insert(vertices_.end(), {n.x, n.y, n.z, p.x, p.y, p.z});
-  };
-  for (size_t i = 0; i <= turtle::kRingPoints; ++i) {
-    const size_t k = i % turtle::kRingPoints;
-    put(to.normals[k], to.points[k]);
-    put(from.normals[k], from.points[k]);
   }
-  if (vertices_.size() >= kStripsPerBatch * kStripVertices * 6) flush();
+  lastRing_ = ring;
+  lastRingFirst_ = first;
+  return first;
+}
+
+void Extrudeklegg::StripBatch::segment(const turtle::Ring& from, const turtle::Ring& to) {
+  // A step mostly starts from the ring the step before ended on; after a "]" it starts from a
+  // ring restored from the stack, which is stored again. Equal bits draw the same vertices.
+  const bool sameRing = lastRingFirst_ >= 0 && std::memcmp(&from, &lastRing_, sizeof from) == 0;
+  const uint32_t old = sameRing ? uint32_t(lastRingFirst_) : addRing(from);
+  const uint32_t fresh = addRing(to);
+  // The strip's vertices alternate new and old ring points, 0 to 15 and 0 again; triangle i of
+  // a strip joins its vertices i, i + 1, i + 2, every odd one turned as a strip turns it.
+  auto stripVertex = [&](size_t i) {
+    const uint32_t k = uint32_t((i / 2) % kRing);
+    return (i % 2 ? old : fresh) + k;
+  };
+  for (size_t i = 0; i < kStripTriangles; ++i) {
+    if (i % 2) indices_.insert(indices_.end(), {stripVertex(i + 1), stripVertex(i), stripVertex(i + 2)});
+    else indices_.insert(indices_.end(), {stripVertex(i), stripVertex(i + 1), stripVertex(i + 2)});
+  }
+  if (indices_.size() >= kStripsPerBatch * kStripTriangles * 3) flush();
 }
 
 void Extrudeklegg::StripBatch::flush() {
-  if (vertices_.empty()) return;
-  const GLsizei strips = GLsizei(vertices_.size() / (kStripVertices * 6));
-  glInterleavedArrays(GL_N3F_V3F, 0, vertices_.data());
-  for (GLsizei s = 0; s < strips; ++s) glDrawArrays(GL_TRIANGLE_STRIP, s * GLsizei(kStripVertices), GLsizei(kStripVertices));
-  glDisableClientState(GL_NORMAL_ARRAY);
-  glDisableClientState(GL_VERTEX_ARRAY);
+  if (!indices_.empty()) {
+    const GLuint last = GLuint(vertices_.size() / 6 - 1);
+    glInterleavedArrays(GL_N3F_V3F, 0, vertices_.data());
+    glDrawRangeElements(GL_TRIANGLES, 0, last, GLsizei(indices_.size()), GL_UNSIGNED_INT, indices_.data());
+    glDisableClientState(GL_NORMAL_ARRAY);
+    glDisableClientState(GL_VERTEX_ARRAY);
+    // The current normal is the strip's last one, as after sending the vertices one by one.
+    glNormal3fv(vertices_.data() + 6 * size_t(indices_.back()));
+  }
   vertices_.clear();
+  indices_.clear();
+  lastRingFirst_ = -1;
 }
 
 int32_t Extrudeklegg::render(float, int32_t) {

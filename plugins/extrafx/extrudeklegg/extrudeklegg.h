@@ -19,23 +19,32 @@ class Extrudeklegg : public fx::EffectBase {
   // read again. Returns 1.
   int32_t init(FxHostServices* host) override;
 
-  // Runs the axiom at depth rec and draws every step as a triangle strip of
-  // 34 vertices (normals and positions; texture coordinates come from sphere
-  // mapping of map0). A run that reaches the turtle's limits (250,000 steps,
+  // Runs the axiom at depth rec and draws every step as the 32 triangles of a
+  // strip of 34 vertices joining two rings (normals and positions; texture
+  // coordinates come from sphere mapping of map0), drawn in batches of
+  // indexed triangles that share the rings between steps. A run that reaches the turtle's limits (250,000 steps,
   // 4,000,000 commands or 65,536 nested calls) stops there, keeps what it drew
   // and says so once on the standard output; so do brackets nested deeper
   // than 32 and variable or list numbers out of range. Returns 1.
   int32_t render(float time, int32_t unused) override;
 
  private:
-  // Gathers the strips of a run and draws them in batches.
+  // Gathers the strips of a run and draws them in batches, as triangles over the rings: a ring
+  // is stored once (16 vertices of normal and position) and each strip's 32 triangles index
+  // the two rings it joins, in the order and winding of the strip the steps describe.
   class StripBatch final : public turtle::SegmentSink {
    public:
     void segment(const turtle::Ring& from, const turtle::Ring& to) override;
     void flush();
 
    private:
-    std::vector<float> vertices_;  // normal and position per vertex, 34 per strip
+    // Appends a ring's 16 vertices. -> the number of its first vertex.
+    uint32_t addRing(const turtle::Ring& ring);
+
+    std::vector<float> vertices_;     // normal and position per vertex, 16 per ring
+    std::vector<uint32_t> indices_;   // 96 per strip
+    turtle::Ring lastRing_{};         // the ring added last, found again when the next strip starts from it
+    int64_t lastRingFirst_ = -1;      // its first vertex, -1 when none in this batch
   };
 
   void reportOnce(const turtle::RunReport& report);

@@ -12,10 +12,6 @@ namespace P = mainfx::props::polardistort;
 
 namespace {
 
-// Lists up to this many vertices look up repeated points (the table takes about 20 bytes a
-// vertex); larger ones compute every vertex.
-constexpr int64_t kMaxSharedVertices = int64_t(1) << 21;
-
 struct Distortion {
   double t, longmul, latmul, radmul, radadd, lengthmul;
 
@@ -39,9 +35,8 @@ struct Distortion {
 }  // namespace
 
 bool PolarDistort::prepare(int64_t vertices) {
-  if (vertices > kMaxSharedVertices) return false;
+  if (!points_.begin(vertices, 3)) return false;
   try {
-    points_.begin(vertices);
     moved_.clear();
     moved_.reserve(size_t(vertices));
   } catch (const std::bad_alloc&) {

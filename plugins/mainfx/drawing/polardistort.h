@@ -13,7 +13,7 @@
 
 #include <vector>
 
-#include "distinct_points.h"
+#include "distinct_vertices.h"
 #include "vintra/effectbase.h"
 
 namespace mainfx {
@@ -26,13 +26,13 @@ class PolarDistort : public fx::EffectBase {
 
  private:
   // Makes the lookup ready for a list of `vertices` vertices. -> false for a list too large
-  // to look up (or out of memory): every vertex is then computed.
+  // to look up (or when memory runs out): every vertex is then computed.
   bool prepare(int64_t vertices);
 
   struct Point {
     float xyz[3];
   };
-  DistinctPoints points_;
+  DistinctVertices points_;
   std::vector<Point> moved_;  // where each distinct point of this render moved, by number
 };
 

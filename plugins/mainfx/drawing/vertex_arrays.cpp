@@ -1,6 +1,8 @@
 #include "vertex_arrays.h"
 
 #include <algorithm>
+#include <cstring>
+#include <new>
 
 namespace mainfx {
 
@@ -55,29 +57,108 @@ void DrawVertexArrays(GLenum mode, const VertexArrays& arrays, int64_t vertices,
   FinishArrays(arrays, vertices - 1);
 }
 
+bool operator==(const VertexArrays::Attribute& a, const VertexArrays::Attribute& b) {
+  return a.base == b.base && a.components == b.components && a.stride == b.stride;
+}
+
+bool operator==(const VertexArrays& a, const VertexArrays& b) {
+  return a.positions == b.positions && a.normals == b.normals && a.texcoords == b.texcoords &&
+         a.colours == b.colours;
+}
+
 void EdgeDrawer::draw(const VertexArrays& arrays, int64_t vertices, int corners) {
   const int64_t primitives = corners > 0 ? vertices / corners : 0;
   if (primitives <= 0 || !arrays.positions.base) return;
+  if (!edgesStillFit(arrays, vertices, corners) && !findEdges(arrays, vertices, corners)) {
+    keptVertices_ = -1;
+    drawEveryEdge(arrays, vertices, corners);
+    return;
+  }
+  PointArrays(arrays, 0);
+  glDrawRangeElements(GL_LINES, 0, GLuint(vertices - 1), GLsizei(edges_.size()), GL_UNSIGNED_INT, edges_.data());
+  FinishArrays(arrays, edges_.back());
+}
+
+int EdgeDrawer::key(const VertexArrays& a, int64_t i, float* out) const {
+  int n = 0;
+  for (const VertexArrays::Attribute* at : {&a.positions, &a.normals, &a.texcoords, &a.colours}) {
+    if (!at->base) continue;
+    std::memcpy(out + n, at->at(i), size_t(at->components) * sizeof(float));
+    n += at->components;
+  }
+  return n;
+}
+
+bool EdgeDrawer::edgesStillFit(const VertexArrays& a, int64_t vertices, int corners) const {
+  if (vertices != keptVertices_ || corners != keptCorners_ || !(a == keptArrays_)) return false;
+  float mine[DistinctVertices::kMaxKeyFloats], first[DistinctVertices::kMaxKeyFloats];
+  for (int64_t i = 0; i < vertices; ++i) {
+    const uint32_t f = firsts_[size_t(i)];
+    if (f == uint32_t(i)) continue;
+    const int n = key(a, i, mine);
+    key(a, f, first);
+    if (std::memcmp(mine, first, size_t(n) * sizeof(float)) != 0) return false;
+  }
+  return true;
+}
+
+bool EdgeDrawer::findEdges(const VertexArrays& a, int64_t vertices, int corners) {
+  float k[DistinctVertices::kMaxKeyFloats];
+  const int keyFloats = key(a, 0, k);
+  const int64_t sides = vertices / corners * corners;  // edges before sharing: one per side
+  if (!vertexKeys_.begin(vertices, keyFloats) || !edgeKeys_.begin(sides, 2)) return false;
+  try {
+    firsts_.resize(size_t(vertices));
+    edges_.clear();
+    std::vector<uint32_t> firstOfKey;  // the first vertex of each key, by the key's number
+    firstOfKey.reserve(size_t(vertices));
+    for (int64_t i = 0; i < vertices; ++i) {
+      key(a, i, k);
+      const int64_t earlier = vertexKeys_.find(k);
+      if (earlier < 0) firstOfKey.push_back(uint32_t(i));
+      firsts_[size_t(i)] = earlier < 0 ? uint32_t(i) : firstOfKey[size_t(earlier)];
+    }
+    for (int64_t first = 0; first + corners <= vertices; first += corners) {
+      for (int c = 0; c < corners; ++c) {
+        const uint32_t from = uint32_t(first + c), to = uint32_t(first + (c + 1) % corners);
+        const uint32_t x = firsts_[from], y = firsts_[to];
+        const uint32_t ends[2] = {x < y ? x : y, x < y ? y : x};
+        float edgeKey[2];
+        std::memcpy(edgeKey, ends, sizeof edgeKey);
+        if (edgeKeys_.find(edgeKey) < 0) edges_.insert(edges_.end(), {from, to});
+      }
+    }
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  keptArrays_ = a;
+  keptVertices_ = vertices;
+  keptCorners_ = corners;
+  return true;
+}
+
+void EdgeDrawer::drawEveryEdge(const VertexArrays& arrays, int64_t vertices, int corners) {
+  const int64_t primitives = vertices / corners;
   const int64_t batch = std::min(primitives, kEdgeBatchPrimitives);
   const size_t needed = size_t(batch) * 2 * size_t(corners);
-  if (corners != corners_ || indices_.size() < needed) {
+  if (corners != patternCorners_ || pattern_.size() < needed) {
     // A smaller list later uses the front of the same pattern.
-    indices_.resize(needed);
+    pattern_.resize(needed);
     size_t n = 0;
     for (uint32_t p = 0; p < uint32_t(batch); ++p) {
       const uint32_t first = p * uint32_t(corners);
       for (uint32_t k = 0; k < uint32_t(corners); ++k) {
-        indices_[n++] = first + k;
-        indices_[n++] = first + (k + 1) % uint32_t(corners);
+        pattern_[n++] = first + k;
+        pattern_[n++] = first + (k + 1) % uint32_t(corners);
       }
     }
-    corners_ = corners;
+    patternCorners_ = corners;
   }
   for (int64_t first = 0; first < primitives; first += batch) {
     const int64_t n = std::min(batch, primitives - first);
     PointArrays(arrays, first * corners);
     glDrawRangeElements(GL_LINES, 0, GLuint(n * corners - 1), GLsizei(n * 2 * corners), GL_UNSIGNED_INT,
-                        indices_.data());
+                        pattern_.data());
   }
   // The last end sent is the first vertex of the last primitive, closing its outline.
   FinishArrays(arrays, (primitives - 1) * corners);
