@@ -4,8 +4,10 @@
 //
 // init reads the directory once and builds an index from each name's match key to its first
 // entry, so an open finds its entry in constant time however large the directory. Each open
-// reads the entry's packed bytes from the archive and unpacks them into a block that the
-// file's slot owns until close.
+// reads the entry's packed bytes from the archive and checks their frame; they are unpacked
+// once, at the first read: straight into the reader's buffer when that read asks for the whole
+// entry (what loading a file does), otherwise into a block that the file's slot owns until
+// close and that later reads copy from. Entries above kStreamAbove are unpacked as they are read.
 #include "archive_driver.h"
 
 #include <zstd.h>
@@ -224,7 +226,8 @@ struct Slot {
   std::string path;
   bool readable = false;
   bool binary = false;
-  uint8_t* block = nullptr;  // the unpacked entry (vio_alloc), for entries unpacked whole
+  uint8_t* packed = nullptr;  // the entry's packed bytes (vio_alloc), for entries unpacked whole
+  uint8_t* block = nullptr;   // the unpacked entry (vio_alloc), once a read has needed it
   Stream* stream = nullptr;  // for entries unpacked as they are read
   size_t entry = 0;
 };
@@ -257,20 +260,22 @@ void CloseStream(Stream* stream) {
 }
 
 void ReleaseSlot(Slot& slot) {
+  vio_free(slot.packed);
   vio_free(slot.block);
   CloseStream(slot.stream);
   slot = Slot{};
 }
 
-// Reads and unpacks one entry whole. -> the block, or null with vio_error set.
-uint8_t* UnpackEntry(const std::string& archive, const kvarn::Entry& entry) {
+// Reads an entry's packed bytes and checks that they are one frame of the entry's size.
+// -> the bytes, or null with vio_error set.
+uint8_t* ReadPacked(const std::string& archive, const kvarn::Entry& entry) {
   std::string error;
   const int fd = kvarn::OpenRegular(archive, error);
   if (fd < 0) {
     vio_set_error("%s", error.c_str());
     return nullptr;
   }
-  void* packed = vio_alloc(entry.packedSize);
+  auto* packed = static_cast<uint8_t*>(vio_alloc(entry.packedSize));
   const bool read = packed && kvarn::ReadAt(fd, packed, entry.packedSize, entry.offset);
   ::close(fd);
   if (!read) {
@@ -279,14 +284,22 @@ uint8_t* UnpackEntry(const std::string& archive, const kvarn::Entry& entry) {
     vio_free(packed);
     return nullptr;
   }
-  VioPackedBlock block{int32_t(entry.packedSize), int32_t(entry.unpackedSize), 0, packed, nullptr};
-  const int unpacked = vio_decompress(&block);
-  vio_free(packed);
-  if (!unpacked) {
+  const VioPackedBlock block{int32_t(entry.packedSize), int32_t(entry.unpackedSize), 0, packed, nullptr};
+  if (!vio_check_packed(&block)) {
     vio_set_error("%s: entry '%s': %s", archive.c_str(), Printable(entry.name).c_str(), vio_error());
+    vio_free(packed);
     return nullptr;
   }
-  return static_cast<uint8_t*>(block.output);
+  return packed;
+}
+
+// Unpacks an entry's packed bytes into `destination` (room for the whole entry). -> false with
+// vio_error set.
+bool UnpackInto(const std::string& archive, const kvarn::Entry& entry, const uint8_t* packed, uint8_t* destination) {
+  const VioPackedBlock block{int32_t(entry.packedSize), int32_t(entry.unpackedSize), 0, packed, nullptr};
+  if (vio_decompress_into(&block, destination)) return true;
+  vio_set_error("%s: entry '%s': %s", archive.c_str(), Printable(entry.name).c_str(), vio_error());
+  return false;
 }
 
 // Starts (or starts again) unpacking an entry as it is read. -> false with vio_error set.
@@ -403,11 +416,11 @@ VioDriverFile* kvarnOpen(const char* path, const char* mode) {
   auto* file = static_cast<VioDriverFile*>(vio_alloc(sizeof(VioDriverFile)));
   if (!file) return nullptr;
   std::memset(file, 0, sizeof *file);
-  uint8_t* block = nullptr;
+  uint8_t* packed = nullptr;
   Stream* stream = nullptr;
   if (entry.unpackedSize <= kvarn::kStreamAbove) {
-    block = UnpackEntry(s.archive, entry);
-    if (!block) {
+    packed = ReadPacked(s.archive, entry);
+    if (!packed) {
       vio_free(file);
       return nullptr;
     }
@@ -424,12 +437,12 @@ VioDriverFile* kvarnOpen(const char* path, const char* mode) {
   slot.path = path;
   slot.readable = readable;
   slot.binary = binary;
-  slot.block = block;
+  slot.packed = packed;
   slot.stream = stream;
   slot.entry = found->second;
   file->handle = number;
   file->zero = 0;
-  file->bytes = block;
+  file->bytes = nullptr;  // until a read unpacks the entry into the slot's block
   file->size = int32_t(entry.unpackedSize);
   return file;
 }
@@ -447,9 +460,27 @@ int32_t kvarnRead(VioDriverFile* file, void* dst, int32_t count) {
   if (!slot) return -1;
   if (file->position >= file->size) return 0;
   if (!slot->readable) return -2;
-  if (!slot->stream) return vio_memory_read(file, dst, count);
   State& s = SharedState();
   const kvarn::Entry& entry = s.directory[slot->entry];
+  if (!slot->stream) {
+    if (!slot->block) {
+      // A read of the whole entry gets it unpacked straight into its buffer.
+      if (file->position == 0 && count >= file->size) {
+        if (!UnpackInto(s.archive, entry, slot->packed, static_cast<uint8_t*>(dst))) return -1;
+        file->position = file->size;
+        return file->size;
+      }
+      auto* block = static_cast<uint8_t*>(vio_alloc(entry.unpackedSize));
+      if (!block) return -1;
+      if (!UnpackInto(s.archive, entry, slot->packed, block)) {
+        vio_free(block);
+        return -1;
+      }
+      slot->block = block;
+      file->bytes = block;
+    }
+    return vio_memory_read(file, dst, count);
+  }
   Stream& stream = *slot->stream;
   count = std::min(count, file->size - file->position);
   if (count <= 0) return 0;

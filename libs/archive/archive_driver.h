@@ -24,8 +24,11 @@ extern "C" {
 // The driver record, named "kvarn". init -> 1, or 0 with vio_error() saying what is wrong with
 // the archive (only a regular file is opened: a FIFO or a directory is "not a regular file").
 // open -> null for a name that is not in the directory, or, with a message, for a damaged entry
-// or one (of at most kStreamAbove bytes) that does not unpack; a larger entry that does not
-// unpack fails at the read that reaches the fault. 511 files may be open at once.
+// or one (of at most kStreamAbove bytes) whose packed bytes are not one frame of its size; an
+// entry whose frame is damaged inside fails, with a message, at the read that unpacks it (the
+// first read; for larger entries the read that reaches the fault). An entry is unpacked once:
+// a first read that asks for the whole entry gets it unpacked straight into its buffer (as
+// vio_load does). 511 files may be open at once.
 const VioFileDriver* kvarn_driver(void);
 
 #ifdef __cplusplus

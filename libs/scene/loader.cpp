@@ -30,8 +30,8 @@ std::string ChunkName(uint32_t type, size_t offset) {
 
 // Creates, reads and registers the object of the current chunk. -> the object, or null
 // with `result` set.
-SceneObject* ReadObject(const ChunkView& c, SceneObject* parent, Scene& scene,
-                        const LoadOptions& options, LoadResult& result) {
+SceneObject* ReadObject(const ChunkView& c, SceneObject* parent, Scene& scene, const LoadOptions& options,
+                        ArrayReading arrays, LoadResult& result) {
   std::unique_ptr<SceneObject> made = CreateObject(c.type);
   if (!made) {
     result = {LoadStatus::kUnknownChunk, "Unknown CHUNK '" + TypeBytes(c.type) + "' found, aborting",
@@ -45,7 +45,7 @@ SceneObject* ReadObject(const ChunkView& c, SceneObject* parent, Scene& scene,
     result = {LoadStatus::kCorrupt, ChunkName(c.type, c.offset) + ": " + why, c.offset};
     return nullptr;
   };
-  PayloadReader reader(c.payload, size_t(c.dataSize));
+  PayloadReader reader(c.payload, size_t(c.dataSize), arrays);
   std::string why;
   if (!object->read(reader, why)) return refuse(why);
   if (object->type == kMeshChunk) static_cast<SceneMesh*>(object)->applyOffset();
@@ -61,10 +61,8 @@ SceneObject* ReadObject(const ChunkView& c, SceneObject* parent, Scene& scene,
   return object;
 }
 
-}  // namespace
-
-LoadResult LoadScene(const uint8_t* data, size_t size, Scene& scene, const LoadOptions& options) {
-  scene.clear();
+LoadResult Load(const uint8_t* data, size_t size, Scene& scene, const LoadOptions& options,
+                ArrayReading arrays) {
   LoadResult result;
   auto failWith = [&](LoadStatus status, const std::string& message, size_t offset) {
     scene.clear();
@@ -94,13 +92,13 @@ LoadResult LoadScene(const uint8_t* data, size_t size, Scene& scene, const LoadO
     SceneObject* childParent = nullptr;
     if (options.meshesOnly) {
       if (c->type == kMeshChunk) {
-        SceneObject* mesh = ReadObject(*c, level.parent, scene, options, result);
+        SceneObject* mesh = ReadObject(*c, level.parent, scene, options, arrays, result);
         if (!mesh) return failWith(result.status, result.message, result.chunkOffset);
         level.latestMesh = mesh;
       }
       childParent = level.latestMesh ? level.latestMesh : level.parent;
     } else {
-      childParent = ReadObject(*c, level.parent, scene, options, result);
+      childParent = ReadObject(*c, level.parent, scene, options, arrays, result);
       if (!childParent) return failWith(result.status, result.message, result.chunkOffset);
     }
     if (c->hasChildren()) {
@@ -121,6 +119,24 @@ LoadResult LoadScene(const uint8_t* data, size_t size, Scene& scene, const LoadO
     }
   }
   return result;
+}
+
+}  // namespace
+
+LoadResult LoadScene(const uint8_t* data, size_t size, Scene& scene, const LoadOptions& options) {
+  scene.clear();
+  return Load(data, size, scene, options, options.borrowBytes ? ArrayReading::kBorrow : ArrayReading::kCopy);
+}
+
+LoadResult LoadScene(OwnedBytes bytes, Scene& scene, const LoadOptions& options) {
+  scene.clear();
+  if (bytes.data) {
+    void (*release)(void*) = bytes.release;
+    scene.ownedBytes = std::shared_ptr<uint8_t>(bytes.data, [release](uint8_t* p) {
+      if (release) release(p);
+    });
+  }
+  return Load(bytes.data, bytes.data ? bytes.size : 0, scene, options, ArrayReading::kBorrowChangeable);
 }
 
 }  // namespace scenefile

@@ -20,6 +20,9 @@
 // depth limit and no recursion.
 //
 // Loading needs no OpenGL: texture images stay in memory for the drawing side to upload.
+//
+// The large arrays are copied out of the bytes, or point into them (LoadOptions::borrowBytes,
+// or a block the scene takes over): then loading costs little beyond walking the chunks.
 #ifndef LIBS_SCENE_LOADER_H
 #define LIBS_SCENE_LOADER_H
 
@@ -46,6 +49,18 @@ struct LoadOptions {
   bool meshesOnly = false;
   // Lights beyond this many are refused (OpenGL offers at least 8).
   int32_t maxLights = 8;
+  // The caller keeps the bytes alive and unchanged for as long as the scene uses its
+  // objects: the large arrays (vertices, indices, samples, pixels) whose first element
+  // lies aligned for its type and that loading does not change (a mesh's vertices change
+  // when it has an offset) point into the bytes instead of being copied.
+  bool borrowBytes = false;
+};
+
+// A block of bytes and the function that releases it (free, vio_free ...).
+struct OwnedBytes {
+  uint8_t* data = nullptr;
+  size_t size = 0;
+  void (*release)(void*) = nullptr;
 };
 
 struct LoadResult {
@@ -58,6 +73,14 @@ struct LoadResult {
 // Loads data[0 .. size) into scene, which is cleared first. An empty block (size 0 or
 // null data) gives an empty scene and kOk.
 LoadResult LoadScene(const uint8_t* data, size_t size, Scene& scene, const LoadOptions& options = {});
+
+// Loads a block that the scene takes over (for example the bytes of a whole file as
+// vio_load gives them): every large array points into the block, which loading changes
+// in place (an array that does not start aligned for its type is moved down by a few
+// bytes over fields already read; a mesh's offset is applied there). No array is copied.
+// The scene releases the block when it is cleared or destroyed; a failed load releases
+// it at once. options.borrowBytes has no effect here.
+LoadResult LoadScene(OwnedBytes bytes, Scene& scene, const LoadOptions& options = {});
 
 // A new object of the class for a chunk type, or null for an unknown type.
 std::unique_ptr<SceneObject> CreateObject(uint32_t type);

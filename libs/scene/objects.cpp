@@ -36,7 +36,8 @@ class FieldReader {
     text.assign(size_t(length), '\0');
     r_.readBytes(text.data(), size_t(length));
   }
-  // n elements, checked against what is left before anything is allocated.
+  // n elements, checked against what is left before anything is allocated; a scene
+  // array borrows them from the payload where the reader allows.
   template <typename Vector>
   void array(Vector& v, int64_t n, const char* what) {
     using T = typename Vector::value_type;
@@ -46,8 +47,16 @@ class FieldReader {
       v.clear();
       return short_(need, what);
     }
-    v.resize(size_t(n));
-    if (n) r_.readBytes(v.data(), size_t(need));
+    if constexpr (requires(const T* p, bool c) { v.borrow(p, size_t(n), c); }) {
+      const T* elements = nullptr;
+      bool changeable = false;
+      if (r_.borrow(size_t(n), elements, changeable)) return v.borrow(elements, size_t(n), changeable);
+      v.resize(size_t(n));
+      if (n) r_.readBytes(v.writable(), size_t(need));
+    } else {
+      v.resize(size_t(n));
+      if (n) r_.readBytes(v.data(), size_t(need));
+    }
   }
   void fail(const std::string& why) {
     if (ok()) why_ = why;
@@ -391,8 +400,9 @@ void SceneMesh::applyOffset() {
   m.m[13] = -offsetPosition[1];
   m.m[14] = -offsetPosition[2];
   const size_t s = size_t(stride);
+  float* moved = vertices.writable();
   for (size_t i = 0, n = size_t(vertexCount); i < n; ++i) {
-    float* v = vertices.data() + i * s;
+    float* v = moved + i * s;
     fx::Vec3 p{v[0], v[1], v[2]};
     fx::TransformPoint(p, p, m);
     v[0] = p.x, v[1] = p.y, v[2] = p.z;

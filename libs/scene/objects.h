@@ -5,9 +5,10 @@
 // derived values beside them. Drawing is not done here: this library has no OpenGL;
 // the GL side of the scene lives with the effects that draw it.
 //
-// read(reader, why) reads the payload from the reader's position. -> true, or false
-// with `why` saying which field did not fit or which value is out of range (the
-// loader adds the chunk and its byte offset). write(out, why) appends the payload
+// read(reader, why) reads the payload from the reader's position; the large arrays
+// (samples, vertices, indices, pixels) are copied, or borrowed from the payload as the
+// reader allows. -> true, or false with `why` saying which field did not fit or which
+// value is out of range (the loader adds the chunk and its byte offset). write(out, why) appends the payload
 // exactly as read() reads it -> true, or false when the object's arrays and counts
 // disagree.
 #ifndef LIBS_SCENE_OBJECTS_H
@@ -22,6 +23,7 @@
 
 #include "format.h"
 #include "payload_reader.h"
+#include "scene_array.h"
 
 struct VioSpline;
 
@@ -31,28 +33,10 @@ class Scene;
 class FieldReader;
 class FieldWriter;
 
-// An allocator that leaves elements made without a value uninitialised, so that the
-// large arrays the reader fills straight after sizing them are not zeroed first.
-template <class T>
-struct UninitialisedAllocator : std::allocator<T> {
-  template <class U>
-  struct rebind {
-    using other = UninitialisedAllocator<U>;
-  };
-  UninitialisedAllocator() noexcept = default;
-  template <class U>
-  UninitialisedAllocator(const UninitialisedAllocator<U>&) noexcept {}
-  template <class U>
-  void construct(U* p) noexcept {
-    ::new (static_cast<void*>(p)) U;
-  }
-  template <class U, class... A>
-  void construct(U* p, A&&... args) {
-    ::new (static_cast<void*>(p)) U(std::forward<A>(args)...);
-  }
-};
-using FloatArray = std::vector<float, UninitialisedAllocator<float>>;
-using IntArray = std::vector<int32_t, UninitialisedAllocator<int32_t>>;
+// The large arrays: owned, or borrowed from the loaded bytes (scene_array.h).
+using FloatArray = SceneArray<float>;
+using IntArray = SceneArray<int32_t>;
+using ByteArray = SceneArray<uint8_t>;
 
 // OpenGL enum values the derived fields hold (this library does not include GL).
 inline constexpr int32_t kGLLight0 = 0x4000;
@@ -282,7 +266,7 @@ class SceneTexture : public SceneObject {
 
   int32_t flags = 0;
   int32_t width = 0, height = 0, bytesPerPixel = 4, unused = 0;
-  std::vector<uint8_t> pixels;
+  ByteArray pixels;
   int32_t glName = -1;  // given by the drawing side when it uploads the image
 };
 

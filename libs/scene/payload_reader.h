@@ -2,7 +2,8 @@
 //
 // Every read checks that the field lies inside the payload; a read that would pass the
 // end copies nothing, returns false and leaves the position where it was. Fields are
-// little-endian and unaligned, so they are copied byte-wise.
+// little-endian and unaligned, so they are copied byte-wise. Large arrays may instead be
+// borrowed: the reader then hands out a pointer into the payload (ArrayReading says when).
 #ifndef LIBS_SCENE_PAYLOAD_READER_H
 #define LIBS_SCENE_PAYLOAD_READER_H
 
@@ -12,10 +13,22 @@
 
 namespace scenefile {
 
+// How the large arrays of a payload are read.
+enum class ArrayReading {
+  kCopy,    // copied out of the payload
+  kBorrow,  // an array whose first element is aligned for its type points into the payload,
+            // which must stay unchanged and alive; others are copied
+  kBorrowChangeable,  // every array points into the payload, which the caller owns and lets
+                      // the reader change: an array that is not aligned for its type is first
+                      // moved down in place (by at most 3 bytes, over fields already read)
+};
+
 class PayloadReader {
  public:
-  // Reads payload[0 .. size); the payload must outlive the reader.
-  PayloadReader(const uint8_t* payload, size_t size) : data_(payload), size_(payload ? size : 0) {}
+  // Reads payload[0 .. size); the payload must outlive the reader. With
+  // ArrayReading::kBorrowChangeable the payload must be writable memory.
+  PayloadReader(const uint8_t* payload, size_t size, ArrayReading arrays = ArrayReading::kCopy)
+      : data_(payload), size_(payload ? size : 0), arrays_(arrays) {}
 
   // -> true and the next int32 / float in v, or false when fewer than 4 bytes are left.
   bool readInt(int32_t& v) { return readBytes(&v, 4); }
@@ -28,6 +41,30 @@ class PayloadReader {
     return true;
   }
 
+  // Borrows the next n elements of T, as ArrayReading allows: -> true with `elements`
+  // pointing at them in the payload and `changeable` saying whether they may be changed
+  // in place, and the position advanced; or false, with nothing read, when the array is to
+  // be copied (kCopy, an unaligned array under kBorrow, n of 0) or fewer bytes are left.
+  template <class T>
+  bool borrow(size_t n, const T*& elements, bool& changeable) {
+    if (arrays_ == ArrayReading::kCopy || n == 0 || n > (size_ - position_) / sizeof(T)) return false;
+    const size_t bytes = n * sizeof(T);
+    const uint8_t* at = data_ + position_;
+    const size_t misaligned = reinterpret_cast<uintptr_t>(at) % alignof(T);
+    if (misaligned) {
+      // Only bytes already read, and not lent out, may be overwritten.
+      if (arrays_ != ArrayReading::kBorrowChangeable || position_ - lentEnd_ < misaligned) return false;
+      uint8_t* to = const_cast<uint8_t*>(at) - misaligned;
+      std::memmove(to, at, bytes);
+      at = to;
+    }
+    elements = reinterpret_cast<const T*>(at);
+    changeable = arrays_ == ArrayReading::kBorrowChangeable;
+    position_ += bytes;
+    lentEnd_ = position_ - misaligned;
+    return true;
+  }
+
   size_t position() const { return position_; }
   size_t remaining() const { return size_ - position_; }
 
@@ -35,6 +72,8 @@ class PayloadReader {
   const uint8_t* data_;
   size_t size_;
   size_t position_ = 0;
+  ArrayReading arrays_;
+  size_t lentEnd_ = 0;  // end of the bytes lent out last (payload offset)
 };
 
 }  // namespace scenefile

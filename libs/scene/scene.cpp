@@ -14,6 +14,7 @@ void Scene::clear() {
   nodes.fill(nullptr);
   topLevel.clear();
   objects.clear();
+  ownedBytes.reset();
   lightingOn = lightCount = activeCamera = 0;
 }
 

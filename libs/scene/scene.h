@@ -74,6 +74,9 @@ class Scene {
   std::vector<SceneObject*> topLevel;
   // Every object, owned, in the order read.
   std::vector<std::unique_ptr<SceneObject>> objects;
+  // The bytes the scene was loaded from, when it took them over (LoadScene of OwnedBytes):
+  // the objects' arrays point into them.
+  std::shared_ptr<uint8_t> ownedBytes;
 };
 
 }  // namespace scenefile

@@ -15,9 +15,8 @@ ZSTD_DCtx* Context() {
 
 }  // namespace
 
-extern "C" int vio_decompress(VioPackedBlock* block) {
+extern "C" int vio_check_packed(const VioPackedBlock* block) {
   if (!block) return vio::Fail(0, "decompress: no block");
-  block->output = nullptr;
   if (block->packedSize < 0 || block->unpackedSize < 0)
     return vio::Fail(0, "decompress: negative size (packed %d, unpacked %d)", block->packedSize,
                      block->unpackedSize);
@@ -25,7 +24,7 @@ extern "C" int vio_decompress(VioPackedBlock* block) {
   const auto packedSize = static_cast<size_t>(block->packedSize);
   const auto unpackedSize = static_cast<size_t>(block->unpackedSize);
 
-  // Exactly one frame, and one that can unpack to the expected size, before allocating anything.
+  // Exactly one frame, and one that can unpack to the expected size.
   const size_t frameSize = ZSTD_findFrameCompressedSize(block->packed, packedSize);
   if (ZSTD_isError(frameSize))
     return vio::Fail(0, "decompress: not a zstd frame (%s)", ZSTD_getErrorName(frameSize));
@@ -40,18 +39,35 @@ extern "C" int vio_decompress(VioPackedBlock* block) {
   if (bound == ZSTD_CONTENTSIZE_ERROR || bound < unpackedSize)
     return vio::Fail(0, "decompress: %zu packed bytes cannot hold %zu bytes", packedSize,
                      unpackedSize);
+  return 1;
+}
 
+extern "C" int vio_decompress_into(const VioPackedBlock* block, void* destination) {
+  if (!vio_check_packed(block)) return 0;
+  const auto unpackedSize = static_cast<size_t>(block->unpackedSize);
+  if (!destination && unpackedSize > 0) return vio::Fail(0, "decompress: no destination");
   ZSTD_DCtx* dctx = Context();
   if (!dctx) return vio::Fail(0, "decompress: out of memory");
-  auto* output = static_cast<uint8_t*>(vio_alloc(unpackedSize));
-  if (!output) return 0;
   // A frame that holds more than the expected size fails here for lack of room.
-  const size_t got = ZSTD_decompressDCtx(dctx, output, unpackedSize, block->packed, packedSize);
-  if (ZSTD_isError(got) || got != unpackedSize) {
-    vio_free(output);
-    if (ZSTD_isError(got))
-      return vio::Fail(0, "decompress: corrupt frame (%s)", ZSTD_getErrorName(got));
+  const size_t got = ZSTD_decompressDCtx(dctx, destination, unpackedSize, block->packed,
+                                         static_cast<size_t>(block->packedSize));
+  if (ZSTD_isError(got))
+    return vio::Fail(0, "decompress: corrupt frame (%s)", ZSTD_getErrorName(got));
+  if (got != unpackedSize)
     return vio::Fail(0, "decompress: the frame holds %zu bytes, expected %zu", got, unpackedSize);
+  return 1;
+}
+
+extern "C" int vio_decompress(VioPackedBlock* block) {
+  if (!block) return vio::Fail(0, "decompress: no block");
+  block->output = nullptr;
+  // Checked before anything is allocated.
+  if (!vio_check_packed(block)) return 0;
+  auto* output = static_cast<uint8_t*>(vio_alloc(static_cast<size_t>(block->unpackedSize)));
+  if (!output) return 0;
+  if (!vio_decompress_into(block, output)) {
+    vio_free(output);
+    return 0;
   }
   block->output = output;
   return 1;

@@ -238,6 +238,18 @@ typedef struct VioPackedBlock {
  * -> 1 on success. */
 VIO_API int vio_decompress(VioPackedBlock* block);
 
+/* What vio_decompress checks before it unpacks anything, without unpacking: the sizes are not
+ * negative, the packed bytes are exactly one frame, and the frame can hold exactly
+ * unpackedSize bytes. block->output is not touched. -> 1, or 0 with the message set. A block
+ * that passes can still fail to unpack when its content is damaged. */
+VIO_API int vio_check_packed(const VioPackedBlock* block);
+
+/* Unpacks block->packed into `destination`, which has room for block->unpackedSize bytes:
+ * the way to unpack straight into the buffer the bytes are wanted in. block->output is not
+ * touched. -> 1; 0 with the message set for what vio_decompress refuses (the destination's
+ * contents are then undefined). */
+VIO_API int vio_decompress_into(const VioPackedBlock* block, void* destination);
+
 /* ---- 6. Images ---------------------------------------------------------------------------- */
 
 /* A decoded picture: width x height pixels of 4 bytes (red, green, blue, alpha), top row first.

@@ -2,9 +2,9 @@
 //
 // Loading: a scene file of one mesh of 1,000,000 triangles (3,000,000 vertices of 8 floats,
 // 108 MB) read into memory through the file library (what "vio cat" does), loaded from
-// memory, and both together, beside a plain copy of the bytes into fresh memory (the least
-// any loader that owns its data costs). The goal: reading and loading within 3 times the
-// reading alone.
+// memory with its arrays copied or borrowed from the bytes, and read and loaded together
+// with the bytes handed to the scene, beside a plain copy of the bytes into fresh memory.
+// The goal: reading and loading within 1.3 times the reading alone.
 //
 // Scene context: a static scene of 100,000 triangles (50 meshes of 2,000, each moved by a
 // controller, one camera, two lights) drawn by q3dscene through mainfx's exports, against a
@@ -118,21 +118,45 @@ void BM_CopyBytes(benchmark::State& state) {
 }
 BENCHMARK(BM_CopyBytes)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_LoadFromMemory(benchmark::State& state) {
+// Loading from bytes in memory: arrays copied out of them, or borrowed from them.
+void LoadFromMemory(benchmark::State& state, bool borrow) {
   void* bytes = nullptr;
   size_t size = 0;
   vio_load(BigScenePath().c_str(), &bytes, &size);
+  scenefile::LoadOptions options;
+  options.borrowBytes = borrow;
   for (auto _ : state) {
     scenefile::Scene scene;
-    const scenefile::LoadResult r = scenefile::LoadScene(static_cast<const uint8_t*>(bytes), size, scene);
+    const scenefile::LoadResult r = scenefile::LoadScene(static_cast<const uint8_t*>(bytes), size, scene, options);
     if (!r.ok() || scene.meshes.size() != 1) state.SkipWithError(r.message.c_str());
     benchmark::DoNotOptimize(scene.meshes.data());
   }
   vio_free(bytes);
 }
-BENCHMARK(BM_LoadFromMemory)->Unit(benchmark::kMillisecond)->UseRealTime();
+void BM_LoadFromMemoryCopying(benchmark::State& state) { LoadFromMemory(state, false); }
+void BM_LoadFromMemoryBorrowing(benchmark::State& state) { LoadFromMemory(state, true); }
+BENCHMARK(BM_LoadFromMemoryCopying)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LoadFromMemoryBorrowing)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// Reading the file and loading it: the bytes handed to the scene, which keeps them and points
+// its arrays into them (the mesh's name puts its vertices off 4-byte alignment, so they are
+// moved in place); and, as before, the arrays copied out of the bytes, which are then freed.
 void BM_ReadAndLoad(benchmark::State& state) {
+  const std::string& path = BigScenePath();
+  for (auto _ : state) {
+    void* bytes = nullptr;
+    size_t size = 0;
+    vio_load(path.c_str(), &bytes, &size);
+    scenefile::Scene scene;
+    const scenefile::LoadResult r =
+        scenefile::LoadScene(scenefile::OwnedBytes{static_cast<uint8_t*>(bytes), size, vio_free}, scene);
+    if (!r.ok() || !scene.meshes[0]->vertices.borrowed()) state.SkipWithError("not loaded in place");
+    benchmark::DoNotOptimize(scene.meshes.data());
+  }
+}
+BENCHMARK(BM_ReadAndLoad)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ReadAndLoadCopying(benchmark::State& state) {
   const std::string& path = BigScenePath();
   for (auto _ : state) {
     void* bytes = nullptr;
@@ -145,7 +169,7 @@ void BM_ReadAndLoad(benchmark::State& state) {
     benchmark::DoNotOptimize(scene.meshes.data());
   }
 }
-BENCHMARK(BM_ReadAndLoad)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ReadAndLoadCopying)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // ---- Scene context ------------------------------------------------------------------------------
 

@@ -14,6 +14,9 @@ SceneLoad LoadSceneResource(const FxResource* resource, scenefile::Scene& scene,
   if (!resource || !resource->bytes || resource->size <= 0) return SceneLoad::kNoData;
   scenefile::LoadOptions options;
   options.meshesOnly = meshesOnly;
+  // The engine keeps a resource's bytes, unchanged, until the document unloads, after every
+  // effect is gone: the scene's arrays can point into them.
+  options.borrowBytes = true;
   if (!meshesOnly) {
     GLint lights = 8;  // the least any OpenGL offers
     glGetIntegerv(GL_MAX_LIGHTS, &lights);

@@ -18,7 +18,9 @@ enum class SceneLoad {
   kRefused  // the file is damaged: the scene is empty, one line went to standard error
 };
 
-// Loads the bytes of `resource` into `scene` (cleared first).
+// Loads the bytes of `resource` into `scene` (cleared first). The scene's large arrays
+// point into the resource's bytes where they can, so the bytes must stay as they are for
+// as long as the scene is used (the engine keeps them until the document unloads).
 // Full loads (meshesOnly false) need a current GL context: lights are limited to
 // GL_MAX_LIGHTS and every texture image is uploaded (UploadSceneTextures). An unknown
 // chunk type in a full load shows "Unknown CHUNK 'XXXX' found, aborting" in a message

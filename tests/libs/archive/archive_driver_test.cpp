@@ -249,6 +249,74 @@ TEST_F(Kvarn, AnEntryThatDoesNotUnpackFailsAloneWithAMessage) {
   EXPECT_NE(std::string(vio_error()).find("broken.bin"), std::string::npos) << vio_error();
 }
 
+// An entry is unpacked once: a first read of the whole entry straight into the reader's
+// buffer (no block of the driver's own), any other first read into the slot's block, which
+// later reads, after seeks too, copy from.
+TEST_F(Kvarn, AnEntryIsUnpackedOnceStraightIntoAWholeRead) {
+  ASSERT_EQ(initWhole(), 1);
+  const int size = int(kBinary.size());
+  std::string whole(size_t(size), '\0');
+  VioDriverFile* f = driver->open("images/logo.jpg", "rb");
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(driver->read(f, whole.data(), size + 10), size);
+  EXPECT_EQ(whole, kBinary);
+  EXPECT_EQ(f->bytes, nullptr) << "unpacked straight into the reader's buffer";
+  EXPECT_EQ(driver->read(f, whole.data(), 1), 0);
+  driver->control(f, VIO_CONTROL_SEEK_SET, nullptr);  // back to the start: unpacked again, into a block
+  driver->control(f, 100, nullptr);
+  char piece[20];
+  EXPECT_EQ(driver->read(f, piece, 20), 20);
+  EXPECT_EQ(std::string(piece, 20), kBinary.substr(100, 20));
+  driver->close(f);
+  vio_free(f);
+
+  f = driver->open("images/logo.jpg", "rb");
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(driver->read(f, piece, 20), 20);  // a part: the entry goes into the slot's block
+  EXPECT_NE(f->bytes, nullptr);
+  std::string rest(size_t(size), '\0');
+  EXPECT_EQ(driver->read(f, rest.data(), size), size - 20);
+  EXPECT_EQ(std::string(piece, 20) + rest.substr(0, size_t(size - 20)), kBinary);
+  driver->close(f);
+  vio_free(f);
+}
+
+// Packed bytes that are one frame of the right size but damaged inside open, and fail with a
+// message naming the entry at the read that unpacks them, whole or in part.
+TEST_F(Kvarn, AnEntryDamagedInsideFailsAtItsFirstRead) {
+  std::string damaged = archive_test::ZstdFrame(kBinary);
+  const size_t frameSize = damaged.size();
+  bool found = false;
+  for (size_t at = frameSize / 2; at < frameSize && !found; ++at) {  // a byte whose change zstd notices
+    std::string tried = damaged;
+    tried[at] = char(tried[at] ^ 0xff);
+    std::string out(kBinary.size(), '\0');
+    const size_t got = ZSTD_decompress(out.data(), out.size(), tried.data(), tried.size());
+    if (ZSTD_findFrameCompressedSize(tried.data(), tried.size()) == frameSize && ZSTD_isError(got)) {
+      damaged = tried;
+      found = true;
+    }
+  }
+  ASSERT_TRUE(found);
+  archive_test::WriteFile(archive, archive_test::MakeArchive({{"inside.bin", kBinary, damaged}, {"good.txt", "fine", ""}}));
+  ASSERT_EQ(initWhole(), 1);
+  for (int whole : {1, 0}) {
+    VioDriverFile* f = driver->open("inside.bin", "rb");
+    ASSERT_NE(f, nullptr);
+    std::string out(kBinary.size(), '\0');
+    vio_set_error("%s", "");
+    EXPECT_EQ(driver->read(f, out.data(), whole ? f->size : 10), -1);
+    EXPECT_NE(std::string(vio_error()).find("inside.bin"), std::string::npos) << vio_error();
+    driver->close(f);
+    vio_free(f);
+  }
+  void* bytes = nullptr;
+  size_t size = 0;
+  EXPECT_EQ(vio_load("inside.bin", &bytes, &size), 0);
+  EXPECT_NE(std::string(vio_error()).find("inside.bin"), std::string::npos) << vio_error();
+  EXPECT_EQ(content("good.txt"), "fine");
+}
+
 TEST_F(Kvarn, DamagedArchivesAreRefusedAtInitDamagedEntriesWhenOpened) {
   const std::string good = archive_test::MakeArchive(StandardItems());
   auto withTrailer = [&](uint32_t count, uint32_t offset) {

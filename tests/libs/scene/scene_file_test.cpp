@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 
@@ -248,7 +249,7 @@ TEST(SceneFile, MeshVerticesAreMovedByTheOffsetAtLoad) {
     auto& mesh = f.add(Mesh(0));
     std::copy(c.offset, c.offset + 3, mesh.offsetPosition);
     std::copy(c.rotation, c.rotation + 4, mesh.offsetRotation);
-    std::copy(c.vertex, c.vertex + 3, mesh.vertices.begin());
+    std::copy(c.vertex, c.vertex + 3, mesh.vertices.writable());
     f.add(Transform(0));
     Scene scene;
     ASSERT_TRUE(Load(f.bytes(), scene).ok());
@@ -256,6 +257,93 @@ TEST(SceneFile, MeshVerticesAreMovedByTheOffsetAtLoad) {
     for (int i = 0; i < 3; ++i) EXPECT_NEAR(v[i], c.expected[i], 1e-6) << "offset " << c.offset[0] << " component " << i;
     EXPECT_NEAR(scene.meshes[0]->vertex(1)[3], 0, 0) << "normals are not moved";
   }
+}
+
+int g_released = 0;
+void CountedFree(void* p) {
+  ++g_released;
+  std::free(p);
+}
+
+bool Inside(const void* p, const uint8_t* block, size_t size) {
+  const auto* b = static_cast<const uint8_t*>(p);
+  return b >= block && b < block + size;
+}
+
+// The large arrays are copied, borrowed from bytes the caller keeps (where they start aligned
+// and loading does not change them), or borrowed from bytes the scene takes over (always:
+// unaligned ones are moved in place, offsets applied there). Each way gives the same values.
+TEST(SceneFile, ArraysPointIntoTheBytesWhereTheLoadAllows) {
+  for (size_t nameLength = 4; nameLength < 8; ++nameLength) {  // every alignment of the vertices
+    for (bool offset : {false, true}) {
+      SCOPED_TRACE("name length " + std::to_string(nameLength) + (offset ? ", with an offset" : ""));
+      FileBuilder f;
+      auto& mesh = f.add(Mesh(0, 4));
+      mesh.name = std::string(nameLength, 'm');
+      if (offset) mesh.offsetPosition[1] = 0.5f;
+      f.add(Transform(0));
+      f.add(Texture(8, 2, 3, 3));
+      f.add(Controller(0, {{0, 0, 0, 0, 0, 0, 1}, {1, 2, 3, 0, 0, 1, 0}}));
+      const std::vector<uint8_t> bytes = f.bytes();
+      Scene copied;
+      ASSERT_TRUE(Load(bytes, copied).ok());
+      const SceneMesh& m = *copied.meshes[0];
+      const SceneTexture& t = *copied.texture(8);
+      const SceneController& c = *copied.controllers[0];
+      EXPECT_FALSE(m.vertices.borrowed() || m.indices.borrowed() || t.pixels.borrowed() || c.samples.borrowed());
+
+      // Kept bytes: the vertices start at byte 80 + the name's length of the first chunk.
+      const bool aligned = (reinterpret_cast<uintptr_t>(bytes.data()) + 80 + nameLength) % 4 == 0;
+      LoadOptions borrowing;
+      borrowing.borrowBytes = true;
+      Scene borrowed;
+      ASSERT_TRUE(Load(bytes, borrowed, borrowing).ok());
+      const SceneMesh& bm = *borrowed.meshes[0];
+      EXPECT_EQ(bm.vertices.borrowed(), aligned && !offset);
+      EXPECT_EQ(bm.indices.borrowed(), aligned);
+      EXPECT_TRUE(borrowed.texture(8)->pixels.borrowed());
+      for (const SceneArray<float>* a : {&bm.vertices, static_cast<const SceneArray<float>*>(&borrowed.controllers[0]->samples)})
+        EXPECT_EQ(a->borrowed(), Inside(a->data(), bytes.data(), bytes.size()));
+      EXPECT_TRUE(bm.vertices == m.vertices && bm.indices == m.indices);
+      EXPECT_TRUE(borrowed.texture(8)->pixels == t.pixels && borrowed.controllers[0]->samples == c.samples);
+      EXPECT_EQ(bytes, f.bytes()) << "the kept bytes are not changed";
+
+      // Bytes the scene takes over: nothing is copied.
+      auto* block = static_cast<uint8_t*>(std::malloc(bytes.size()));
+      std::memcpy(block, bytes.data(), bytes.size());
+      g_released = 0;
+      {
+        Scene owner;
+        ASSERT_TRUE(LoadScene(OwnedBytes{block, bytes.size(), CountedFree}, owner).ok());
+        const SceneMesh& om = *owner.meshes[0];
+        for (const void* data : {static_cast<const void*>(om.vertices.data()), static_cast<const void*>(om.indices.data()),
+                                 static_cast<const void*>(owner.controllers[0]->samples.data())}) {
+          EXPECT_TRUE(Inside(data, block, bytes.size()));
+          EXPECT_EQ(reinterpret_cast<uintptr_t>(data) % 4, 0u);
+        }
+        EXPECT_TRUE(Inside(owner.texture(8)->pixels.data(), block, bytes.size()));
+        EXPECT_TRUE(om.vertices == m.vertices && om.indices == m.indices);
+        EXPECT_TRUE(owner.texture(8)->pixels == t.pixels && owner.controllers[0]->samples == c.samples);
+        EXPECT_EQ(owner.meshes[0]->groups.size(), 1u);
+        EXPECT_EQ(owner.meshes[0]->groups[0].end, 12u);
+        EXPECT_EQ(g_released, 0);
+      }
+      EXPECT_EQ(g_released, 1) << "released with the scene";
+    }
+  }
+
+  // A damaged file releases the block at once and leaves the scene empty.
+  FileBuilder f;
+  f.add(Mesh(0, 4));
+  std::vector<uint8_t> bytes = f.bytes();
+  bytes.resize(bytes.size() - 5);
+  auto* block = static_cast<uint8_t*>(std::malloc(bytes.size()));
+  std::memcpy(block, bytes.data(), bytes.size());
+  g_released = 0;
+  Scene scene;
+  EXPECT_EQ(LoadScene(OwnedBytes{block, bytes.size(), CountedFree}, scene).status, LoadStatus::kCorrupt);
+  EXPECT_EQ(g_released, 1);
+  EXPECT_TRUE(scene.empty());
 }
 
 TEST(SceneFile, ControllerKeysKeepTheRotationInOneHemisphere) {

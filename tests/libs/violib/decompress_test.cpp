@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <zstd.h>
 
+#include <algorithm>
 #include <climits>
 #include <string>
 #include <vector>
@@ -38,6 +39,9 @@ struct Outcome {
   std::string output;
 };
 
+constexpr size_t kGuard = 16;
+constexpr char kGuardByte = char(0xab);
+
 // packedSize: the size to claim, or kActualSize for the string's own.
 constexpr long kActualSize = LONG_MIN;
 
@@ -51,6 +55,19 @@ Outcome Unpack(const std::string& packed, long unpackedSize, long packedSize = k
   vio_free(block.output);
   if (!result) {
     EXPECT_EQ(block.output, nullptr);
+  }
+  // Unpacking into a caller's buffer gives the same answer and never writes past its room.
+  const std::string message = vio_error();
+  std::string into(size_t(std::max(unpackedSize, 0L)) + kGuard, kGuardByte);
+  block.output = reinterpret_cast<void*>(1);
+  EXPECT_EQ(vio_decompress_into(&block, into.data()), result);
+  EXPECT_EQ(block.output, reinterpret_cast<void*>(1)) << "output is left alone";
+  EXPECT_EQ(into.substr(into.size() - kGuard), std::string(kGuard, kGuardByte));
+  if (result) {
+    EXPECT_EQ(into.substr(0, size_t(unpackedSize)), out.output);
+  } else {
+    EXPECT_STRNE(vio_error(), "");
+    vio_set_error("%s", message.c_str());
   }
   return out;
 }
