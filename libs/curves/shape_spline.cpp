@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "key_batch.h"
 #include "key_text.h"
 #include "loop_time.h"
 
@@ -41,6 +42,7 @@ ShapeSpline::ShapeSpline(const char* text, int32_t dimension) : dimension(dimens
   Reader r{vio_words_open(text ? text : "")};
   std::vector<float> numbers(size_t(dimension) + 5);
   int keysRead = 0, keysAdded = 0;
+  KeyBatch batch(spline);  // keys in any order, linked in time order at the end
   r.next();
   while (r.have) {
     switch (r.keyword()) {
@@ -93,10 +95,7 @@ ShapeSpline::ShapeSpline(const char* text, int32_t dimension) : dimension(dimens
         k->tension = numbers[size_t(dimension) + 2];
         k->bias = numbers[size_t(dimension) + 3];
         k->continuity = numbers[size_t(dimension) + 4];
-        if (!vio_spline_add_key(spline, k)) {
-          vio_spline_free_key(k);
-          break;
-        }
+        batch.push(k);
         ++keysAdded;
         if (k->time > largestKeyTime) largestKeyTime = k->time;
         break;
@@ -107,6 +106,7 @@ ShapeSpline::ShapeSpline(const char* text, int32_t dimension) : dimension(dimens
     }
   }
   vio_words_close(r.words);
+  batch.addAll("spline shape");
   if (loopEnd == 0) loopEnd = largestKeyTime;
   vio_spline_prepare(spline);
 }
