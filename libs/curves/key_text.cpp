@@ -80,17 +80,7 @@ float ReadKeyText(const char* text, VioSpline* spline, float timeFactor, bool pr
       warnedLimit = true;
       continue;
     }
-    VioSplineKey* k = vio_spline_new_key(spline);
-    if (!k) {
-      std::fprintf(stderr, "spline key text: key %d left out: %s\n", keysRead, vio_error());
-      continue;
-    }
-    k->time = time;
-    std::memcpy(k->values, &key[1], sizeof(float) * size_t(dimension));
-    k->tension = key[size_t(dimension) + 1];
-    k->bias = key[size_t(dimension) + 2];
-    k->continuity = key[size_t(dimension) + 3];
-    batch.push(k);
+    batch.push(time, &key[1], key[size_t(dimension) + 1], key[size_t(dimension) + 2], key[size_t(dimension) + 3]);
     ++keysAdded;
     if (time > largest) largest = time;
     if (progress) std::fputs("QSpline got key\n", stdout);

@@ -88,16 +88,10 @@ ShapeSpline::ShapeSpline(const char* text, int32_t dimension) : dimension(dimens
           break;
         }
         if (keysAdded >= kMaxKeys) break;
-        VioSplineKey* k = vio_spline_new_key(spline);
-        if (!k) break;
-        k->time = numbers[1];
-        std::memcpy(k->values, &numbers[2], sizeof(float) * size_t(dimension));
-        k->tension = numbers[size_t(dimension) + 2];
-        k->bias = numbers[size_t(dimension) + 3];
-        k->continuity = numbers[size_t(dimension) + 4];
-        batch.push(k);
+        batch.push(numbers[1], &numbers[2], numbers[size_t(dimension) + 2], numbers[size_t(dimension) + 3],
+                   numbers[size_t(dimension) + 4]);
         ++keysAdded;
-        if (k->time > largestKeyTime) largestKeyTime = k->time;
+        if (numbers[1] > largestKeyTime) largestKeyTime = numbers[1];
         break;
       }
       default:
