@@ -2,7 +2,7 @@
 // loop mode; the rest is read as an effect key text and as a shape description, the curves are
 // evaluated and sampled around their keys, and the written form (plain, and with the time factor)
 // is read back and compared. Give it inputs long enough for key lists out of time order
-// (-max_len=65536; the seed shuffled.txt holds 2,000 keys in random order).
+// (-max_len=65536; the seed shuffled.txt holds 500 keys in random order).
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
