@@ -179,6 +179,7 @@ TEST_F(PlayerRun, StartupFailuresEndWithTheirMessage) {
     const char* name;
     void (*prepare)(PlayerRun&);
     const char* message;
+    std::vector<std::string> more = {};  // options after the common ones
   };
   const Case cases[] = {
       {"no archive", [](PlayerRun& t) { fs::create_directories(t.data_); },
@@ -189,7 +190,8 @@ TEST_F(PlayerRun, StartupFailuresEndWithTheirMessage) {
          std::ofstream(t.data_ + "/data.dat") << "this is not an archive at all";
        },
        "ERROR: Can't read the archive data.dat: "},
-      {"a --plugins directory that is missing", [](PlayerRun& t) { t.makeData(); }, "PLUGIN ERROR: /nonexistent/fx: "},
+      {"a --plugins directory that is missing", [](PlayerRun& t) { t.makeData(); }, "PLUGIN ERROR: /nonexistent/fx: ",
+       {"--plugins", "/nonexistent/fx"}},
       {"bad document", [](PlayerRun& t) { t.makeData("<demo>\n  <effect type=\"ovl\"/>\n</demo>\n"); },
        "DOCUMENT ERROR: demo.qap:2"},
       {"no document", [](PlayerRun& t) { MakeDataDirectory(t.data_, {{"other.qap", "<demo/>"}}); },
@@ -199,7 +201,9 @@ TEST_F(PlayerRun, StartupFailuresEndWithTheirMessage) {
     SCOPED_TRACE(c.name);
     fs::remove_all(data_);
     c.prepare(*this);
-    auto r = RunPlayer(headless({"--fps", "25", "--frames", "3", "--plugins", "/nonexistent/fx"}));
+    std::vector<std::string> args = {"--fps", "25", "--frames", "3"};
+    args.insert(args.end(), c.more.begin(), c.more.end());
+    auto r = RunPlayer(headless(args));
     EXPECT_EQ(r.status, 1) << r.err;
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
   }
