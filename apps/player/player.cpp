@@ -177,7 +177,7 @@ class MainLoop {
   FrameClock clock_;
   Uint64 frequency_ = 1, startCounter_ = 0, lastFrameEnd_ = 0;
   long frame_ = 0;
-  DemoTime demoTime_;
+  DemoStep demoStep_;
   bool endMarked_ = false;
   int status_ = kExitOk;
   std::vector<double> frameTimes_;
@@ -192,8 +192,10 @@ int MainLoop::run() {
   frequency_ = SDL_GetPerformanceFrequency();
   startCounter_ = SDL_GetPerformanceCounter();
   lastFrameEnd_ = startCounter_;
-  // --start: the demo begins that far in, set once in double precision before any key can act.
-  fxe_set_clock_time(document_, "main", demoTime_.target(o_.start, 0.0));
+  // --start: the demo begins that far in, set once in double precision before any key can act;
+  // from then on every frame steps the clocks by the shown time that passed.
+  fxe_set_clock_time(document_, "main", o_.start);
+  demoStep_ = DemoStep(o_.start);
   while (pass()) {
   }
   if (o_.benchmark) std::fputs(FormatFrameStats(SummariseFrameTimes(frameTimes_)).c_str(), stdout);
@@ -227,7 +229,7 @@ bool MainLoop::drawFrame() {
 
   const FrameClock::Tick tick = clock_.tick(now);
   if (tick.captionDue) window_.setCaption(tick.caption);
-  fxe_set_clock_time(document_, "main", demoTime_.target(shown, fxe_clock_seconds(document_, "main")));
+  fxe_advance(document_, demoStep_.next(shown));
   fxe_draw(document_);
   glFlush();
   if (!o_.captureDirectory.empty()) {

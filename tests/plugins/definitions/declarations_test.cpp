@@ -56,7 +56,7 @@ const Expected kDeclarations[] = {
     {"mainfx", E, "sprites", "openglcontext", nullptr, 11, 0, "Paints sprites"},
     {"mainfx", E, "particles", "all", nullptr, 10, 2, "Calculates particles"},
     {"mainfx", E, "mp3player", "all", kRecv, 4, 1, "plays mp3 music"},
-    {"mainfx", E, "wavplayer", "all", nullptr, 2, 0, "plays wav files"},
+    {"mainfx", E, "wavplayer", "all", kRecv, 2, 0, "plays wav files"},
     {"mainfx", E, "flash", "openglcontext", nullptr, 1, 0, "flashe the screen"},
     {"mainfx", E, "trifacerender", "GL", nullptr, 12, 0, "Obsolete, use geomdraw instead"},
     {"mainfx", E, "tritunnel", "openglcontext", nullptr, 4, 1, "Obsolete, dont use"},
