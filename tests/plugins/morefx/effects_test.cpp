@@ -114,6 +114,34 @@ TEST_F(MoreEffects, MandelzoomMovesInEveryFrameAndTurnsWithTime) {
   EXPECT_NE(frames[1], frames[2]);
 }
 
+// With a rate the zoom follows the effect's time: two seconds played at 25,
+// 144 and 400 frames a second end on the same picture; without one, it moves
+// a step per frame, so the same two seconds at 25 and 400 differ.
+TEST_F(MoreEffects, MandelzoomWithARateLooksTheSameAtEveryFrameRate) {
+  auto lastFrame = [&](int fps, float rate) {
+    resetState();
+    EffectHarness e(fxtest::Morefx(), "mandelzoom");
+    e.bindDefaults();
+    e.set<int32_t>("level", 256);
+    e.set<int32_t>("xsize", 24);
+    e.set<int32_t>("ysize", 24);
+    e.set<float>("rate", rate);
+    e.bindContexts();
+    EXPECT_EQ(e.init(), 1);
+    for (int k = 0; k <= 2 * fps; ++k) {
+      glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+      glPushMatrix();
+      EXPECT_EQ(e.render(float(double(k) / fps)), 1);
+      glPopMatrix();
+    }
+    return pixels();
+  };
+  const std::vector<fxtest::Pixel> at25 = lastFrame(25, 60);
+  EXPECT_TRUE(at25 == lastFrame(144, 60));
+  EXPECT_TRUE(at25 == lastFrame(400, 60));
+  EXPECT_FALSE(lastFrame(25, 0) == lastFrame(400, 0));
+}
+
 TEST_F(MoreEffects, MandelzoomRefusesSizesItCannotDraw) {
   const struct {
     int32_t level, xsize, ysize;
