@@ -157,10 +157,11 @@ void PrintMarkdown(const FxePluginSet& set, const std::vector<const fxe::TypeDef
       "`fxinfo_markdown_reference_is_current` fails while this file is out of date. README section 2\n"
       "tells how a document uses these names and how each type's values are written; section 4\n"
       "describes what the effects do.\n\n"
-      "Inputs are numbered over the `init` properties, then the `runtime` ones; `init` properties are\n"
-      "read once when the effect starts, `runtime` ones every frame. A property a document does not set\n"
-      "takes its default. Outputs are what other elements take with `source=\"name.output\"`. The\n"
-      "descriptions are the declarations' own words. Placement says where an element of the type may\n"
+      "Inputs are numbered over the `init` properties, then the `runtime` ones; an effect reads its\n"
+      "`init` properties when it initialises, its `runtime` ones while it runs (most of them every\n"
+      "frame). A property a document does not set takes its default. Outputs are what other elements\n"
+      "take with `source=\"element.output\"`. The descriptions are the declarations' own words.\n"
+      "Placement says where an element of the type may\n"
       "stand: `document` at the top level, a context kind (`openglcontext`, `q3dcontext`) inside a\n"
       "context that provides it, `all` anywhere.\n\n");
   for (size_t l = 0; l < set.libraries.size(); ++l) {
