@@ -24,7 +24,7 @@ awk '/^## Make your own demo$/ {on = 1; next} on && /^## / {exit} on' "$source_d
 # One script of the section's commands and files, in order.
 awk -v q="'" '
   /^```sh$/ { mode = "sh"; next }
-  /^```xml file=/ { mode = "file"; path = substr($0, 14); print "cat > " path " <<" q "END_OF_FILE" q; next }
+  /^```xml file=/ { mode = "file"; path = substr($0, 13); print "cat > " path " <<" q "END_OF_FILE" q; next }
   /^```/ && mode == "file" { print "END_OF_FILE"; mode = ""; next }
   /^```/ { mode = ""; next }
   mode == "sh" && !/^[ \t]*(#|$)/ { gsub(q, q "\\" q q); print "run_step " q $0 q; next }
