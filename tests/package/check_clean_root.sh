@@ -58,10 +58,14 @@ size=$(stat -c %s "$frame")
 [ "$size" -gt 20000 ] || fail "the captured frame is only $size bytes: nothing drawn?"
 
 echo "--- the tools on PATH"
-run vintra-fxinfo /usr/lib/vintra-demo/bin/effects mandelzoom | grep -q '^effect mandelzoom' \
-  || fail "vintra-fxinfo does not list mandelzoom"
-run vintra-vio list /usr/lib/vintra-demo/bin/data.dat | grep -q '^demo.qap' || fail "vintra-vio list"
-run vintra-fxcalc t=2 'sin(t)' | grep -q '^0.909' || fail "vintra-fxcalc"
+# (Outputs are read whole before grep looks at them: grep -q stops early, and pipefail would see
+# the writer's broken pipe.)
+listing=$(run vintra-fxinfo /usr/lib/vintra-demo/bin/effects mandelzoom)
+grep -q '^effect mandelzoom' <<<"$listing" || fail "vintra-fxinfo does not list mandelzoom"
+listing=$(run vintra-vio list /usr/lib/vintra-demo/bin/data.dat)
+grep -q '^demo.qap' <<<"$listing" || fail "vintra-vio list"
+listing=$(run vintra-fxcalc t=2 'sin(t)')
+grep -q '^0.909' <<<"$listing" || fail "vintra-fxcalc: $listing"
 run test -f /usr/share/doc/vintra-demo/copyright || fail "no /usr/share/doc/vintra-demo/copyright"
 
 echo "--- apt-get purge vintra-demo"

@@ -48,7 +48,10 @@ for f in "$root"/usr/lib/vintra-demo/bin/* "$root"/usr/lib/vintra-demo/bin/effec
     *) [ "$(basename "$f")" = data.dat ] || fail "unexpected file $(basename "$f"): $kind" ;;
   esac
 done
-dpkg-deb -c "$dbgsym" | grep -q '\./usr/lib/debug/\.build-id/.*\.debug$' || fail "$dbgsym holds no debug symbols"
+# (Listings are read whole before grep looks at them: grep -q stops early, and pipefail would see
+# the writer's broken pipe.)
+symbols=$(dpkg-deb -c "$dbgsym")
+grep -q '\./usr/lib/debug/\.build-id/.*\.debug$' <<<"$symbols" || fail "$dbgsym holds no debug symbols"
 grep -q 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' \
   "$root/usr/share/doc/vintra-demo/copyright" || fail "copyright is not in Debian's format"
 grep -q '^License: Expat$' "$root/usr/share/doc/vintra-demo/copyright" || fail "copyright names no licence"
@@ -68,7 +71,7 @@ grep -q '\bffmpeg\b' <<<"$(dpkg-deb -f "$deb" Recommends)" || fail "Recommends l
 # Unpacked anywhere, the player finds its libraries, plug-ins and data beside itself.
 env -u DISPLAY -u WAYLAND_DISPLAY "$root/usr/bin/vintra-demo" --headless --frames 3 \
   || fail "the unpacked launcher did not play the demo"
-"$root/usr/bin/vintra-fxinfo" "$root/usr/lib/vintra-demo/bin/effects" mandelzoom | grep -q '^effect mandelzoom' \
-  || fail "vintra-fxinfo does not list mandelzoom"
+listing=$("$root/usr/bin/vintra-fxinfo" "$root/usr/lib/vintra-demo/bin/effects" mandelzoom)
+grep -q '^effect mandelzoom' <<<"$listing" || fail "vintra-fxinfo does not list mandelzoom"
 grep -q '^Exec=vintra-demo$' "$root/usr/share/applications/vintra-demo.desktop" || fail "desktop entry"
 echo "package ok: $(du -h "$deb" | cut -f1) ($(du -sh "$root/usr" | cut -f1) installed), symbols $(du -h "$dbgsym" | cut -f1)"

@@ -114,11 +114,12 @@ TEST_F(MoreEffects, MandelzoomMovesInEveryFrameAndTurnsWithTime) {
   EXPECT_NE(frames[1], frames[2]);
 }
 
-// With a rate the zoom follows the effect's time: two seconds played at 25,
-// 144 and 400 frames a second end on the same picture; without one, it moves
-// a step per frame, so the same two seconds at 25 and 400 differ.
+// With a rate the zoom follows the effect's time: played up to one second at 25, 144 or 400 frames
+// a second, or jumped to directly, it ends on the same picture; without a rate it moves a step
+// per frame, so the same span at 25 and at 400 differs.
 TEST_F(MoreEffects, MandelzoomWithARateLooksTheSameAtEveryFrameRate) {
-  auto lastFrame = [&](int fps, float rate) {
+  // Renders frames from `from` to 1 s at `fps` on a fresh effect and returns the last picture.
+  auto lastFrame = [&](double from, int fps, float rate) {
     resetState();
     EffectHarness e(fxtest::Morefx(), "mandelzoom");
     e.bindDefaults();
@@ -128,7 +129,7 @@ TEST_F(MoreEffects, MandelzoomWithARateLooksTheSameAtEveryFrameRate) {
     e.set<float>("rate", rate);
     e.bindContexts();
     EXPECT_EQ(e.init(), 1);
-    for (int k = 0; k <= 2 * fps; ++k) {
+    for (int k = int(from * fps); k <= fps; ++k) {
       glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
       glPushMatrix();
       EXPECT_EQ(e.render(float(double(k) / fps)), 1);
@@ -136,10 +137,11 @@ TEST_F(MoreEffects, MandelzoomWithARateLooksTheSameAtEveryFrameRate) {
     }
     return pixels();
   };
-  const std::vector<fxtest::Pixel> at25 = lastFrame(25, 60);
-  EXPECT_TRUE(at25 == lastFrame(144, 60));
-  EXPECT_TRUE(at25 == lastFrame(400, 60));
-  EXPECT_FALSE(lastFrame(25, 0) == lastFrame(400, 0));
+  const std::vector<fxtest::Pixel> at25 = lastFrame(0, 25, 60);
+  EXPECT_TRUE(at25 == lastFrame(0.5, 144, 60));
+  EXPECT_TRUE(at25 == lastFrame(0.75, 400, 60));
+  EXPECT_TRUE(at25 == lastFrame(1, 25, 60));  // one jump straight to 1 s
+  EXPECT_FALSE(lastFrame(0.75, 25, 0) == lastFrame(0.75, 400, 0));
 }
 
 TEST_F(MoreEffects, MandelzoomRefusesSizesItCannotDraw) {
