@@ -29,9 +29,9 @@ awk -v q="'" '
   /^```/ { mode = ""; next }
   mode == "sh" && !/^[ \t]*(#|$)/ { gsub(q, q "\\" q q); print "run_step " q $0 q; next }
   mode == "file" { print }
-' "$work/section.md" >"$work/steps.sh"
-steps=$(grep -c '^run_step ' "$work/steps.sh" || true)
-files=$(grep -c '^cat > ' "$work/steps.sh" || true)
+' "$work/section.md" >"$work/steps.body"
+steps=$(grep -c '^run_step ' "$work/steps.body" || true)
+files=$(grep -c '^cat > ' "$work/steps.body" || true)
 [ "$steps" -ge 8 ] && [ "$files" -ge 2 ] || fail "only $steps commands and $files files in the section"
 
 # run_step COMMAND_TEXT: one line of the README, redirections and all.
@@ -40,15 +40,17 @@ run_step() {
   case "$1" in
     build/bin/studio*)
       local rc=0
-      eval "timeout 6 $1" >"$work/studio.log" 2>&1 || rc=$?
+      # Asked to end after six seconds, and killed two seconds later if it does not.
+      eval "timeout -k 2 6 $1" >"$work/studio.log" 2>&1 </dev/null || rc=$?
       cat "$work/studio.log"
-      [ "$rc" -eq 124 ] || fail "the studio ended by itself (status $rc)"
+      [ "$rc" -eq 124 ] || [ "$rc" -eq 137 ] || fail "the studio ended by itself (status $rc)"
       if grep -qiE 'cannot|error|failed' "$work/studio.log"; then fail "the studio reported a problem"; fi
       ;;
     *) eval "$1" ;;
   esac
 }
-export -f run_step fail
+# The script carries its own helpers: xvfb-run's shell would drop exported functions.
+{ echo "work='$work'"; declare -f fail run_step; cat "$work/steps.body"; } >"$work/steps.sh"
 export work
 
 cd "$work"
