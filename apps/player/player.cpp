@@ -352,6 +352,9 @@ int RunPlayer(const PlayerOptions& given, const char* programPath) {
   if (!options.scriptFile.empty() && !LoadScript(options.scriptFile, script)) return kExitBadCommand;
   if (script.answerYes) fxp_message_box_unattended_answer(*script.answerYes ? FXP_ANSWER_YES : FXP_ANSWER_NO);
 
+  // The plug-ins, the engine and the player write debugger-only text through the debug channel.
+  if (options.verbose) setenv("FX_DEBUG", "1", 1);
+
   if (options.headless) {
     // No window system and no sound device; messages go to standard error only.
     fxp_message_box_use_display(0);
@@ -410,6 +413,7 @@ int RunPlayer(const PlayerOptions& given, const char* programPath) {
   }
 
   GLWindow window(options.headless);
+  window.setVsync(options.vsync && !options.headless);
   if (!window.open(kWindowCaption, settings.width, settings.height, settings.colorBits, settings.fullscreen)) {
     fxe_unload_plugins(plugins);
     return kExitFailure;

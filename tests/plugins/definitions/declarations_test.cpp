@@ -89,7 +89,7 @@ const Expected kDeclarations[] = {
     {"mainfx", E, "q3dfindobject", "q3dcontext", nullptr, 1, 1, "Export object position in the scene"},
     {"mainfx", E, "flower", "openglcontext", nullptr, 11, 0, "Renders a fireflower"},
     {"morefx", E, "metaface", "ALL", nullptr, 14, 0, "For testing..."},
-    {"morefx", E, "mandelzoom", "ALL", nullptr, 4, 0, "For testing..."},
+    {"morefx", E, "mandelzoom", "ALL", nullptr, 5, 0, "For testing..."},
     {"extrafx", E, "extrudeklegg", "openglcontext", nullptr, 18, 0, kOwnWording},
     {"extrafx", E, "pantaline", "openglcontext", nullptr, 8, 0, kOwnWording},
     {"extrafx", E, "skumdistort", "all", nullptr, 4, 1, kOwnWording},
