@@ -2,6 +2,12 @@
 // plain file, the decompression alone, and opening a small entry in archives of 100 and 10,000
 // entries.
 //
+// Loading entries of 1 to 96 MiB whole with vio_load (what the engine does for every file it
+// reads), beside zstd unpacking the same frame into fresh memory of the entry's size: the least
+// any load that unpacks into its own buffer costs. An entry is unpacked once, straight into the
+// buffer vio_load returns, so the two should be close at every size, including entries above
+// kvarn::kStreamAbove (64 MiB), which are unpacked as they are read.
+//
 // The data stands for a demo's: 8 MiB of mesh vertices (floats of a tessellated torus),
 // 4 MiB of a picture with smooth gradients and a little noise, 4 MiB of document text.
 // The archive driver logs every open on standard output, so standard output is sent to
@@ -11,10 +17,12 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -96,6 +104,31 @@ struct Fixture {
   }
   ~Fixture() { fs::remove_all(dir); }
 
+  // An archive of one entry, "data/sized.bin", of `mib` MiB (the demo data repeated), and the
+  // entry's packed frame; made at the first use of each size.
+  struct Sized {
+    std::string archive, packed;
+    size_t size = 0;
+  };
+  const Sized& sized(int mib) {
+    Sized& s = sizedArchives[mib];
+    if (!s.archive.empty()) return s;
+    std::string data;
+    const std::string unit = DemoData();
+    s.size = size_t(mib) << 20;
+    data.reserve(s.size);
+    while (data.size() < s.size) data += unit;
+    data.resize(s.size);
+    const std::string source = (dir / ("sized" + std::to_string(mib) + ".bin")).string();
+    std::ofstream(source, std::ios::binary).write(data.data(), std::streamsize(data.size()));
+    s.archive = (dir / ("sized" + std::to_string(mib) + ".dat")).string();
+    pack(s.archive, {{"data/sized.bin", source}});
+    fs::remove(source);
+    s.packed = entryFrame(s.archive);
+    return s;
+  }
+  std::map<int, Sized> sizedArchives;
+
   static void pack(const std::string& out, const std::vector<kvarn::PackSource>& sources) {
     std::string error;
     if (!kvarn::WriteArchive(out, sources, kvarn::kDefaultLevel, error)) {
@@ -170,6 +203,35 @@ void BM_DecompressOnly16MiB(benchmark::State& state) {
   state.counters["ratio"] = double(f.unpackedSize) / double(f.packed.size());
 }
 
+// vio_load of a whole entry of range(0) MiB into memory of its own, freed after each load.
+void BM_LoadEntry(benchmark::State& state) {
+  const Fixture::Sized& s = SharedFixture().sized(int(state.range(0)));
+  UseArchive(s.archive);
+  for (auto _ : state) {
+    void* bytes = nullptr;
+    size_t size = 0;
+    if (!vio_load("data/sized.bin", &bytes, &size) || size != s.size) state.SkipWithError(vio_error());
+    benchmark::DoNotOptimize(bytes);
+    vio_free(bytes);
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(s.size));
+}
+
+// The same frame unpacked by zstd into fresh memory of the entry's size, already in memory.
+void BM_ZstdIntoFreshMemory(benchmark::State& state) {
+  const Fixture::Sized& s = SharedFixture().sized(int(state.range(0)));
+  ZSTD_DCtx* dctx = ZSTD_createDCtx();
+  for (auto _ : state) {
+    auto* out = static_cast<char*>(std::malloc(s.size));
+    const size_t got = out ? ZSTD_decompressDCtx(dctx, out, s.size, s.packed.data(), s.packed.size()) : 0;
+    if (ZSTD_isError(got) || got != s.size) state.SkipWithError("zstd failed");
+    benchmark::DoNotOptimize(out);
+    std::free(out);
+  }
+  ZSTD_freeDCtx(dctx);
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(s.size));
+}
+
 void BM_SmallEntryOpen(benchmark::State& state) {
   const int entries = int(state.range(0));
   UseArchive(entries == 100 ? SharedFixture().archive100 : SharedFixture().archive10000);
@@ -192,6 +254,8 @@ void BM_SmallEntryOpen(benchmark::State& state) {
 BENCHMARK(BM_ArchiveEntry16MiB)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainFile16MiB)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecompressOnly16MiB)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadEntry)->Arg(1)->Arg(16)->Arg(64)->Arg(96)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ZstdIntoFreshMemory)->Arg(1)->Arg(16)->Arg(64)->Arg(96)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SmallEntryOpen)->Arg(100)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -66,9 +66,13 @@ bool operator==(const VertexArrays& a, const VertexArrays& b) {
          a.colours == b.colours;
 }
 
-void EdgeDrawer::draw(const VertexArrays& arrays, int64_t vertices, int corners) {
+void EdgeDrawer::draw(const VertexArrays& arrays, int64_t vertices, int corners, bool shareEdges) {
   const int64_t primitives = corners > 0 ? vertices / corners : 0;
   if (primitives <= 0 || !arrays.positions.base) return;
+  if (!shareEdges) {
+    drawEveryEdge(arrays, vertices, corners);
+    return;
+  }
   if (!edgesStillFit(arrays, vertices, corners) && !findEdges(arrays, vertices, corners)) {
     keptVertices_ = -1;
     drawEveryEdge(arrays, vertices, corners);

@@ -48,10 +48,11 @@ void DrawVertexArrays(GLenum mode, const VertexArrays& arrays, int64_t vertices,
 
 // The edges of primitives of `corners` vertices each (3 or 4) as GL_LINES: the edges from
 // vertex k to k + 1 of each primitive and from its last vertex back to the first, each end with
-// its own vertex's attributes, primitive after primitive. An edge that a later primitive shares
-// (the same two ends, in either direction, with the same bits in every attribute drawn) is
-// drawn once, where it first appears: a closed mesh has about half as many edges as its
-// primitives have sides, and the software renderer's cost is per line.
+// its own vertex's attributes, primitive after primitive. With `shareEdges`, an edge that a later
+// primitive shares (the same two ends, in either direction, with the same bits in every
+// attribute drawn) is drawn once, where it first appears: a closed mesh has about half as many
+// edges as its primitives have sides, and the software renderer's cost is per line. Callers
+// pass false where drawing a line twice shows (blending that accumulates without a depth test).
 //
 // Which vertices are equal is worked out once and kept while the list keeps its arrays and
 // size; each draw only checks that the vertices found equal still are, and works it out again
@@ -59,7 +60,7 @@ void DrawVertexArrays(GLenum mode, const VertexArrays& arrays, int64_t vertices,
 // every edge of every primitive.
 class EdgeDrawer {
  public:
-  void draw(const VertexArrays& arrays, int64_t vertices, int corners);
+  void draw(const VertexArrays& arrays, int64_t vertices, int corners, bool shareEdges);
 
  private:
   // The key of vertex i: its attributes' floats, position first. -> the number of floats.

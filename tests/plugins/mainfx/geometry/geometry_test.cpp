@@ -393,6 +393,56 @@ TEST_F(Geometry, GeomdrawSolidAndWireFills) {
   }
 }
 
+// Wire fill draws an edge that two primitives share once, where it first appears, unless
+// drawing it twice would show (blending that adds up, no depth test); ends with different
+// attributes make different edges; a list whose shared vertices move apart gets its edges
+// worked out again on the next frame.
+TEST_F(Geometry, GeomdrawWireDrawsASharedEdgeOnceWhereThatLooksTheSame) {
+  using Edge = std::vector<std::pair<float, float>>;
+  // A square as two triangles that share the diagonal from (-1, -1) to (1, 1).
+  const std::vector<float> square = {-1, -1, 0, 1, -1, 0, 1, 1, 0, -1, -1, 0, 1, 1, 0, -1, 1, 0};
+  const Edge a{{0, 0}, {64, 0}}, b{{64, 0}, {64, 64}}, diagonal{{64, 64}, {0, 0}};
+  const Edge secondDiagonal{{0, 0}, {64, 64}}, top{{64, 64}, {0, 64}}, left{{0, 64}, {0, 0}};
+  const std::vector<Edge> shared = {a, b, diagonal, top, left};
+  const std::vector<Edge> every = {a, b, diagonal, secondDiagonal, top, left};
+  struct Case {
+    const char* what;
+    int32_t blend, depth;
+    bool colours;                         // the second triangle's first corner in another colour
+    std::vector<Edge> first, afterMove;   // afterMove: the second triangle's (1, 1) moved to (0, 0.5)
+  };
+  const Edge movedFrom{{0, 0}, {32, 48}}, movedTo{{32, 48}, {0, 64}};
+  const std::vector<Edge> moved = {a, b, diagonal, movedFrom, movedTo, left};
+  const Case cases[] = {
+      {"no blending", 0, 0, false, shared, moved},
+      {"adding with the depth test", 1, 1, false, shared, moved},
+      {"alpha test only", 4, 0, false, shared, moved},
+      {"adding without the depth test", 1, 0, false, every, moved},
+      {"mixing without the depth test", 3, 0, false, every, moved},
+      {"ends of another colour", 0, 0, true, every, moved},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    resetState();
+    TestList list(square);
+    std::vector<float> colours(18, 1.0f);
+    if (c.colours) {
+      colours[9] = 0.5f;
+      list.list.colours = colours.data();
+      list.list.flags |= FX_GEOM_COLOURS;
+    }
+    Drawer d(&list.list);
+    d.e.set<int32_t>("fillmode", 1);
+    d.e.set<int32_t>("blendmode", c.blend);
+    d.e.set<int32_t>("depthtest", c.depth);
+    ASSERT_EQ(d.e.init(), 1);
+    EXPECT_EQ(Primitives(GL_LINE_TOKEN, [&] { d.e.render(0); }), c.first);
+    EXPECT_EQ(Primitives(GL_LINE_TOKEN, [&] { d.e.render(0); }), c.first) << "the second frame";
+    list.positions[12] = 0, list.positions[13] = 0.5f;
+    EXPECT_EQ(Primitives(GL_LINE_TOKEN, [&] { d.e.render(0); }), c.afterMove);
+  }
+}
+
 TEST_F(Geometry, GeomdrawWithoutAListDrawsNothingAndTransformsCarryOver) {
   resetState();
   Drawer none(nullptr);
