@@ -3,7 +3,9 @@
 // Loading: a scene file of one mesh of 1,000,000 triangles (3,000,000 vertices of 8 floats,
 // 108 MB) read into memory through the file library (what "vio cat" does), loaded from
 // memory with its arrays copied or borrowed from the bytes, and read and loaded together
-// with the bytes handed to the scene, beside a plain copy of the bytes into fresh memory.
+// with the bytes handed to the scene (from a file whose vertices start off 4-byte alignment, which
+// are moved in place, and from one whose vertices start on it), beside a plain copy of the bytes
+// into fresh memory.
 // The goal: reading and loading within 1.3 times the reading alone.
 //
 // Scene context: a static scene of 100,000 triangles (50 meshes of 2,000, each moved by a
@@ -64,35 +66,46 @@ namespace fs = std::filesystem;
 
 // ---- Loading -----------------------------------------------------------------------------------
 
+// The file of one mesh named `name`: "million" puts the vertices 3 bytes off 4-byte alignment in
+// a buffer that starts aligned, "million1" (one byte longer) puts them on it.
+std::string WriteBigScene(const std::string& name) {
+  std::string p = (fs::temp_directory_path() / ("scene_bench_" + std::to_string(getpid()) + name + ".scene")).string();
+  scenefile::SceneMesh mesh;
+  mesh.name = name;
+  mesh.vertexCount = mesh.indexCount = 3000000;
+  mesh.vertices.reserve(size_t(mesh.vertexCount) * 8);
+  for (int32_t i = 0; i < mesh.vertexCount; ++i) {
+    const float x = float(i % 1000) * 0.01f, y = float(i / 1000) * 0.01f;
+    mesh.vertices.insert(mesh.vertices.end(), {x, y, 0.5f * x - y, 0, 0, 1, x, y});
+    mesh.indices.push_back(i);
+  }
+  mesh.groups.push_back({scenefile::kTriangleList, 0, 0, uint32_t(mesh.vertexCount)});
+  scenefile::SceneTransform transform;
+  scenefile::ChunkWriter w;
+  std::string why;
+  if (!WriteObject(w, mesh, why) || !WriteObject(w, transform, why)) std::fprintf(stderr, "%s\n", why.c_str());
+  const std::vector<uint8_t> bytes = w.take();
+  FILE* f = std::fopen(p.c_str(), "wb");
+  if (!f || std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size()) std::perror(p.c_str());
+  if (f) std::fclose(f);
+  return p;
+}
+
 const std::string& BigScenePath() {
-  static const std::string path = [] {
-    std::string p = (fs::temp_directory_path() / ("scene_bench_" + std::to_string(getpid()) + ".scene")).string();
-    scenefile::SceneMesh mesh;
-    mesh.name = "million";
-    mesh.vertexCount = mesh.indexCount = 3000000;
-    mesh.vertices.reserve(size_t(mesh.vertexCount) * 8);
-    for (int32_t i = 0; i < mesh.vertexCount; ++i) {
-      const float x = float(i % 1000) * 0.01f, y = float(i / 1000) * 0.01f;
-      mesh.vertices.insert(mesh.vertices.end(), {x, y, 0.5f * x - y, 0, 0, 1, x, y});
-      mesh.indices.push_back(i);
-    }
-    mesh.groups.push_back({scenefile::kTriangleList, 0, 0, uint32_t(mesh.vertexCount)});
-    scenefile::SceneTransform transform;
-    scenefile::ChunkWriter w;
-    std::string why;
-    if (!WriteObject(w, mesh, why) || !WriteObject(w, transform, why)) std::fprintf(stderr, "%s\n", why.c_str());
-    const std::vector<uint8_t> bytes = w.take();
-    FILE* f = std::fopen(p.c_str(), "wb");
-    if (!f || std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size()) std::perror(p.c_str());
-    if (f) std::fclose(f);
-    std::atexit([] { std::remove(BigScenePath().c_str()); });
-    return p;
-  }();
+  static const std::string path = WriteBigScene("million");
+  static const int removed = std::atexit([] { std::remove(path.c_str()); });
+  (void)removed;
   return path;
 }
 
-void BM_ReadBytes(benchmark::State& state) {
-  const std::string& path = BigScenePath();
+const std::string& AlignedBigScenePath() {
+  static const std::string path = WriteBigScene("million1");
+  static const int removed = std::atexit([] { std::remove(path.c_str()); });
+  (void)removed;
+  return path;
+}
+
+void ReadBytes(benchmark::State& state, const std::string& path) {
   for (auto _ : state) {
     void* bytes = nullptr;
     size_t size = 0;
@@ -102,6 +115,7 @@ void BM_ReadBytes(benchmark::State& state) {
     state.SetBytesProcessed(state.bytes_processed() + int64_t(size));
   }
 }
+void BM_ReadBytes(benchmark::State& state) { ReadBytes(state, BigScenePath()); }
 BENCHMARK(BM_ReadBytes)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The floor for any loader that keeps its own copy: copying the bytes into fresh memory.
@@ -141,8 +155,7 @@ BENCHMARK(BM_LoadFromMemoryBorrowing)->Unit(benchmark::kMillisecond)->UseRealTim
 // Reading the file and loading it: the bytes handed to the scene, which keeps them and points
 // its arrays into them (the mesh's name puts its vertices off 4-byte alignment, so they are
 // moved in place); and, as before, the arrays copied out of the bytes, which are then freed.
-void BM_ReadAndLoad(benchmark::State& state) {
-  const std::string& path = BigScenePath();
+void ReadAndLoad(benchmark::State& state, const std::string& path) {
   for (auto _ : state) {
     void* bytes = nullptr;
     size_t size = 0;
@@ -154,7 +167,13 @@ void BM_ReadAndLoad(benchmark::State& state) {
     benchmark::DoNotOptimize(scene.meshes.data());
   }
 }
+void BM_ReadAndLoad(benchmark::State& state) { ReadAndLoad(state, BigScenePath()); }
+// The same with the vertices where the file puts them aligned: nothing is moved.
+void BM_ReadAndLoadAligned(benchmark::State& state) { ReadAndLoad(state, AlignedBigScenePath()); }
+void BM_ReadBytesAligned(benchmark::State& state) { ReadBytes(state, AlignedBigScenePath()); }
 BENCHMARK(BM_ReadAndLoad)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ReadBytesAligned)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ReadAndLoadAligned)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_ReadAndLoadCopying(benchmark::State& state) {
   const std::string& path = BigScenePath();
