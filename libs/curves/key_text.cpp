@@ -6,6 +6,8 @@
 #include <cstring>
 #include <vector>
 
+#include "message_place.h"
+
 namespace curves {
 
 float WordNumber(const char* word) {
@@ -67,19 +69,19 @@ float ReadKeyText(const char* text, VioSpline* spline, float timeFactor, bool pr
     bool finite = std::isfinite(time);
     for (float v : key) finite = finite && std::isfinite(v);
     if (!finite) {
-      std::fprintf(stderr, "spline key text: key %d left out: a number is NaN or infinite\n", keysRead);
+      std::fprintf(stderr, "%sspline key text: key %d left out: a number is NaN or infinite\n", MessagePlace(), keysRead);
       continue;
     }
     if (keysAdded >= kMaxKeys) {
       if (!warnedLimit)
-        std::fprintf(stderr, "spline key text: more than %d keys, key %d and later left out\n",
+        std::fprintf(stderr, "%sspline key text: more than %d keys, key %d and later left out\n", MessagePlace(),
                      kMaxKeys, keysRead);
       warnedLimit = true;
       continue;
     }
     VioSplineKey* k = vio_spline_new_key(spline);
     if (!k) {
-      std::fprintf(stderr, "spline key text: key %d left out: %s\n", keysRead, vio_error());
+      std::fprintf(stderr, "%sspline key text: key %d left out: %s\n", MessagePlace(), keysRead, vio_error());
       continue;
     }
     k->time = time;

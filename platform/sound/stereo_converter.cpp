@@ -51,7 +51,10 @@ long StereoConverter::read(float* out, long frames) {
   if (frames <= 0) return 0;
   if (!resampler_) return readStereo(out, frames);
   long produced = 0;
-  while (produced < frames) {
+  // The resampler holds at most a few hundred frames back; a round that neither takes input nor
+  // gives output twice in a row means it has nothing left to give.
+  int idle = 0;
+  while (produced < frames && idle < 2) {
     if (inFrames_ == 0 && !inputEnded_) {
       inStart_ = 0;
       inFrames_ = readStereo(in_.data(), kChunk);
@@ -69,6 +72,7 @@ long StereoConverter::read(float* out, long frames) {
     inFrames_ -= data.input_frames_used;
     produced += data.output_frames_gen;
     if (data.output_frames_gen == 0 && data.input_frames_used == 0 && inputEnded_) break;  // flushed
+    idle = data.output_frames_gen == 0 && data.input_frames_used == 0 ? idle + 1 : 0;
   }
   return produced;
 }
