@@ -18,7 +18,7 @@
 namespace sceneconv {
 
 constexpr int kMaxJsonDepth = 64;                // arrays and objects inside one another
-constexpr int kMaxNodeDepth = 100000;            // nodes below one another
+constexpr int kMaxNodeDepth = 10000;             // nodes below one another
 constexpr uint64_t kMaxNodeTreeSize = 1000000;   // nodes of the tree, a shared child counted each time
 
 struct GltfNode {

@@ -99,6 +99,7 @@ bool WriteAll(int fd, const uint8_t* p, size_t n) {
 
 struct Child {
   const std::function<Result()>* work;
+  uint64_t memoryBytes = 0;
   Result result;
   uintptr_t stackLow = 0;  // the converting thread's lowest stack address
 };
@@ -114,6 +115,15 @@ void OnFault(int signal, siginfo_t* info, void*) {
   ::signal(signal, SIG_DFL);  // returning faults again, and ends the process with this signal
 }
 
+uint64_t AddressSpaceInUse() {
+  unsigned long long pages = 0;
+  if (std::FILE* statm = std::fopen("/proc/self/statm", "r")) {
+    if (std::fscanf(statm, "%llu", &pages) != 1) pages = 0;
+    std::fclose(statm);
+  }
+  return pages * uint64_t(::sysconf(_SC_PAGESIZE));
+}
+
 void* ConvertOnThread(void* arg) {
   auto* child = static_cast<Child*>(arg);
   pthread_attr_t attr;
@@ -122,6 +132,13 @@ void* ConvertOnThread(void* arg) {
     size_t size = 0;
     if (pthread_attr_getstack(&attr, &low, &size) == 0) child->stackLow = reinterpret_cast<uintptr_t>(low);
     pthread_attr_destroy(&attr);
+  }
+  // The memory limit counts from what the process holds now (its libraries, this stack), so it
+  // is what the conversion itself may take.
+  rlimit r{};
+  if (!kAddressSanitizer && ::getrlimit(RLIMIT_AS, &r) == 0) {
+    r.rlim_cur = std::min<rlim_t>(r.rlim_cur, rlim_t(AddressSpaceInUse() + child->memoryBytes));
+    ::setrlimit(RLIMIT_AS, &r);
   }
   stack_t alternate{};
   alternate.ss_sp = alternateStack;
@@ -145,12 +162,9 @@ void* ConvertOnThread(void* arg) {
     r.rlim_cur = std::min<rlim_t>(r.rlim_cur, rlim_t(limits.cpuSeconds));
     ::setrlimit(RLIMIT_CPU, &r);
   }
-  if (!kAddressSanitizer && ::getrlimit(RLIMIT_AS, &r) == 0) {
-    r.rlim_cur = std::min<rlim_t>(r.rlim_cur, rlim_t(limits.memoryBytes));
-    ::setrlimit(RLIMIT_AS, &r);
-  }
   static Child child;
   child.work = &work;
+  child.memoryBytes = limits.memoryBytes;
   running = &child;
   struct sigaction fault{};
   fault.sa_sigaction = OnFault;
@@ -220,9 +234,10 @@ Result RunLimited(const std::function<Result()>& work, const Limits& given) {
   ::close(pipeEnds[1]);
 
   // Read what the child sends; a child that neither ends nor uses its processor time (waiting
-  // on something) is stopped after a while of wall time.
+  // on something) is stopped after a long while of wall time (long: on a busy machine processor
+  // time comes slowly).
   std::vector<uint8_t> received;
-  const int64_t wallMilliseconds = int64_t(limits.cpuSeconds) * 3000 + 10000;
+  const int64_t wallMilliseconds = int64_t(limits.cpuSeconds) * 20000 + 60000;
   int64_t waited = 0;
   bool stopped = false;
   uint8_t buffer[1 << 16];

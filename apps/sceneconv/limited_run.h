@@ -19,7 +19,7 @@ namespace sceneconv {
 
 struct Limits {
   uint64_t cpuSeconds = 300;                    // processor time of the child
-  uint64_t memoryBytes = uint64_t{8} << 30;     // its address space (not under AddressSanitizer)
+  uint64_t memoryBytes = uint64_t{8} << 30;     // address space it may add (not under AddressSanitizer)
   uint64_t stackBytes = uint64_t{256} << 20;    // the stack of the thread that converts
 };
 
