@@ -60,7 +60,10 @@ class Converter {
             const GltfOutline* outline, Result& result)
       : scene_(scene), directory_(std::filesystem::path(input).parent_path()), options_(options), gate_(gate),
         outline_(outline), result_(result) {
-    gltf_ = outline != nullptr;
+    std::string extension = std::filesystem::path(input).extension().string();
+    for (char& ch : extension) ch = char(std::tolower(static_cast<unsigned char>(ch)));
+    gltf_ = extension == ".gltf" || extension == ".glb" || outline != nullptr;
+    collada_ = extension == ".dae" || extension == ".zae";
   }
 
   bool run() {
@@ -511,10 +514,12 @@ class Converter {
     // The scene draws with a vertical angle of 0.75 x its field of view. The library
     // documents its angle as half the horizontal one; its glTF reader gives the glTF
     // vertical angle times the aspect instead, and repeats the node's translation as
-    // the camera's own position.
+    // the camera's own position; its COLLADA reader gives the whole horizontal angle.
     const double aspect = c.mAspect > 0 ? c.mAspect : 4.0 / 3.0;
-    const double vertical = gltf_ ? double(c.mHorizontalFOV) / aspect
-                                  : 2 * std::atan(std::tan(double(c.mHorizontalFOV)) / aspect);
+    const double half = collada_ ? double(c.mHorizontalFOV) / 2 : double(c.mHorizontalFOV);
+    // (A glTF camera without an aspect ratio keeps its vertical angle as it is.)
+    const double vertical = gltf_ ? double(c.mHorizontalFOV) / (c.mAspect > 0 ? c.mAspect : 1.0)
+                                  : 2 * std::atan(std::tan(half) / aspect);
     out->fieldOfView = float(vertical * kDegrees / 0.75);
     out->nearClip = c.mClipPlaneNear;
     out->farClip = c.mClipPlaneFar;
@@ -580,6 +585,7 @@ class Converter {
   ChunkWriter writer_;
   bool gltf_ = false;
   bool meshless_ = false;
+  bool collada_ = false;
   int32_t nextNode_ = 0;
   int32_t nextTexture_ = 0;
 };

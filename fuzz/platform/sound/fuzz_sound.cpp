@@ -1,6 +1,8 @@
 // Fuzz target: a sound file. The bytes go through the layer's reading code as a stream opened by
 // name would: the format test (under a ".mp3" and a ".wav" name), the decoder, the conversion to
-// 44100 Hz stereo with resampling, a seek into the middle and a seek past the end.
+// 44100 Hz stereo with resampling, a seek into the middle and seeks past the end. Every seek and
+// read is bounded by the input's bytes, so run it with a per-input time limit (-timeout=10): an
+// input that takes longer is a fault (a 1,198-byte MP3 once took 29 s to seek past its end).
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -32,8 +34,11 @@ void Play(const uint8_t* data, size_t size, const char* name) {
   }
   reader->seek(total / 2);
   reader->read(out.data(), 1000);
-  reader->seek(int64_t{1} << 40);
-  if (reader->read(out.data(), 1000) > 1000) __builtin_trap();
+  // Past the end: nothing to read, at once.
+  for (const int64_t far : {int64_t{1} << 40, int64_t{44100} * 3600}) {
+    reader->seek(far);
+    if (reader->read(out.data(), 1000) != 0) __builtin_trap();
+  }
 }
 
 }  // namespace
