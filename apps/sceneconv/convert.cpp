@@ -692,7 +692,9 @@ Result Convert(const std::string& input, const Options& options) {
   for (unsigned i = 0; i < scene->mNumMeshes; ++i) faces += scene->mMeshes[i]->mNumFaces;
   if (faces > kMaxFaces)
     return failed("model too complex: " + std::to_string(faces) + " faces, more than " + std::to_string(kMaxFaces));
-  // A scene without meshes (only cameras, lights, nodes) is "incomplete" to the library, and fine here.
+  // A scene without meshes (only cameras, lights, nodes) is "incomplete" to the library, and fine
+  // here; some of its readers do not say so, and its check would refuse the scene.
+  if (scene->mNumMeshes == 0) const_cast<aiScene*>(scene)->mFlags |= AI_SCENE_FLAGS_INCOMPLETE;
   scene = importer.ApplyPostProcessing(aiProcess_Triangulate | aiProcess_GenSmoothNormals | aiProcess_SortByPType |
                                        aiProcess_ValidateDataStructure);
   if (!scene || !scene->mRootNode) return failed(importer.GetErrorString());

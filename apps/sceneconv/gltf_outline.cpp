@@ -117,6 +117,10 @@ class OutlineReader {
         out_.version2 = v.rfind("2.", 0) == 0;
         return true;
       });
+    // glTF 1 keeps these as objects by name: not read (only glTF 2 is outlined).
+    if ((key == "scene" && peek() == '"') ||
+        ((key == "scenes" || key == "nodes" || key == "cameras") && peek() != '['))
+      return skip(depth);
     if (key == "scene") return integer(out_.scene);
     if (key == "scenes")
       return array(depth, [this](int d) {
@@ -324,11 +328,10 @@ bool CheckGlb(const uint8_t* bytes, size_t size, std::string_view& json, std::st
     why = "GLB: " + std::to_string(size) + " bytes, shorter than its 12-byte header";
     return false;
   }
-  const uint32_t version = Word(bytes + 4), length = Word(bytes + 8);
-  if (length > size) {
-    why = "GLB: the header gives a length of " + std::to_string(length) + " bytes, the file has " + std::to_string(size);
-    return false;
-  }
+  // A header that gives more bytes than the file has is taken at the file's size (some writers
+  // counted wrong); what must fit are the parts inside.
+  const uint32_t version = Word(bytes + 4);
+  const size_t length = std::min<size_t>(Word(bytes + 8), size);
   if (version == 1) {
     // Header: magic, version, length, content length, content format (0: JSON).
     if (length < 20) {
