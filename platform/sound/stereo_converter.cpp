@@ -1,6 +1,7 @@
 #include "stereo_converter.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace fxsound {
 
@@ -38,8 +39,11 @@ long StereoConverter::readStereo(float* out, long frames) {
     if (got <= 0) break;
     for (long i = 0; i < got; ++i) {
       const float* f = &raw_[static_cast<size_t>(i) * channels];
-      out[2 * (total + i)] = f[0];
-      out[2 * (total + i) + 1] = channels > 1 ? f[1] : f[0];
+      // A float file may hold infinities and NaNs: silence, so that they cannot smear through
+      // the resampler's filter into the samples around them.
+      const float left = f[0], right = channels > 1 ? f[1] : f[0];
+      out[2 * (total + i)] = std::isfinite(left) ? left : 0.0f;
+      out[2 * (total + i) + 1] = std::isfinite(right) ? right : 0.0f;
     }
     total += got;
     if (got < want) break;

@@ -175,6 +175,22 @@ TEST_F(SoundLayer, HostileFilesAreBoundedByTheirBytes) {
   EXPECT_NE(r.err.find("more than the 268435456 this file may have"), std::string::npos) << r.err;
 }
 
+// Infinities and NaNs in a float file are silence: resampled, they do not spread over the
+// samples around them.
+TEST_F(SoundLayer, NonFiniteSamplesOfAFloatFileAreSilence) {
+  std::vector<float> samples = soundtest::Sine(48000, 1, 0.5, 440, 0.25);
+  samples[4800] = INFINITY;
+  samples[9600] = -INFINITY;
+  samples[14400] = NAN;
+  soundtest::WriteWav(dir_.path("odd.wav"), 48000, 1, 32, samples);
+  FxsStream* s = open(dir_.path("odd.wav"));
+  ASSERT_NE(s, nullptr);
+  fxs_stream_play(s);
+  const std::vector<int16_t> mixed = Pull(22050);
+  EXPECT_LE(soundtest::Peak(mixed, 0), int(0.27 * 32767));
+  EXPECT_NEAR(soundtest::ZeroCrossingHz(mixed, 0), 440, 5);  // the tone goes on around them
+}
+
 // Volume 0..255 is linear and clamped; pan turns the other side down; the level is the peak.
 TEST_F(SoundLayer, VolumePanAndLevel) {
   struct Case {
