@@ -168,7 +168,7 @@ TEST_F(HostileModels, RefusedOrBoundedWithAMessage) {
          for (int i = 0; i < 100000; ++i) obj += "f 1 2 3\n";
          Write(m / "fan.obj", obj);
        },
-       {"--max-seconds", "2"}, "fan.obj", 1, "model too complex: converting it takes more than 2 s of processor time"},
+       {"--max-seconds", "1"}, "fan.obj", 1, "model too complex: converting it takes more than 1 s of processor time"},
       {"a grid more than the memory allowed",
        [](const fs::path& m) {
          std::string obj;
