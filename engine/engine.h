@@ -128,10 +128,10 @@ struct FxeDocument {
   std::vector<fxe::LoadedFile> files;
   std::unordered_map<std::string, uint32_t> textures;  // file name -> texture name
 
-  // Saving (save.cpp): the document's source text as last loaded or saved, and the slots whose
-  // values effects wrote back since then.
+  // Saving (save.cpp): the document's source text as last loaded or saved, and a hash of each
+  // savable input value as that text gives it (after the effects' init), to find what changed.
   std::string source;
-  std::vector<uint32_t> unsavedSlots;
+  std::vector<uint64_t> savedValues;
 };
 
 // ---------------------------------------------------------------------------
@@ -192,6 +192,10 @@ void StopStreams(FxeDocument& document);  // message 265 to every initialised "r
 // value. Returns false with the reason, leaving the value unchanged.
 bool WriteValueText(FxeDocument& document, const PropertyType& type, std::string_view text, uint8_t* value,
                     std::string& reason);
+
+// Remembers the document's savable input values as the ones its source text holds: called when a
+// document is loaded (after every init) and after each successful save. Defined in save.cpp.
+void RememberSavedValues(FxeDocument& document);
 
 // Sets a record's value from its text form (setPropertyText).
 bool SetPropertyText(FxeDocument& document, FxPropertyRecord* record, const char* text, std::string& error);

@@ -119,9 +119,13 @@ void fxe_stop_streams(FxeDocument* document);
 // order, rendering each active element at its clock's time less its start.
 void fxe_draw(FxeDocument* document);
 
-// Moves the "main" clock by `seconds` (also backwards); named clocks move by
-// `seconds` times their tempo.
-void fxe_advance(FxeDocument* document, float seconds);
+// A player's step of `seconds` (also backwards): every clock, "main" included,
+// moves by `seconds` times its tempo (1 unless the document or an effect set
+// it), in double precision, so that a host stepping by the differences of its
+// shown times keeps "main" exactly on them at tempo 1. A step that takes
+// "main" back stops streams. Null documents and steps that are not finite are
+// ignored.
+void fxe_advance(FxeDocument* document, double seconds);
 
 // The time in seconds of the named clock, or 0 for an unknown name.
 float fxe_clock_time(FxeDocument* document, const char* clock);

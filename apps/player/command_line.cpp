@@ -67,13 +67,16 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
     };
 
     if (name == "--no-dialog" || name == "--windowed" || name == "--mute" || name == "--headless" ||
-        name == "--benchmark" || name == "--help" || name == "-h") {
+        name == "--benchmark" || name == "--no-vsync" || name == "--verbose" || name == "--help" ||
+        name == "-h") {
       if (!flag()) return fail(name + " takes no value");
       if (name == "--no-dialog") o.showDialog = false;
       if (name == "--windowed") o.settings.fullscreen = false;
       if (name == "--mute") o.settings.music = false;
       if (name == "--headless") o.headless = true;
       if (name == "--benchmark") o.benchmark = true;
+      if (name == "--no-vsync") o.vsync = false;
+      if (name == "--verbose") o.verbose = true;
       if (name == "--help" || name == "-h") o.help = true;
       continue;
     }
@@ -166,6 +169,10 @@ Options:
                      extension says
   --benchmark        print frame-time minimum, median, 99th percentile,
                      maximum and frames per second at the end
+  --no-vsync         do not wait for the screen's refresh between frames
+                     (by default the player asks for vsync)
+  --verbose          also write the debug channel's text to standard error
+                     (as FX_DEBUG=1 does)
   --help             show this text
 
 Keys: Escape ends, A steps the demo back one second, D forward one second,

@@ -178,7 +178,7 @@ class MainLoop {
   FrameClock clock_;
   Uint64 frequency_ = 1, startCounter_ = 0, lastFrameEnd_ = 0;
   long frame_ = 0;
-  DemoTime demoTime_;
+  DemoStep demoStep_;
   bool endMarked_ = false;
   int status_ = kExitOk;
   std::vector<double> frameTimes_;
@@ -193,8 +193,10 @@ int MainLoop::run() {
   frequency_ = SDL_GetPerformanceFrequency();
   startCounter_ = SDL_GetPerformanceCounter();
   lastFrameEnd_ = startCounter_;
-  // --start: the demo begins that far in, set once in double precision before any key can act.
-  fxe_set_clock_time(document_, "main", demoTime_.target(o_.start, 0.0));
+  // --start: the demo begins that far in, set once in double precision before any key can act;
+  // from then on every frame steps the clocks by the shown time that passed.
+  fxe_set_clock_time(document_, "main", o_.start);
+  demoStep_ = DemoStep(o_.start);
   SetQuitSignalsNoted(true);  // and so until the end: what follows finishes a capture
   while (pass()) {
   }
@@ -229,7 +231,7 @@ bool MainLoop::drawFrame() {
 
   const FrameClock::Tick tick = clock_.tick(now);
   if (tick.captionDue) window_.setCaption(tick.caption);
-  fxe_set_clock_time(document_, "main", demoTime_.target(shown, fxe_clock_seconds(document_, "main")));
+  fxe_advance(document_, demoStep_.next(shown));
   fxe_draw(document_);
   glFlush();
   if (!o_.captureDirectory.empty()) {
@@ -353,6 +355,9 @@ int RunPlayer(const PlayerOptions& given, const char* programPath) {
   if (!options.scriptFile.empty() && !LoadScript(options.scriptFile, script)) return kExitBadCommand;
   if (script.answerYes) fxp_message_box_unattended_answer(*script.answerYes ? FXP_ANSWER_YES : FXP_ANSWER_NO);
 
+  // The plug-ins, the engine and the player write debugger-only text through the debug channel.
+  if (options.verbose) setenv("FX_DEBUG", "1", 1);
+
   if (options.headless) {
     // No window system and no sound device; messages go to standard error only.
     fxp_message_box_use_display(0);
@@ -411,6 +416,7 @@ int RunPlayer(const PlayerOptions& given, const char* programPath) {
   }
 
   GLWindow window(options.headless);
+  window.setVsync(options.vsync && !options.headless);
   if (!window.open(kWindowCaption, settings.width, settings.height, settings.colorBits, settings.fullscreen)) {
     fxe_unload_plugins(plugins);
     return kExitFailure;

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <new>
 
+#include "vintra/debug.h"
 #include "vintra/effectbase.h"
 #include "vintra/engine_notes.h"
 
@@ -43,7 +44,7 @@ FX_EXPORT QfxEffect* qfxCreate(const char* type) {
 }
 
 FX_EXPORT int32_t qfxInit(QfxEffect* effect, FxHostServices* host) {
-  std::fputs("mainfxDLL: about to call init\n", stderr);  // the debug output
+  fx::DebugPrint("mainfxDLL: about to call init\n");
   try {
     return Self(effect)->init(host);
   } catch (const std::bad_alloc&) {

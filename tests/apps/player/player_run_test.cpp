@@ -241,6 +241,27 @@ TEST_F(PlayerRun, WithoutAnArchiveALooseDocumentPlaysAfterOneWarning) {
   EXPECT_NEAR(times[2], 1.08, 0.0015);
 }
 
+// The plug-ins' debugger-only line "mainfxDLL: about to call init" (one per effect) reaches
+// standard error only when the debug channel is on: FX_DEBUG set to anything but "" or "0", or
+// --verbose, which sets it.
+TEST_F(PlayerRun, DebugChannelIsSilentUnlessAskedFor) {
+  makeData();
+  const std::string line = "mainfxDLL: about to call init\n";
+  const struct {
+    const char* debug;
+    bool verbose, shown;
+  } cases[] = {{"", false, false}, {"0", false, false}, {"1", false, true}, {"yes", false, true}, {"", true, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "FX_DEBUG='" << c.debug << "' verbose " << c.verbose);
+    std::vector<std::string> more = {"--fps", "25", "--frames", "2"};
+    if (c.verbose) more.push_back("--verbose");
+    auto r = RunPlayer(headless(more), {{"FX_DEBUG", c.debug}});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err.find(line) != std::string::npos, c.shown) << r.err;
+    EXPECT_EQ(r.out.find(line), std::string::npos);
+  }
+}
+
 TEST_F(PlayerRun, BadInputOutsideTheDataEndsWithAMessage) {
   makeData();
   std::ofstream(work_ + "/a-file") << "x";

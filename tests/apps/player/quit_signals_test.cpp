@@ -50,6 +50,7 @@ Signalled SignalPlayer(const std::string& work, const std::vector<std::string>& 
     unsetenv("DISPLAY");
     unsetenv("WAYLAND_DISPLAY");
     unsetenv("SDL_VIDEODRIVER");
+    setenv("FX_DEBUG", "1", 1);  // the debug channel: a line before each init
     std::vector<std::string> copies = args;
     std::string program = PLAYER_PROGRAM;
     std::vector<char*> argv{program.data()};
@@ -96,7 +97,7 @@ class QuitSignals : public ::testing::Test {
 };
 
 TEST_F(QuitSignals, WhileLoadingTheDocument) {
-  // Many elements, so that loading lasts: each init writes a line before it runs.
+  // Many elements, so that loading lasts: each init writes a line before it runs (debug channel).
   std::string document = "<demo>\n";
   for (int i = 0; i < 20000; ++i) document += "  <effect type=\"timeclear\" name=\"c" + std::to_string(i) + "\"/>\n";
   document += "</demo>\n";
