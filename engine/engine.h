@@ -150,6 +150,10 @@ struct RunningElement {
 };
 extern RunningElement running;
 
+// What the running element's effect noted through fxe_note_failure (its first note), emptied
+// by the call; "" when it noted nothing. Defined in errors.cpp.
+std::string TakeRunningFailure();
+
 // Closes the libraries of a set and frees it. Defined in plugins.cpp.
 void ReleasePluginSet(FxePluginSet* set);
 

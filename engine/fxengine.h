@@ -177,6 +177,13 @@ int fxe_mouse(FxeDocument* document, int event, int x, int y);
 // written. Valid until the next engine call.
 const char* fxe_running_element(void);
 
+// Called by a plug-in (looked up at run time, as fxe_running_element) whose
+// effect is about to fail its init: `why` says the cause ("out of memory ...",
+// "FILE: why"), and the engine's message for the failure ends with it. Only the
+// first note of an init counts; outside an init it is ignored. The text is
+// copied.
+void fxe_note_failure(const char* why);
+
 // The text of the last failure of any call above; "" when there was none.
 // Valid until the next engine call.
 const char* fxe_last_error(void);

@@ -72,6 +72,20 @@ TEST_F(RealPlugins, AFormulaThatDoesNotParseSaysWhereItWasWritten) {
   fxe_unload_document(doc);
 }
 
+// Messages about key texts name the element and its document line.
+TEST_F(RealPlugins, KeyTextMessagesNameTheirElement) {
+  const std::string path = dir.write(
+      "demo.qap", "<demo>\n  <effect type=\"spline\" name=\"wobble\">\n"
+                  "    <set property=\"data\">KEY 0 1 0 0 0 KEY nan 2 0 0 0</set>\n  </effect>\n</demo>\n");
+  testing::internal::CaptureStderr();
+  FxeDocument* doc = fxe_load_document(path.c_str(), set);
+  const std::string err = testing::internal::GetCapturedStderr();
+  ASSERT_NE(doc, nullptr) << fxe_last_error();
+  EXPECT_THAT(err, HasSubstr("demo.qap:2: spline 'wobble': spline key text: key 2 left out: a number is NaN or "
+                             "infinite\n"));
+  fxe_unload_document(doc);
+}
+
 // A tunnel's "geom" feeds trifacerender's "trivertexarray": the two name one geometry list.
 TEST_F(RealPlugins, ATunnelFeedsTrifacerender) {
   EXPECT_EQ(loadError("<demo>\n<context type=\"openglrender\">\n"
