@@ -1,17 +1,22 @@
-// Formula evaluation: our EvaluateExpression against muParser on the same
-// formulas, in the same run. muParser writes some operators differently
-// ("&&" for our "**") and lacks others (%, <<, >>, &, |, ^ as xor, ~, !),
-// which it is given as functions and prefix operators with our semantics;
-// its values are doubles, ours floats.
+// Formula evaluation: ours against muParser and against the same formulas
+// written as C++, on the same formulas, in the same run. muParser writes some
+// operators differently ("&&" for our "**") and lacks others (%, <<, >>, &,
+// |, ^ as xor, ~, !), which it is given as functions and prefix operators
+// with our semantics; its values are doubles, ours floats. The C++ forms
+// (compiled_forms.cpp) spell our semantics out and read volatile inputs.
 //
-// Repeated evaluation: the text is evaluated again and again (ours finds its
-// compiled form by content; muParser evaluates its parsed expression).
+// Repeated evaluation: the formula is evaluated again and again. "ours" is a
+// Formula compiled once (what the effects keep), on the default backend
+// (machine code on x86-64); "ours, by text" is EvaluateExpression, which
+// finds the text's compiled form by content at every call; muParser
+// evaluates its parsed expression; C++ calls the compiled function.
 // First evaluation: every iteration takes a text never seen before (ours
 // compiles it; muParser parses it), 40 characters long.
 //
-// After the Google Benchmark table, a summary times both evaluators in
-// alternating chunks and gives nanoseconds per evaluation for both and the
-// ratio muParser / ours (above 1: ours faster).
+// After the Google Benchmark table, a summary times all of them in
+// alternating chunks and gives nanoseconds per evaluation and the ratios
+// muParser / ours (above 1: ours faster) and ours / C++ (1: as fast as
+// compiled code).
 #include <benchmark/benchmark.h>
 #include <muParser.h>
 
@@ -20,9 +25,12 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "compiled_forms.h"
 #include "libs/formula/formula.h"
 
 namespace {
@@ -31,21 +39,24 @@ struct Formula {
   const char* name;
   const char* ours;
   const char* muparser;
+  float (*compiled)();
 };
 
 const Formula kFormulas[] = {
-    {"constant", "1.5", "1.5"},
-    {"variable", "t", "t"},
-    {"wobble", "sin(t)*0.5+a", "sin(t)*0.5+a"},
+    {"constant", "1.5", "1.5", compiled_forms::Constant},
+    {"variable", "t", "t", compiled_forms::Variable},
+    {"wobble", "sin(t)*0.5+a", "sin(t)*0.5+a", compiled_forms::Wobble},
     {"mixed",
      "(a+b*c-d/2)%7 + (t*8<<2>>1) + (a<b)*(c>=d) + ((b|5)^(c&3)) + (a**b || c) + -b + ~d + !a"
      " + (t>1 ? a : b)",
      "mod(a+b*c-d/2,7) + shr(shl(t*8,2),1) + (a<b)*(c>=d) + bxor(bor(b,5),band(c,3))"
-     " + (a&&b || c) + -b + ~d + !a + (t>1 ? a : b)"},
+     " + (a&&b || c) + -b + ~d + !a + (t>1 ? a : b)",
+     compiled_forms::Mixed},
     {"calls",
      "sin(t)+cos(a)+sqrt(b*b+c*c)+max(a,b)+min(c,d)+atan2(a,b)+abs(c)+floor(t)+exp(d)+ln(b+2)",
-     "sin(t)+cos(a)+sqrt(b*b+c*c)+max(a,b)+min(c,d)+atan2(a,b)+abs(c)+floor(t)+exp(d)+ln(b+2)"},
-    {"rand", "rand(1)*a + rand(2)", "rand(1)*a + rand(2)"},
+     "sin(t)+cos(a)+sqrt(b*b+c*c)+max(a,b)+min(c,d)+atan2(a,b)+abs(c)+floor(t)+exp(d)+ln(b+2)",
+     compiled_forms::Calls},
+    {"rand", "rand(1)*a + rand(2)", "rand(1)*a + rand(2)", compiled_forms::Rand},
 };
 
 // --- muParser's side: the variables and our operators as callbacks --------
@@ -101,15 +112,37 @@ void SetOurVariables() {
   v.b = 2;
   v.c = -3;
   v.d = 0.75f;
+  compiled_forms::SetInputs(v.t, v.a, v.b, v.c, v.d);
+}
+
+formula::Formula Compiled(const char* text) {
+  formula::Formula f;
+  formula::Failure failure;
+  if (!f.compile(text, formula::EffectNameResolver, {}, &failure)) {
+    std::fprintf(stderr, "formula_bench: %s: %s\n", text, failure.message);
+    std::exit(1);
+  }
+  return f;
 }
 
 // --- Repeated evaluation ----------------------------------------------------
 
 void Ours(benchmark::State& state, const Formula* f) {
   SetOurVariables();
+  const formula::Formula compiled = Compiled(f->ours);
+  for (auto _ : state) benchmark::DoNotOptimize(compiled());
+}
+
+void OursByText(benchmark::State& state, const Formula* f) {
+  SetOurVariables();
   const std::string text = f->ours;
   for (auto _ : state)
     benchmark::DoNotOptimize(formula::EvaluateExpression(text.c_str(), formula::EffectNameResolver));
+}
+
+void CompiledCpp(benchmark::State& state, const Formula* f) {
+  SetOurVariables();
+  for (auto _ : state) benchmark::DoNotOptimize(f->compiled());
 }
 
 void Muparser(benchmark::State& state, const Formula* f) {
@@ -170,58 +203,53 @@ void MuparserFirst(benchmark::State& state) {
 
 // --- Paired summary ---------------------------------------------------------
 
-// On a shared machine the load changes from second to second, so the two
-// evaluators are also timed in alternating chunks of the same length, and
+// On a shared machine the load changes from second to second, so the
+// contenders are also timed in alternating chunks of the same length, and
 // each keeps its fastest chunk (the least disturbed one). These figures make
 // the summary; the Google Benchmark table above shows the same cases alone.
-struct Pair {
-  double ours;
-  double muparser;
-};
+using Contender = std::function<void()>;
 
-template <typename A, typename B>
-Pair Paired(A&& runOurs, B&& runMuparser, int perChunk, int rounds) {
+std::vector<double> Paired(const std::vector<Contender>& contenders, int perChunk, int rounds) {
   using Clock = std::chrono::steady_clock;
-  Pair best{1e30, 1e30};
-  auto chunk = [&](auto&& body) {
-    auto t0 = Clock::now();
-    for (int i = 0; i < perChunk; ++i) body();
-    return std::chrono::duration<double, std::nano>(Clock::now() - t0).count() / perChunk;
-  };
+  std::vector<double> best(contenders.size(), 1e30);
   for (int r = 0; r < rounds; ++r) {
-    double o, m;
-    if (r % 2 == 0) {
-      o = chunk(runOurs);
-      m = chunk(runMuparser);
-    } else {
-      m = chunk(runMuparser);
-      o = chunk(runOurs);
+    for (size_t k = 0; k < contenders.size(); ++k) {
+      const size_t i = (k + static_cast<size_t>(r)) % contenders.size();  // each goes first in turn
+      const Contender& body = contenders[i];
+      const auto t0 = Clock::now();
+      for (int n = 0; n < perChunk; ++n) body();
+      const double ns = std::chrono::duration<double, std::nano>(Clock::now() - t0).count() / perChunk;
+      best[i] = std::min(best[i], ns);
     }
-    best.ours = std::min(best.ours, o);
-    best.muparser = std::min(best.muparser, m);
   }
   return best;
 }
 
 void PairedSummary() {
   std::printf("\nPaired: alternating chunks, fastest chunk of each, ns per evaluation\n");
-  std::printf("%-22s %14s %16s %10s\n", "formula", "ours", "muParser", "ratio");
-  auto line = [](const char* name, Pair p) {
-    std::printf("%-22s %14.1f %16.1f %10.2f\n", name, p.ours, p.muparser, p.muparser / p.ours);
-  };
+  std::printf("%-22s %8s %10s %10s %8s %14s %10s\n", "formula", "ours", "by text", "muParser", "C++",
+              "muParser/ours", "ours/C++");
   SetOurVariables();
+  // The C++ forms are called through a pointer the compiler cannot see
+  // through, as ours are.
   for (const Formula& f : kFormulas) {
     const std::string text = f.ours;
+    const formula::Formula compiled = Compiled(f.ours);
     mu::Parser p;
     SetUpParser(p, f.muparser);
     p.Eval();
-    Pair r = Paired(
-        [&] {
-          benchmark::DoNotOptimize(
-              formula::EvaluateExpression(text.c_str(), formula::EffectNameResolver));
-        },
-        [&] { benchmark::DoNotOptimize(p.Eval()); }, 20000, 60);
-    line(f.name, r);
+    float (*volatile cpp)() = f.compiled;
+    const std::vector<double> t = Paired(
+        {[&] { benchmark::DoNotOptimize(compiled()); },
+         [&] {
+           benchmark::DoNotOptimize(
+               formula::EvaluateExpression(text.c_str(), formula::EffectNameResolver));
+         },
+         [&] { benchmark::DoNotOptimize(p.Eval()); },
+         [&] { benchmark::DoNotOptimize(cpp()); }},
+        20000, 60);
+    std::printf("%-22s %8.1f %10.1f %10.1f %8.1f %14.2f %10.2f\n", f.name, t[0], t[1], t[2], t[3],
+                t[2] / t[0], t[0] / t[3]);
   }
   const std::vector<std::string>& oursTexts = FreshTexts(false);
   const std::vector<std::string>& muTexts = FreshTexts(true);
@@ -229,32 +257,39 @@ void PairedSummary() {
   SetUpParser(p, muTexts[0]);
   formula::ClearCache();
   size_t i = 0, j = 0;
-  Pair first = Paired(
-      [&] {
-        if (i == oursTexts.size()) i = 0;  // long since flushed from the cache
-        benchmark::DoNotOptimize(
-            formula::EvaluateExpression(oursTexts[i++].c_str(), formula::EffectNameResolver));
-      },
-      [&] {
-        p.SetExpr(muTexts[j++ % muTexts.size()]);
-        benchmark::DoNotOptimize(p.Eval());
-      },
+  const std::vector<double> first = Paired(
+      {[&] {
+         if (i == oursTexts.size()) i = 0;  // long since flushed from the cache
+         benchmark::DoNotOptimize(
+             formula::EvaluateExpression(oursTexts[i++].c_str(), formula::EffectNameResolver));
+       },
+       [&] {
+         p.SetExpr(muTexts[j++ % muTexts.size()]);
+         benchmark::DoNotOptimize(p.Eval());
+       }},
       200, 40);
-  line("first evaluation (40)", first);
-  std::printf("ratio = muParser / ours; above 1 means ours is faster\n");
+  std::printf("%-22s %8s %10.1f %10.1f %8s %14.2f %10s\n", "first evaluation (40)", "", first[0],
+              first[1], "", first[1] / first[0], "");
+  std::printf("ratios: muParser / ours (above 1: ours faster), ours / C++ (1: as fast as compiled C++)\n");
+  std::printf("backend: %s\n", formula::DefaultBackend() == formula::Backend::kMachineCode &&
+                                        formula::MachineCodeAvailable()
+                                    ? "machine code"
+                                    : "interpreter");
 }
 
 void PrintValues() {
   SetOurVariables();
-  std::printf("%-10s %16s %16s\n", "formula", "ours", "muParser");
+  std::printf("%-10s %16s %16s %16s\n", "formula", "ours", "muParser", "C++");
   for (const Formula& f : kFormulas) {
     formula::SetRandomState(1);
-    float o = formula::EvaluateExpression(f.ours, formula::EffectNameResolver);
+    const float o = Compiled(f.ours)();
     formula::SetRandomState(1);
     mu::Parser p;
     SetUpParser(p, f.muparser);
-    double m = p.Eval();
-    std::printf("%-10s %16.9g %16.9g\n", f.name, o, m);
+    const double m = p.Eval();
+    compiled_forms::SetRandomState(1);
+    const float c = f.compiled();
+    std::printf("%-10s %16.9g %16.9g %16.9g\n", f.name, o, m, c);
   }
   std::printf("\n");
 }
@@ -265,7 +300,9 @@ int main(int argc, char** argv) {
   PrintValues();
   for (const Formula& f : kFormulas) {
     benchmark::RegisterBenchmark((std::string("ours/") + f.name).c_str(), Ours, &f);
+    benchmark::RegisterBenchmark((std::string("ours_by_text/") + f.name).c_str(), OursByText, &f);
     benchmark::RegisterBenchmark((std::string("muparser/") + f.name).c_str(), Muparser, &f);
+    benchmark::RegisterBenchmark((std::string("cpp/") + f.name).c_str(), CompiledCpp, &f);
   }
   benchmark::RegisterBenchmark("ours/first_evaluation_40", OursFirst);
   benchmark::RegisterBenchmark("muparser/first_evaluation_40", MuparserFirst);
