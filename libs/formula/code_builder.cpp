@@ -13,7 +13,7 @@ Instruction* CodeBuilder::last(size_t back) {
 // ends in a constant push is that constant (anything before it is a write of
 // skipped characters), so these are the values of the last `n` operands.
 bool CodeBuilder::lastAreConstants(size_t n) {
-  if (program_.code.size() < n) return false;
+  if (!fold_ || program_.code.size() < n) return false;
   for (size_t i = 1; i <= n; ++i)
     if (last(i)->op != kPushConst) return false;
   return true;

@@ -20,8 +20,9 @@ namespace formula {
 
 class CodeBuilder {
  public:
-  // Appends to `program`, which must outlive the builder.
-  explicit CodeBuilder(Program& program) : program_(program) {}
+  // Appends to `program`, which must outlive the builder. Without `fold`,
+  // operations on constants are left for evaluation time.
+  explicit CodeBuilder(Program& program, bool fold = true) : program_(program), fold_(fold) {}
 
   void constant(float value);
   void variable(const float* var);
@@ -49,6 +50,7 @@ class CodeBuilder {
   uint32_t addString(const char* text, size_t length);
 
   Program& program_;
+  const bool fold_;
   int values_ = 0;
   int maxValues_ = 0;
 };

@@ -29,13 +29,10 @@ const std::string kNoText;
 
 }  // namespace
 
-// Defined with the text cache, which this empties.
-void ForgetCompiledTexts();
-
 void SetDefaultBackend(Backend backend) {
   if (backend == defaultBackend) return;
   defaultBackend = backend;
-  ForgetCompiledTexts();
+  ClearCache();  // cached texts follow the new backend
 }
 
 Backend DefaultBackend() { return defaultBackend; }
@@ -69,11 +66,12 @@ std::unique_ptr<Compiled> Build(const char* text, NameResolver resolver,
   auto c = std::make_unique<Compiled>();
   c->main.text = text;
   c->main.resolver = resolver;
-  if (!Compile(c->main.text.c_str(), resolver, &c->main, failure, skipped)) return nullptr;
+  if (!Compile(c->main.text.c_str(), resolver, options.foldConstants, &c->main, failure, skipped))
+    return nullptr;
   NoteCompiled();
 
   LoopStages split;
-  if (SplitLoopStages(c->main, options.loops, &split)) {
+  if (SplitLoopStages(c->main, options.loops, options.foldConstants, &split)) {
     split.main.text = std::move(c->main.text);
     split.main.resolver = resolver;
     c->main = std::move(split.main);
@@ -181,8 +179,17 @@ bool TextFormula::follow(const char* text, Failure* failure) {
   if (!text) text = "";
   if (followed_ && std::strcmp(text, text_.c_str()) == 0) return true;
   followed_ = false;
+  try {
+    text_ = text;
+  } catch (const std::bad_alloc&) {
+    if (failure) {
+      *failure = Failure{};
+      failure->status = Status::kOutOfMemory;
+      std::snprintf(failure->message, sizeof failure->message, "out of memory");
+    }
+    return false;
+  }
   if (!formula_.compile(text, resolver_, options_, failure)) return false;
-  text_ = text;
   followed_ = true;
   return true;
 }
@@ -195,13 +202,13 @@ void TextFormula::followOrExit(const char* text) {
   std::string skipped;
   std::unique_ptr<Compiled> c;
   try {
+    text_ = text;
     c = Build(text, resolver_, options_, &failure, &skipped);
   } catch (const std::bad_alloc&) {
     EndOutOfMemory();
   }
   if (!c) EndOverText(text, failure, skipped);
   formula_.adopt(std::move(c));
-  text_ = text;
   followed_ = true;
 }
 

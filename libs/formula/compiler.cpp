@@ -69,9 +69,9 @@ bool FindBinaryInfo(Tok kind, BinaryInfo* info) {
 
 class Compiler {
  public:
-  Compiler(const char* text, NameResolver resolver, Program* program, Failure* failure,
+  Compiler(const char* text, NameResolver resolver, bool fold, Program* program, Failure* failure,
            std::string* skipped)
-      : scanner_(text), out_(*program), failure_(*failure),
+      : scanner_(text), out_(*program, fold), failure_(*failure),
         skipped_(*skipped) {
     if (resolver == EffectNameResolver) {
       builtin_ = true;
@@ -335,9 +335,9 @@ bool Compiler::run() {
 
 }  // namespace
 
-bool Compile(const char* text, NameResolver resolver, Program* program, Failure* failure,
-             std::string* skipped) {
-  Compiler compiler(text, resolver, program, failure, skipped);
+bool Compile(const char* text, NameResolver resolver, bool foldConstants, Program* program,
+             Failure* failure, std::string* skipped) {
+  Compiler compiler(text, resolver, foldConstants, program, failure, skipped);
   return compiler.run();
 }
 

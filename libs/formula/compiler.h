@@ -24,12 +24,13 @@
 namespace formula {
 
 // Compiles `text` (NUL-terminated) for `resolver` into *program, whose text
-// and resolver the caller sets. On failure returns false, fills *failure and
+// and resolver the caller sets; `foldConstants` false leaves operations on
+// constants for evaluation time. On failure returns false, fills *failure and
 // puts into *skipped the characters the scanner passed before the failure
 // point (to be written as evaluation writes them). Throws std::bad_alloc when
 // memory runs out.
-bool Compile(const char* text, NameResolver resolver, Program* program, Failure* failure,
-             std::string* skipped);
+bool Compile(const char* text, NameResolver resolver, bool foldConstants, Program* program,
+             Failure* failure, std::string* skipped);
 
 }  // namespace formula
 

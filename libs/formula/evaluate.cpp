@@ -283,6 +283,4 @@ void ClearCache() {
   if (running == 0) SharedCache().clear();
 }
 
-void ForgetCompiledTexts() { ClearCache(); }
-
 }  // namespace formula

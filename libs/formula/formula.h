@@ -205,6 +205,10 @@ using LoopLevels = std::vector<std::vector<const float*>>;
 struct CompileOptions {
   Backend backend = DefaultBackend();
   LoopLevels loops;
+  // Operations on constant operands are computed once, at compile time, with
+  // the interpreter's arithmetic. False leaves them for every evaluation, so
+  // that the backends can be compared on any operands.
+  bool foldConstants = true;
 };
 
 struct Compiled;

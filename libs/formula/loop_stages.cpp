@@ -79,9 +79,9 @@ int Pops(const Instruction& ins) {
 
 class Splitter {
  public:
-  Splitter(const Program& program, const LoopLevels& levels)
+  Splitter(const Program& program, const LoopLevels& levels, bool fold)
       : program_(program), levels_(levels), items_(TakeApart(program)),
-        inner_(static_cast<int32_t>(levels.size())) {}
+        inner_(static_cast<int32_t>(levels.size())), fold_(fold) {}
 
   bool run(LoopStages* out);
 
@@ -114,6 +114,7 @@ class Splitter {
   const LoopLevels& levels_;
   std::vector<Item> items_;
   const int32_t inner_;          // the level of a value that changes at every evaluation
+  const bool fold_;
   std::vector<int32_t> moved_;   // moved values by slot
   std::vector<std::vector<int32_t>> movedByStart_;  // item index -> moved values whose run starts there
 };
@@ -219,14 +220,14 @@ bool Splitter::run(LoopStages* out) {
 
   const int32_t last = static_cast<int32_t>(items_.size()) - 1;
   {
-    CodeBuilder main(result.main);
+    CodeBuilder main(result.main, fold_);
     emit(main, 0, last, last, true, result);
     main.finish();
   }
   result.stages.resize(levels_.size());
   for (size_t level = 0; level < levels_.size(); ++level) {
     Program& stage = result.stages[level];
-    CodeBuilder builder(stage);
+    CodeBuilder builder(stage, fold_);
     bool any = false;
     for (int32_t v : moved_) {
       if (items_[v].level != static_cast<int32_t>(level)) continue;
@@ -242,9 +243,10 @@ bool Splitter::run(LoopStages* out) {
 
 }  // namespace
 
-bool SplitLoopStages(const Program& program, const LoopLevels& levels, LoopStages* out) {
+bool SplitLoopStages(const Program& program, const LoopLevels& levels, bool foldConstants,
+                     LoopStages* out) {
   if (levels.empty() || program.callsOut) return false;  // nothing can move
-  Splitter splitter(program, levels);
+  Splitter splitter(program, levels, foldConstants);
   return splitter.run(out);
 }
 

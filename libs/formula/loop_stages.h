@@ -32,7 +32,9 @@ struct LoopStages {
 // Splits `program` for the loop levels `levels`. Returns false, leaving *out
 // alone, when nothing would move (then `program` is best run as it is).
 // Throws std::bad_alloc when memory runs out.
-bool SplitLoopStages(const Program& program, const LoopLevels& levels, LoopStages* out);
+// `foldConstants` as for the program's compilation.
+bool SplitLoopStages(const Program& program, const LoopLevels& levels, bool foldConstants,
+                     LoopStages* out);
 
 }  // namespace formula
 
