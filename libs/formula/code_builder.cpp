@@ -150,7 +150,6 @@ void CodeBuilder::resolve(const char* name, size_t length, int count) {
 void CodeBuilder::write(const char* text, size_t length) {
   Instruction ins = make(kWrite);
   ins.index = addString(text, length);
-  program_.writes = true;
   push(ins, 0);
 }
 

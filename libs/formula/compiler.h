@@ -9,10 +9,8 @@
 //
 // Names of the two built-in resolvers are bound at compile time (variables to
 // their table entries, constants and known functions to themselves, the rest
-// to 0); any other resolver is called by name at run time. Operations on
-// constant operands are folded with the same arithmetic the machine uses, so
-// values stay bit for bit what step-by-step evaluation gives; calls that draw
-// from the generator or reach an outside resolver are never folded.
+// to 0); any other resolver is called by name at run time. The code is
+// emitted through a CodeBuilder, which folds operations on constants.
 #ifndef LIBS_FORMULA_COMPILER_H
 #define LIBS_FORMULA_COMPILER_H
 

@@ -4,6 +4,8 @@
 // arguments and rounds the result to float, as every operator's result is.
 #include "names.h"
 
+#include "trig.h"
+
 #include <cmath>
 #include <cstring>
 #include <string_view>
@@ -21,16 +23,17 @@ GridVariableTable gridVariables{};
 constexpr float kPi = 3.14159265358979323846f;  // 3.1415927
 constexpr float kE = 2.71828182845904523536f;   // 2.7182817
 
-// The C library's functions themselves where one fits, so that compiled
-// formulas call exactly what the machine calls; wrappers for the rest.
+// The C library's functions themselves where one fits, wrappers for the
+// rest; machine code calls these very functions. Sine and cosine are this
+// library's own, faster, rounding to the float the C library's do (trig.h).
 const Function1 FnAbs = static_cast<Function1>(std::fabs);
 const Function1 FnAcos = static_cast<Function1>(std::acos);
 const Function1 FnAsin = static_cast<Function1>(std::asin);
 double FnAtan(double x) { return std::atan2(x, 1.0); }
 const Function1 FnCeil = static_cast<Function1>(std::ceil);
 const Function1 FnFloor = static_cast<Function1>(std::floor);
-const Function1 FnCos = static_cast<Function1>(std::cos);
-const Function1 FnSin = static_cast<Function1>(std::sin);
+const Function1 FnCos = CosineOfFloat;
+const Function1 FnSin = SineOfFloat;
 const Function1 FnTan = static_cast<Function1>(std::tan);
 const Function1 FnExp = static_cast<Function1>(std::exp);
 const Function1 FnLog = static_cast<Function1>(std::log);

@@ -95,7 +95,6 @@ struct Program {
   float constantValue = 0;
   const float* variable = nullptr;
   bool callsOut = false;         // calls an outside resolver (kResolve)
-  bool writes = false;           // writes skipped characters (kWrite)
 
   size_t memoryBytes() const;
 };
