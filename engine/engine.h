@@ -39,8 +39,7 @@ struct Library : QfxExports {
 }  // namespace fxe
 
 struct FxePluginSet {
-  std::string directory;
-  std::vector<fxe::Library> libraries;  // sorted by file name
+  std::vector<fxe::Library> libraries;  // by directory, then by file name
   fxe::Catalogue catalogue;
   int documents = 0;       // documents loaded from this set and not yet unloaded
   bool released = false;   // fxe_unload_plugins was called while documents lived

@@ -36,6 +36,13 @@ typedef struct FxeDocument FxeDocument;
 // fxe_unload_plugins after every document made from it is unloaded.
 FxePluginSet* fxe_load_plugins(const char* directory);
 
+// The same over several directories, searched in the given order like a search path: a library
+// file name ("mainfx.so") that an earlier directory has hides the same name in later ones, so a
+// directory of its own can replace an installed plug-in or add new ones. A type declared by two
+// different libraries is refused as within one directory. Returns null when `count` < 1, any
+// directory is null or missing, or any library fails as above; fxe_last_error() names it.
+FxePluginSet* fxe_load_plugin_dirs(const char* const* directories, int count);
+
 // Closes the libraries. Null is ignored.
 void fxe_unload_plugins(FxePluginSet* plugins);
 

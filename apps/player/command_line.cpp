@@ -79,7 +79,7 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
     }
     if (name == "--size" || name == "--bits" || name == "--data" || name == "--start" || name == "--seconds" ||
         name == "--frames" || name == "--capture" || name == "--fps" || name == "--script" ||
-        name == "--video") {
+        name == "--video" || name == "--plugins") {
       if (!takeValue()) return fail(name + " needs a value");
       if (name == "--size") {
         if (!ParseSize(value, o.settings.width, o.settings.height))
@@ -91,6 +91,9 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
       } else if (name == "--data") {
         if (value.empty()) return fail("--data: the directory name is empty");
         o.dataDirectory = value;
+      } else if (name == "--plugins") {
+        if (value.empty()) return fail("--plugins: the directory name is empty");
+        o.pluginDirectories.push_back(value);
       } else if (name == "--start") {
         if (!ParseSeconds(value, o.start)) return fail("--start: '" + value + "' is not a number of seconds >= 0");
       } else if (name == "--seconds") {
@@ -147,6 +150,9 @@ Options:
   --mute             no music
   --data DIR         directory holding data.dat and effects/
                      (default: the directory of the player program)
+  --plugins DIR      also load the plug-ins of DIR (repeatable); searched
+                     after the data directory's effects/ and before the
+                     player's own effects/
   --headless         render offscreen without a display or sound device;
                      implies --no-dialog and --windowed
   --start SECONDS    start the demo this many seconds in

@@ -1,7 +1,7 @@
 // command_line.h - the player's options.
 //
 //   player [--no-dialog] [--size WxH] [--bits 16|32] [--windowed] [--mute]
-//          [--data DIR] [--headless] [--start SECONDS]
+//          [--data DIR] [--plugins DIR]... [--headless] [--start SECONDS]
 //          [--seconds S | --frames N] [--capture DIR --fps N] [--video FILE --fps N]
 //          [--benchmark] [--help]
 //
@@ -21,6 +21,7 @@ struct PlayerOptions {
   bool showDialog = true;
   Settings settings;           // --size, --bits, --windowed, --mute change the dialog's start values
   std::string dataDirectory;   // empty: the directory of the player program
+  std::vector<std::string> pluginDirectories;  // --plugins, in the order given
   bool headless = false;       // offscreen rendering, no sound device, no dialog, no boxes
   double start = 0.0;          // seconds the demo is moved forward before the first frame
   std::optional<double> seconds;  // end when the shown time reaches this

@@ -20,6 +20,8 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "engine/fxengine.h"
 #include "frame_capture.h"
@@ -66,6 +68,24 @@ bool EnterDataDirectory(const PlayerOptions& options, const char* programPath) {
     return false;
   }
   return true;
+}
+
+// The plug-in directories, searched in this order (a library file name found in one hides the
+// same name in the later ones): the data directory's effects/, each --plugins directory (already
+// absolute), and the player's own effects/, so that a data directory without plug-ins plays with
+// the installed ones. Called inside the data directory.
+std::vector<std::string> PluginDirectories(const PlayerOptions& options, const char* programPath) {
+  namespace fs = std::filesystem;
+  std::vector<std::string> dirs;
+  std::error_code ec;
+  const bool ownEffects = fs::is_directory("effects", ec);
+  if (ownEffects) dirs.push_back("effects");
+  for (const std::string& dir : options.pluginDirectories) dirs.push_back(dir);
+  const fs::path installed = fs::path(ProgramDirectory(programPath)) / "effects";
+  if (fs::is_directory(installed, ec) && !(ownEffects && fs::equivalent(installed, "effects", ec)))
+    dirs.push_back(installed.string());
+  if (dirs.empty()) dirs.push_back("effects");  // fails, naming the data directory's effects/
+  return dirs;
 }
 
 bool LoadScript(const std::string& path, InputScript& script) {
@@ -324,6 +344,8 @@ int RunPlayer(const PlayerOptions& given, const char* programPath) {
     options.captureDirectory = std::filesystem::absolute(options.captureDirectory).lexically_normal().string();
   if (!options.videoFile.empty())
     options.videoFile = std::filesystem::absolute(options.videoFile).lexically_normal().string();
+  for (std::string& dir : options.pluginDirectories)
+    dir = std::filesystem::absolute(dir).lexically_normal().string();
   InputScript script;
   if (!options.scriptFile.empty() && !LoadScript(options.scriptFile, script)) return kExitBadCommand;
   if (script.answerYes) fxp_message_box_unattended_answer(*script.answerYes ? FXP_ANSWER_YES : FXP_ANSWER_NO);
@@ -376,7 +398,10 @@ int RunPlayer(const PlayerOptions& given, const char* programPath) {
 
   if (!OpenArchive()) return kExitFailure;
 
-  FxePluginSet* plugins = fxe_load_plugins("effects");
+  const std::vector<std::string> pluginDirs = PluginDirectories(options, programPath);
+  std::vector<const char*> pluginDirNames;
+  for (const std::string& dir : pluginDirs) pluginDirNames.push_back(dir.c_str());
+  FxePluginSet* plugins = fxe_load_plugin_dirs(pluginDirNames.data(), static_cast<int>(pluginDirNames.size()));
   if (!plugins) {
     fxp_message_box("PLUGIN ERROR", fxe_last_error(), FXP_ICON_INFORMATION, FXP_BUTTONS_OK);
     return kExitFailure;
