@@ -7,6 +7,7 @@ namespace compiled_forms {
 namespace {
 
 volatile float t = 0, a = 0, b = 0, c = 0, d = 0;
+volatile float gt = 0, numcol = 0, numrow = 0, row = 0, col = 0;
 uint32_t state = 1;
 
 // The integer view: truncation toward zero to 64 bits, the low 32 bits as a
@@ -97,6 +98,32 @@ void SetRandomState(uint32_t s) { state = s; }
 [[gnu::noinline]] float Rand() {
   const float first = Random(1.0f) * a;
   return first + Random(2.0f);
+}
+
+void SetGridFrame(float t0, float columns, float rows) {
+  gt = t0;
+  numcol = columns;
+  numrow = rows;
+}
+
+void SetGridNode(float r, float c0) {
+  row = r;
+  col = c0;
+}
+
+[[gnu::noinline]] float RippleU() {
+  float sum = col / numcol * 1.5f;
+  sum = sum + 0.12f * F(std::sin(double{row * 0.31f + gt * 2.1f}));
+  sum = sum + 0.05f * F(std::cos(double{col * 0.5f - gt * 3.0f}));
+  return sum + gt * 0.05f;
+}
+
+[[gnu::noinline]] float RippleV() {
+  float sum = row / numrow * 1.2f;
+  sum = sum + 0.12f * F(std::cos(double{col * 0.23f - gt * 1.7f}));
+  const float cc = col * col, rr = row * row;
+  const float radius = F(std::sqrt(double{cc + rr}));
+  return sum + 0.04f * F(std::sin(double{radius * 0.6f - gt * 4.0f}));
 }
 
 }  // namespace compiled_forms

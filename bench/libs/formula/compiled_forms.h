@@ -24,6 +24,12 @@ float Mixed();     // the "mixed" formula, every operator class
 float Calls();     // ten calls
 float Rand();      // rand(1)*a + rand(2)
 
+// The bundled demo's custom grid formulas, over the grid variables.
+void SetGridFrame(float t, float numcol, float numrow);
+void SetGridNode(float row, float col);
+float RippleU();  // col/numcol*1.5+0.12*sin(row*0.31+t*2.1)+0.05*cos(col*0.5-t*3)+t*0.05
+float RippleV();  // row/numrow*1.2+0.12*cos(col*0.23-t*1.7)+0.04*sin(sqrt(col*col+row*row)*0.6-t*4)
+
 }  // namespace compiled_forms
 
 #endif  // BENCH_LIBS_FORMULA_COMPILED_FORMS_H

@@ -201,6 +201,124 @@ void MuparserFirst(benchmark::State& state) {
   }
 }
 
+// --- A custom grid's frame --------------------------------------------------
+
+// The bundled demo's two gridcustom formulas over 64 x 64 nodes, as the
+// effect evaluates them: ours compiled with the frame's variables (t, numcol,
+// numrow) and the row's (row) as loop levels, so that what depends only on
+// them is computed once per frame or row; by text, EvaluateExpression at
+// every node (how the effect evaluated them before it kept compiled forms);
+// muParser and C++ at every node.
+constexpr int kGridSize = 64;
+const char* const kRippleU =
+    "col/numcol*1.5+0.12*sin(row*0.31+t*2.1)+0.05*cos(col*0.5-t*3)+t*0.05";
+const char* const kRippleV =
+    "row/numrow*1.2+0.12*cos(col*0.23-t*1.7)+0.04*sin(sqrt(col*col+row*row)*0.6-t*4)";
+
+struct GridFrame {
+  formula::Formula u, v;
+  mu::Parser muU, muV;
+  double mt = 0, mrow = 0, mcol = 0, mnumrow = kGridSize, mnumcol = kGridSize;
+  float time = 0.75f;
+
+  GridFrame() {
+    formula::GridVariableTable& g = formula::GridVariables();
+    formula::CompileOptions options;
+    options.loops = {{&g.t, &g.numcol, &g.numrow}, {&g.row}};
+    if (!u.compile(kRippleU, formula::GridNameResolver, options, nullptr) ||
+        !v.compile(kRippleV, formula::GridNameResolver, options, nullptr))
+      std::exit(1);
+    for (mu::Parser* p : {&muU, &muV}) {
+      p->DefineVar("t", &mt);
+      p->DefineVar("row", &mrow);
+      p->DefineVar("col", &mcol);
+      p->DefineVar("numrow", &mnumrow);
+      p->DefineVar("numcol", &mnumcol);
+    }
+    muU.SetExpr(kRippleU);
+    muV.SetExpr(kRippleV);
+  }
+
+  // One frame each way; the sum of the values keeps the work from vanishing.
+  float ours() {
+    formula::GridVariableTable& g = formula::GridVariables();
+    g.t = time;
+    g.numcol = g.numrow = kGridSize;
+    u.enter(0);
+    v.enter(0);
+    float sum = 0;
+    for (int i = 0; i < kGridSize; ++i) {
+      g.row = static_cast<float>(i - kGridSize / 2);
+      u.enter(1);
+      v.enter(1);
+      for (int j = 0; j < kGridSize; ++j) {
+        g.col = static_cast<float>(j - kGridSize / 2);
+        sum += u();
+        sum += v();
+      }
+    }
+    return sum;
+  }
+  float byText() {
+    formula::GridVariableTable& g = formula::GridVariables();
+    g.t = time;
+    g.numcol = g.numrow = kGridSize;
+    float sum = 0;
+    for (int i = 0; i < kGridSize; ++i) {
+      g.row = static_cast<float>(i - kGridSize / 2);
+      for (int j = 0; j < kGridSize; ++j) {
+        g.col = static_cast<float>(j - kGridSize / 2);
+        sum += formula::EvaluateExpression(kRippleU, formula::GridNameResolver);
+        sum += formula::EvaluateExpression(kRippleV, formula::GridNameResolver);
+      }
+    }
+    return sum;
+  }
+  float muparser() {
+    mt = time;
+    double sum = 0;
+    for (int i = 0; i < kGridSize; ++i) {
+      mrow = i - kGridSize / 2;
+      for (int j = 0; j < kGridSize; ++j) {
+        mcol = j - kGridSize / 2;
+        sum += muU.Eval();
+        sum += muV.Eval();
+      }
+    }
+    return static_cast<float>(sum);
+  }
+  float cpp() {
+    compiled_forms::SetGridFrame(time, kGridSize, kGridSize);
+    float sum = 0;
+    for (int i = 0; i < kGridSize; ++i) {
+      for (int j = 0; j < kGridSize; ++j) {
+        compiled_forms::SetGridNode(static_cast<float>(i - kGridSize / 2),
+                                    static_cast<float>(j - kGridSize / 2));
+        sum += compiled_forms::RippleU();
+        sum += compiled_forms::RippleV();
+      }
+    }
+    return sum;
+  }
+};
+
+void GridOurs(benchmark::State& state) {
+  GridFrame g;
+  for (auto _ : state) benchmark::DoNotOptimize(g.ours());
+}
+void GridByText(benchmark::State& state) {
+  GridFrame g;
+  for (auto _ : state) benchmark::DoNotOptimize(g.byText());
+}
+void GridMuparser(benchmark::State& state) {
+  GridFrame g;
+  for (auto _ : state) benchmark::DoNotOptimize(g.muparser());
+}
+void GridCpp(benchmark::State& state) {
+  GridFrame g;
+  for (auto _ : state) benchmark::DoNotOptimize(g.cpp());
+}
+
 // --- Paired summary ---------------------------------------------------------
 
 // On a shared machine the load changes from second to second, so the
@@ -270,6 +388,19 @@ void PairedSummary() {
       200, 40);
   std::printf("%-22s %8s %10.1f %10.1f %8s %14.2f %10s\n", "first evaluation (40)", "", first[0],
               first[1], "", first[1] / first[0], "");
+
+  GridFrame grid;
+  const std::vector<double> frame = Paired({[&] { benchmark::DoNotOptimize(grid.ours()); },
+                                            [&] { benchmark::DoNotOptimize(grid.byText()); },
+                                            [&] { benchmark::DoNotOptimize(grid.muparser()); },
+                                            [&] { benchmark::DoNotOptimize(grid.cpp()); }},
+                                           5, 30);
+  const double evaluations = 2.0 * kGridSize * kGridSize;
+  std::printf("%-22s %8.1f %10.1f %10.1f %8.1f %14.2f %10.2f\n", "grid frame (64x64 x 2)",
+              frame[0] / evaluations, frame[1] / evaluations, frame[2] / evaluations,
+              frame[3] / evaluations, frame[2] / frame[0], frame[0] / frame[3]);
+  std::printf("grid frame, microseconds: ours %.1f, by text %.1f, muParser %.1f, C++ %.1f\n",
+              frame[0] / 1000, frame[1] / 1000, frame[2] / 1000, frame[3] / 1000);
   std::printf("ratios: muParser / ours (above 1: ours faster), ours / C++ (1: as fast as compiled C++)\n");
   std::printf("backend: %s\n", formula::DefaultBackend() == formula::Backend::kMachineCode &&
                                         formula::MachineCodeAvailable()
@@ -291,6 +422,9 @@ void PrintValues() {
     const float c = f.compiled();
     std::printf("%-10s %16.9g %16.9g %16.9g\n", f.name, o, m, c);
   }
+  GridFrame grid;
+  std::printf("%-10s %16.9g %16.9g %16.9g  (by text %.9g)\n", "grid", grid.ours(), grid.muparser(),
+              grid.cpp(), grid.byText());
   std::printf("\n");
 }
 
@@ -304,6 +438,10 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark((std::string("muparser/") + f.name).c_str(), Muparser, &f);
     benchmark::RegisterBenchmark((std::string("cpp/") + f.name).c_str(), CompiledCpp, &f);
   }
+  benchmark::RegisterBenchmark("ours/grid_frame", GridOurs);
+  benchmark::RegisterBenchmark("ours_by_text/grid_frame", GridByText);
+  benchmark::RegisterBenchmark("muparser/grid_frame", GridMuparser);
+  benchmark::RegisterBenchmark("cpp/grid_frame", GridCpp);
   benchmark::RegisterBenchmark("ours/first_evaluation_40", OursFirst);
   benchmark::RegisterBenchmark("muparser/first_evaluation_40", MuparserFirst);
   benchmark::Initialize(&argc, argv);
