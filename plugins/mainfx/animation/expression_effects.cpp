@@ -38,19 +38,22 @@ const char* FormulaText(const fx::EffectBase& effect, const Text& input) {
   return text ? text : input.fallback;
 }
 
-// The value of the formula of one text input. Callers write each result to
-// the output before the next text is evaluated.
-float Evaluate(const fx::EffectBase& effect, const Text& input) {
-  return formula::EvaluateExpression(FormulaText(effect, input), formula::EffectNameResolver);
+// The value of the formula of one text input, compiled again first when the
+// text changed. Callers write each result to the output before the next text
+// is evaluated.
+float Evaluate(const fx::EffectBase& effect, formula::TextFormula& formula, const Text& input) {
+  formula.followOrExit(FormulaText(effect, input));
+  return formula();
 }
 
 // Evaluates the formulas of `inputs` in order into `components` (the
 // consecutive floats of the output's value, or null when no output is bound),
 // each written before the next text is evaluated.
-void EvaluateComponents(const fx::EffectBase& effect, float* components, std::initializer_list<Text> inputs) {
+void EvaluateComponents(const fx::EffectBase& effect, formula::TextFormula* formulas, float* components,
+                        std::initializer_list<Text> inputs) {
   float* next = components;
   for (const Text& input : inputs) {
-    const float value = Evaluate(effect, input);
+    const float value = Evaluate(effect, *formulas++, input);
     if (next) *next++ = value;
   }
 }
@@ -65,7 +68,7 @@ int32_t Expression::render(float time, int32_t) {
   v.b = in(P::kB);
   v.c = in(P::kC);
   v.d = in(P::kD);
-  out(P::kValue, Evaluate(*this, P::kExpression));
+  out(P::kValue, Evaluate(*this, formula_, P::kExpression));
   return 1;
 }
 
@@ -81,14 +84,16 @@ int32_t VectorExpression::render(float time, int32_t) {
   v.v_x = w.x;
   v.v_y = w.y;
   v.v_z = w.z;
-  EvaluateComponents(*this, reinterpret_cast<float*>(outputValue(P::kValue)), {P::kComp1, P::kComp2, P::kComp3});
+  EvaluateComponents(*this, formulas_, reinterpret_cast<float*>(outputValue(P::kValue)),
+                     {P::kComp1, P::kComp2, P::kComp3});
   return 1;
 }
 
 int32_t RgbaExpression::render(float time, int32_t) {
   namespace P = props::rgbaexpression;
   formula::EffectVariables().t = time;
-  EvaluateComponents(*this, reinterpret_cast<float*>(outputValue(P::kValue)), {P::kRed, P::kGreen, P::kBlue, P::kAlpha});
+  EvaluateComponents(*this, formulas_, reinterpret_cast<float*>(outputValue(P::kValue)),
+                     {P::kRed, P::kGreen, P::kBlue, P::kAlpha});
   return 1;
 }
 
@@ -96,7 +101,7 @@ int32_t QuaternionExpression::render(float time, int32_t) {
   namespace P = props::quaternionexpression;
   formula::EffectVariables().t = time;
   FxQuaternion* result = outputValue(P::kValue);
-  EvaluateComponents(*this, result ? result->q : nullptr, {P::kComp1, P::kComp2, P::kComp3, P::kComp4});
+  EvaluateComponents(*this, formulas_, result ? result->q : nullptr, {P::kComp1, P::kComp2, P::kComp3, P::kComp4});
   if (!result) return 1;
   const float* q = result->q;
   // Normalised in double, which neither overflows nor underflows for any

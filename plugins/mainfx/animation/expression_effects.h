@@ -1,11 +1,13 @@
 // expression_effects.h - the four effects that turn formula texts into values
-// other effects can take as property sources. They draw nothing and keep no
-// state: every render writes the effect's own variables into the shared
-// EffectVariables table and evaluates its texts anew (compiled forms are
-// cached by content, so a text changed between frames is seen at once).
+// other effects can take as property sources. They draw nothing: every
+// render writes the effect's own variables into the shared EffectVariables
+// table and evaluates its texts. Each text's compiled form is kept with the
+// effect and compiled again when the text differs from the last render's, so
+// a text changed between frames is seen at once.
 #ifndef PLUGINS_MAINFX_ANIMATION_EXPRESSION_EFFECTS_H
 #define PLUGINS_MAINFX_ANIMATION_EXPRESSION_EFFECTS_H
 
+#include "libs/formula/formula.h"
 #include "vintra/effectbase.h"
 
 namespace mainfx {
@@ -17,7 +19,13 @@ namespace mainfx {
 class Expression : public fx::EffectBase {
  public:
   int32_t render(float time, int32_t unused) override;
+
+ private:
+  formula::TextFormula formula_{formula::EffectNameResolver};
 };
+
+// The compiled form of one of an effect's formula texts.
+inline formula::TextFormula EffectFormula() { return formula::TextFormula(formula::EffectNameResolver); }
 
 // "vectorexpression": inputs "comp1" .. "comp3" (formulas), "u", "v"; output
 // "value" (vector).
@@ -25,6 +33,9 @@ class Expression : public fx::EffectBase {
 class VectorExpression : public fx::EffectBase {
  public:
   int32_t render(float time, int32_t unused) override;
+
+ private:
+  formula::TextFormula formulas_[3] = {EffectFormula(), EffectFormula(), EffectFormula()};
 };
 
 // "rgbaexpression": inputs "red", "green", "blue", "alpha" (formulas); output
@@ -33,6 +44,9 @@ class VectorExpression : public fx::EffectBase {
 class RgbaExpression : public fx::EffectBase {
  public:
   int32_t render(float time, int32_t unused) override;
+
+ private:
+  formula::TextFormula formulas_[4] = {EffectFormula(), EffectFormula(), EffectFormula(), EffectFormula()};
 };
 
 // "quaternionexpression": inputs "comp1" .. "comp4" (formulas); output "value"
@@ -44,6 +58,9 @@ class RgbaExpression : public fx::EffectBase {
 class QuaternionExpression : public fx::EffectBase {
  public:
   int32_t render(float time, int32_t unused) override;
+
+ private:
+  formula::TextFormula formulas_[4] = {EffectFormula(), EffectFormula(), EffectFormula(), EffectFormula()};
 };
 
 }  // namespace mainfx

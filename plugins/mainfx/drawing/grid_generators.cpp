@@ -60,7 +60,7 @@ int32_t GridCustom::render(float time, int32_t) {
   // A text left null by a half-bound effect reads as the declared default.
   const char* u = in(P::kXdist);
   const char* v = in(P::kYdist);
-  gridnodes::FillCustom(grid(), u ? u : P::kXdist.fallback, v ? v : P::kYdist.fallback, time);
+  gridnodes::FillCustom(grid(), formulas_, u ? u : P::kXdist.fallback, v ? v : P::kYdist.fallback, time);
   return 1;
 }
 

@@ -8,6 +8,7 @@
 #ifndef PLUGINS_MAINFX_DRAWING_GRID_GENERATORS_H
 #define PLUGINS_MAINFX_DRAWING_GRID_GENERATORS_H
 
+#include "grid_nodes.h"
 #include "grid_record.h"
 #include "vintra/effectbase.h"
 
@@ -71,6 +72,8 @@ class GridCustom : public GridGenerator {
   void readSize(int32_t& rows, int32_t& columns) const override;
   bool isSizeInput(uint32_t index) const override;
   void publish() override;
+
+  gridnodes::CustomFormulas formulas_;  // compiled when the texts change
 };
 
 class GridRaycast : public GridGenerator {
