@@ -160,7 +160,7 @@ void WriteSkipped(const std::string& skipped) {
   if (!skipped.empty()) std::fwrite(skipped.data(), 1, skipped.size(), stdout);
 }
 
-void (*parseFailureNote)(const char* text) = nullptr;
+bool (*parseFailureNote)(const char* text, const Failure& failure) = nullptr;
 
 [[noreturn]] void EndProcess(const char* message, FILE* stream, int status) {
   std::fflush(stdout);
@@ -208,7 +208,10 @@ bool EvaluateSlow(const char* text, NameResolver resolver, bool fatal, float* va
   if (!Compile(program->text.c_str(), resolver, program.get(), &f, &skipped)) {
     WriteSkipped(skipped);
     if (fatal) {
-      if (parseFailureNote) parseFailureNote(text);
+      if (parseFailureNote && parseFailureNote(text, f)) {
+        *value = 0;
+        return false;
+      }
       EndProcess(f.status == Status::kStackOverflow ? "parser stack overflow" : "parse error",
                  stdout, 1);
     }
@@ -283,7 +286,7 @@ float EvaluateExpression(const char* text, NameResolver resolver) {
   return EvaluateOther(text, resolver);
 }
 
-void SetParseFailureNote(void (*note)(const char* text)) { parseFailureNote = note; }
+void SetParseFailureNote(bool (*note)(const char* text, const Failure& failure)) { parseFailureNote = note; }
 
 bool TryEvaluateExpression(const char* text, NameResolver resolver, float* value,
                            Failure* failure) {

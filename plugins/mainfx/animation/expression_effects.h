@@ -3,6 +3,7 @@
 // state: every render writes the effect's own variables into the shared
 // EffectVariables table and evaluates its texts anew (compiled forms are
 // cached by content, so a text changed between frames is seen at once).
+// Init checks the formulas when the host takes faults (formula_faults.h).
 #ifndef PLUGINS_MAINFX_ANIMATION_EXPRESSION_EFFECTS_H
 #define PLUGINS_MAINFX_ANIMATION_EXPRESSION_EFFECTS_H
 
@@ -16,6 +17,7 @@ namespace mainfx {
 // Render: t = time, a..d = inputs 1..4, then value = the formula.
 class Expression : public fx::EffectBase {
  public:
+  int32_t init(FxHostServices* host) override;
   int32_t render(float time, int32_t unused) override;
 };
 
@@ -24,6 +26,7 @@ class Expression : public fx::EffectBase {
 // Render: t = time, u_x..u_z = u, v_x..v_z = v, then x, y, z from comp1..3.
 class VectorExpression : public fx::EffectBase {
  public:
+  int32_t init(FxHostServices* host) override;
   int32_t render(float time, int32_t unused) override;
 };
 
@@ -32,6 +35,7 @@ class VectorExpression : public fx::EffectBase {
 // Render: t = time only, then the four components in order.
 class RgbaExpression : public fx::EffectBase {
  public:
+  int32_t init(FxHostServices* host) override;
   int32_t render(float time, int32_t unused) override;
 };
 
@@ -43,6 +47,7 @@ class RgbaExpression : public fx::EffectBase {
 // quaternion and never NaN.
 class QuaternionExpression : public fx::EffectBase {
  public:
+  int32_t init(FxHostServices* host) override;
   int32_t render(float time, int32_t unused) override;
 };
 
