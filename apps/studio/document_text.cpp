@@ -191,7 +191,15 @@ std::string Replace(const std::string& s, size_t begin, size_t end, const std::s
   return out;
 }
 
-// `text` (lines written at depth 0) with every line but empty ones indented by `indent`.
+// True for a line that starts (after blanks) with markup. Other lines continue a text value
+// written over several lines (a formula, a script: markup there would be escaped), whose blanks
+// belong to the value and are never changed.
+bool MarkupLine(const std::string& line) {
+  const size_t b = line.find_first_not_of(" \t");
+  return b != std::string::npos && line[b] == '<';
+}
+
+// `text` (lines written at depth 0) with every markup line indented by `indent`.
 std::string Indented(const std::string& text, const std::string& indent, const std::string& eol) {
   std::string out;
   size_t p = 0;
@@ -200,7 +208,8 @@ std::string Indented(const std::string& text, const std::string& indent, const s
     std::string line = text.substr(p, nl == std::string::npos ? std::string::npos : nl - p);
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (p > 0) out += eol;
-    if (!line.empty()) out += indent + line;
+    if (p == 0 || MarkupLine(line)) out += indent;
+    out += line;
     if (nl == std::string::npos) break;
     p = nl + 1;
   }
@@ -218,7 +227,7 @@ std::string Dedented(const std::string& s, const TextElement& e) {
     const size_t nl = text.find('\n', p);
     std::string line = text.substr(p, nl == std::string::npos ? std::string::npos : nl - p);
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.compare(0, indent.size(), indent) == 0) line.erase(0, indent.size());
+    if (MarkupLine(line) && line.compare(0, indent.size(), indent) == 0) line.erase(0, indent.size());
     if (p > 0) out += '\n';
     out += line;
     if (nl == std::string::npos) break;

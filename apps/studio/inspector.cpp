@@ -116,7 +116,14 @@ Inspector::Inspector() {
   Gtk::StyleContext::add_provider_for_screen(Gdk::Screen::get_default(), css, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
 }
 
-Inspector::~Inspector() = default;
+Inspector::~Inspector() { clearRows(); }
+
+void Inspector::clearRows() {
+  // Removing a focused field sends it focus-out, which must not apply its text now.
+  for (auto& row : rows_) row->filling = true;
+  for (Gtk::Widget* w : grid_.get_children()) grid_.remove(*w);
+  rows_.clear();
+}
 
 Gtk::Widget* Inspector::field(const std::string& property, int component) {
   for (auto& row : rows_) {
@@ -144,8 +151,7 @@ void Inspector::show(const Project& project, int element) {
   if (!type) {
     element_ = -1;
     signature_.clear();
-    for (Gtk::Widget* w : grid_.get_children()) grid_.remove(*w);
-    rows_.clear();
+    clearRows();
     title_.set_markup("<b>Inspector</b>");
     description_.set_text(element < 0 ? "Select an element in the time line." : "The plug-ins do not declare this type.");
     return;
@@ -165,8 +171,7 @@ void Inspector::show(const Project& project, int element) {
 }
 
 void Inspector::build(const Project& project) {
-  for (Gtk::Widget* w : grid_.get_children()) grid_.remove(*w);
-  rows_.clear();
+  clearRows();
   const TypeInfo& type = *project.typeOf(element_);
   const TextElement& e = project.text().elements()[size_t(element_)];
   title_.set_markup("<b>" + Glib::Markup::escape_text(e.label()) + "</b>   <small>" +

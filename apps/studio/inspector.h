@@ -56,6 +56,7 @@ class Inspector : public Gtk::ScrolledWindow {
 
  private:
   struct Row;
+  void clearRows();
   void build(const Project& project);
   void fill(const Project& project);
   void commit(Row& row, const std::string& value);

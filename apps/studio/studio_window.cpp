@@ -111,7 +111,7 @@ StudioWindow::StudioWindow(const StudioOptions& options)
   picture_.signal_unrealize().connect(
       [this] {
         picture_.make_current();
-        closeEditor();
+        closeEditor(true);
         session_.unloadAll();
       },
       false);
@@ -161,7 +161,7 @@ StudioWindow::~StudioWindow() {
   editorTimer_.disconnect();
   refreshIdle_.disconnect();
   waveJobs_.clear();
-  closeEditor();
+  closeEditor(true);
   if (picture_.get_realized()) picture_.make_current();
   session_.unloadAll();
 }
@@ -575,13 +575,13 @@ bool StudioWindow::selectElement(const std::string& name) {
   return true;
 }
 
-void StudioWindow::closeEditor() {
+void StudioWindow::closeEditor(bool quietly) {
   if (editor_ && editorDispose_) editorDispose_(editor_);
   editor_ = nullptr;
   editorDispose_ = nullptr;
   editedElement_ = -1;
   project_.watchCurve(-1);
-  if (editorHost_.get_children().empty()) editorHost_.pack_start(editorPlaceholder_, true, true);
+  if (!quietly && editorHost_.get_children().empty()) editorHost_.pack_start(editorPlaceholder_, true, true);
 }
 
 void StudioWindow::openEditor() {

@@ -143,7 +143,8 @@ class StudioWindow : public Gtk::Window {
   void setStatus(const std::string& text) { status_.set_text(text); }
   void showTime();
   void openEditor();
-  void closeEditor();
+  // `quietly`: the window is going, its widgets are not touched.
+  void closeEditor(bool quietly = false);
   void selectIndex(int element);
   int resolve(const std::string& element, std::string& error) const;
   // Runs an edit of the project: its failure shown, the views refreshed.
