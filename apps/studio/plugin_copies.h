@@ -40,7 +40,7 @@ class PluginCopies {
 // Removes the plug-in copy directories in the temporary directory that no running studio holds
 // (left by one that was killed) and that are older than `graceSeconds` (a studio starting at
 // this moment takes its lock just after it makes its directory). Returns how many it removed.
-int RemoveStalePluginCopies(int graceSeconds = 10);
+int RemoveStalePluginCopies(int graceSeconds = 2);
 
 }  // namespace studio
 

@@ -168,8 +168,11 @@ bool ScriptRunner::step() {
       return false;
     }
   }
-  if (waitUntil_ && g_get_monotonic_time() < waitUntil_) return true;
-  waitUntil_ = 0;
+  if (waitUntil_) {
+    if (g_get_monotonic_time() < waitUntil_) return true;
+    waitUntil_ = 0;
+    report(lines_[next_ - 1], true, "");  // a wait is done when its time has passed
+  }
   if (next_ >= lines_.size()) {
     std::printf("%s: done\n", name_.c_str());
     std::fflush(stdout);
@@ -186,6 +189,7 @@ bool ScriptRunner::step() {
     waitingForExport_ = true;
     return true;
   }
+  if (line.words[0] == "wait") return true;
   if (line.words[0] == "quit") {
     report(line, true, "");
     finish_(0);
