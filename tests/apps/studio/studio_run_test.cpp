@@ -234,10 +234,10 @@ TEST_F(StudioRun, OpensTheBundledDemoFromTheArchiveReadOnly) {
 
 TEST_F(StudioRun, SigtermEndsTheStudioAndItsCopiesGo) {
   const std::string doc = write("doc.qap", kDocument);
-  const std::string script = write("wait.run", "wait 60\n");
+  const std::string script = write("wait.run", "seek 1\nwait 60\n");
   int copiesWhileRunning = -1;
   const StudioExit r = studio({"--data", BIN_DIRECTORY, "--run", script, doc}, "", [&](pid_t pid, const std::string& out) {
-    fxtest::PumpUntil([&] { return ReadFile(out).find("wait 60") != std::string::npos; }, 60);
+    fxtest::PumpUntil([&] { return ReadFile(out).find("seek 1: ok") != std::string::npos; }, 60);
     copiesWhileRunning = pluginCopies();
     kill(pid, SIGTERM);
   });
