@@ -44,6 +44,7 @@ const std::map<std::string, Shape>& Actions() {
       {"export", {5, 5, "export FILE FROM TO FPS WxH"}},
       {"frame", {1, 1, "frame FILE"}},
       {"wait", {1, 1, "wait SECONDS"}},
+      {"measure", {2, 3, "measure FROM TO [FPS]"}},
       {"play", {0, 0, "play"}},
       {"pause", {0, 0, "pause"}},
       {"quit", {0, 0, "quit"}},
@@ -272,6 +273,14 @@ bool ScriptRunner::run(const ScriptLine& line, std::string& result, std::string&
     }
     waitUntil_ = g_get_monotonic_time() + gint64(a * 1e6);
     return true;
+  }
+  if (action == "measure") {
+    double fps = 25;
+    if (!Number(w[1], a) || !Number(w[2], b) || (w.size() > 3 && !Number(w[3], fps))) {
+      error = "FROM, TO and FPS are numbers";
+      return false;
+    }
+    return window_.measurePlayback(a, b, int(fps), result, error);
   }
   if (action == "play" || action == "pause") {
     window_.setPlaying(action == "play");

@@ -23,6 +23,8 @@
 //   export FILE FROM TO FPS WxH            a video through the player; waits for it
 //   frame FILE                             the picture at the play head as PNG
 //   wait SECONDS                           lets the window run (and play, after "play")
+//   measure FROM TO [FPS]                  draws FROM to TO at FPS steps (25) at the document's
+//                                          size as fast as it can, and prints the frame rate
 //   play, pause
 //   quit                                   ends the studio (unsaved edits are not asked about)
 //

@@ -849,14 +849,15 @@ bool StudioWindow::startExport(const ExportSettings& settings, std::string& erro
   return true;
 }
 
-bool StudioWindow::saveFrame(const std::string& path, std::string& error) {
+bool StudioWindow::drawOffscreen(const std::function<void()>& frames, std::vector<uint8_t>* pixels,
+                                 std::string& error) {
   if (!picture_.get_realized() || !session_.document()) {
-    error = "no picture to save";
+    error = "no picture to draw";
     return false;
   }
   picture_.make_current();
   const int w = options_.width, h = options_.height;
-  // The frame at the document's size, drawn into a framebuffer of its own.
+  // A framebuffer of the document's size, apart from the window's.
   GLint previous = 0;
   glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
   GLuint fbo = 0, colour = 0, depth = 0;
@@ -864,30 +865,40 @@ bool StudioWindow::saveFrame(const std::string& path, std::string& error) {
   glBindFramebuffer(GL_FRAMEBUFFER, fbo);
   glGenRenderbuffers(1, &colour);
   glBindRenderbuffer(GL_RENDERBUFFER, colour);
-  glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, w, h);
+  glRenderbufferStorage(GL_RENDERBUFFER, GL_RGB8, w, h);
   glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colour);
   glGenRenderbuffers(1, &depth);
   glBindRenderbuffer(GL_RENDERBUFFER, depth);
   glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, w, h);
   glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depth);
   const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
-  std::vector<uint8_t> pixels(size_t(w) * size_t(h) * 4);
   if (complete) {
     glViewport(0, 0, w, h);
-    session_.setTime(timeline_.time());
-    session_.draw(timeline_.playing());
-    glFinish();
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    frames();
+    if (pixels) {
+      pixels->assign(size_t(w) * size_t(h) * 4, 0);
+      glPixelStorei(GL_PACK_ALIGNMENT, 1);
+      glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, pixels->data());
+    }
   }
   glBindFramebuffer(GL_FRAMEBUFFER, GLuint(previous));
   glDeleteRenderbuffers(1, &depth);
   glDeleteRenderbuffers(1, &colour);
   glDeleteFramebuffers(1, &fbo);
-  if (!complete) {
-    error = "OpenGL offers no framebuffer of " + std::to_string(w) + "x" + std::to_string(h);
-    return false;
-  }
+  picture_.queue_render();
+  if (!complete) error = "OpenGL offers no framebuffer of " + std::to_string(w) + "x" + std::to_string(h);
+  return complete;
+}
+
+bool StudioWindow::saveFrame(const std::string& path, std::string& error) {
+  std::vector<uint8_t> pixels;
+  const auto frame = [this] {
+    session_.setTime(timeline_.time());
+    session_.draw(timeline_.playing());
+    glFinish();
+  };
+  if (!drawOffscreen(frame, &pixels, error)) return false;
+  const int w = options_.width, h = options_.height;
   for (size_t i = 3; i < pixels.size(); i += 4) pixels[i] = 255;  // a frame is opaque
   const std::string target = fs::absolute(fs::path(options_.startDirectory) / path).lexically_normal().string();
   // Rows from the bottom up: written from the last row with a negative stride.
@@ -896,7 +907,39 @@ bool StudioWindow::saveFrame(const std::string& path, std::string& error) {
     return false;
   }
   setStatus("Saved the frame at " + Seconds(timeline_.time()) + " as " + target);
-  picture_.queue_render();
+  return true;
+}
+
+bool StudioWindow::measurePlayback(double from, double to, int fps, std::string& result, std::string& error) {
+  if (!(to > from) || from < 0 || fps < 1) {
+    error = "measure from a time to a later one, at 1 frame a second or more";
+    return false;
+  }
+  // Frame k shows from + k / fps, as the player's --fps steps; each is finished before the next.
+  long frames = 0;
+  gint64 began = 0;
+  const auto play = [&] {
+    session_.setTime(from);
+    session_.draw(true);  // the first frame starts the music and loads what is late: not counted
+    glFinish();
+    began = g_get_monotonic_time();
+    for (long k = 1;; ++k) {
+      const double t = from + double(k) / fps;
+      if (t >= to) break;
+      session_.setTime(t);
+      session_.draw(true);
+      glFinish();
+      ++frames;
+    }
+  };
+  if (!drawOffscreen(play, nullptr, error)) return false;
+  const double seconds = double(g_get_monotonic_time() - began) * 1e-6;
+  fxe_stop_streams(session_.document());
+  char text[128];
+  std::snprintf(text, sizeof text, "%ld frames at %dx%d, %.1f frames per second", frames, options_.width,
+                options_.height, seconds > 0 ? frames / seconds : 0.0);
+  result = text;
+  session_.setTime(timeline_.time());
   return true;
 }
 

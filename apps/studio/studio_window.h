@@ -85,6 +85,9 @@ class StudioWindow : public Gtk::Window {
   void cancelExport() { exportJob_.cancel(); }
   // The picture at the present time, at the document's size (--size), as a PNG file.
   bool saveFrame(const std::string& path, std::string& error);
+  // Draws the frames FROM to TO at `fps` steps, each finished, at the document's size as the
+  // player's --fps does, and says how fast ("N frames at WxH, F frames per second").
+  bool measurePlayback(double from, double to, int fps, std::string& result, std::string& error);
   bool setBeatGrid(double tempo, double offset, std::string& error);
   const BeatGrid& beatGrid() const { return grid_; }
 
@@ -164,6 +167,9 @@ class StudioWindow : public Gtk::Window {
   void duplicateFromMenu();
   void moveIntoFromMenu();
   bool confirmDiscard(const std::string& what);
+  // Runs `frames` with a framebuffer of the document's size bound, and reads it into `pixels`
+  // when given.
+  bool drawOffscreen(const std::function<void()>& frames, std::vector<uint8_t>* pixels, std::string& error);
 
   StudioOptions options_;
   DocumentSession session_;
