@@ -45,6 +45,7 @@ const std::map<std::string, Shape>& Actions() {
       {"frame", {1, 1, "frame FILE"}},
       {"wait", {1, 1, "wait SECONDS"}},
       {"measure", {2, 3, "measure FROM TO [FPS]"}},
+      {"show", {1, 1, "show timeline|curve"}},
       {"play", {0, 0, "play"}},
       {"pause", {0, 0, "pause"}},
       {"quit", {0, 0, "quit"}},
@@ -281,6 +282,14 @@ bool ScriptRunner::run(const ScriptLine& line, std::string& result, std::string&
       return false;
     }
     return window_.measurePlayback(a, b, int(fps), result, error);
+  }
+  if (action == "show") {
+    if (w[1] != "timeline" && w[1] != "curve") {
+      error = "show timeline or show curve";
+      return false;
+    }
+    window_.showPage(w[1] == "curve" ? 1 : 0);
+    return true;
   }
   if (action == "play" || action == "pause") {
     window_.setPlaying(action == "play");

@@ -26,6 +26,7 @@
 //   measure FROM TO [FPS]                  draws FROM to TO at FPS steps (25) at the document's
 //                                          size as fast as it can, and prints the frame rate
 //   play, pause
+//   show timeline|curve                    the bottom page shown
 //   quit                                   ends the studio (unsaved edits are not asked about)
 //
 // Blank lines and lines starting with "#" are skipped. The whole script is read first: a line

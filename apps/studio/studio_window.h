@@ -97,6 +97,8 @@ class StudioWindow : public Gtk::Window {
   void setPlaying(bool playing);
   bool playing() const { return timeline_.playing(); }
   void setLoop(double start, double end, bool on);
+  // The bottom page: 0 the time line, 1 the curve editor.
+  void showPage(int page) { bottom_.set_current_page(page); }
   // Polls the document file and the plug-in directory now (the window polls four times a second).
   void checkFiles();
   // Takes curve edits of the open editor into the document (the window does so after each drag).

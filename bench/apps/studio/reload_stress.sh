@@ -13,7 +13,7 @@ trap 'kill "$pid" 2>/dev/null || true; [ -n "${KEEP:-}" ] || rm -rf "$work"' EXI
 mkdir "$work/effects"
 cp "$bin"/effects/*.so "$work/effects/"
 good=$(cat "$(dirname "$0")/../../../demo/demo.qap")
-printf 'ZZZZ\x14\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x14\x00\x00\x00' > "$work/junk.q3d"
+printf '\x00\x00\x00\x00ZZZZ\x00\x00\x00\x00\x00\x00\x00\x00\x14\x00\x00\x00' > "$work/junk.q3d"
 broken() {
   case $(( $1 % 4 )) in
     0) printf '%s' "${good/<\/demo>/<effect type=\"expression\" name=\"typo\"><set property=\"expression\">sin(t*2<\/set><\/effect><\/demo>}" ;;
