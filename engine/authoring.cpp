@@ -91,7 +91,10 @@ FXE_EXPORT FxeDocument* fxe_load_document_text(const char* name, const char* tex
       return nullptr;
     }
     FxeDocument* document = fxe::BuildDocument(name, plugins, plan);
-    if (document) document->source.assign(text, size);
+    if (document) {
+      document->source.assign(text, size);
+      fxe::RememberSavedValues(*document);
+    }
     return document;
   } catch (const std::bad_alloc&) {
     fxe::SetError(std::string(name ? name : "document") + ": out of memory while loading the document");
@@ -133,7 +136,7 @@ FXE_EXPORT int fxe_set_document_source(FxeDocument* doc, const char* text, size_
       return 0;
     }
     doc->source.assign(text, size);
-    doc->unsavedSlots.clear();
+    RememberSavedValues(*doc);  // the text holds the values the document runs with
     return 1;
   } catch (const std::bad_alloc&) {
     fxe::SetError(doc->name + ": out of memory");
@@ -170,8 +173,6 @@ FXE_EXPORT int fxe_set_input_text(FxeDocument* doc, int element, const char* pro
       fxe::SetError(at + ": " + reason);
       return 0;
     }
-    if (std::find(doc->unsavedSlots.begin(), doc->unsavedSlots.end(), uint32_t(s)) == doc->unsavedSlots.end())
-      doc->unsavedSlots.push_back(uint32_t(s));
     return 1;
   } catch (const std::bad_alloc&) {
     fxe::SetError(at + ": out of memory");

@@ -25,6 +25,13 @@ std::string DescribeElement(const ElementPlan& element) {
   return s;
 }
 
+bool LinkCompatible(const PropertyType& output, const PropertyType& input) {
+  if (output.text == input.text) return true;
+  // A "trivertexarray" value is a geometry list like a "geom" one: no other type differs only in name.
+  const auto isGeometry = [](const std::string& t) { return t == "geom" || t == "trivertexarray"; };
+  return isGeometry(output.text) && isGeometry(input.text);
+}
+
 namespace {
 
 using vio::Printable;
@@ -319,7 +326,7 @@ class Planner {
       const ElementPlan& producer = plan_.elements[it->second];
       const PropertyDef* output = producer.type->findOutput(p.output);
       if (!output) return failAt(p.line, at + ": " + producer.type->name + " has no output '" + Printable(p.output) + "'", error);
-      if (output->type.text != input.type.text) {
+      if (!LinkCompatible(output->type, input.type)) {
         return failAt(p.line, at + " is of type '" + output->type.text + "', the property of type '" +
                                   input.type.text + "'", error);
       }

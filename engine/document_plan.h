@@ -74,6 +74,11 @@ bool PlanDocument(std::string_view documentName, std::string_view text, const Ca
 bool PlanDocumentInPlace(std::string_view documentName, char* text, size_t size, const Catalogue& catalogue,
                          DocumentPlan& plan, std::string& error);
 
+// Whether an output of type `output` may be the source of an input of type
+// `input`: the same declared type (for enums, the same list of names), or the
+// two names of one geometry list, "geom" and "trivertexarray", either way.
+bool LinkCompatible(const PropertyType& output, const PropertyType& input);
+
 // "oval 'ball'" or "oval" for an unnamed element, for messages.
 std::string DescribeElement(const ElementPlan& element);
 

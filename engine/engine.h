@@ -39,8 +39,7 @@ struct Library : QfxExports {
 }  // namespace fxe
 
 struct FxePluginSet {
-  std::string directory;
-  std::vector<fxe::Library> libraries;  // sorted by file name
+  std::vector<fxe::Library> libraries;  // by directory, then by file name
   fxe::Catalogue catalogue;
   int documents = 0;       // documents loaded from this set and not yet unloaded
   bool released = false;   // fxe_unload_plugins was called while documents lived
@@ -130,10 +129,10 @@ struct FxeDocument {
   std::vector<fxe::LoadedFile> files;
   std::unordered_map<std::string, uint32_t> textures;  // file name -> texture name
 
-  // Saving (save.cpp): the document's source text as last loaded or saved, and the slots whose
-  // values effects wrote back since then.
+  // Saving (save.cpp): the document's source text as last loaded or saved, and a hash of each
+  // savable input value as that text gives it (after the effects' init), to find what changed.
   std::string source;
-  std::vector<uint32_t> unsavedSlots;
+  std::vector<uint64_t> savedValues;
 
   // The first fault an effect handed over while the host takes faults (faults.cpp): "" for none.
   std::string fault;
@@ -197,6 +196,10 @@ bool WriteValueText(FxeDocument& document, const PropertyType& type, std::string
 // The text form of a slot's value, as Save writes it: numbers in their shortest exact form
 // separated by blanks, enum values by name, texts as they are. Defined in save.cpp.
 std::string TextForm(const PropertySlot& slot);
+
+// Remembers the document's savable input values as the ones its source text holds: called when a
+// document is loaded (after every init) and after each successful save. Defined in save.cpp.
+void RememberSavedValues(FxeDocument& document);
 
 // Sets a record's value from its text form (setPropertyText).
 bool SetPropertyText(FxeDocument& document, FxPropertyRecord* record, const char* text, std::string& error);

@@ -39,6 +39,13 @@ typedef struct FxeDocument FxeDocument;
 // fxe_unload_plugins after every document made from it is unloaded.
 FxePluginSet* fxe_load_plugins(const char* directory);
 
+// The same over several directories, searched in the given order like a search path: a library
+// file name ("mainfx.so") that an earlier directory has hides the same name in later ones, so a
+// directory of its own can replace an installed plug-in or add new ones. A type declared by two
+// different libraries is refused as within one directory. Returns null when `count` < 1, any
+// directory is null or missing, or any library fails as above; fxe_last_error() names it.
+FxePluginSet* fxe_load_plugin_dirs(const char* const* directories, int count);
+
 // Closes the libraries. Null is ignored.
 void fxe_unload_plugins(FxePluginSet* plugins);
 
@@ -115,9 +122,13 @@ void fxe_stop_streams(FxeDocument* document);
 // order, rendering each active element at its clock's time less its start.
 void fxe_draw(FxeDocument* document);
 
-// Moves the "main" clock by `seconds` (also backwards); named clocks move by
-// `seconds` times their tempo.
-void fxe_advance(FxeDocument* document, float seconds);
+// A player's step of `seconds` (also backwards): every clock, "main" included,
+// moves by `seconds` times its tempo (1 unless the document or an effect set
+// it), in double precision, so that a host stepping by the differences of its
+// shown times keeps "main" exactly on them at tempo 1. A step that takes
+// "main" back stops streams. Null documents and steps that are not finite are
+// ignored.
+void fxe_advance(FxeDocument* document, double seconds);
 
 // The time in seconds of the named clock, or 0 for an unknown name.
 float fxe_clock_time(FxeDocument* document, const char* clock);

@@ -279,7 +279,10 @@ FxeDocument* LoadDocument(const char* path, FxePluginSet* plugins) {
     return nullptr;
   }
   FxeDocument* document = fxe::BuildDocument(path, plugins, plan);
-  if (document) document->source = std::move(source);
+  if (document) {
+    document->source = std::move(source);
+    fxe::RememberSavedValues(*document);
+  }
   return document;
 }
 

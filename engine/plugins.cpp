@@ -1,5 +1,5 @@
-// Plug-in sets: every "*.so" of a directory opened, its exports bound by
-// name and its definition document read into the set's catalogue.
+// Plug-in sets: every "*.so" of one or more directories opened, its exports
+// bound by name and its definition document read into the set's catalogue.
 #include <dirent.h>
 #include <dlfcn.h>
 #include <sys/stat.h>
@@ -52,58 +52,93 @@ void ReleasePluginSet(FxePluginSet* set) {
 
 using fxe::Library;
 
+namespace fxe {
+namespace {
+
+// The "*.so" files of one directory, sorted so that the order does not depend on the file
+// system. False with the reason in `error` when the directory cannot be read.
+bool ListLibraries(const std::string& directory, std::vector<std::string>& files, std::string& error) {
+  DIR* dir = opendir(directory.c_str());
+  if (!dir) {
+    error = directory + ": " + std::strerror(errno);
+    return false;
+  }
+  while (dirent* entry = readdir(dir)) {
+    std::string name = entry->d_name;
+    if (name.size() > 3 && EndsWith(name, ".so")) files.push_back(name);
+  }
+  closedir(dir);
+  std::sort(files.begin(), files.end());
+  return true;
+}
+
+}  // namespace
+}  // namespace fxe
+
+FXE_EXPORT FxePluginSet* fxe_load_plugin_dirs(const char* const* directories, int count) {
+  if (!directories || count < 1) {
+    fxe::SetError("fxe_load_plugins: no directory given");
+    return nullptr;
+  }
+  for (int i = 0; i < count; ++i) {
+    if (!directories[i]) {
+      fxe::SetError("fxe_load_plugins: no directory given");
+      return nullptr;
+    }
+  }
+  auto set = std::make_unique<FxePluginSet>();
+  std::vector<std::string> names;
+  std::vector<std::string> supplied;  // file names an earlier directory already loaded
+  for (int d = 0; d < count; ++d) {
+    std::vector<std::string> files;
+    std::string error;
+    if (!fxe::ListLibraries(directories[d], files, error)) {
+      fxe::CloseLibraries(set.get());
+      fxe::SetError(error);
+      return nullptr;
+    }
+    std::string base = directories[d];
+    if (!base.empty() && base.back() != '/') base += '/';
+    for (const std::string& file : files) {
+      // As on a search path: the first directory that has a file name supplies it.
+      if (std::find(supplied.begin(), supplied.end(), file) != supplied.end()) continue;
+      Library lib;
+      lib.file = file;
+      lib.path = base + file;
+      struct stat info;
+      if (stat(lib.path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
+      supplied.push_back(file);
+      const bool opened = fxe::OpenLibrary(lib, error);
+      set->libraries.push_back(lib);  // closed with the set, also on failure
+      names.push_back(lib.path);
+      if (!opened) {
+        fxe::CloseLibraries(set.get());
+        fxe::SetError(error);
+        return nullptr;
+      }
+      const char* text = lib.getInfo();
+      if (!text) {
+        fxe::CloseLibraries(set.get());
+        fxe::SetError(lib.path + ": has no definition document");
+        return nullptr;
+      }
+      const int index = static_cast<int>(set->libraries.size()) - 1;
+      if (!fxe::ReadDefinitions(text, index, set->catalogue, error, names)) {
+        fxe::CloseLibraries(set.get());
+        fxe::SetError(lib.path + ": definition document: " + error);
+        return nullptr;
+      }
+    }
+  }
+  return set.release();
+}
+
 FXE_EXPORT FxePluginSet* fxe_load_plugins(const char* directory) {
   if (!directory) {
     fxe::SetError("fxe_load_plugins: no directory given");
     return nullptr;
   }
-  DIR* dir = opendir(directory);
-  if (!dir) {
-    fxe::SetError(std::string(directory) + ": " + std::strerror(errno));
-    return nullptr;
-  }
-  std::vector<std::string> files;
-  while (dirent* entry = readdir(dir)) {
-    std::string name = entry->d_name;
-    if (name.size() > 3 && fxe::EndsWith(name, ".so")) files.push_back(name);
-  }
-  closedir(dir);
-  std::sort(files.begin(), files.end());  // a stable order, whatever the file system's
-
-  auto set = std::make_unique<FxePluginSet>();
-  set->directory = directory;
-  std::string base = directory;
-  if (!base.empty() && base.back() != '/') base += '/';
-  std::vector<std::string> names;
-  for (const std::string& file : files) {
-    Library lib;
-    lib.file = file;
-    lib.path = base + file;
-    struct stat info;
-    if (stat(lib.path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
-    std::string error;
-    const bool opened = fxe::OpenLibrary(lib, error);
-    set->libraries.push_back(lib);  // closed with the set, also on failure
-    names.push_back(lib.path);
-    if (!opened) {
-      fxe::CloseLibraries(set.get());
-      fxe::SetError(error);
-      return nullptr;
-    }
-    const char* text = lib.getInfo();
-    if (!text) {
-      fxe::CloseLibraries(set.get());
-      fxe::SetError(lib.path + ": has no definition document");
-      return nullptr;
-    }
-    const int index = static_cast<int>(set->libraries.size()) - 1;
-    if (!fxe::ReadDefinitions(text, index, set->catalogue, error, names)) {
-      fxe::CloseLibraries(set.get());
-      fxe::SetError(lib.path + ": definition document: " + error);
-      return nullptr;
-    }
-  }
-  return set.release();
+  return fxe_load_plugin_dirs(&directory, 1);
 }
 
 FXE_EXPORT void fxe_unload_plugins(FxePluginSet* plugins) {

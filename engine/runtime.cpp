@@ -218,7 +218,7 @@ FXE_EXPORT void fxe_draw(FxeDocument* doc) {
 // 6. Clock calls
 // ---------------------------------------------------------------------------
 
-FXE_EXPORT void fxe_advance(FxeDocument* doc, float seconds) {
+FXE_EXPORT void fxe_advance(FxeDocument* doc, double seconds) {
   if (!doc || !std::isfinite(seconds)) return;
   fxe::Step(*doc, seconds);
 }

@@ -13,9 +13,20 @@
 //   (no set for p)                       <set property="p" value="new"/> is added as the
 //                                        element's first child, on a line of its own (with
 //                                        the source's line ends)
-// The file is written to a temporary file beside the target and renamed over it, so a failed
-// save leaves the old file as it was.
+// Which values changed: every savable input whose value differs from what the source text gives
+// it, as remembered when the document was loaded (after the effects' init) or last saved. So a
+// value an effect changed in place (the spline editor's loop points) is saved as well as what
+// message 264 wrote back, and values a failed save could not write are written by the next one.
+//
+// Writing: the file is written to a temporary file beside the target and renamed over it, so a
+// failed save leaves the old file as it was. A symbolic link is followed to the file it names,
+// which is written and the link kept. A file the user may not write is refused ("read-only:
+// ..."), as editors do, rather than replaced. The temporary file is removed on every failure; one
+// left by a save that was killed is removed by the next save of the same document, once no
+// running process holds it (a writer holds an exclusive lock on its temporary file).
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,8 +34,11 @@
 #include <cerrno>
 #include <charconv>
 #include <cstring>
+#include <new>
 #include <pugixml.hpp>
 #include <string>
+#include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "engine.h"
@@ -51,14 +65,40 @@ bool Savable(ValueKind kind) {
 }
 
 // A value as comparable bytes: the text itself for strings.
-std::string Snapshot(const PropertySlot& slot) {
+std::string_view ValueBytes(const PropertySlot& slot) {
   const uint8_t* value = ValueOf(slot.record);
   if (slot.def->type.kind == ValueKind::kString) {
     const char* text;
     std::memcpy(&text, value, sizeof text);
-    return text ? std::string(text) : std::string();
+    return text ? std::string_view(text) : std::string_view();
   }
-  return std::string(reinterpret_cast<const char*>(value), ValueSize(slot.def->type.kind));
+  return std::string_view(reinterpret_cast<const char*>(value), ValueSize(slot.def->type.kind));
+}
+
+std::string Snapshot(const PropertySlot& slot) { return std::string(ValueBytes(slot)); }
+
+// 64-bit FNV-1a of a value's bytes: what the document remembers of each value it saved, so that
+// large key texts are not kept twice.
+uint64_t ValueHash(const PropertySlot& slot) {
+  uint64_t h = 14695981039346656037ull;
+  for (const char c : ValueBytes(slot)) {
+    h ^= uint8_t(c);
+    h *= 1099511628211ull;
+  }
+  return h;
+}
+
+// The slots a save may write: inputs of savable kinds that do not take their value from another
+// element's output.
+std::vector<bool> SavableSlots(const FxeDocument& doc) {
+  std::unordered_set<const uint8_t*> sourced;
+  for (const SourceCopy& c : doc.copies) sourced.insert(c.to);
+  std::vector<bool> savable(doc.slots.size(), false);
+  for (size_t s = 0; s < doc.slots.size(); ++s) {
+    const PropertySlot& slot = doc.slots[s];
+    savable[s] = slot.def->section != "output" && Savable(slot.def->type.kind) && !sourced.count(ValueOf(slot.record));
+  }
+  return savable;
 }
 
 void AppendFloat(std::string& out, float f) {
@@ -288,18 +328,115 @@ std::string ApplyEdits(const std::string& source, std::vector<Edit> edits) {
   return out;
 }
 
-// Writes `bytes` to a temporary file beside `path` and renames it over `path`. The new file
-// takes the permissions of the file it replaces (new files: 0666 less the umask).
+// The file a save writes for `path`: the file a chain of symbolic links ends at (which need not
+// exist yet), or `path` itself. False with a reason for a loop of links.
+bool FollowLinks(const std::string& path, std::string& target, std::string& error) {
+  target = path;
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat st;
+    if (lstat(target.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return true;
+    std::string link(size_t(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
+    const ssize_t n = readlink(target.c_str(), link.data(), link.size());
+    if (n < 0 || size_t(n) >= link.size()) {
+      error = path + ": cannot follow the link " + target + ": " + std::strerror(n < 0 ? errno : ENAMETOOLONG);
+      return false;
+    }
+    link.resize(size_t(n));
+    if (link.empty() || link[0] != '/') {
+      const size_t slash = target.rfind('/');
+      link = (slash == std::string::npos ? std::string() : target.substr(0, slash + 1)) + link;
+    }
+    target = link;
+  }
+  error = path + ": cannot follow the link: " + std::strerror(ELOOP);
+  return false;
+}
+
+// The directory part of a path ("." for a bare name) and the name part.
+std::string DirectoryOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+std::string NameOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Temporary files are named NAME.saving-XXXXXX (mkstemp's six characters).
+constexpr std::string_view kSavingMark = ".saving-";
+
+bool IsTemporaryOf(std::string_view entry, std::string_view name) {
+  if (entry.size() != name.size() + kSavingMark.size() + 6) return false;
+  if (entry.substr(0, name.size()) != name || entry.substr(name.size(), kSavingMark.size()) != kSavingMark) return false;
+  for (const char c : entry.substr(name.size() + kSavingMark.size()))
+    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) return false;
+  return true;
+}
+
+// Whether `fd` (locked) is still the file at `path`: a cleaner removes a file only while it holds
+// its lock, so a writer that got the lock and finds its file still there keeps it.
+bool SameFile(int fd, const std::string& path) {
+  struct stat a, b;
+  return fstat(fd, &a) == 0 && lstat(path.c_str(), &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Removes temporary files of `target` that saves killed half-way left behind: regular files of
+// the temporary name that no running process holds locked.
+void RemoveStaleTemporaries(const std::string& target) {
+  const std::string directory = DirectoryOf(target), name = NameOf(target);
+  DIR* dir = opendir(directory.c_str());
+  if (!dir) return;
+  while (const dirent* entry = readdir(dir)) {
+    if (!IsTemporaryOf(entry->d_name, name)) continue;
+    const std::string path = directory + "/" + entry->d_name;
+    const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) continue;
+    struct stat st;
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && flock(fd, LOCK_EX | LOCK_NB) == 0 && SameFile(fd, path))
+      unlink(path.c_str());
+    close(fd);  // releases the lock
+  }
+  closedir(dir);
+}
+
+// A new temporary file beside `target`, created and locked by this process. -1 with errno set.
+int CreateTemporary(const std::string& target, std::string& temp) {
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    temp = target + std::string(kSavingMark) + "XXXXXX";
+    const int fd = mkostemp(temp.data(), O_CLOEXEC);
+    if (fd < 0) return -1;
+    // Between mkstemp and the lock a cleaner may take the file for a stale one: then it is gone
+    // from the directory once we hold the lock, and we make another.
+    if (flock(fd, LOCK_EX) == 0 && SameFile(fd, temp)) return fd;
+    close(fd);
+  }
+  errno = EAGAIN;
+  return -1;
+}
+
+// Writes `bytes` to a temporary file beside `path` (beside the file its links end at) and renames
+// it over that file. The new file takes the permissions of the file it replaces (new files: 0666
+// less the umask). A file the user may not write is refused.
 bool WriteReplacing(const std::string& path, const std::string& bytes, std::string& error) {
-  std::string temp = path + ".saving-XXXXXX";
-  const int fd = mkstemp(temp.data());
+  std::string target;
+  if (!FollowLinks(path, target, error)) return false;
+  struct stat old;
+  const bool exists = stat(target.c_str(), &old) == 0;
+  if (exists && S_ISREG(old.st_mode) && faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0 &&
+      (errno == EACCES || errno == EPERM || errno == EROFS)) {
+    error = "read-only: " + (target == path ? path : path + " (" + target + ")") + ": " + std::strerror(errno);
+    return false;
+  }
+  RemoveStaleTemporaries(target);
+  std::string temp;
+  const int fd = CreateTemporary(target, temp);
   if (fd < 0) {
     error = path + ": cannot create a temporary file beside it: " + std::strerror(errno);
     return false;
   }
-  struct stat old;
   mode_t mode;
-  if (stat(path.c_str(), &old) == 0) {
+  if (exists) {
     mode = old.st_mode & 07777;
   } else {
     const mode_t mask = umask(0);
@@ -315,50 +452,44 @@ bool WriteReplacing(const std::string& path, const std::string& bytes, std::stri
     else written += size_t(n);
   }
   if (ok) ok = fsync(fd) == 0;
-  const int savedErrno = errno;
-  if (close(fd) != 0) ok = false;
-  if (ok && rename(temp.c_str(), path.c_str()) == 0) return true;
-  error = path + ": cannot write: " + std::strerror(ok ? errno : savedErrno);
+  int savedErrno = errno;
+  if (ok && rename(temp.c_str(), target.c_str()) == 0) {
+    close(fd);
+    return true;
+  }
+  if (ok) savedErrno = errno;
+  error = path + ": cannot write: " + std::strerror(savedErrno);
   unlink(temp.c_str());
+  close(fd);
   return false;
 }
 
 }  // namespace
+
+void RememberSavedValues(FxeDocument& doc) {
+  const std::vector<bool> savable = SavableSlots(doc);
+  doc.savedValues.assign(doc.slots.size(), 0);
+  for (size_t s = 0; s < doc.slots.size(); ++s)
+    if (savable[s]) doc.savedValues[s] = ValueHash(doc.slots[s]);
+}
+
 }  // namespace fxe
 
-FXE_EXPORT int fxe_save_document(FxeDocument* document, const char* path) {
-  if (!document) {
-    fxe::SetError("fxe_save_document: no document");
-    return 0;
-  }
-  FxeDocument& doc = *document;
+namespace {
+
+int SaveDocument(FxeDocument& doc, const char* path) {
   const std::string target = path && *path ? path : doc.name;
 
-  // Inputs that take their value from another element's output are not the document's to write.
-  std::vector<bool> sourced(doc.slots.size(), false);
-  for (size_t s = 0; s < doc.slots.size(); ++s)
-    for (const fxe::SourceCopy& c : doc.copies)
-      if (c.to == fxe::ValueOf(doc.slots[s].record)) sourced[s] = true;
-
-  std::vector<std::string> before(doc.slots.size());
-  auto candidate = [&](size_t s) {
-    const fxe::PropertySlot& slot = doc.slots[s];
-    return slot.def->section != "output" && !sourced[s] && fxe::Savable(slot.def->type.kind);
-  };
-  for (size_t s = 0; s < doc.slots.size(); ++s)
-    if (candidate(s)) before[s] = fxe::Snapshot(doc.slots[s]);
-
+  const std::vector<bool> savable = fxe::SavableSlots(doc);
   for (const fxe::Node& node : doc.nodes)
     if (node.initialised) node.library->message(node.effect, FX_MESSAGE_SPLINE_WRITE_BACK, 0);
 
-  // Values written back now, and those of an earlier save that failed to write.
-  for (size_t s = 0; s < doc.slots.size(); ++s)
-    if (candidate(s) && fxe::Snapshot(doc.slots[s]) != before[s] &&
-        std::find(doc.unsavedSlots.begin(), doc.unsavedSlots.end(), s) == doc.unsavedSlots.end())
-      doc.unsavedSlots.push_back(uint32_t(s));
+  // Values that differ from the source text: written back now, changed in place since the last
+  // save (the editor's loop points), or left by a save that failed.
   std::vector<fxe::Change> changes;
-  for (uint32_t s : doc.unsavedSlots)
-    changes.push_back({doc.slots[s].element, doc.slots[s].def->name, fxe::TextForm(doc.slots[s])});
+  for (size_t s = 0; s < doc.slots.size(); ++s)
+    if (savable[s] && s < doc.savedValues.size() && fxe::ValueHash(doc.slots[s]) != doc.savedValues[s])
+      changes.push_back({doc.slots[s].element, doc.slots[s].def->name, fxe::TextForm(doc.slots[s])});
   std::vector<fxe::Edit> edits;
   std::string error;
   if (!fxe::PlanEdits(doc.source, doc.name, changes, doc.nodes.size(), edits, error)) {
@@ -371,6 +502,22 @@ FXE_EXPORT int fxe_save_document(FxeDocument* document, const char* path) {
     return 0;
   }
   doc.source = std::move(text);
-  doc.unsavedSlots.clear();
+  fxe::RememberSavedValues(doc);
   return 1;
+}
+
+}  // namespace
+
+FXE_EXPORT int fxe_save_document(FxeDocument* document, const char* path) {
+  if (!document) {
+    fxe::SetError("fxe_save_document: no document");
+    return 0;
+  }
+  // No exception crosses the interface: memory that runs out is a failure like any other.
+  try {
+    return SaveDocument(*document, path);
+  } catch (const std::bad_alloc&) {
+    fxe::SetError(document->name + ": out of memory while saving the document");
+    return 0;
+  }
 }

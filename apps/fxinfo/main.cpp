@@ -2,11 +2,16 @@
 // what a demo document can name, where each type may stand, and each
 // property's number, section, name, type and default.
 //
-//   fxinfo [DIRECTORY] [TYPE ...]
+//   fxinfo [--markdown] [DIRECTORY] [TYPE ...]
 //
 // DIRECTORY defaults to "effects". With TYPE names, only those types are
-// shown. Exit status 0, or 1 when the directory does not load or a named type
-// is unknown (the reason goes to standard error), 2 for a usage mistake.
+// shown. --markdown writes the same catalogue as a Markdown reference for
+// authors (every type, every property with its type, default and the
+// description its declaration gives), which the repository keeps as
+// plugins/effects.md. Exit status 0, or 1 when the directory does not load or
+// a named type is unknown (the reason goes to standard error), 2 for a usage
+// mistake.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -17,9 +22,10 @@
 namespace {
 
 void PrintUsage(FILE* to) {
-  std::fputs("usage: fxinfo [DIRECTORY] [TYPE ...]\n"
+  std::fputs("usage: fxinfo [--markdown] [DIRECTORY] [TYPE ...]\n"
              "Prints the effect types that the plug-ins in DIRECTORY (default \"effects\") declare:\n"
-             "kind, placement, options and the numbered inputs and outputs with their types and defaults.\n",
+             "kind, placement, options and the numbered inputs and outputs with their types and defaults.\n"
+             "--markdown writes them as a Markdown reference with each property's description.\n",
              to);
 }
 
@@ -51,23 +57,154 @@ void PrintType(const FxePluginSet& set, const fxe::TypeDef& t) {
   std::printf("\n");
 }
 
+// ---------------------------------------------------------------------------
+// The Markdown reference
+// ---------------------------------------------------------------------------
+
+// Text from a declaration, made safe for a table cell or a paragraph: '|',
+// '<', '>', '&', '*', '_' and '`' would otherwise be read as Markdown or HTML.
+std::string MarkdownText(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    switch (c) {
+      case '|': out += "\\|"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '&': out += "&amp;"; break;
+      case '*': case '_': case '`': case '[': case ']': out += '\\'; out += c; break;
+      case '\n': case '\r': case '\t': out += ' '; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+// A value shown as code: backticks around it, or "(none)" for no text.
+std::string MarkdownCode(const std::string& text) {
+  if (text.empty()) return "\"\" (empty)";
+  std::string escaped;
+  for (char c : text) escaped += c == '|' ? std::string("\\|") : std::string(1, c);
+  return text.find('`') == std::string::npos ? "`" + escaped + "`" : "`` " + escaped + " ``";
+}
+
+// The default a property takes when a document does not set it.
+std::string DefaultCell(const fxe::PropertyDef& p) {
+  if (p.defaultText) return MarkdownCode(*p.defaultText);
+  return "none (zero, empty or null)";
+}
+
+void PrintMarkdownType(const FxePluginSet& set, const fxe::TypeDef& t) {
+  const fxe::Library& library = set.libraries[static_cast<size_t>(t.library)];
+  std::printf("### %s\n\n", t.name.c_str());
+  std::string kind = t.isContext ? "Context" : "Effect";
+  kind += " of `" + library.file + "`";
+  if (t.description && !t.description->empty()) kind += ": " + MarkdownText(*t.description);
+  std::printf("%s\n\n", kind.c_str());
+  std::printf("- placement: %s\n", MarkdownCode(t.compatible).c_str());
+  if (t.isContext) std::printf("- provides: %s\n", t.provides.empty() ? "nothing" : MarkdownCode(t.provides).c_str());
+  if (t.receivesMessages()) std::printf("- options: `recvmsg` (gets the engine's messages)\n");
+  QfxEffect* probe = library.create ? library.create(t.name.c_str()) : nullptr;
+  if (probe) library.dispose(probe);
+  else std::printf("- declared only: the plug-in cannot create it, so a document cannot use it\n");
+  std::printf("\n");
+
+  if (!t.inputs.empty()) {
+    std::printf("| Input | Section | Property | Type | Default | Description |\n|---|---|---|---|---|---|\n");
+    for (const fxe::PropertyDef& p : t.inputs)
+      std::printf("| %u | %s | `%s` | %s | %s | %s |\n", p.number, p.section.c_str(), p.name.c_str(),
+                  MarkdownCode(p.type.text).c_str(), DefaultCell(p).c_str(),
+                  p.description ? MarkdownText(*p.description).c_str() : "");
+    std::printf("\n");
+  }
+  if (!t.outputs.empty()) {
+    std::printf("| Output | Property | Type | Description |\n|---|---|---|---|\n");
+    for (const fxe::PropertyDef& p : t.outputs)
+      std::printf("| %u | `%s` | %s | %s |\n", p.number, p.name.c_str(), MarkdownCode(p.type.text).c_str(),
+                  p.description ? MarkdownText(*p.description).c_str() : "");
+    std::printf("\n");
+  }
+  if (t.help) {
+    // The help text as written, its lines' common indent taken off.
+    std::vector<std::string> lines;
+    size_t indent = std::string::npos;
+    for (size_t at = 0; at <= t.help->size();) {
+      size_t end = t.help->find('\n', at);
+      if (end == std::string::npos) end = t.help->size();
+      std::string line = t.help->substr(at, end - at);
+      while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t')) line.pop_back();
+      if (!line.empty()) indent = std::min(indent, line.find_first_not_of(" \t"));
+      lines.push_back(line);
+      at = end + 1;
+    }
+    while (!lines.empty() && lines.front().empty()) lines.erase(lines.begin());
+    while (!lines.empty() && lines.back().empty()) lines.pop_back();
+    if (!lines.empty()) {
+      std::printf("```\n");
+      for (const std::string& line : lines) std::printf("%s\n", line.empty() ? "" : line.substr(indent).c_str());
+      std::printf("```\n\n");
+    }
+  }
+}
+
+// The whole reference: a title, how it was made, a list of the types by
+// library, then one section per type in the catalogue's order.
+void PrintMarkdown(const FxePluginSet& set, const std::vector<const fxe::TypeDef*>& types) {
+  std::printf(
+      "# Effect and context types\n\n"
+      "What a demo document can name, generated by `fxinfo --markdown` from the definition documents\n"
+      "built into the plug-ins (`plugins/*/*.xml`), so do not edit it by hand: change a declaration, build,\n"
+      "and run `build/bin/fxinfo --markdown build/bin/effects > plugins/effects.md`. The test\n"
+      "`fxinfo_markdown_reference_is_current` fails while this file is out of date. README section 2\n"
+      "tells how a document uses these names and how each type's values are written; section 4\n"
+      "describes what the effects do.\n\n"
+      "Inputs are numbered over the `init` properties, then the `runtime` ones; an effect reads its\n"
+      "`init` properties when it initialises, its `runtime` ones while it runs (most of them every\n"
+      "frame). A property a document does not set takes its default. Outputs are what other elements\n"
+      "take with `source=\"element.output\"`. The descriptions are the declarations' own words.\n"
+      "Placement says where an element of the type may\n"
+      "stand: `document` at the top level, a context kind (`openglcontext`, `q3dcontext`) inside a\n"
+      "context that provides it, `all` anywhere.\n\n");
+  for (size_t l = 0; l < set.libraries.size(); ++l) {
+    std::string names;
+    for (const fxe::TypeDef* t : types)
+      if (size_t(t->library) == l) names += (names.empty() ? "" : ", ") + ("[" + t->name + "](#" + t->name + ")");
+    if (!names.empty()) std::printf("- `%s`: %s\n", set.libraries[l].file.c_str(), names.c_str());
+  }
+  std::printf("\n");
+  for (size_t l = 0; l < set.libraries.size(); ++l) {
+    bool first = true;
+    for (const fxe::TypeDef* t : types) {
+      if (size_t(t->library) != l) continue;
+      if (first) std::printf("## %s\n\n", set.libraries[l].file.c_str());
+      first = false;
+      PrintMarkdownType(set, *t);
+    }
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   std::string directory = "effects";
   std::vector<std::string> wanted;
+  bool markdown = false, haveDirectory = false;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
       PrintUsage(stdout);
       return 0;
+    }
+    if (std::strcmp(argv[i], "--markdown") == 0 && !haveDirectory) {
+      markdown = true;
+      continue;
     }
     if (argv[i][0] == '-') {
       std::fprintf(stderr, "fxinfo: unknown option '%s'\n", argv[i]);
       PrintUsage(stderr);
       return 2;
     }
-    if (i == 1) directory = argv[i];
+    if (!haveDirectory) directory = argv[i];
     else wanted.emplace_back(argv[i]);
+    haveDirectory = true;
   }
   FxePluginSet* set = fxe_load_plugins(directory.c_str());
   if (!set) {
@@ -75,18 +212,21 @@ int main(int argc, char** argv) {
     return 1;
   }
   int status = 0;
+  std::vector<const fxe::TypeDef*> types;
   if (wanted.empty()) {
-    for (const auto& t : set->catalogue.types) PrintType(*set, *t);
+    for (const auto& t : set->catalogue.types) types.push_back(t.get());
   } else {
     for (const std::string& name : wanted) {
       if (const fxe::TypeDef* t = set->catalogue.find(name)) {
-        PrintType(*set, *t);
+        types.push_back(t);
       } else {
         std::fprintf(stderr, "fxinfo: no type '%s' in %s\n", name.c_str(), directory.c_str());
         status = 1;
       }
     }
   }
+  if (markdown) PrintMarkdown(*set, types);
+  else for (const fxe::TypeDef* t : types) PrintType(*set, *t);
   fxe_unload_plugins(set);
   return status;
 }

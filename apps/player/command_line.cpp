@@ -67,19 +67,22 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
     };
 
     if (name == "--no-dialog" || name == "--windowed" || name == "--mute" || name == "--headless" ||
-        name == "--benchmark" || name == "--help" || name == "-h") {
+        name == "--benchmark" || name == "--no-vsync" || name == "--verbose" || name == "--help" ||
+        name == "-h") {
       if (!flag()) return fail(name + " takes no value");
       if (name == "--no-dialog") o.showDialog = false;
       if (name == "--windowed") o.settings.fullscreen = false;
       if (name == "--mute") o.settings.music = false;
       if (name == "--headless") o.headless = true;
       if (name == "--benchmark") o.benchmark = true;
+      if (name == "--no-vsync") o.vsync = false;
+      if (name == "--verbose") o.verbose = true;
       if (name == "--help" || name == "-h") o.help = true;
       continue;
     }
     if (name == "--size" || name == "--bits" || name == "--data" || name == "--start" || name == "--seconds" ||
         name == "--frames" || name == "--capture" || name == "--fps" || name == "--script" ||
-        name == "--video") {
+        name == "--video" || name == "--plugins") {
       if (!takeValue()) return fail(name + " needs a value");
       if (name == "--size") {
         if (!ParseSize(value, o.settings.width, o.settings.height))
@@ -91,6 +94,9 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
       } else if (name == "--data") {
         if (value.empty()) return fail("--data: the directory name is empty");
         o.dataDirectory = value;
+      } else if (name == "--plugins") {
+        if (value.empty()) return fail("--plugins: the directory name is empty");
+        o.pluginDirectories.push_back(value);
       } else if (name == "--start") {
         if (!ParseSeconds(value, o.start)) return fail("--start: '" + value + "' is not a number of seconds >= 0");
       } else if (name == "--seconds") {
@@ -147,6 +153,9 @@ Options:
   --mute             no music
   --data DIR         directory holding data.dat and effects/
                      (default: the directory of the player program)
+  --plugins DIR      also load the plug-ins of DIR (repeatable); searched
+                     after the data directory's effects/ and before the
+                     player's own effects/
   --headless         render offscreen without a display or sound device;
                      implies --no-dialog and --windowed
   --start SECONDS    start the demo this many seconds in
@@ -160,6 +169,10 @@ Options:
                      extension says
   --benchmark        print frame-time minimum, median, 99th percentile,
                      maximum and frames per second at the end
+  --no-vsync         do not wait for the screen's refresh between frames
+                     (by default the player asks for vsync)
+  --verbose          also write the debug channel's text to standard error
+                     (as FX_DEBUG=1 does)
   --help             show this text
 
 Keys: Escape ends, A steps the demo back one second, D forward one second,

@@ -1,9 +1,9 @@
 // command_line.h - the player's options.
 //
 //   player [--no-dialog] [--size WxH] [--bits 16|32] [--windowed] [--mute]
-//          [--data DIR] [--headless] [--start SECONDS]
+//          [--data DIR] [--plugins DIR]... [--headless] [--start SECONDS]
 //          [--seconds S | --frames N] [--capture DIR --fps N] [--video FILE --fps N]
-//          [--benchmark] [--help]
+//          [--benchmark] [--no-vsync] [--verbose] [--help]
 //
 // Without options the player runs as a viewer expects: options dialog, window, demo, end.
 #ifndef APPS_PLAYER_COMMAND_LINE_H
@@ -21,6 +21,7 @@ struct PlayerOptions {
   bool showDialog = true;
   Settings settings;           // --size, --bits, --windowed, --mute change the dialog's start values
   std::string dataDirectory;   // empty: the directory of the player program
+  std::vector<std::string> pluginDirectories;  // --plugins, in the order given
   bool headless = false;       // offscreen rendering, no sound device, no dialog, no boxes
   double start = 0.0;          // seconds the demo is moved forward before the first frame
   std::optional<double> seconds;  // end when the shown time reaches this
@@ -29,6 +30,8 @@ struct PlayerOptions {
   std::string captureDirectory;   // write every frame as a PNG here (needs fps), and the sound
   std::string videoFile;          // make this video file of the frames and the sound (needs fps)
   bool benchmark = false;
+  bool vsync = true;     // swap buffers with the screen's refresh (swap interval 1)
+  bool verbose = false;  // the debug channel on (FX_DEBUG=1)
   bool help = false;
   std::string scriptFile;  // test aid: input events and probes at given frames
 };

@@ -18,13 +18,6 @@ std::string FrameRateCaption(double framesPerSecond) {
   return text;
 }
 
-double DemoTime::target(double shown, double engineNow) {
-  if (set_ && engineNow != lastSet_) offset_ += engineNow - lastSet_;
-  lastSet_ = shown + offset_;
-  set_ = true;
-  return lastSet_;
-}
-
 FrameClock::Tick FrameClock::tick(double currentTime) {
   Tick t;
   t.time = currentTime;

@@ -16,20 +16,25 @@ int64_t ElapsedMilliseconds(uint64_t counter, uint64_t start, uint64_t frequency
 // The caption shown after every 100 frames.
 std::string FrameRateCaption(double framesPerSecond);
 
-// The time the player sets the engine's main clock to each frame (fxe_set_clock_time, in double
-// precision): the shown time (start + elapsed, or start + k / fps) plus every jump made since by
-// keys, commands or effects. The player sees a jump as the clock differing from what it set last
-// and carries it on, so that without jumps frame k gets exactly start + k / fps.
-class DemoTime {
+// The step the player hands the engine each frame (fxe_advance, in double precision): this
+// frame's shown time (start + elapsed, or start + k / fps) less the last frame's. The engine moves
+// every clock by the step times its tempo, "main" included, so a tempo the document or an effect
+// gives "main" is kept, and jumps made by keys, commands or effects carry on by themselves. The
+// difference of two nearby doubles is exact, so at tempo 1 and without jumps frame k's main clock
+// is exactly start + k / fps however far into a demo.
+class DemoStep {
  public:
-  // shown: this frame's shown time; engineNow: the main clock as the engine has it now.
-  // -> the time to set.
-  double target(double shown, double engineNow);
+  // start: the shown time the main clock was set to before the first frame.
+  explicit DemoStep(double start = 0.0) : last_(start) {}
+  // shown: this frame's shown time. -> the step since the last frame (0 for the first).
+  double next(double shown) {
+    const double step = shown - last_;
+    last_ = shown;
+    return step;
+  }
 
  private:
-  double offset_ = 0.0;
-  double lastSet_ = 0.0;
-  bool set_ = false;
+  double last_;
 };
 
 // Per-frame bookkeeping. Each tick takes the current time in seconds (real time from the

@@ -14,6 +14,7 @@
 
 #include "libs/violib/violib.h"
 #include "platform/window/messagebox.h"
+#include "vintra/debug.h"
 
 namespace player {
 
@@ -119,6 +120,9 @@ bool GLWindow::open(const char* caption, int width, int height, int colorBits, b
   context_ = SDL_GL_CreateContext(window_);
   if (!context_) return fail(messages::kRenderingContext);
   if (SDL_GL_MakeCurrent(window_, context_) != 0) return fail(messages::kActivateContext);
+  // Waiting for the refresh keeps a fast machine from drawing frames the screen never shows.
+  if (SDL_GL_SetSwapInterval(vsync_ ? 1 : 0) != 0)
+    fx::DebugPrint("player: swap interval %d not set: %s\n", vsync_ ? 1 : 0, SDL_GetError());
 
   SDL_ShowWindow(window_);
   SDL_RaiseWindow(window_);

@@ -52,6 +52,11 @@ class GLWindow {
   // offscreenOnly: a headless run, where every window is an offscreen window and a full-screen
   // request opens a window of the same size instead.
   explicit GLWindow(bool offscreenOnly = false) : offscreenOnly_(offscreenOnly) {}
+
+  // Whether the windows opened from now on swap with the screen's refresh (swap interval 1, the
+  // default) or at once (0). A driver that cannot do what is asked swaps as it can; the
+  // debug channel says so.
+  void setVsync(bool on) { vsync_ = on; }
   ~GLWindow() { close(); }
   GLWindow(const GLWindow&) = delete;
   GLWindow& operator=(const GLWindow&) = delete;
@@ -93,6 +98,7 @@ class GLWindow {
 
   bool offscreenOnly_;
   bool fullscreen_ = false;
+  bool vsync_ = true;
   bool videoStarted_ = false;
   SDL_Window* window_ = nullptr;
   SDL_GLContext context_ = nullptr;

@@ -20,6 +20,8 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "engine/fxengine.h"
 #include "frame_capture.h"
@@ -66,6 +68,24 @@ bool EnterDataDirectory(const PlayerOptions& options, const char* programPath) {
     return false;
   }
   return true;
+}
+
+// The plug-in directories, searched in this order (a library file name found in one hides the
+// same name in the later ones): the data directory's effects/, each --plugins directory (already
+// absolute), and the player's own effects/, so that a data directory without plug-ins plays with
+// the installed ones. Called inside the data directory.
+std::vector<std::string> PluginDirectories(const PlayerOptions& options, const char* programPath) {
+  namespace fs = std::filesystem;
+  std::vector<std::string> dirs;
+  std::error_code ec;
+  const bool ownEffects = fs::is_directory("effects", ec);
+  if (ownEffects) dirs.push_back("effects");
+  for (const std::string& dir : options.pluginDirectories) dirs.push_back(dir);
+  const fs::path installed = fs::path(ProgramDirectory(programPath)) / "effects";
+  if (fs::is_directory(installed, ec) && !(ownEffects && fs::equivalent(installed, "effects", ec)))
+    dirs.push_back(installed.string());
+  if (dirs.empty()) dirs.push_back("effects");  // fails, naming the data directory's effects/
+  return dirs;
 }
 
 bool LoadScript(const std::string& path, InputScript& script) {
@@ -157,7 +177,7 @@ class MainLoop {
   FrameClock clock_;
   Uint64 frequency_ = 1, startCounter_ = 0, lastFrameEnd_ = 0;
   long frame_ = 0;
-  DemoTime demoTime_;
+  DemoStep demoStep_;
   bool endMarked_ = false;
   int status_ = kExitOk;
   std::vector<double> frameTimes_;
@@ -172,8 +192,10 @@ int MainLoop::run() {
   frequency_ = SDL_GetPerformanceFrequency();
   startCounter_ = SDL_GetPerformanceCounter();
   lastFrameEnd_ = startCounter_;
-  // --start: the demo begins that far in, set once in double precision before any key can act.
-  fxe_set_clock_time(document_, "main", demoTime_.target(o_.start, 0.0));
+  // --start: the demo begins that far in, set once in double precision before any key can act;
+  // from then on every frame steps the clocks by the shown time that passed.
+  fxe_set_clock_time(document_, "main", o_.start);
+  demoStep_ = DemoStep(o_.start);
   while (pass()) {
   }
   if (o_.benchmark) std::fputs(FormatFrameStats(SummariseFrameTimes(frameTimes_)).c_str(), stdout);
@@ -207,7 +229,7 @@ bool MainLoop::drawFrame() {
 
   const FrameClock::Tick tick = clock_.tick(now);
   if (tick.captionDue) window_.setCaption(tick.caption);
-  fxe_set_clock_time(document_, "main", demoTime_.target(shown, fxe_clock_seconds(document_, "main")));
+  fxe_advance(document_, demoStep_.next(shown));
   fxe_draw(document_);
   glFlush();
   if (!o_.captureDirectory.empty()) {
@@ -324,9 +346,14 @@ int RunPlayer(const PlayerOptions& given, const char* programPath) {
     options.captureDirectory = std::filesystem::absolute(options.captureDirectory).lexically_normal().string();
   if (!options.videoFile.empty())
     options.videoFile = std::filesystem::absolute(options.videoFile).lexically_normal().string();
+  for (std::string& dir : options.pluginDirectories)
+    dir = std::filesystem::absolute(dir).lexically_normal().string();
   InputScript script;
   if (!options.scriptFile.empty() && !LoadScript(options.scriptFile, script)) return kExitBadCommand;
   if (script.answerYes) fxp_message_box_unattended_answer(*script.answerYes ? FXP_ANSWER_YES : FXP_ANSWER_NO);
+
+  // The plug-ins, the engine and the player write debugger-only text through the debug channel.
+  if (options.verbose) setenv("FX_DEBUG", "1", 1);
 
   if (options.headless) {
     // No window system and no sound device; messages go to standard error only.
@@ -376,13 +403,17 @@ int RunPlayer(const PlayerOptions& given, const char* programPath) {
 
   if (!OpenArchive()) return kExitFailure;
 
-  FxePluginSet* plugins = fxe_load_plugins("effects");
+  const std::vector<std::string> pluginDirs = PluginDirectories(options, programPath);
+  std::vector<const char*> pluginDirNames;
+  for (const std::string& dir : pluginDirs) pluginDirNames.push_back(dir.c_str());
+  FxePluginSet* plugins = fxe_load_plugin_dirs(pluginDirNames.data(), static_cast<int>(pluginDirNames.size()));
   if (!plugins) {
     fxp_message_box("PLUGIN ERROR", fxe_last_error(), FXP_ICON_INFORMATION, FXP_BUTTONS_OK);
     return kExitFailure;
   }
 
   GLWindow window(options.headless);
+  window.setVsync(options.vsync && !options.headless);
   if (!window.open(kWindowCaption, settings.width, settings.height, settings.colorBits, settings.fullscreen)) {
     fxe_unload_plugins(plugins);
     return kExitFailure;

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <vector>
 
+#include "key_batch.h"
+
 namespace curves {
 
 float WordNumber(const char* word) {
@@ -51,6 +53,7 @@ float ReadKeyText(const char* text, VioSpline* spline, float timeFactor, bool pr
   bool haveWord = vio_words_next(words, word, sizeof word) != 0;
   int keysRead = 0, keysAdded = 0;
   bool warnedLimit = false;
+  KeyBatch batch(spline);  // keys in any order, linked in time order at the end
   while (haveWord) {
     if (!IsKeyWord(word)) {
       haveWord = vio_words_next(words, word, sizeof word) != 0;
@@ -77,25 +80,13 @@ float ReadKeyText(const char* text, VioSpline* spline, float timeFactor, bool pr
       warnedLimit = true;
       continue;
     }
-    VioSplineKey* k = vio_spline_new_key(spline);
-    if (!k) {
-      std::fprintf(stderr, "spline key text: key %d left out: %s\n", keysRead, vio_error());
-      continue;
-    }
-    k->time = time;
-    std::memcpy(k->values, &key[1], sizeof(float) * size_t(dimension));
-    k->tension = key[size_t(dimension) + 1];
-    k->bias = key[size_t(dimension) + 2];
-    k->continuity = key[size_t(dimension) + 3];
-    if (!vio_spline_add_key(spline, k)) {
-      vio_spline_free_key(k);
-      continue;
-    }
+    batch.push(time, &key[1], key[size_t(dimension) + 1], key[size_t(dimension) + 2], key[size_t(dimension) + 3]);
     ++keysAdded;
     if (time > largest) largest = time;
     if (progress) std::fputs("QSpline got key\n", stdout);
   }
   vio_words_close(words);
+  batch.addAll("spline key text");
   vio_spline_prepare(spline);
   return largest;
 }
@@ -113,14 +104,48 @@ void AppendNumber(std::string& out, float value, const char* after) {
   out += after;
 }
 
+// `value` with six decimals, as "%f" writes it; "" when it does not fit.
+std::string Fixed6(double value) {
+  char buffer[64];
+  const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 6);
+  return error == std::errc() ? std::string(buffer, end) : std::string();
+}
+
+// The time to write for a key stored at `stored` after ReadKeyText multiplied it by `factor`: a
+// six-decimal number that reads back (times `factor`) to exactly `stored`, from the floats
+// nearest stored / factor; so saving and loading again leaves the curve, and the text, as they
+// were. Where none is found, the six-decimal number nearest stored / factor.
+std::string AuthoredTime(float stored, float factor) {
+  const double authored = double(stored) / double(factor);
+  const std::string nearest = Fixed6(authored);
+  if (!(std::fabs(authored) < 1e9)) return nearest;  // beyond what six decimals in a double hold
+  const float closest = float(authored);
+  float above = closest, below = closest;
+  for (int i = 0; i < 9; ++i) {
+    const float candidate = i == 0 ? closest
+                            : i % 2 ? (above = std::nextafter(above, HUGE_VALF))
+                                    : (below = std::nextafter(below, -HUGE_VALF));
+    if (candidate * factor != stored) continue;
+    // The six-decimal texts next to the candidate that read as it.
+    const double micro = std::nearbyint(double(candidate) * 1e6);
+    for (const double step : {0.0, 1.0, -1.0}) {
+      std::string text = Fixed6((micro + step) / 1e6);
+      if (!text.empty() && WordNumber(text.c_str()) == candidate) return text;
+    }
+  }
+  return nearest;
+}
+
 }  // namespace
 
-std::string WriteKeyText(const VioSpline* spline) {
+std::string WriteKeyText(const VioSpline* spline, float timeFactor) {
   std::string out;
   if (!spline) return out;
+  const bool scaled = timeFactor != 1 && std::isfinite(timeFactor) && timeFactor != 0;
   for (const VioSplineKey* k = spline->first; k; k = k->next) {
     out += "KEY ";
-    AppendNumber(out, k->time, " ");
+    if (scaled && std::isfinite(k->time)) out += AuthoredTime(k->time, timeFactor) + " ";
+    else AppendNumber(out, k->time, " ");
     for (int j = 0; j < spline->dimension; ++j) AppendNumber(out, k->values[j], " ");
     AppendNumber(out, k->tension, " ");
     AppendNumber(out, k->bias, " ");

@@ -37,9 +37,12 @@ float ReadKeyText(const char* text, VioSpline* spline, float timeFactor, bool pr
 
 // The keys of `spline` from the first key on, each as "KEY %f " with the time, "%f " for each
 // value, then tension, bias and continuity as "%f %f %f\n" (six decimals, C locale). A spline
-// without keys gives "". The text reads back into the same keys with ReadKeyText and factor 1,
-// to six decimals.
-std::string WriteKeyText(const VioSpline* spline);
+// without keys gives "". Times are written divided by `timeFactor`, the factor ReadKeyText read
+// them with, so the text reads back into the same keys with that factor: as the author wrote
+// them, not stretched again at every save. Where a six-decimal time reads back to exactly the
+// stored one, that one is written, so that writing and reading again repeats the same text. A
+// factor of 0 or one that is not finite cannot be undone: the stored times are written.
+std::string WriteKeyText(const VioSpline* spline, float timeFactor = 1);
 
 // The value of one word as ReadKeyText reads it: its longest numeric prefix in the C locale
 // ("inf", "nan" and exponents included; beyond the float range: infinite; none: 0).

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "key_batch.h"
 #include "key_text.h"
 #include "loop_time.h"
 
@@ -41,6 +42,7 @@ ShapeSpline::ShapeSpline(const char* text, int32_t dimension) : dimension(dimens
   Reader r{vio_words_open(text ? text : "")};
   std::vector<float> numbers(size_t(dimension) + 5);
   int keysRead = 0, keysAdded = 0;
+  KeyBatch batch(spline);  // keys in any order, linked in time order at the end
   r.next();
   while (r.have) {
     switch (r.keyword()) {
@@ -86,19 +88,10 @@ ShapeSpline::ShapeSpline(const char* text, int32_t dimension) : dimension(dimens
           break;
         }
         if (keysAdded >= kMaxKeys) break;
-        VioSplineKey* k = vio_spline_new_key(spline);
-        if (!k) break;
-        k->time = numbers[1];
-        std::memcpy(k->values, &numbers[2], sizeof(float) * size_t(dimension));
-        k->tension = numbers[size_t(dimension) + 2];
-        k->bias = numbers[size_t(dimension) + 3];
-        k->continuity = numbers[size_t(dimension) + 4];
-        if (!vio_spline_add_key(spline, k)) {
-          vio_spline_free_key(k);
-          break;
-        }
+        batch.push(numbers[1], &numbers[2], numbers[size_t(dimension) + 2], numbers[size_t(dimension) + 3],
+                   numbers[size_t(dimension) + 4]);
         ++keysAdded;
-        if (k->time > largestKeyTime) largestKeyTime = k->time;
+        if (numbers[1] > largestKeyTime) largestKeyTime = numbers[1];
         break;
       }
       default:
@@ -107,6 +100,7 @@ ShapeSpline::ShapeSpline(const char* text, int32_t dimension) : dimension(dimens
     }
   }
   vio_words_close(r.words);
+  batch.addAll("spline shape");
   if (loopEnd == 0) loopEnd = largestKeyTime;
   vio_spline_prepare(spline);
 }

@@ -54,9 +54,13 @@ SceneObject* ReadObject(const ChunkView& c, SceneObject* parent, Scene& scene,
     parent->addChild(object);
     return object;
   }
-  if (object->type == kLightChunk && scene.lightCount >= options.maxLights)
-    return refuse("light " + std::to_string(scene.lightCount + 1) + " is more than the " +
-                  std::to_string(options.maxLights) + " lights OpenGL offers");
+  if (object->type == kLightChunk) {
+    ++result.lightsInFile;
+    if (scene.lightCount >= options.maxLights) {
+      ++result.lightsLeftOut;  // read, but not registered: the scene draws the first ones
+      return object;
+    }
+  }
   if (!scene.addChild(object, why)) return refuse(why);
   return object;
 }

@@ -13,11 +13,14 @@
 //
 // A damaged or inconsistent file (a header or chunk running past its parent or the data,
 // a payload shorter than its fields, a negative count or size, an id outside 0..999, a
-// reference to an empty table slot, more lights than options.maxLights, a mesh whose
+// reference to an empty table slot, a mesh whose
 // vertex format is too short for the floats drawing reads, a group beyond its vertices)
 // is refused: the result says kCorrupt with one message naming the chunk and its byte
 // offset, and the scene is left empty. Nothing outside the data is read. Nesting has no
 // depth limit and no recursion.
+//
+// Lights beyond options.maxLights (what OpenGL offers) are left out: the scene keeps the first
+// ones in file order, and the result counts the others for the caller to mention.
 //
 // Loading needs no OpenGL: texture images stay in memory for the drawing side to upload.
 #ifndef LIBS_SCENE_LOADER_H
@@ -44,7 +47,7 @@ struct LoadOptions {
   // level as their parent (the level's own parent while there is none), so only meshes
   // that reach the top level stay. References are not checked.
   bool meshesOnly = false;
-  // Lights beyond this many are refused (OpenGL offers at least 8).
+  // Lights beyond this many are left out (OpenGL offers at least 8).
   int32_t maxLights = 8;
 };
 
@@ -52,6 +55,8 @@ struct LoadResult {
   LoadStatus status = LoadStatus::kOk;
   std::string message;   // "" when kOk
   size_t chunkOffset = 0;  // byte offset of the chunk the message is about
+  int32_t lightsInFile = 0;   // top-level lights the file holds
+  int32_t lightsLeftOut = 0;  // of those, the ones beyond options.maxLights
   bool ok() const { return status == LoadStatus::kOk; }
 };
 

@@ -182,15 +182,22 @@ bool ZoomField::init(int32_t level, int32_t xsize, int32_t ysize, std::string* e
   level_ = level;
   xsize_ = xsize;
   ysize_ = ysize;
-  radius_ = kFirstRadius;
-  ring_.assign(kRingSize, 0);
   cosine_.assign(kCosineEntries, 0.0);
   map_.assign(size_t(xsize) * size_t(ysize), 0);
   palette_ = BuildPalette(level);
-  drawRow_ = nextRow_ = int32_t(std::floor(std::sqrt(double(xsize) * xsize + double(ysize) * ysize)));
   depth_ = BuildPolarMap(map_.data(), xsize, ysize, kColumns, kZoomFactor);
   quads_ = QuadIndices(xsize, ysize);
   FillCosineTable(cosine_.data(), kColumns);
+  restart();
+  ready_ = true;
+  return true;
+}
+
+void ZoomField::restart() {
+  radius_ = kFirstRadius;
+  steps_ = 0;
+  ring_.assign(kRingSize, 0);
+  drawRow_ = nextRow_ = int32_t(std::floor(std::sqrt(double(xsize_) * xsize_ + double(ysize_) * ysize_)));
   for (int32_t i = 0; i < depth_; ++i) {
     ComputeCircle(ring_.data(), nextRow_, kCentreRe, kCentreIm, radius_, cosine_.data(), level_);
     nextRow_ = nextRow_ + 1;
@@ -199,8 +206,15 @@ bool ZoomField::init(int32_t level, int32_t xsize, int32_t ysize, std::string* e
   // From here on the rows live modulo the ring.
   drawRow_ %= kRingRows;
   nextRow_ %= kRingRows;
-  ready_ = true;
-  return true;
+}
+
+void ZoomField::skip(int64_t count) {
+  // The same multiplications stepping would do, so the radius stays the same
+  // bits; once it has run down to zero it stays there.
+  for (int64_t i = 0; i < count && radius_ != 0.0; ++i) radius_ *= kZoomFactor;
+  drawRow_ = int32_t((drawRow_ + count) % kRingRows);
+  nextRow_ = int32_t((nextRow_ + count) % kRingRows);
+  steps_ += count;
 }
 
 void ZoomField::step(float scale) {
@@ -210,6 +224,32 @@ void ZoomField::step(float scale) {
   radius_ *= kZoomFactor;
   drawRow_ = (drawRow_ + 1) % kRingRows;
   nextRow_ = (nextRow_ + 1) % kRingRows;
+  ++steps_;
+}
+
+void ZoomField::advanceTo(int64_t steps, float scale) {
+  if (!ready_) return;
+  steps = std::max<int64_t>(steps, 1);
+  if (steps < steps_) restart();
+  if (steps == steps_) {
+    // Already there: the picture of the last step with this frame's scale.
+    BuildGrid(vertices_, ring_.data(), map_.data(), xsize_, ysize_, (drawRow_ + kRingRows - 1) % kRingRows,
+              palette_, scale);
+    return;
+  }
+  // Every circle overwrites a whole ring row (and the last entry of the row
+  // before it, which the next circle rewrites), so circles older than the
+  // ring's last kRingRows leave no trace: they are skipped, not computed.
+  const int64_t circles = steps - steps_;
+  if (circles > kRingRows) skip(circles - kRingRows);
+  while (steps_ < steps - 1) {
+    ComputeCircle(ring_.data(), nextRow_, kCentreRe, kCentreIm, radius_, cosine_.data(), level_);
+    radius_ *= kZoomFactor;
+    drawRow_ = (drawRow_ + 1) % kRingRows;
+    nextRow_ = (nextRow_ + 1) % kRingRows;
+    ++steps_;
+  }
+  step(scale);
 }
 
 }  // namespace zoom

@@ -114,6 +114,19 @@ class ZoomField {
   // init.
   void step(float scale);
 
+  // The zoom driven by time rather than by frames: brings the field to the
+  // state that `steps` calls of step() after init leave (steps below 1 count
+  // as 1), and fills vertices() for it with heights count/level * scale.
+  // Steps already taken are kept; going back starts again from init's state;
+  // the same count again only refills the vertices. Of a long way forward
+  // only the circles the ring still holds are computed: the result is the
+  // same, bit for bit, as stepping all the way. Does nothing before a
+  // successful init.
+  void advanceTo(int64_t steps, float scale);
+
+  // How many steps the field has taken since init.
+  int64_t steps() const { return steps_; }
+
   // The grid drawn as quads() (four vertex numbers each) over vertices().
   const std::vector<GridVertex>& vertices() const { return vertices_; }
   const std::vector<uint32_t>& quads() const { return quads_; }
@@ -133,7 +146,13 @@ class ZoomField {
   std::vector<uint32_t> quads_;
   int32_t level_ = 0, xsize_ = 0, ysize_ = 0, depth_ = 0, drawRow_ = 0, nextRow_ = 0;
   double radius_ = kFirstRadius;
+  int64_t steps_ = 0;
   bool ready_ = false;
+
+  // Computes init's circles from the first radius on.
+  void restart();
+  // Moves radius and rows on by `count` circles without computing them.
+  void skip(int64_t count);
 };
 
 }  // namespace zoom

@@ -1,8 +1,7 @@
 // The ten qfx* exports every plug-in carries. They forward to the effect's
 // virtual operations and keep exceptions from crossing the boundary. The
 // factory table and the definition document are the plug-in's own.
-#include <cstdio>
-
+#include "vintra/debug.h"
 #include "vintra/effectbase.h"
 
 #define FX_EXPORT extern "C" __attribute__((visibility("default")))
@@ -20,7 +19,7 @@ FX_EXPORT QfxEffect* qfxCreate(const char* type) {
 }
 
 FX_EXPORT int32_t qfxInit(QfxEffect* effect, FxHostServices* host) {
-  std::fputs("mainfxDLL: about to call init\n", stderr);  // the debug output
+  fx::DebugPrint("mainfxDLL: about to call init\n");
   try {
     return Self(effect)->init(host);
   } catch (...) {

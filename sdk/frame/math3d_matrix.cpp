@@ -12,38 +12,54 @@ void MatrixIdentity(Matrix4& m) {
 }
 
 void MatrixInvert(Matrix4& destination, Matrix4& source) {
-  float* s = source.m;
-  Matrix4 result;
-  MatrixIdentity(result);
-  float* r = result.m;
   // Row k of a matrix is elements k, k + 4, k + 8, k + 12.
-  auto swapRows = [](float* a, int k) {
-    for (int j = 0; j < 4; ++j) std::swap(a[k + 4 * j], a[k + 1 + 4 * j]);
-  };
-  // All swaps come before any elimination.
-  for (int k = 0; k < 3; ++k) {
-    if (s[5 * k] == 0 && s[5 * k + 1] != 0) {
-      swapRows(s, k);
-      swapRows(r, k);
-    }
+  double a[16], r[16];
+  for (int i = 0; i < 16; ++i) {
+    a[i] = source.m[i];
+    r[i] = (i % 5 == 0) ? 1.0 : 0.0;
   }
   for (int k = 0; k < 4; ++k) {
-    double pivot = s[5 * k];
+    // The largest entry of column k at or below the diagonal becomes the pivot: a pivot that
+    // rounding left near zero (a quarter turn's cosine) would blow the result up.
+    int pivotRow = k;
+    for (int i = k + 1; i < 4; ++i)
+      if (std::fabs(a[i + 4 * k]) > std::fabs(a[pivotRow + 4 * k])) pivotRow = i;
+    if (pivotRow != k) {
+      for (int j = 0; j < 4; ++j) {
+        std::swap(a[k + 4 * j], a[pivotRow + 4 * j]);
+        std::swap(r[k + 4 * j], r[pivotRow + 4 * j]);
+      }
+    }
+    const double pivot = a[5 * k];  // 0 for a singular matrix: infinities and NaNs follow
     for (int j = 0; j < 4; ++j) {
-      s[k + 4 * j] = float(s[k + 4 * j] / pivot);
-      r[k + 4 * j] = float(r[k + 4 * j] / pivot);
+      a[k + 4 * j] /= pivot;
+      r[k + 4 * j] /= pivot;
     }
     for (int i = 0; i < 4; ++i) {
       if (i == k) continue;
-      double factor = s[i + 4 * k];
+      const double factor = a[i + 4 * k];
       if (factor == 0) continue;
       for (int j = 0; j < 4; ++j) {
-        s[i + 4 * j] = float(s[i + 4 * j] - factor * s[k + 4 * j]);
-        r[i + 4 * j] = float(r[i + 4 * j] - factor * r[k + 4 * j]);
+        a[i + 4 * j] -= factor * a[k + 4 * j];
+        r[i + 4 * j] -= factor * r[k + 4 * j];
       }
     }
   }
-  destination = result;
+  for (int i = 0; i < 16; ++i) source.m[i] = float(a[i]);
+  for (int i = 0; i < 16; ++i) destination.m[i] = float(r[i]);
+}
+
+void MatrixInvertRigid(Matrix4& destination, const Matrix4& source) {
+  const float* m = source.m;
+  // Rotation element (row, column) is m[row + 4 * column]; the inverse rotation is its transpose.
+  double out[16];
+  for (int row = 0; row < 3; ++row) {
+    for (int column = 0; column < 3; ++column) out[row + 4 * column] = m[column + 4 * row];
+    out[row + 12] = -(double(m[4 * row]) * m[12] + double(m[1 + 4 * row]) * m[13] + double(m[2 + 4 * row]) * m[14]);
+  }
+  out[3] = out[7] = out[11] = 0;
+  out[15] = 1;
+  for (int i = 0; i < 16; ++i) destination.m[i] = float(out[i]);
 }
 
 void MatrixFromEuler(Matrix4& m, float x, float y, float z) {

@@ -1,6 +1,7 @@
-// fx_propgen: writes a plug-in's property header from its definition document.
+// vintra-propgen: turns a plug-in's definition document into the sources a plug-in is built from.
 //
-//   fx_propgen PLUGIN DOCUMENT.xml OUTPUT.h
+//   vintra-propgen PLUGIN DOCUMENT.xml OUTPUT.h   the property constants
+//   vintra-propgen --embed DOCUMENT.xml OUTPUT.cpp the document as the plug-in's text
 //
 // The header gives, for every declared type, one constant per input and output:
 //
@@ -12,9 +13,15 @@
 // (an output named like one of the type's inputs gets "Out" after its name), so that an
 // effect's numbers, value types and defaults come only from the XML: a renamed or
 // reordered property changes the constants and code that uses an old name fails to compile. The
-// document is read with the engine's own definition reader, so the build refuses exactly what the
-// engine would refuse at load time. The header is rewritten only when its text changes, so an
-// edit to a description does not rebuild the plug-in twice.
+// document is read with the definition reader the engine loads plug-ins with, so the build
+// refuses exactly what the engine would refuse at load time.
+//
+// The embedded text is `fxDefinitionDocument`, NUL-terminated, with CR LF line ends whatever
+// the line ends of the file, as qfxGetInfo returns it. It is written as it is, unchecked, so
+// that a test plug-in can carry a broken document on purpose.
+//
+// Both outputs are rewritten only when their text changes, so an edit to a description does not
+// rebuild the plug-in twice.
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -130,31 +137,84 @@ std::string Comment(const std::string& text) {
   return out;
 }
 
+// Replaces `path` with `text` unless it already holds exactly that. False with a message when
+// the file cannot be written.
+bool WriteIfChanged(const std::string& path, const std::string& text) {
+  std::ifstream old(path, std::ios::binary);
+  std::stringstream oldText;
+  if (old) oldText << old.rdbuf();
+  if (old && oldText.str() == text) return true;
+  old.close();
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << text;
+  if (!out.flush()) {
+    std::cerr << path << ": cannot write\n";
+    return false;
+  }
+  return true;
+}
+
+bool ReadFile(const std::string& path, std::string& text) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    std::cerr << path << ": cannot read\n";
+    return false;
+  }
+  std::stringstream s;
+  s << in.rdbuf();
+  text = s.str();
+  return true;
+}
+
+// The document as a C++ source defining fxDefinitionDocument, with CR LF line ends.
+std::string EmbeddedDocument(const std::string& input, const std::string& text) {
+  std::string crlf;
+  crlf.reserve(text.size() + text.size() / 16);
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;  // CR LF: the LF adds both
+    if (text[i] == '\n') crlf += '\r';
+    crlf += text[i];
+  }
+  std::ostringstream out;
+  out << "// Generated from " << input.substr(input.find_last_of('/') + 1)
+      << " by vintra-propgen --embed; do not edit.\n"
+      << "extern const char fxDefinitionDocument[];\n"
+      << "alignas(8) const char fxDefinitionDocument[] = {";
+  static const char kHex[] = "0123456789abcdef";
+  for (size_t i = 0; i < crlf.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(crlf[i]);
+    if (i % 16 == 0) out << "\n ";
+    out << " 0x" << kHex[c >> 4] << kHex[c & 15] << ',';
+  }
+  out << "\n  0x00};\n";
+  return out.str();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 4) {
-    std::cerr << "usage: fx_propgen PLUGIN DOCUMENT.xml OUTPUT.h\n";
+  if (argc == 4 && std::strcmp(argv[1], "--embed") == 0) {
+    std::string text;
+    if (!ReadFile(argv[2], text)) return 1;
+    return WriteIfChanged(argv[3], EmbeddedDocument(argv[2], text)) ? 0 : 1;
+  }
+  if (argc != 4 || argv[1][0] == '-') {
+    std::cerr << "usage: vintra-propgen PLUGIN DOCUMENT.xml OUTPUT.h\n"
+                 "       vintra-propgen --embed DOCUMENT.xml OUTPUT.cpp\n";
     return 2;
   }
   const std::string plugin = argv[1], input = argv[2], output = argv[3];
-  std::ifstream in(input, std::ios::binary);
-  if (!in) {
-    std::cerr << input << ": cannot read\n";
-    return 1;
-  }
-  std::stringstream text;
-  text << in.rdbuf();
+  std::string text;
+  if (!ReadFile(input, text)) return 1;
   fxe::Catalogue catalogue;
   std::string error;
-  if (!fxe::ReadDefinitions(text.str(), 0, catalogue, error)) {
+  if (!fxe::ReadDefinitions(text, 0, catalogue, error)) {
     std::cerr << input << ": " << error << "\n";
     return 1;
   }
-
   std::ostringstream h;
   h << "// Generated from " << input.substr(input.find_last_of('/') + 1)
-    << " by fx_propgen; do not edit.\n"
+    << " by vintra-propgen; do not edit.\n"
     << "// Every declared type's inputs and outputs: number, value type and default.\n"
     << "#pragma once\n\n#include \"vintra/effectbase.h\"\n\n";
   for (const auto& type : catalogue.types) {
@@ -189,16 +249,5 @@ int main(int argc, char** argv) {
     h << "}  // namespace " << plugin << "::props::" << type->name << "\n\n";
   }
 
-  std::ifstream old(output, std::ios::binary);
-  std::stringstream oldText;
-  if (old) oldText << old.rdbuf();
-  if (old && oldText.str() == h.str()) return 0;
-  old.close();
-  std::ofstream out(output, std::ios::binary | std::ios::trunc);
-  out << h.str();
-  if (!out.flush()) {
-    std::cerr << output << ": cannot write\n";
-    return 1;
-  }
-  return 0;
+  return WriteIfChanged(output, h.str()) ? 0 : 1;
 }

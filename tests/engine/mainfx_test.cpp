@@ -148,4 +148,19 @@ TEST_F(ReportedFaults, AFormulaChangedWhileRunningSwitchesItsElementOff) {
   fxe_unload_document(doc);
 }
 
+// A tunnel's "geom" feeds trifacerender's "trivertexarray": the two name one geometry list.
+TEST_F(RealPlugins, ATunnelFeedsTrifacerender) {
+  EXPECT_EQ(loadError("<demo>\n<context type=\"openglrender\">\n"
+                      "  <effect type=\"tritunnel\" name=\"tube\"/>\n"
+                      "  <effect type=\"trifacerender\"><set property=\"trilist\" source=\"tube.tunnel\"/></effect>\n"
+                      "</context>\n</demo>\n"),
+            "loaded");
+  EXPECT_EQ(loadError("<demo>\n<context type=\"openglrender\">\n"
+                      "  <effect type=\"tritunnel\" name=\"tube\"/>\n"
+                      "  <effect type=\"drawgrid\"><set property=\"grid\" source=\"tube.tunnel\"/></effect>\n"
+                      "</context>\n</demo>\n"),
+            dir.path() + "/demo.qap:4: drawgrid: property 'grid': source 'tube.tunnel' is of type 'geom', the "
+                         "property of type 'float-grid'");
+}
+
 }  // namespace

@@ -89,4 +89,28 @@ TEST_F(Plan, InputsComeFromSetsDefaultsOrSourcesWhichMayPointForwards) {
   EXPECT_EQ(in[8].from, From::kNothing);  // q has no default
 }
 
+// A source's type must be the input's type, with one exception: "geom" and "trivertexarray" name
+// the same geometry list and link either way.
+TEST(Links, TypesMatchExactlyExceptTheTwoNamesOfAGeometryList) {
+  struct Case {
+    const char* output;
+    const char* input;
+    bool links;
+  } cases[] = {
+      {"geom", "trivertexarray", true},         {"trivertexarray", "geom", true},
+      {"geom", "geom", true},                   {"trivertexarray", "trivertexarray", true},
+      {"enum(a,b)", "enum(a,b)", true},         {"enum(a,b)", "enum(b,a)", false},
+      {"float-array", "vector-array", false},   {"geom", "float-grid", false},
+      {"trivertexarray", "viopixmap", false},   {"float-grid", "geom", false},
+      {"float", "int", false},                  {"vector", "rgba", false},
+  };
+  for (const Case& c : cases) {
+    fxe::PropertyType output, input;
+    std::string error;
+    ASSERT_TRUE(fxe::ParsePropertyType(c.output, output, error)) << error;
+    ASSERT_TRUE(fxe::ParsePropertyType(c.input, input, error)) << error;
+    EXPECT_EQ(fxe::LinkCompatible(output, input), c.links) << c.output << " -> " << c.input;
+  }
+}
+
 }  // namespace

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "engine_fixture.h"
 #include "tests/support/plugin_library.h"
@@ -66,6 +68,61 @@ TEST(PluginSets, FailuresNameTheFileAndTheReason) {
   }
   EXPECT_EQ(fxe_load_plugins(nullptr), nullptr);
   fxe_unload_plugins(nullptr);  // ignored
+}
+
+// Several directories are searched like a search path: the first directory with a file name
+// supplies it, later libraries add their types, and a failure anywhere names its file.
+TEST(PluginSets, SeveralDirectoriesSearchedInOrder) {
+  namespace fs = std::filesystem;
+  const std::string recorder = enginetest::RecorderDirectory();
+  TempDir same;  // the recorder again under its own file name: hidden by the first directory
+  fs::copy_file(recorder + "/recorder.so", same.path() + "/recorder.so");
+  TempDir other;  // the recorder under another name: its types clash
+  fs::copy_file(recorder + "/recorder.so", other.path() + "/other.so");
+
+  const char* hidden[] = {recorder.c_str(), same.path().c_str()};
+  FxePluginSet* set = fxe_load_plugin_dirs(hidden, 2);
+  ASSERT_NE(set, nullptr) << fxe_last_error();
+  const std::string doc = same.write("demo.qap", "<demo>\n<effect type=\"probe\"/>\n</demo>\n");
+  FxeDocument* document = fxe_load_document(doc.c_str(), set);
+  EXPECT_NE(document, nullptr) << fxe_last_error();
+  fxe_unload_document(document);
+  fxe_unload_plugins(set);
+
+  // The real plug-ins after the recorder: both sets of types in one catalogue.
+  const std::string real = fxtest::PluginDirectory();
+  const char* both[] = {recorder.c_str(), real.c_str()};
+  set = fxe_load_plugin_dirs(both, 2);
+  ASSERT_NE(set, nullptr) << fxe_last_error();
+  const std::string mixed = same.write("mixed.qap",
+      "<demo>\n<context type=\"openglrender\">\n<effect type=\"oval\"/>\n</context>\n"
+      "<effect type=\"probe\"/>\n</demo>\n");
+  document = fxe_load_document(mixed.c_str(), set);
+  EXPECT_NE(document, nullptr) << fxe_last_error();
+  fxe_unload_document(document);
+  fxe_unload_plugins(set);
+
+  struct Case {
+    std::vector<std::string> directories;
+    std::string error;
+  } cases[] = {
+      {{recorder, other.path()}, other.path() + "/other.so: definition document: "},
+      {{recorder, "/nonexistent/effects"}, "/nonexistent/effects: No such file or directory"},
+      {{enginetest::BrokenDirectory("baddoc"), recorder}, enginetest::BrokenDirectory("baddoc") + "/recorder_baddoc.so: "},
+  };
+  for (const Case& c : cases) {
+    std::vector<const char*> names;
+    for (const std::string& d : c.directories) names.push_back(d.c_str());
+    set = fxe_load_plugin_dirs(names.data(), static_cast<int>(names.size()));
+    EXPECT_EQ(set, nullptr) << c.error;
+    fxe_unload_plugins(set);
+    EXPECT_THAT(fxe_last_error(), StartsWith(c.error));
+  }
+  EXPECT_THAT(fxe_last_error(), HasSubstr("malformed XML"));
+  const char* withNull[] = {recorder.c_str(), nullptr};
+  EXPECT_EQ(fxe_load_plugin_dirs(withNull, 2), nullptr);
+  EXPECT_EQ(fxe_load_plugin_dirs(withNull, 0), nullptr);
+  EXPECT_EQ(fxe_load_plugin_dirs(nullptr, 1), nullptr);
 }
 
 // A set unloaded while a document still uses it stays until that document goes.

@@ -6,10 +6,15 @@
 //     preparing it (no progress lines). Goal: under 5 ms.
 //   History/1000: one render of "vectorsplinehistory" with 1,000 values through the plug-in's
 //     exports, on a 200-key curve. Goal: under 100 us.
+//   KeyText/<order>/<keys>, Shape/<order>/<keys>: reading a key text (one value per key) or a
+//     shape description of 10,000 to 1,000,000 keys into a prepared curve, the keys in time order
+//     (sorted), in random order (random) or backwards (reversed). Goal: growth close to linear in
+//     every order (the fitted complexity per order), 1,000,000 keys in under 2 s.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <random>
@@ -17,6 +22,7 @@
 #include <vector>
 
 #include "libs/curves/key_text.h"
+#include "libs/curves/shape_spline.h"
 #include "libs/violib/violib.h"
 #include "tests/support/effect_harness.h"
 #include "tests/support/plugin_library.h"
@@ -121,6 +127,54 @@ void History(benchmark::State& state) {
   }
 }
 BENCHMARK(History)->Arg(1000)->Unit(benchmark::kMicrosecond);
+
+// Key times 0, 0.04, 0.08 ... in time order (0), shuffled (1) or backwards (2).
+std::vector<int> KeyOrder(int order, int keys) {
+  std::vector<int> index(static_cast<size_t>(keys));
+  for (int i = 0; i < keys; ++i) index[size_t(i)] = order == 2 ? keys - 1 - i : i;
+  if (order == 1) std::shuffle(index.begin(), index.end(), std::mt19937(4));
+  return index;
+}
+
+void KeyText(benchmark::State& state, int order) {
+  std::string text;
+  char buffer[96];
+  for (int i : KeyOrder(order, int(state.range(0)))) {
+    std::snprintf(buffer, sizeof buffer, "KEY %.2f %d 0 0 0\n", i * 0.04, i % 7);
+    text += buffer;
+  }
+  for (auto _ : state) {
+    VioSpline* s = vio_spline_create(VIO_SPLINE_CURVE, 1);
+    benchmark::DoNotOptimize(curves::ReadKeyText(text.c_str(), s, 1, false));
+    vio_spline_release(s);
+  }
+  state.SetComplexityN(state.range(0));
+}
+
+void Shape(benchmark::State& state, int order) {
+  std::string text = "type linear\n";
+  char buffer[96];
+  for (int i : KeyOrder(order, int(state.range(0)))) {
+    std::snprintf(buffer, sizeof buffer, "key %d %.2f %d 0 0 0\n", i, i * 0.04, i % 7);
+    text += buffer;
+  }
+  for (auto _ : state) {
+    curves::ShapeSpline shape(text.c_str(), 1);
+    benchmark::DoNotOptimize(shape.largestKeyTime);
+  }
+  state.SetComplexityN(state.range(0));
+}
+
+#define KEY_ORDER_BENCHMARK(function, order, value)                                                   \
+  BENCHMARK_CAPTURE(function, order, value)->RangeMultiplier(10)->Range(10000, 1000000)->Unit(       \
+      benchmark::kMillisecond)->Complexity()
+KEY_ORDER_BENCHMARK(KeyText, sorted, 0);
+KEY_ORDER_BENCHMARK(KeyText, random, 1);
+KEY_ORDER_BENCHMARK(KeyText, reversed, 2);
+KEY_ORDER_BENCHMARK(Shape, sorted, 0);
+KEY_ORDER_BENCHMARK(Shape, random, 1);
+KEY_ORDER_BENCHMARK(Shape, reversed, 2);
+#undef KEY_ORDER_BENCHMARK
 
 }  // namespace
 

@@ -1,6 +1,8 @@
-// Fuzz target: curve texts. The first byte picks the dimension, the type and the loop mode; the
-// rest is read as an effect key text and as a shape description, the curves are evaluated and
-// sampled around their keys, and the written form is read back and compared.
+// Fuzz target: curve texts. The first byte picks the dimension, the type, the time factor and the
+// loop mode; the rest is read as an effect key text and as a shape description, the curves are
+// evaluated and sampled around their keys, and the written form (plain, and with the time factor)
+// is read back and compared. Give it inputs long enough for key lists out of time order
+// (-max_len=65536; the seed shuffled.txt holds 500 keys in random order).
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -43,7 +45,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   VioSpline* s = vio_spline_create(rotation ? VIO_SPLINE_ROTATION : VIO_SPLINE_CURVE, dimension);
   s->type = 1 + (control >> 2) % 3;
-  const float largest = curves::ReadKeyText(text.c_str(), s, (control & 0x20) ? 2.0f : 1.0f, false);
+  const float factor = (control & 0x20) ? 2.0f : 1.0f;
+  const float largest = curves::ReadKeyText(text.c_str(), s, factor, false);
   Probe(s, largest);
   const float looped = curves::MapLoopTime(largest * 3 + 1, (control >> 6) % 3, 0, largest);
   vio_spline_evaluate(s, looped);
@@ -54,6 +57,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   curves::ReadKeyText(written.c_str(), back, 1, false);
   Check(curves::WriteKeyText(back) == written, "written form does not read back");
   vio_spline_release(back);
+
+  // Written with its time factor (as a save writes a timescaled curve), the text settles at once:
+  // read back with that factor and written again, it does not change.
+  const std::string authored = curves::WriteKeyText(s, factor);
+  VioSpline* reread = vio_spline_create(s->kind, dimension);
+  curves::ReadKeyText(authored.c_str(), reread, factor, false);
+  const std::string again = curves::WriteKeyText(reread, factor);
+  VioSpline* third = vio_spline_create(s->kind, dimension);
+  curves::ReadKeyText(again.c_str(), third, factor, false);
+  Check(curves::WriteKeyText(third, factor) == again, "a timescaled written form keeps changing");
+  vio_spline_release(third);
+  vio_spline_release(reread);
   vio_spline_release(s);
 
   curves::ShapeSpline shape(text.c_str(), dimension);

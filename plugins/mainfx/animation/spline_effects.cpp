@@ -1,5 +1,6 @@
 #include "spline_effects.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -80,9 +81,12 @@ void QSpline::message(int32_t code, int32_t) {
   if (int32_t* type = inputValue(P::kType))
     *type = curve->type >= VIO_SPLINE_LINEAR && curve->type <= VIO_SPLINE_BSPLINE ? curve->type - 1 : 1;
   if (int32_t* loop = inputValue(P::kLoop)) *loop = loopMode;
+  // The key times go back as the author wrote them, before the timescale that init applied; a
+  // timescale of 0 (or not a number) cannot be undone, and the author's text stays as it is.
   FxPropertyRecord* data = input(P::kData.index);
-  if (data && host && host->setPropertyText) {
-    const std::string text = WriteKeyText(curve);
+  const bool undoable = std::isfinite(timescale) && timescale != 0;
+  if (data && host && host->setPropertyText && undoable) {
+    const std::string text = WriteKeyText(curve, timescale);
     host->setPropertyText(host, data, text.c_str());
   }
 }

@@ -32,7 +32,9 @@ class QSpline : public fx::EffectBase {
   int32_t init(FxHostServices* hostServices) override;
 
   // 264: "type" = interpolation type - 1, "loop" = loop mode, "data" = the keys in their written
-  // form (through the host's setPropertyText). Other codes are ignored.
+  // form (through the host's setPropertyText), with the times divided by the timescale again so
+  // that the text reads back into the same curve (a timescale of 0 leaves "data" alone). Other
+  // codes are ignored.
   void message(int32_t code, int32_t parameter) override;
 
   float* currentValues = nullptr;  // the curve's buffer after the last evaluation

@@ -436,6 +436,10 @@ void SplineEditModel::applyEdits() {
     key->time = keys_[i].time;
     effect_->largestKeyTime = std::max(effect_->largestKeyTime, key->time);
     std::copy(keys_[i].values.begin(), keys_[i].values.begin() + dimension_, key->values);
+    // The copies may have been re-sorted: each key takes its copy's shape too.
+    key->tension = keys_[i].tension;
+    key->bias = keys_[i].bias;
+    key->continuity = keys_[i].continuity;
   }
   vio_spline_prepare(effect_->curve);
 }

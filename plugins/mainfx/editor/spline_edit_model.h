@@ -33,7 +33,8 @@ struct PlotRect {
   int height() const { return bottom - top; }
 };
 
-// The editor's copy of one curve key. Tension, bias and continuity are copied, never written back.
+// The editor's copy of one curve key, with every field of the key: when a typed time re-sorts the
+// copies, the curve's keys take time, values, tension, bias and continuity from their copies.
 struct EditKey {
   int32_t dimension = 0;
   float time = 0;
@@ -112,8 +113,8 @@ class SplineEditModel {
   bool setTypeText(const std::string& text);
   void toggleDragAll() { dragAll_ = !dragAll_; }
 
-  // Writes the copies (in time order), the loop points, loop mode and interpolation type into the
-  // effect and its curve, and prepares the curve.
+  // Writes the copies (in time order, with all their fields), the loop points, loop mode and
+  // interpolation type into the effect and its curve, and prepares the curve.
   void applyEdits();
 
   // ---- State, for the bar and for tests ----

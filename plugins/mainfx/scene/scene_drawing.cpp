@@ -83,8 +83,10 @@ void ApplySceneCamera(Scene& scene, const SceneCamera& camera) {
   SceneTransform* eye = scene.transform(camera.id);
   if (!eye) return;  // the loader refuses such files; a hand-built scene just gets no view
   if (camera.targetId == -1) {
-    fx::Matrix4 m = TransformMatrix(*eye), inverse;
-    fx::MatrixInvert(inverse, m);
+    // The placement is a rotation and a translation: its exact inverse is the view.
+    const fx::Matrix4 m = TransformMatrix(*eye);
+    fx::Matrix4 inverse;
+    fx::MatrixInvertRigid(inverse, m);
     glLoadIdentity();
     glMultMatrixf(inverse.m);
     return;

@@ -26,6 +26,10 @@ SceneLoad LoadSceneResource(const FxResource* resource, scenefile::Scene& scene,
       scenefile::LoadScene(resource->bytes, size_t(resource->size), scene, options);
   switch (r.status) {
     case scenefile::LoadStatus::kOk:
+      if (r.lightsLeftOut > 0)
+        std::fprintf(stderr, "scene file %s: %d lights, more than the %d OpenGL offers: the first %d are used\n",
+                     resource->name ? resource->name : "(unnamed)", int(r.lightsInFile), int(options.maxLights),
+                     int(options.maxLights));
       if (!meshesOnly) UploadSceneTextures(scene);
       return SceneLoad::kLoaded;
     case scenefile::LoadStatus::kUnknownChunk: {

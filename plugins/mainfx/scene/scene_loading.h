@@ -20,8 +20,10 @@ enum class SceneLoad {
 };
 
 // Loads the bytes of `resource` into `scene` (cleared first).
-// Full loads (meshesOnly false) need a current GL context: lights are limited to
-// GL_MAX_LIGHTS and every texture image is uploaded (UploadSceneTextures). An unknown
+// Full loads (meshesOnly false) need a current GL context: the scene keeps the first
+// GL_MAX_LIGHTS lights of a file that has more, with one line on standard error ("scene file
+// NAME: 9 lights, more than the 8 OpenGL offers: the first 8 are used"), and every texture
+// image is uploaded (UploadSceneTextures). An unknown
 // chunk type in a full load shows "Unknown CHUNK 'XXXX' found, aborting" in a message
 // box captioned "Error" and ends the process with exit status 1, unless `host` (may be null)
 // takes the fault ("scene file NAME: Unknown CHUNK ..." through its fault entry): the scene

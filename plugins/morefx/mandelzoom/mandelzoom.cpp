@@ -2,6 +2,8 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <string>
 
@@ -20,7 +22,16 @@ int32_t Mandelzoom::init(FxHostServices*) {
 
 int32_t Mandelzoom::render(float time, int32_t) {
   if (!ready_) return 0;
-  field_.step(in(P::kScale));
+  const float rate = in(P::kRate);
+  if (rate > 0 && std::isfinite(rate)) {
+    // Driven by time: the picture at a time is the same at any frame rate. The step of time 0
+    // is the first; the small allowance keeps a frame that lands on a step's time (k / rate,
+    // rounded to a float) from falling one step short.
+    const double due = std::floor(std::max(0.0, double(time)) * rate + 1e-3);
+    field_.advanceTo(int64_t(std::min(due, 1e15)) + 1, in(P::kScale));
+  } else {
+    field_.step(in(P::kScale));
+  }
   glRotatef(-45, 1, 0, 0);
   glRotatef(time * 10, 0, 0, 1);
   const std::vector<uint32_t>& quads = field_.quads();

@@ -1,7 +1,9 @@
 // "mandelzoom": an endless zoom into the Mandelbrot set shown as a coloured
 // height field, a grid of quads turned 45 degrees back and spinning slowly.
-// Each frame computes one new circle of 256 escape-time counts and moves the
-// picture in by 43/42 (see libs/zoom/zoom_field.h).
+// Each step computes one new circle of 256 escape-time counts and moves the
+// picture in by 43/42 (see libs/zoom/zoom_field.h): one step per frame, or,
+// with "rate" above 0, rate steps per second of the effect's time, so that
+// the picture at a given time does not depend on the frame rate.
 #ifndef PLUGINS_MOREFX_MANDELZOOM_MANDELZOOM_H
 #define PLUGINS_MOREFX_MANDELZOOM_MANDELZOOM_H
 
@@ -17,9 +19,9 @@ class Mandelzoom : public fx::EffectBase {
   // the standard output; the effect then draws nothing. Returns 1.
   int32_t init(FxHostServices* host) override;
 
-  // Computes this frame's circle and draws the grid: rotated -45 degrees
-  // about x and time x 10 degrees about z, heights count/level x scale.
-  // Returns 1, or 0 when init refused the sizes.
+  // Takes this frame's step (or, with a rate, the steps due by `time`) and
+  // draws the grid: rotated -45 degrees about x and time x 10 degrees about z,
+  // heights count/level x scale. Returns 1, or 0 when init refused the sizes.
   int32_t render(float time, int32_t unused) override;
 
  private:

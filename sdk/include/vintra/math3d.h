@@ -86,12 +86,18 @@ void QuatFromAngleAxis(Quat& out, float angle, const Vec3& axis);
 // 4. Matrices
 // ---------------------------------------------------------------------------
 
-// Inverts `source` by Gauss-Jordan elimination without full pivoting, working
-// in `source` itself (it is overwritten) and writing the inverse to
-// `destination` (which may be the same matrix). A zero pivot on the diagonal
-// is first cured by swapping with the next row when that row has a nonzero
-// entry there; a singular matrix yields infinities or NaNs.
+// Inverts `source` by Gauss-Jordan elimination with partial pivoting (each
+// column's pivot is the entry of largest magnitude at or below the diagonal),
+// in double precision, working down `source` itself to the identity (it is
+// overwritten) and writing the inverse to `destination` (which may be the same
+// matrix). A singular matrix yields infinities or NaNs.
 void MatrixInvert(Matrix4& destination, Matrix4& source);
+// The inverse of a rigid placement: a rotation in the 3 x 3 part and a
+// translation t, bottom row (0, 0, 0, 1). Writes the transposed rotation and
+// the translation -R^T t; exact where the general inverse rounds, and what a
+// camera's view needs. Other matrices give a wrong result, not a failure.
+// `destination` may be `source`.
+void MatrixInvertRigid(Matrix4& destination, const Matrix4& source);
 void MatrixIdentity(Matrix4& m);
 // Writes the rotation of Euler angles x, y, z (radians) into the 3 x 3 part
 // (m[0..2], m[4..6], m[8..10]); the other seven entries are left unchanged.

@@ -67,7 +67,7 @@ const char* qfxGetInfo(void);
 QfxEffect* qfxCreate(const char* type);
 
 // Initialises the effect after all its records are bound; writes
-// "mainfxDLL: about to call init" to the debug output first. Returns nonzero
+// "mainfxDLL: about to call init" to the debug channel first (vintra/debug.h). Returns nonzero
 // on success, 0 when the effect could not initialise.
 int32_t qfxInit(QfxEffect* effect, FxHostServices* host);
 

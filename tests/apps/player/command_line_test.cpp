@@ -35,6 +35,8 @@ TEST(CommandLine, NoArgumentsIsTheViewersRun) {
   EXPECT_TRUE(o.captureDirectory.empty());
   EXPECT_TRUE(o.dataDirectory.empty());
   EXPECT_FALSE(o.benchmark);
+  EXPECT_TRUE(o.vsync);
+  EXPECT_FALSE(o.verbose);
 }
 
 TEST(CommandLine, GoodLines) {
@@ -88,6 +90,11 @@ TEST(CommandLine, GoodLines) {
        }},
       {"--help", [](const PlayerOptions& o) { EXPECT_TRUE(o.help); }},
       {"--script steps.txt", [](const PlayerOptions& o) { EXPECT_EQ(o.scriptFile, "steps.txt"); }},
+      {"--no-vsync --verbose",
+       [](const PlayerOptions& o) {
+         EXPECT_FALSE(o.vsync);
+         EXPECT_TRUE(o.verbose);
+       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
@@ -137,7 +144,8 @@ TEST(CommandLine, BadLinesSayWhatIsWrong) {
 TEST(CommandLine, UsageNamesEveryOption) {
   const std::string usage = UsageText();
   for (const char* option : {"--no-dialog", "--size", "--bits", "--windowed", "--mute", "--data", "--headless",
-                             "--start", "--seconds", "--frames", "--capture", "--fps", "--benchmark", "--help"})
+                             "--start", "--seconds", "--frames", "--capture", "--fps", "--benchmark", "--no-vsync",
+                             "--verbose", "--help"})
     EXPECT_NE(usage.find(option), std::string::npos) << option;
 }
 

@@ -72,28 +72,30 @@ TEST(FrameClock, AGoingBackClockGivesANegativeDeltaAndNoRate) {
   EXPECT_DOUBLE_EQ(clock.time(), 0.5);
 }
 
-TEST(FrameClock, DemoTimeLandsOnStartPlusKOverNAndCarriesJumps) {
+// The engine's main clock as fxe_advance moves it: by each step times the clock's tempo.
+TEST(FrameClock, StepsLandOnStartPlusKOverNAndKeepTempoAndJumps) {
   for (int fps : {25, 30, 60}) {
     for (double start : {0.0, 7.3, 3 * 86400.0}) {
-      DemoTime demo;
-      double engine = 0.0;  // the engine's main clock, as the player leaves it
+      DemoStep demo(start);
+      double engine = start;  // set once before the first frame
       for (long k = 0; k <= 180 * fps; ++k) {
         const double shown = start + static_cast<double>(k) / fps;
-        engine = demo.target(shown, engine);
+        engine += demo.next(shown) * 1.0;
         ASSERT_EQ(engine, shown) << fps << " fps from " << start << ", frame " << k;
       }
     }
   }
-  // A key (-1 s), a restart to 0 and an effect's jump to 50 carry on into the frames after them.
+  // A key (-1 s), a restart to 0, a tempo of 0.5 from 10.16 on and an effect's jump to 50 carry
+  // on into the frames after them.
   struct Step {
-    double shown, jumpTo, expected;  // jumpTo < 0: no jump before this frame
-  } steps[] = {{10.0, -1, 10.0}, {10.04, 9.0, 9.04}, {10.08, -1, 9.08}, {10.12, 0.0, 0.04},
-               {10.16, -1, 0.08}, {10.2, 50.0, 50.04}, {10.24, -1, 50.08}};
-  DemoTime demo;
-  double engine = 0.0;
+    double shown, jumpTo, tempo, expected;  // jumpTo < 0: no jump before this frame
+  } steps[] = {{10.0, -1, 1, 10.0},    {10.04, 9.0, 1, 9.04},  {10.08, -1, 1, 9.08},  {10.12, 0.0, 1, 0.04},
+               {10.16, -1, 0.5, 0.06}, {10.2, 50.0, 0.5, 50.02}, {10.24, -1, 0.5, 50.04}, {10.28, -1, 2, 50.12}};
+  DemoStep demo(10.0);
+  double engine = 10.0;
   for (const Step& s : steps) {
     if (s.jumpTo >= 0) engine = s.jumpTo;
-    engine = demo.target(s.shown, engine);
+    engine += demo.next(s.shown) * s.tempo;
     EXPECT_NEAR(engine, s.expected, 1e-9) << "shown " << s.shown;
   }
 }

@@ -123,6 +123,17 @@ double ShownTimeOfPng(const std::string& path, int* width, int* height) {
   return static_cast<double>(code - 1000000) / 1000.0;
 }
 
+std::vector<uint8_t> ReadPngRgb(const std::string& path, int* width, int* height) {
+  int w = 0, h = 0, channels = 0;
+  unsigned char* pixels = stbi_load(path.c_str(), &w, &h, &channels, 3);
+  if (!pixels) return {};
+  std::vector<uint8_t> rgb(pixels, pixels + static_cast<size_t>(w) * h * 3);
+  stbi_image_free(pixels);
+  *width = w;
+  *height = h;
+  return rgb;
+}
+
 std::string QuadrantJpeg(int width, int height, const uint8_t colours[4][3]) {
   std::vector<uint8_t> rgb(static_cast<size_t>(width) * height * 3);
   for (int y = 0; y < height; ++y)

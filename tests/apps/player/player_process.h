@@ -33,6 +33,10 @@ std::string TimeClearDocument();
 // NaN when the file cannot be read. Also gives the picture's size.
 double ShownTimeOfPng(const std::string& path, int* width = nullptr, int* height = nullptr);
 
+// The pixels of a PNG file as RGB bytes, top row first; empty when it cannot be read. Also gives
+// the picture's size.
+std::vector<uint8_t> ReadPngRgb(const std::string& path, int* width, int* height);
+
 // Writes a width x height JPEG whose four quadrants have the given RGB colours (top left, top
 // right, bottom left, bottom right). -> the file's bytes.
 std::string QuadrantJpeg(int width, int height, const uint8_t colours[4][3]);

@@ -179,6 +179,7 @@ TEST_F(PlayerRun, StartupFailuresEndWithTheirMessage) {
     const char* name;
     void (*prepare)(PlayerRun&);
     const char* message;
+    std::vector<std::string> more = {};  // options after the common ones
   };
   const Case cases[] = {
       {"no archive", [](PlayerRun& t) { fs::create_directories(t.data_); },
@@ -189,9 +190,8 @@ TEST_F(PlayerRun, StartupFailuresEndWithTheirMessage) {
          std::ofstream(t.data_ + "/data.dat") << "this is not an archive at all";
        },
        "ERROR: Can't read the archive data.dat: "},
-      {"no plug-ins",
-       [](PlayerRun& t) { MakeDataDirectory(t.data_, {{"demo.qap", playertest::TimeClearDocument()}}, false); },
-       "PLUGIN ERROR: "},
+      {"a --plugins directory that is missing", [](PlayerRun& t) { t.makeData(); }, "PLUGIN ERROR: /nonexistent/fx: ",
+       {"--plugins", "/nonexistent/fx"}},
       {"bad document", [](PlayerRun& t) { t.makeData("<demo>\n  <effect type=\"ovl\"/>\n</demo>\n"); },
        "DOCUMENT ERROR: demo.qap:2"},
       {"no document", [](PlayerRun& t) { MakeDataDirectory(t.data_, {{"other.qap", "<demo/>"}}); },
@@ -201,10 +201,29 @@ TEST_F(PlayerRun, StartupFailuresEndWithTheirMessage) {
     SCOPED_TRACE(c.name);
     fs::remove_all(data_);
     c.prepare(*this);
-    auto r = RunPlayer(headless({"--fps", "25", "--frames", "3"}));
+    std::vector<std::string> args = {"--fps", "25", "--frames", "3"};
+    args.insert(args.end(), c.more.begin(), c.more.end());
+    auto r = RunPlayer(headless(args));
     EXPECT_EQ(r.status, 1) << r.err;
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
   }
+}
+
+// A data directory without effects/ plays with a plug-in directory of its own (--plugins, given
+// relative to where the player starts) and the player's own effects/ after it.
+TEST_F(PlayerRun, PluginDirectoriesOfTheirOwn) {
+  MakeDataDirectory(data_, {{"demo.qap", playertest::TimeClearDocument()}}, false);
+  const fs::path relative = fs::relative(PLAYER_TEST_PLUGIN_DIR, fs::current_path());
+  auto r = RunPlayer(headless({"--start", "2", "--fps", "25", "--frames", "2", "--capture", capture_,
+                               "--plugins", relative.string()}));
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NEAR(ShownTimeOfPng(capture_ + "/frame_00000.png"), 2.0, 0.05);
+
+  // Without it the type is unknown: only the player's own plug-ins were loaded.
+  r = RunPlayer(headless({"--fps", "25", "--frames", "2"}));
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("DOCUMENT ERROR: demo.qap:"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("unknown"), std::string::npos) << r.err;
 }
 
 TEST_F(PlayerRun, WithoutAnArchiveALooseDocumentPlaysAfterOneWarning) {
@@ -220,6 +239,27 @@ TEST_F(PlayerRun, WithoutAnArchiveALooseDocumentPlaysAfterOneWarning) {
   const std::vector<double> times = capturedTimes();
   ASSERT_EQ(times.size(), 3u);
   EXPECT_NEAR(times[2], 1.08, 0.0015);
+}
+
+// The plug-ins' debugger-only line "mainfxDLL: about to call init" (one per effect) reaches
+// standard error only when the debug channel is on: FX_DEBUG set to anything but "" or "0", or
+// --verbose, which sets it.
+TEST_F(PlayerRun, DebugChannelIsSilentUnlessAskedFor) {
+  makeData();
+  const std::string line = "mainfxDLL: about to call init\n";
+  const struct {
+    const char* debug;
+    bool verbose, shown;
+  } cases[] = {{"", false, false}, {"0", false, false}, {"1", false, true}, {"yes", false, true}, {"", true, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "FX_DEBUG='" << c.debug << "' verbose " << c.verbose);
+    std::vector<std::string> more = {"--fps", "25", "--frames", "2"};
+    if (c.verbose) more.push_back("--verbose");
+    auto r = RunPlayer(headless(more), {{"FX_DEBUG", c.debug}});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err.find(line) != std::string::npos, c.shown) << r.err;
+    EXPECT_EQ(r.out.find(line), std::string::npos);
+  }
 }
 
 TEST_F(PlayerRun, BadInputOutsideTheDataEndsWithAMessage) {

@@ -56,6 +56,11 @@ TEST(KeyText, ReadsKeysInTimeOrderWithTheirNumbers) {
       {"Key -2 7 0 0 0 kEy -2 8 0 0 0 KEY -3 9 0 0 0", 1, 1,
        K{{-3, V{9}, 0, 0, 0}, {-2, V{7}, 0, 0, 0}, {-2, V{8}, 0, 0, 0}}, -1},
       {"Key -2 7 0 0 0 kEy -0.5 8 0 0 0", 1, 1, K{{-2, V{7}, 0, 0, 0}, {-0.5f, V{8}, 0, 0, 0}}, -0.5f},
+      // Out of order with equal times among others: each time's keys in their text order.
+      {"KEY 1 10 0 0 0 KEY 0 0 0 0 0 KEY 1 20 0 0 0 KEY 0.5 5 0 0 0 KEY 1 30 0 0 0 KEY 0 1 0 0 0", 1, 1,
+       K{{0, V{0}, 0, 0, 0}, {0, V{1}, 0, 0, 0}, {0.5f, V{5}, 0, 0, 0}, {1, V{10}, 0, 0, 0}, {1, V{20}, 0, 0, 0},
+         {1, V{30}, 0, 0, 0}},
+       1},
   };
   for (const auto& c : cases) {
     VioSpline* s = vio_spline_create(VIO_SPLINE_CURVE, c.dimension);
@@ -143,6 +148,55 @@ TEST(KeyText, WrittenFormHasOneLinePerKeyAndReadsBackTheSameCurve) {
   for (VioSpline* s : {one, none, three, back}) vio_spline_release(s);
 }
 
+// Written with the factor it was read with, a key text reads back into exactly the same key
+// times, and writing those again gives the same text: saving a timescaled curve any number of
+// times neither stretches it nor changes its text.
+TEST(KeyText, WrittenWithItsTimeFactorReadsBackExactly) {
+  const struct {
+    float factor;
+    const char* text;
+    const char* written;  // the times the first write gives; null: not checked
+  } cases[] = {
+      {2, "KEY 0 0 0 0 0 KEY 1 1 0 0 0", "KEY 0.000000 0.000000 0.000000 0.000000 0.000000\n"
+                                         "KEY 1.000000 1.000000 0.000000 0.000000 0.000000\n"},
+      {3, "KEY 0.1 0 0 0 0 KEY 0.7 0 0 0 0 KEY 2.35 0 0 0 0 KEY 123.456789 0 0 0 0", nullptr},
+      {0.37f, "KEY 0.3 0 0 0 0 KEY 5.123457 0 0 0 0 KEY 11.1 0 0 0 0 KEY -4.2 0 0 0 0", nullptr},
+      {0.1f, "KEY 0.000001 0 0 0 0 KEY 3.333333 0 0 0 0 KEY 7777.777 0 0 0 0", nullptr},
+      {7.5f, "KEY 0.013 0 0 0 0 KEY 1.999999 0 0 0 0 KEY 40.5 0 0 0 0", nullptr},
+      {1e-3f, "KEY 1 0 0 0 0 KEY 2.5 0 0 0 0", "KEY 1.000000 0.000000 0.000000 0.000000 0.000000\n"
+                                             "KEY 2.500000 0.000000 0.000000 0.000000 0.000000\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.text) + " with factor " + std::to_string(c.factor));
+    VioSpline* first = vio_spline_create(VIO_SPLINE_CURVE, 1);
+    curves::ReadKeyText(c.text, first, c.factor, false);
+    const std::string written = curves::WriteKeyText(first, c.factor);
+    if (c.written) EXPECT_EQ(written, c.written);
+    // Times as written by the author, to six decimals.
+    const std::vector<KeyFields> keys = KeysOf(first);
+    std::vector<float> authored;
+    for (const KeyFields& k : keys) authored.push_back(k.time);
+    VioSpline* back = vio_spline_create(VIO_SPLINE_CURVE, 1);
+    curves::ReadKeyText(written.c_str(), back, c.factor, false);
+    EXPECT_EQ(KeysOf(back), keys);
+    EXPECT_EQ(curves::WriteKeyText(back, c.factor), written);
+    VioSpline* unscaled = vio_spline_create(VIO_SPLINE_CURVE, 1);
+    curves::ReadKeyText(c.text, unscaled, 1, false);
+    VioSpline* writtenUnscaled = vio_spline_create(VIO_SPLINE_CURVE, 1);
+    curves::ReadKeyText(written.c_str(), writtenUnscaled, 1, false);
+    const std::vector<KeyFields> a = KeysOf(unscaled), b = KeysOf(writtenUnscaled);
+    ASSERT_EQ(a.size(), b.size());
+    for (size_t i = 0; i < a.size(); ++i) EXPECT_NEAR(b[i].time, a[i].time, 1e-6 + 2e-7 * std::fabs(a[i].time));
+    for (VioSpline* s : {first, back, unscaled, writtenUnscaled}) vio_spline_release(s);
+  }
+  // A factor of 0 or not a number cannot be undone: the stored times are written.
+  VioSpline* s = vio_spline_create(VIO_SPLINE_CURVE, 1);
+  curves::ReadKeyText("KEY 2 1 0 0 0", s, 1, false);
+  EXPECT_EQ(curves::WriteKeyText(s, 0), "KEY 2.000000 1.000000 0.000000 0.000000 0.000000\n");
+  EXPECT_EQ(curves::WriteKeyText(s, NAN), "KEY 2.000000 1.000000 0.000000 0.000000 0.000000\n");
+  vio_spline_release(s);
+}
+
 TEST(KeyText, ProgressLinesOnePerKey) {
   VioSpline* s = vio_spline_create(VIO_SPLINE_CURVE, 1);
   testing::internal::CaptureStdout();
@@ -195,6 +249,9 @@ TEST(ShapeSpline, ReadsItsDescription) {
       // A short key does not swallow the keyword after it; a missing argument reads as 0.
       {"key 0 1 key 1 2 3 0 0 0 loopstart loopend 9", 1, VIO_SPLINE_HERMITE, 0, 0, 2, 0, 9,
        K{{1, V{0}, 0, 0, 0}, {2, V{3}, 0, 0, 0}}},
+      // Out of order, with equal times: linked in time order, equal times in text order.
+      {"key 0 2 20 0 0 0 key 1 0 0 0 0 0 key 2 2 21 0 0 0 key 3 1 10 0 0 0", 1, VIO_SPLINE_HERMITE, 0, 0, 2, 0,
+       2, K{{0, V{0}, 0, 0, 0}, {1, V{10}, 0, 0, 0}, {2, V{20}, 0, 0, 0}, {2, V{21}, 0, 0, 0}}},
       // NaN or infinite numbers leave the key out.
       {"key 0 nan 1 0 0 0 key 1 1 inf 0 0 0 key 2 3 4 0 0 0", 1, VIO_SPLINE_HERMITE, 0, 0, 3, 0, 3,
        K{{3, V{4}, 0, 0, 0}}},

@@ -229,6 +229,24 @@ TEST(SceneFile, LightsAreNumberedInFileOrderAndLaterIdsReplaceEarlierOnes) {
   (void)unnamed;
 }
 
+TEST(SceneFile, LightsBeyondTheLimitAreLeftOutAndCounted) {
+  // Three lights for a limit of two: the first two in file order stay, the third is counted.
+  // Its id need not even have a transform: a light left out is not checked.
+  FileBuilder f;
+  f.add(Light(4)), f.add(Transform(4));
+  f.add(Light(1)), f.add(Transform(1));
+  f.add(Light(7));
+  Scene scene;
+  const LoadResult r = Load(f.bytes(), scene, LoadOptions{false, 2});
+  ASSERT_TRUE(r.ok()) << r.message;
+  EXPECT_EQ(r.lightsInFile, 3);
+  EXPECT_EQ(r.lightsLeftOut, 1);
+  ASSERT_EQ(scene.lights.size(), 2u);
+  EXPECT_EQ(scene.lights[0]->id, 4);
+  EXPECT_EQ(scene.lights[1]->id, 1);
+  EXPECT_EQ(scene.lightCount, 2);
+}
+
 TEST(SceneFile, MeshVerticesAreMovedByTheOffsetAtLoad) {
   struct Case {
     float offset[3];
@@ -485,13 +503,6 @@ TEST(SceneFile, DamagedFilesAreRefusedWithOneMessageAndLeaveTheSceneEmpty) {
          return Objects(List(std::move(material)));
        },
        "chunk 'PAMM' at byte 137: map of material 0 uses texture id 12, which no texture has"},
-      {"more lights than OpenGL offers",
-       [] {
-         FileBuilder f;
-         for (int i = 0; i < 3; ++i) f.add(Light(i)), f.add(Transform(i));
-         return f.bytes();
-       },
-       "chunk 'THGL' at byte 400: light 3 is more than the 2 lights OpenGL offers", LoadOptions{false, 2}},
       {"controller stride below a sample",
        [] {
          auto b = Objects(List(Controller(0, {{0, 0, 0, 0, 0, 0, 1}}), Transform(0)));

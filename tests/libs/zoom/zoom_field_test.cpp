@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -306,6 +307,41 @@ TEST(ZoomField, LargestGridWrapsItsFirstRows) {
   ASSERT_TRUE(f.init(8, 1, 64, nullptr));
   f.step(1);
   EXPECT_TRUE(f.quads().empty());
+}
+
+// advanceTo against plain stepping: each sequence of targets (forward by one,
+// standing still, far forward past the ring, back, back to the start) must
+// leave exactly the ring, rows, radius and grid that the same number of
+// step() calls from init leave.
+TEST(ZoomField, AdvanceToEqualsSteppingFrameByFrame) {
+  const std::vector<int64_t> targets[] = {
+      {1, 2, 3, 4},
+      {5, 5, 6},
+      {1, 40, 1100, 1100, 2500},  // 1060 and 1400 circles at once: more than the ring holds
+      {300, 12},                  // back: starts again from init's state
+      {9, 0, -3},                 // below 1 counts as 1
+      {5000},                     // far past where the radius runs out of precision
+  };
+  for (const auto& sequence : targets) {
+    zoom::ZoomField driven;
+    ASSERT_TRUE(driven.init(24, 12, 10, nullptr));
+    for (const int64_t target : sequence) {
+      SCOPED_TRACE(testing::Message() << "target " << target);
+      const float scale = 0.5f + float(target % 7);
+      driven.advanceTo(target, scale);
+      zoom::ZoomField stepped;
+      ASSERT_TRUE(stepped.init(24, 12, 10, nullptr));
+      for (int64_t i = 0; i < std::max<int64_t>(target, 1); ++i) stepped.step(scale);
+      EXPECT_EQ(driven.steps(), std::max<int64_t>(target, 1));
+      EXPECT_EQ(driven.drawRow(), stepped.drawRow());
+      EXPECT_EQ(driven.nextRow(), stepped.nextRow());
+      EXPECT_EQ(driven.radius(), stepped.radius());
+      EXPECT_TRUE(driven.ring() == stepped.ring());
+      ASSERT_EQ(driven.vertices().size(), stepped.vertices().size());
+      EXPECT_EQ(0, std::memcmp(driven.vertices().data(), stepped.vertices().data(),
+                               driven.vertices().size() * sizeof(zoom::GridVertex)));
+    }
+  }
 }
 
 }  // namespace

@@ -114,6 +114,36 @@ TEST_F(MoreEffects, MandelzoomMovesInEveryFrameAndTurnsWithTime) {
   EXPECT_NE(frames[1], frames[2]);
 }
 
+// With a rate the zoom follows the effect's time: played up to one second at 25, 144 or 400 frames
+// a second, or jumped to directly, it ends on the same picture; without a rate it moves a step
+// per frame, so the same span at 25 and at 400 differs.
+TEST_F(MoreEffects, MandelzoomWithARateLooksTheSameAtEveryFrameRate) {
+  // Renders frames from `from` to 1 s at `fps` on a fresh effect and returns the last picture.
+  auto lastFrame = [&](double from, int fps, float rate) {
+    resetState();
+    EffectHarness e(fxtest::Morefx(), "mandelzoom");
+    e.bindDefaults();
+    e.set<int32_t>("level", 256);
+    e.set<int32_t>("xsize", 24);
+    e.set<int32_t>("ysize", 24);
+    e.set<float>("rate", rate);
+    e.bindContexts();
+    EXPECT_EQ(e.init(), 1);
+    for (int k = int(from * fps); k <= fps; ++k) {
+      glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+      glPushMatrix();
+      EXPECT_EQ(e.render(float(double(k) / fps)), 1);
+      glPopMatrix();
+    }
+    return pixels();
+  };
+  const std::vector<fxtest::Pixel> at25 = lastFrame(0, 25, 60);
+  EXPECT_TRUE(at25 == lastFrame(0.5, 144, 60));
+  EXPECT_TRUE(at25 == lastFrame(0.75, 400, 60));
+  EXPECT_TRUE(at25 == lastFrame(1, 25, 60));  // one jump straight to 1 s
+  EXPECT_FALSE(lastFrame(0.75, 25, 0) == lastFrame(0.75, 400, 0));
+}
+
 TEST_F(MoreEffects, MandelzoomRefusesSizesItCannotDraw) {
   const struct {
     int32_t level, xsize, ysize;

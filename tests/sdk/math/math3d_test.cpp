@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
 
 #include "vintra/math3d.h"
 
@@ -298,6 +299,32 @@ TEST(Matrices, InvertTable) {
     Matrix4 same = original;  // destination and source may be one matrix
     fx::MatrixInvert(same, same);
     ExpectMatrixNear(same, inverse, 0);
+  }
+}
+
+// The placements cameras meet most: quarter turns about each axis, where float rounding leaves
+// pivots of 1e-8 instead of 0. Both inverses must give the identity when multiplied back, the
+// rigid one (transposed rotation, translation -R^T t) and the general one (with pivoting).
+TEST(Matrices, InverseOfQuarterTurnsIsExact) {
+  const Vec3 axes[] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+  for (const Vec3& axis : axes) {
+    for (int quarter = 0; quarter < 4; ++quarter) {
+      SCOPED_TRACE("axis " + std::to_string(axis.x) + " " + std::to_string(axis.y) + " " + std::to_string(axis.z) +
+                   ", " + std::to_string(90 * quarter) + " degrees");
+      Quat q;
+      fx::QuatFromAngleAxis(q, float(quarter * kPi / 2), axis);
+      Matrix4 m;
+      fx::QuatToMatrix(m, q);
+      fx::MatrixTranslate(m, {3, -6, 10});
+      Matrix4 rigid;
+      fx::MatrixInvertRigid(rigid, m);
+      ExpectMatrixNear(Multiply(m, rigid), Identity());
+      ExpectMatrixNear(Multiply(rigid, m), Identity());
+      Matrix4 source = m, general;
+      fx::MatrixInvert(general, source);
+      ExpectMatrixNear(Multiply(m, general), Identity());
+      ExpectMatrixNear(general, rigid);
+    }
   }
 }
 

@@ -146,8 +146,9 @@ TEST(SplineEffect, WrittenKeysReadBackIntoTheSameCurve) {
   first.e.init();
   first.e.message(FX_MESSAGE_SPLINE_WRITE_BACK, 0);
   ASSERT_EQ(first.e.host.textWrites.size(), 1u);
-  // The written times already hold the timescale: read them back with timescale 1.
-  SplineRun second({.data = first.e.host.textWrites[0].text, .type = kHermite});
+  // The written times are the author's, before the timescale: the same element, with its
+  // timescale, reads them back into the same curve.
+  SplineRun second({.data = first.e.host.textWrites[0].text, .type = kHermite, .timescale = 1.5f});
   float& b = second.e.get<float>("output");
   second.e.init();
   testing::internal::GetCapturedStdout();

@@ -5,7 +5,8 @@ namespace editortest {
 std::vector<KeyValues> CurveKeys(const mainfx::QSpline* effect) {
   std::vector<KeyValues> keys;
   for (const VioSplineKey* k = effect->curve->first; k; k = k->next)
-    keys.push_back({k->time, std::vector<float>(k->values, k->values + effect->curve->dimension)});
+    keys.push_back({k->time, std::vector<float>(k->values, k->values + effect->curve->dimension), k->tension, k->bias,
+                    k->continuity});
   return keys;
 }
 

@@ -23,6 +23,7 @@ inline constexpr PlotRect kPlot{0, 24, 424, 424};
 struct KeyValues {
   float time;
   std::vector<float> values;
+  float tension = 0, bias = 0, continuity = 0;
 };
 
 // The keys of the effect's curve, in list order.

@@ -17,6 +17,9 @@ void ExpectCurveMatchesModel(const mainfx::QSpline* effect, const SplineEditMode
   for (size_t i = 0; i < keys.size(); ++i) {
     EXPECT_EQ(keys[i].time, model.keys()[i].time) << "key " << i;
     for (size_t c = 0; c < keys[i].values.size(); ++c) EXPECT_EQ(keys[i].values[c], model.keys()[i].values[c]);
+    EXPECT_EQ(keys[i].tension, model.keys()[i].tension) << "key " << i;
+    EXPECT_EQ(keys[i].bias, model.keys()[i].bias) << "key " << i;
+    EXPECT_EQ(keys[i].continuity, model.keys()[i].continuity) << "key " << i;
   }
 }
 
@@ -211,6 +214,31 @@ TEST(EditorModel, FitsAndTypedValues) {
   m.model.applyEdits();
   EXPECT_EQ(vio_spline_evaluate(s.effect()->curve, 4.5f)[0], 0.5f);
   EXPECT_FLOAT_EQ(s.effect()->largestKeyTime, 4.9f);
+}
+
+// A typed time past a neighbour re-sorts the keys: every key keeps its own tension, bias and
+// continuity (text order: tension, bias, continuity), whichever place it moves to.
+TEST(EditorModel, KeysMoveWithTheirShape) {
+  SplineEffect s("spline", "KEY 0 0 0.1 0.2 0.3  KEY 1 1 0.4 0.5 0.6  KEY 2 2 0.7 0.8 0.9  KEY 3 3 -1 -0.5 1", 1);
+  OpenModel m(s.effect());
+  const auto k1 = m.model.keys()[1];
+  ASSERT_TRUE(m.model.press(m.model.handleX(k1), m.model.handleY(k1.values[0], kPlot), kPlot));
+  m.model.release();
+  ASSERT_TRUE(m.model.setKnotTime(2.5f));  // the key of value 1 moves past the key at 2
+  m.model.applyEdits();
+  const std::vector<KeyValues> keys = CurveKeys(s.effect());
+  struct Expected {
+    float time, value, tension, bias, continuity;
+  } expected[] = {{0, 0, 0.1f, 0.2f, 0.3f}, {2, 2, 0.7f, 0.8f, 0.9f}, {2.5f, 1, 0.4f, 0.5f, 0.6f}, {3, 3, -1, -0.5f, 1}};
+  ASSERT_EQ(keys.size(), 4u);
+  for (size_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(keys[i].time, expected[i].time) << "key " << i;
+    EXPECT_EQ(keys[i].values[0], expected[i].value) << "key " << i;
+    EXPECT_EQ(keys[i].tension, expected[i].tension) << "key " << i;
+    EXPECT_EQ(keys[i].bias, expected[i].bias) << "key " << i;
+    EXPECT_EQ(keys[i].continuity, expected[i].continuity) << "key " << i;
+  }
+  ExpectCurveMatchesModel(s.effect(), m.model);
 }
 
 TEST(EditorModel, LoopAndTypeSwitchesGoIntoTheEffect) {

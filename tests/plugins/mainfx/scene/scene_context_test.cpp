@@ -150,6 +150,77 @@ TEST_F(SceneContext, EachCameraShowsTheLitSquareItsOwnWay) {
   EXPECT_PRED1(IsBlack, pixelAt(32, 44));
 }
 
+// A cube of half-size 1 around the origin (mesh 1, material 0), its twelve triangles facing out.
+std::unique_ptr<SceneMesh> Cube() {
+  auto m = std::make_unique<SceneMesh>();
+  m->id = 1;
+  m->name = "cube";
+  for (int axis = 0; axis < 3; ++axis) {
+    for (const float side : {-1.0f, 1.0f}) {
+      const int u = (axis + 1) % 3, v = (axis + 2) % 3;
+      const float corners[6][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, -1}, {1, 1}, {-1, 1}};
+      for (const auto& c : corners) {
+        float p[3], n[3] = {0, 0, 0};
+        p[axis] = side, p[u] = c[0] * side, p[v] = c[1];
+        n[axis] = side;
+        m->vertices.insert(m->vertices.end(), {p[0], p[1], p[2], n[0], n[1], n[2], 0, 0});
+      }
+    }
+  }
+  m->vertexCount = m->indexCount = 36;
+  for (int32_t i = 0; i < 36; ++i) m->indices.push_back(i);
+  m->groups.push_back({kTriangleList, 0, 0, 36});
+  return m;
+}
+
+// Cameras turned a quarter turn (side views, views from above and below) look where their
+// placement says: the cube they face sits in the middle of a 320 x 240 picture. Their view is
+// the exact inverse of their placement, not one that rounding near-zero pivots threw off.
+TEST(SceneCameras, QuarterTurnedCamerasFaceTheCube) {
+  fxtest::GLContext gl(320, 240);
+  ASSERT_TRUE(gl.ok()) << gl.error();
+  struct Case {
+    const char* what;
+    float axis[3];
+    float degrees;
+    float position[3];
+  } cases[] = {
+      {"turned 90 degrees about x, 6 units along +y", {1, 0, 0}, 90, {0, 6, 0}},
+      {"turned -90 degrees about x, 8 units along -y", {1, 0, 0}, -90, {0, -8, 0}},
+      {"turned 90 degrees about y, 10 units along -x", {0, 1, 0}, 90, {-10, 0, 0}},
+      {"turned -90 degrees about y, 6 units along +x", {0, 1, 0}, -90, {6, 0, 0}},
+      {"turned 180 degrees about x, 6 units below", {1, 0, 0}, 180, {0, 0, -6}},
+      {"not turned, 10 units above", {0, 0, 1}, 0, {0, 0, 10}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FileBuilder f;
+    f.add(Paint(0, 1, 0, 0));
+    f.add(Cube());
+    f.add(Transform(1));
+    f.add(Camera(10));
+    auto& placement = f.add(Transform(10, c.position[0], c.position[1], c.position[2]));
+    const double half = c.degrees * M_PI / 360;
+    for (int k = 0; k < 3; ++k) placement.rotation[k] = float(c.axis[k] * std::sin(half));
+    placement.rotation[3] = float(std::cos(half));
+    SceneEffect s(f.bytes());
+    s.e.set<int32_t>("activecamera", 1);
+    ASSERT_EQ(s.e.init(), 1);
+    glViewport(0, 0, 320, 240);
+    glClearColor(0, 0, 0, 0);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    s.frame(0);
+    const std::vector<Pixel> picture = fxtest::ReadPixels(320, 240);
+    double sumX = 0, sumY = 0, count = 0;
+    for (int y = 0; y < 240; ++y)
+      for (int x = 0; x < 320; ++x)
+        if (IsRed(picture[size_t(y * 320 + x)])) sumX += x + 0.5, sumY += y + 0.5, ++count;
+    ASSERT_GT(count, 100) << "the cube is not in the picture";
+    EXPECT_NEAR(sumX / count, 160, 2);
+    EXPECT_NEAR(sumY / count, 120, 2);
+  }
+}
+
 TEST_F(SceneContext, CameraNumberChoosesTheView) {
   // 0 applies no camera at all: the model-view matrix stays as the frame found it. A
   // number beyond the cameras loads the identity view and applies no camera.

@@ -58,21 +58,39 @@ TEST_F(SceneGL, TexturesAreUploadedOncePerImage) {
   EXPECT_EQ(scene.texture(1)->glName, -1);
 }
 
-TEST_F(SceneGL, LightsBeyondWhatGLOffersAreRefused) {
+TEST_F(SceneGL, LightsBeyondWhatGLOffersAreLeftOutWithOneLine) {
   GLint offered = 0;
   glGetIntegerv(GL_MAX_LIGHTS, &offered);
   FileBuilder f;
-  for (int i = 0; i <= offered; ++i) f.add(Light(i)), f.add(Transform(i));
+  f.add(Material(0));
+  f.add(Mesh(1));
+  f.add(Transform(1));
+  for (int i = 0; i <= offered; ++i) f.add(Light(10 + i)), f.add(Transform(10 + i, float(i)));
   const std::vector<uint8_t> bytes = f.bytes();
   const FxResource resource = Resource(bytes);
   Scene scene;
   testing::internal::CaptureStderr();
-  EXPECT_EQ(mainfx::LoadSceneResource(&resource, scene, false, nullptr), mainfx::SceneLoad::kRefused);
+  EXPECT_EQ(mainfx::LoadSceneResource(&resource, scene, false, nullptr), mainfx::SceneLoad::kLoaded);
   const std::string said = testing::internal::GetCapturedStderr();
-  EXPECT_NE(said.find("scene file test.scene: chunk 'THGL' at byte "), std::string::npos) << said;
-  EXPECT_NE(said.find("is more than the " + std::to_string(offered) + " lights OpenGL offers"),
-            std::string::npos) << said;
-  EXPECT_TRUE(scene.empty());
+  const std::string n = std::to_string(offered);
+  EXPECT_EQ(said, "scene file test.scene: " + std::to_string(offered + 1) + " lights, more than the " + n +
+                      " OpenGL offers: the first " + n + " are used\n");
+  // The first lights in file order, numbered from GL_LIGHT0; the mesh is there as before.
+  ASSERT_EQ(scene.lights.size(), size_t(offered));
+  for (int i = 0; i < offered; ++i) {
+    EXPECT_EQ(scene.lights[size_t(i)]->id, 10 + i);
+    EXPECT_EQ(scene.lights[size_t(i)]->glLight, GL_LIGHT0 + i);
+  }
+  EXPECT_EQ(scene.meshes.size(), 1u);
+  // As many lights as GL offers load without a word.
+  FileBuilder g;
+  for (int i = 0; i < offered; ++i) g.add(Light(i)), g.add(Transform(i));
+  const std::vector<uint8_t> enough = g.bytes();
+  const FxResource full = Resource(enough);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(mainfx::LoadSceneResource(&full, scene, false, nullptr), mainfx::SceneLoad::kLoaded);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(scene.lights.size(), size_t(offered));
 }
 
 TEST_F(SceneGL, NoDataLoadsNothing) {

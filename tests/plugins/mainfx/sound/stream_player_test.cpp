@@ -1,12 +1,16 @@
 // "wavplayer" and "mp3player" through the plug-in's exports, with the sound layer pulled offline:
-// starting, seeking, volume, message 265, the level formula and files that do not play.
+// starting, seeking, volume, message 265, the level formula and files that do not play; and
+// through the engine, falling silent where their element ends.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
 
+#include "engine/fxengine.h"
 #include "platform/sound/sound.h"
 #include "tests/platform/sound/sound_files.h"
 #include "tests/support/effect_harness.h"
+#include "tests/support/plugin_library.h"
 
 namespace {
 
@@ -155,6 +159,35 @@ TEST_F(StreamPlayer, BadFilesLeaveItSilentAndTheLevelFinite) {
     e->message(FX_MESSAGE_STOP_STREAM, 0);
     EXPECT_EQ(e->render(0.0f), 1);
   }
+}
+
+// Through the engine: both players take the stop message, so a one-shot sound falls silent where
+// its element ends, and plays again from where its next render is when the clock goes back.
+TEST_F(StreamPlayer, BothPlayersFallSilentWhereTheirElementEnds) {
+  const std::string file = dir_.path("tone.wav");
+  soundtest::WriteWav(file, 44100, 2, 16, soundtest::Sine(44100, 2, 4.0, 440, 0.5));
+  FxePluginSet* plugins = fxe_load_plugins(fxtest::PluginDirectory().c_str());
+  ASSERT_NE(plugins, nullptr) << fxe_last_error();
+  for (const char* type : {"wavplayer", "mp3player"}) {
+    SCOPED_TRACE(type);
+    const std::string input = std::string(type) == "wavplayer" ? "wav" : "music";
+    const std::string document = dir_.path("oneshot.qap");
+    std::ofstream(document) << "<demo>\n  <effect type=\"" << type << "\" end=\"1\">\n    <set property=\""
+                            << input << "\" value=\"" << file << "\"/>\n  </effect>\n</demo>\n";
+    FxeDocument* doc = fxe_load_document(document.c_str(), plugins);
+    ASSERT_NE(doc, nullptr) << fxe_last_error();
+    fxe_draw(doc);
+    EXPECT_GT(soundtest::Peak(Pull(22050), 0), 8000) << "plays while its element is active";
+    fxe_advance(doc, 1.5);
+    fxe_draw(doc);  // the element ended
+    EXPECT_EQ(soundtest::Peak(Pull(22050), 0), 0) << "silent after its end";
+    fxe_advance(doc, -1.0);
+    fxe_draw(doc);
+    EXPECT_GT(soundtest::Peak(Pull(4410), 0), 8000) << "plays again inside its range";
+    fxe_unload_document(doc);
+    EXPECT_EQ(soundtest::Peak(Pull(4410), 0), 0) << "silent once unloaded";
+  }
+  fxe_unload_plugins(plugins);
 }
 
 }  // namespace
