@@ -136,7 +136,7 @@ FXE_EXPORT int fxe_set_document_source(FxeDocument* doc, const char* text, size_
       return 0;
     }
     doc->source.assign(text, size);
-    RememberSavedValues(*doc);  // the text holds the values the document runs with
+    fxe::RememberSavedValues(*doc);  // the text holds the values the document runs with
     return 1;
   } catch (const std::bad_alloc&) {
     fxe::SetError(doc->name + ": out of memory");
