@@ -175,6 +175,10 @@ bool CreateEffects(FxeDocument& doc, const DocumentPlan& plan, const std::vector
     const int32_t initialised = node.library->init(node.effect, &doc.host);
     running = {};
     const std::string why = TakeRunningFailure();
+    if (!doc.fault.empty()) {  // a fault the host took: the document does not load
+      error = doc.fault;
+      return false;
+    }
     if (initialised == 0) {
       const ElementPlan& e = plan.elements[i];
       error = At(doc, e.line) + DescribeElement(e) + ": init failed" + (why.empty() ? "" : ": " + why);

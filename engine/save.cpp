@@ -107,7 +107,9 @@ void AppendFloat(std::string& out, float f) {
   out.append(buffer, error == std::errc() ? end : buffer);
 }
 
-// The text form of a value, as a default attribute writes it.
+}  // namespace
+
+// The text form of a value, as a default attribute writes it (also fxe_input_text).
 std::string TextForm(const PropertySlot& slot) {
   const uint8_t* value = ValueOf(slot.record);
   const PropertyType& type = slot.def->type;
@@ -134,6 +136,8 @@ std::string TextForm(const PropertySlot& slot) {
     }
   }
 }
+
+namespace {
 
 std::string Escape(const std::string& text, bool attribute) {
   std::string out;

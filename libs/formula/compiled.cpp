@@ -207,7 +207,17 @@ void TextFormula::followOrExit(const char* text) {
   } catch (const std::bad_alloc&) {
     EndOutOfMemory();
   }
-  if (!c) EndOverText(text, failure, skipped);
+  if (!c) {
+    WriteSkipped(skipped);
+    if (!ParseFailureTaken(text, failure)) EndOverFailure(failure);
+    // The host took the failure: the text counts as 0 until it changes.
+    try {
+      c = Build("0", resolver_, options_, &failure, &skipped);
+    } catch (const std::bad_alloc&) {
+      EndOutOfMemory();
+    }
+    if (!c) EndOverFailure(failure);
+  }
   formula_.adopt(std::move(c));
   followed_ = true;
 }

@@ -47,10 +47,13 @@ std::unique_ptr<Compiled> Build(const char* text, NameResolver resolver,
                                 const CompileOptions& options, Failure* failure,
                                 std::string* skipped);
 
-// The process's end over a text that does not compile, as EvaluateExpression
-// ends it: the skipped characters, the parse failure note, then "parse
-// error" (or "parser stack overflow") on the standard output, status 1.
-[[noreturn]] void EndOverText(const char* text, const Failure& failure, const std::string& skipped);
+// "parse error" (or "parser stack overflow") on the standard output, status 1,
+// after the caller has written the skipped characters and asked the note.
+[[noreturn]] void EndOverFailure(const Failure& failure);
+
+// Whether the parse failure note took the failure of `text` (a host that
+// survives its documents' typos); the caller then goes on with the value 0.
+bool ParseFailureTaken(const char* text, const Failure& failure);
 
 // The process's end when memory runs out while compiling (status 2); the
 // message tells whether any text had compiled before.

@@ -10,7 +10,7 @@ namespace formula {
 
 namespace {
 
-void (*parseFailureNote)(const char* text) = nullptr;
+bool (*parseFailureNote)(const char* text, const Failure& failure) = nullptr;
 bool compiledOnce = false;  // whether any text compiled (the scanner's buffer then exists)
 
 [[noreturn]] void EndProcess(const char* message, FILE* stream, int status) {
@@ -23,7 +23,11 @@ bool compiledOnce = false;  // whether any text compiled (the scanner's buffer t
 
 }  // namespace
 
-void SetParseFailureNote(void (*note)(const char* text)) { parseFailureNote = note; }
+void SetParseFailureNote(bool (*note)(const char* text, const Failure& failure)) { parseFailureNote = note; }
+
+bool ParseFailureTaken(const char* text, const Failure& failure) {
+  return parseFailureNote && parseFailureNote(text, failure);
+}
 
 void NoteCompiled() { compiledOnce = true; }
 
@@ -31,9 +35,7 @@ void WriteSkipped(const std::string& skipped) {
   if (!skipped.empty()) std::fwrite(skipped.data(), 1, skipped.size(), stdout);
 }
 
-void EndOverText(const char* text, const Failure& failure, const std::string& skipped) {
-  WriteSkipped(skipped);
-  if (parseFailureNote) parseFailureNote(text);
+void EndOverFailure(const Failure& failure) {
   EndProcess(failure.status == Status::kStackOverflow ? "parser stack overflow" : "parse error",
              stdout, 1);
 }

@@ -180,8 +180,11 @@ bool EvaluateSlow(const char* text, NameResolver resolver, bool fatal, float* va
   CompileOptions options;  // the default backend, no loop levels
   std::unique_ptr<Compiled> program = Build(text, resolver, options, &f, &skipped);
   if (!program) {
-    if (fatal) EndOverText(text, f, skipped);
     WriteSkipped(skipped);
+    if (fatal) {
+      if (!ParseFailureTaken(text, f)) EndOverFailure(f);
+      *value = 0;  // the host took the failure and goes on
+    }
     return false;
   }
   ++c.compiles;

@@ -83,10 +83,14 @@ using NameResolver = float (*)(const char* name, int count, const float* args);
 // a null `resolver` resolves every name to 0.
 float EvaluateExpression(const char* text, NameResolver resolver);
 
-// A function called with the text just before EvaluateExpression ends the
-// process over a text that does not parse (not for memory running out), so
-// that the caller can say where the text came from; null for none (the start).
-void SetParseFailureNote(void (*note)(const char* text));
+// A function called with the text and what is wrong with it just before
+// EvaluateExpression ends the process over a text that does not parse (not for
+// memory running out), so that the caller can say where the text came from;
+// null for none (the start). When it returns true the caller has taken the
+// failure (a host that survives its documents' typos): EvaluateExpression then
+// returns 0 instead of ending the process.
+struct Failure;
+void SetParseFailureNote(bool (*note)(const char* text, const Failure& failure));
 
 enum class Status {
   kOk = 0,

@@ -1,13 +1,11 @@
 #include "expression_effects.h"
 
-#include <dlfcn.h>
-
 #include <cmath>
 #include <cstdio>
 #include <initializer_list>
 
 #include "libs/formula/formula.h"
-#include "libs/violib/printable.h"
+#include "formula_faults.h"
 #include "mainfx/properties.h"
 
 namespace mainfx {
@@ -15,20 +13,6 @@ namespace mainfx {
 namespace {
 
 using Text = fx::In<const char*>;
-
-// Before a formula that does not parse ends the process, one line on the standard error says
-// where it was written: the engine names the element it is running (looked up at run time, as a
-// plug-in does not link the engine), then the text itself.
-void NoteParseFailure(const char* text) {
-  using RunningElement = const char* (*)();
-  static const auto running = reinterpret_cast<RunningElement>(dlsym(RTLD_DEFAULT, "fxe_running_element"));
-  const char* where = running ? running() : "";
-  if (!*where) return;  // not run by the engine: no document to name
-  std::fprintf(stderr, "%s: formula '%s' does not parse\n", where, vio::Printable(text ? text : "").c_str());
-  std::fflush(stderr);
-}
-
-const bool kParseFailureNoted = (formula::SetParseFailureNote(NoteParseFailure), true);
 
 // The formula of a text input. An unbound input, or a null text, reads as the
 // property's declared default; the engine always binds a text, so this only
@@ -42,8 +26,17 @@ const char* FormulaText(const fx::EffectBase& effect, const Text& input) {
 // text changed. Callers write each result to the output before the next text
 // is evaluated.
 float Evaluate(const fx::EffectBase& effect, formula::TextFormula& formula, const Text& input) {
+  const FormulaHost scope(effect.host);
   formula.followOrExit(FormulaText(effect, input));
   return formula();
+}
+
+// Init: a host that takes faults learns of a formula that does not parse now, at load.
+int32_t CheckedInit(fx::EffectBase& effect, FxHostServices* host, std::initializer_list<Text> inputs) {
+  effect.host = host;
+  for (const Text& input : inputs)
+    if (!CheckFormulas(host, {effect.in(input)})) return 0;
+  return 1;
 }
 
 // Evaluates the formulas of `inputs` in order into `components` (the
@@ -59,6 +52,25 @@ void EvaluateComponents(const fx::EffectBase& effect, formula::TextFormula* form
 }
 
 }  // namespace
+
+int32_t Expression::init(FxHostServices* host) {
+  return CheckedInit(*this, host, {props::expression::kExpression});
+}
+
+int32_t VectorExpression::init(FxHostServices* host) {
+  namespace P = props::vectorexpression;
+  return CheckedInit(*this, host, {P::kComp1, P::kComp2, P::kComp3});
+}
+
+int32_t RgbaExpression::init(FxHostServices* host) {
+  namespace P = props::rgbaexpression;
+  return CheckedInit(*this, host, {P::kRed, P::kGreen, P::kBlue, P::kAlpha});
+}
+
+int32_t QuaternionExpression::init(FxHostServices* host) {
+  namespace P = props::quaternionexpression;
+  return CheckedInit(*this, host, {P::kComp1, P::kComp2, P::kComp3, P::kComp4});
+}
 
 int32_t Expression::render(float time, int32_t) {
   formula::EffectVariableTable& v = formula::EffectVariables();

@@ -3,7 +3,8 @@
 // render writes the effect's own variables into the shared EffectVariables
 // table and evaluates its texts. Each text's compiled form is kept with the
 // effect and compiled again when the text differs from the last render's, so
-// a text changed between frames is seen at once.
+// a text changed between frames is seen at once. Init checks the formulas
+// when the host takes faults (formula_faults.h).
 #ifndef PLUGINS_MAINFX_ANIMATION_EXPRESSION_EFFECTS_H
 #define PLUGINS_MAINFX_ANIMATION_EXPRESSION_EFFECTS_H
 
@@ -18,6 +19,7 @@ namespace mainfx {
 // Render: t = time, a..d = inputs 1..4, then value = the formula.
 class Expression : public fx::EffectBase {
  public:
+  int32_t init(FxHostServices* host) override;
   int32_t render(float time, int32_t unused) override;
 
  private:
@@ -32,6 +34,7 @@ inline formula::TextFormula EffectFormula() { return formula::TextFormula(formul
 // Render: t = time, u_x..u_z = u, v_x..v_z = v, then x, y, z from comp1..3.
 class VectorExpression : public fx::EffectBase {
  public:
+  int32_t init(FxHostServices* host) override;
   int32_t render(float time, int32_t unused) override;
 
  private:
@@ -43,6 +46,7 @@ class VectorExpression : public fx::EffectBase {
 // Render: t = time only, then the four components in order.
 class RgbaExpression : public fx::EffectBase {
  public:
+  int32_t init(FxHostServices* host) override;
   int32_t render(float time, int32_t unused) override;
 
  private:
@@ -57,6 +61,7 @@ class RgbaExpression : public fx::EffectBase {
 // quaternion and never NaN.
 class QuaternionExpression : public fx::EffectBase {
  public:
+  int32_t init(FxHostServices* host) override;
   int32_t render(float time, int32_t unused) override;
 
  private:

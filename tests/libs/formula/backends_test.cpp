@@ -315,7 +315,16 @@ TEST(TextFormula, FollowsItsTextAndKeepsTheLastGoodOne) {
   EXPECT_EQ(f(), 5);
 }
 
-void NoteToStdout(const char* text) { std::printf("[%s]", text); }
+bool NoteToStdout(const char* text, const formula::Failure&) {
+  std::printf("[%s]", text);
+  return false;
+}
+
+// A host that survives its documents' typos takes the failure.
+bool TakeFailure(const char* text, const formula::Failure& failure) {
+  std::printf("{%s: %s}", text, failure.message);
+  return true;
+}
 
 TEST(TextFormula, FollowOrExitEndsTheProcessLikeEvaluateExpression) {
   EXPECT_EXIT(
@@ -335,6 +344,21 @@ TEST(TextFormula, FollowOrExitEndsTheProcessLikeEvaluateExpression) {
         std::_Exit(0);
       },
       testing::ExitedWithCode(1), "^parser stack overflow\n$");
+}
+
+TEST(TextFormula, AFailureTheNoteTakesCountsAsZeroUntilTheTextChanges) {
+  formula::SetParseFailureNote(TakeFailure);
+  formula::TextFormula f(formula::GridNameResolver);
+  testing::internal::CaptureStdout();
+  f.followOrExit("_row +");
+  f.followOrExit("_row +");  // the same text: noted once
+  const std::string out = testing::internal::GetCapturedStdout();
+  formula::SetParseFailureNote(nullptr);
+  EXPECT_EQ(f(), 0);
+  EXPECT_EQ(out.find("{_row +: "), 1u) << out;  // after the skipped "_"
+  EXPECT_EQ(out.find('{', 2), std::string::npos) << out;
+  f.followOrExit("2+3");
+  EXPECT_EQ(f(), 5);
 }
 
 }  // namespace
