@@ -14,6 +14,8 @@
 #include <pugixml.hpp>
 #include <set>
 
+#include "libs/markup/markup_text.h"
+
 namespace studio {
 
 namespace {
@@ -22,71 +24,11 @@ namespace {
 // 1. Scanning tags
 // ---------------------------------------------------------------------------
 
-bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-
-struct RawAttribute {
-  std::string name;
-  size_t begin = 0, end = 0;            // the whole attribute, from its name to its closing quote
-  size_t valueBegin = 0, valueEnd = 0;  // inside the quotes
-  char quote = '"';
-};
-
-struct RawTag {
-  size_t open = 0;   // '<'
-  size_t end = 0;    // one past '>'
-  bool empty = false;
-  std::vector<RawAttribute> attributes;
-  const RawAttribute* find(const std::string& name) const {
-    for (const RawAttribute& a : attributes)
-      if (a.name == name) return &a;
-    return nullptr;
-  }
-};
-
-// Reads the start tag at `open` ('<' of an element).
-bool ReadTag(const std::string& s, size_t open, RawTag& tag) {
-  if (open >= s.size() || s[open] != '<') return false;
-  tag = RawTag{};
-  tag.open = open;
-  size_t p = open + 1;
-  while (p < s.size() && !IsSpace(s[p]) && s[p] != '>' && s[p] != '/') ++p;
-  for (;;) {
-    while (p < s.size() && IsSpace(s[p])) ++p;
-    if (p >= s.size()) return false;
-    if (s[p] == '>') {
-      tag.end = p + 1;
-      return true;
-    }
-    if (s[p] == '/') {
-      if (p + 1 >= s.size() || s[p + 1] != '>') return false;
-      tag.empty = true;
-      tag.end = p + 2;
-      return true;
-    }
-    RawAttribute a;
-    a.begin = p;
-    while (p < s.size() && !IsSpace(s[p]) && s[p] != '=') ++p;
-    a.name = s.substr(a.begin, p - a.begin);
-    while (p < s.size() && IsSpace(s[p])) ++p;
-    if (p >= s.size() || s[p] != '=') return false;
-    ++p;
-    while (p < s.size() && IsSpace(s[p])) ++p;
-    if (p >= s.size() || (s[p] != '"' && s[p] != '\'')) return false;
-    a.quote = s[p++];
-    a.valueBegin = p;
-    while (p < s.size() && s[p] != a.quote) ++p;
-    if (p >= s.size()) return false;
-    a.valueEnd = p++;
-    a.end = p;
-    tag.attributes.push_back(a);
-  }
-}
-
 // One past the end of the element whose start tag is at `open`, past nested elements, comments,
 // CDATA sections and processing instructions. npos when the text ends first.
 size_t ElementEnd(const std::string& s, size_t open) {
-  RawTag tag;
-  if (!ReadTag(s, open, tag)) return std::string::npos;
+  markup::StartTag tag;
+  if (!markup::ReadStartTag(s, open, tag)) return std::string::npos;
   if (tag.empty) return tag.end;
   int depth = 1;
   size_t p = tag.end;
@@ -104,8 +46,8 @@ size_t ElementEnd(const std::string& s, size_t open) {
       p = skip(">");
       --depth;
     } else {
-      RawTag inner;
-      if (!ReadTag(s, p, inner)) return std::string::npos;
+      markup::StartTag inner;
+      if (!markup::ReadStartTag(s, p, inner)) return std::string::npos;
       if (!inner.empty) ++depth;
       p = inner.end;
     }
@@ -118,38 +60,7 @@ size_t ElementEnd(const std::string& s, size_t open) {
 // 3. Writing
 // ---------------------------------------------------------------------------
 
-std::string Escape(const std::string& text, bool attribute) {
-  std::string out;
-  out.reserve(text.size() + 8);
-  for (char c : text) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += attribute ? "&quot;" : "\""; break;
-      case '\n': out += attribute ? "&#10;" : "\n"; break;
-      case '\r': out += "&#13;"; break;
-      case '\t': out += attribute ? "&#9;" : "\t"; break;
-      default: out += c;
-    }
-  }
-  return out;
-}
-
 std::string LineEnd(const std::string& s) { return s.find("\r\n") != std::string::npos ? "\r\n" : "\n"; }
-
-size_t LineStart(const std::string& s, size_t at) {
-  const size_t nl = at == 0 ? std::string::npos : s.rfind('\n', at - 1);
-  return nl == std::string::npos ? 0 : nl + 1;
-}
-
-// The blank space that starts the line holding `at`.
-std::string IndentAt(const std::string& s, size_t at) {
-  const size_t b = LineStart(s, at);
-  size_t p = b;
-  while (p < at && (s[p] == ' ' || s[p] == '\t')) ++p;
-  return s.substr(b, p - b);
-}
 
 // One step of indentation as the document uses it: the difference between the first nested
 // element's indentation and its context's; two blanks when nothing tells.
@@ -157,14 +68,14 @@ std::string IndentStep(const DocumentText& d) {
   const std::string& s = d.text();
   for (const TextElement& e : d.elements()) {
     if (e.parent < 0) continue;
-    const std::string inner = IndentAt(s, e.open);
-    const std::string outer = IndentAt(s, d.elements()[size_t(e.parent)].open);
+    const std::string inner = markup::IndentAt(s, e.open);
+    const std::string outer = markup::IndentAt(s, d.elements()[size_t(e.parent)].open);
     if (inner.size() > outer.size() && inner.compare(0, outer.size(), outer) == 0) return inner.substr(outer.size());
   }
   for (const TextElement& e : d.elements())
     if (!e.sets.empty()) {
-      const std::string inner = IndentAt(s, e.sets[0].open);
-      const std::string outer = IndentAt(s, e.open);
+      const std::string inner = markup::IndentAt(s, e.sets[0].open);
+      const std::string outer = markup::IndentAt(s, e.open);
       if (inner.size() > outer.size() && inner.compare(0, outer.size(), outer) == 0) return inner.substr(outer.size());
     }
   return "  ";
@@ -173,7 +84,7 @@ std::string IndentStep(const DocumentText& d) {
 // The range [begin, end) holds an element or set: when it stands alone on its lines, the range
 // grown to whole lines (its indentation and its line end), so that removing it leaves no gap.
 std::pair<size_t, size_t> WholeLines(const std::string& s, size_t begin, size_t end) {
-  const size_t lineStart = LineStart(s, begin);
+  const size_t lineStart = markup::LineStart(s, begin);
   for (size_t p = lineStart; p < begin; ++p)
     if (s[p] != ' ' && s[p] != '\t') return {begin, end};
   size_t p = end;
@@ -219,7 +130,7 @@ std::string Indented(const std::string& text, const std::string& indent, const s
 // The element's text with its own indentation taken off every line (so that it reads at depth
 // 0), for moving and copying.
 std::string Dedented(const std::string& s, const TextElement& e) {
-  const std::string indent = IndentAt(s, e.open);
+  const std::string indent = markup::IndentAt(s, e.open);
   std::string text = s.substr(e.open, e.close - e.open);
   std::string out;
   size_t p = 0;
@@ -247,15 +158,15 @@ bool ValidElement(const DocumentText& d, int element, std::string& error) {
 std::string AddChild(const DocumentText& d, const TextElement& e, const std::string& line) {
   const std::string& s = d.text();
   const std::string eol = LineEnd(s);
-  const std::string indent = IndentAt(s, e.open);
+  const std::string indent = markup::IndentAt(s, e.open);
   const std::string inner = indent + IndentStep(d);
   if (e.empty) {
-    RawTag tag;
-    ReadTag(s, e.open, tag);
+    markup::StartTag tag;
+    markup::ReadStartTag(s, e.open, tag);
     const std::string kind = e.context ? "context" : "effect";
     // "<effect .../>" -> "<effect ...>" line "</effect>"
     size_t slash = tag.end - 2;
-    while (slash > tag.open && IsSpace(s[slash - 1])) --slash;
+    while (slash > tag.open && markup::IsSpace(s[slash - 1])) --slash;
     return Replace(s, slash, tag.end, ">" + eol + Indented(line, inner, eol) + eol + indent + "</" + kind + ">");
   }
   const size_t at = e.sets.empty() ? e.tagEnd : e.sets.back().close;
@@ -264,8 +175,8 @@ std::string AddChild(const DocumentText& d, const TextElement& e, const std::str
 
 std::string SetText(const std::string& property, const std::string& value) {
   if (value.find('\n') != std::string::npos)
-    return "<set property=\"" + Escape(property, true) + "\">" + Escape(value, false) + "</set>";
-  return "<set property=\"" + Escape(property, true) + "\" value=\"" + Escape(value, true) + "\"/>";
+    return "<set property=\"" + markup::Escape(property, true) + "\">" + markup::Escape(value, false) + "</set>";
+  return "<set property=\"" + markup::Escape(property, true) + "\" value=\"" + markup::Escape(value, true) + "\"/>";
 }
 
 // Replaces source="old.x" by source="new.x" in the source attributes of sets that lie in
@@ -276,17 +187,17 @@ std::string RenameSources(const std::string& s, size_t begin, size_t end, const 
   size_t copied = 0;
   size_t p = begin;
   while ((p = s.find("<set", p)) != std::string::npos && p < end) {
-    RawTag tag;
-    if (!ReadTag(s, p, tag)) {
+    markup::StartTag tag;
+    if (!markup::ReadStartTag(s, p, tag)) {
       p += 4;
       continue;
     }
-    if (const RawAttribute* a = tag.find("source")) {
+    if (const markup::StartTag::Attribute* a = tag.find("source")) {
       const std::string value = s.substr(a->valueBegin, a->valueEnd - a->valueBegin);
       const size_t dot = value.rfind('.');
-      if (dot != std::string::npos && value.compare(0, dot, Escape(from, true)) == 0 && dot == Escape(from, true).size()) {
+      if (dot != std::string::npos && value.compare(0, dot, markup::Escape(from, true)) == 0 && dot == markup::Escape(from, true).size()) {
         out.append(s, copied, a->valueBegin - copied);
-        out += Escape(to, true) + value.substr(dot);
+        out += markup::Escape(to, true) + value.substr(dot);
         copied = a->valueEnd;
       }
     }
@@ -363,8 +274,8 @@ bool DocumentText::read(std::string text, std::string& error) {
       e.parent = parent;
       e.depth = depth;
       e.open = size_t(child.offset_debug()) - 1;
-      RawTag raw;
-      if (!ReadTag(text, e.open, raw)) {
+      markup::StartTag raw;
+      if (!markup::ReadStartTag(text, e.open, raw)) {
         error = "line " + std::to_string(line(e.open)) + ": cannot read the start tag";
         ok = false;
         return;
@@ -442,8 +353,8 @@ std::optional<std::string> SetValue(const DocumentText& d, int element, const st
   const std::string& s = d.text();
   const TextSet* set = e.set(property);
   if (!set) return AddChild(d, e, SetText(property, value));
-  RawTag tag;
-  if (!ReadTag(s, set->open, tag)) {
+  markup::StartTag tag;
+  if (!markup::ReadStartTag(s, set->open, tag)) {
     error = "line " + std::to_string(set->line) + ": cannot read the set of '" + property + "'";
     return std::nullopt;
   }
@@ -451,8 +362,8 @@ std::optional<std::string> SetValue(const DocumentText& d, int element, const st
   if (set->source || (multiLine && !set->valueIsText) || (set->valueIsText && tag.find("value"))) {
     return Replace(s, set->open, set->close, SetText(property, value));
   }
-  if (const RawAttribute* a = tag.find("value")) {
-    std::string escaped = Escape(value, true);
+  if (const markup::StartTag::Attribute* a = tag.find("value")) {
+    std::string escaped = markup::Escape(value, true);
     if (a->quote == '\'') {
       // Keep the author's quotes: within single quotes only they need escaping.
       std::string e2;
@@ -465,7 +376,7 @@ std::optional<std::string> SetValue(const DocumentText& d, int element, const st
   }
   if (set->valueIsText) {
     const size_t contentEnd = s.rfind("</", set->close - 1);
-    return Replace(s, tag.end, contentEnd, Escape(value, false));
+    return Replace(s, tag.end, contentEnd, markup::Escape(value, false));
   }
   // An empty <set property="p"/> or <set property="p"></set>.
   return Replace(s, set->open, set->close, SetText(property, value));
@@ -476,7 +387,7 @@ std::optional<std::string> SetLink(const DocumentText& d, int element, const std
   if (!ValidElement(d, element, error)) return std::nullopt;
   const TextElement& e = d.elements()[size_t(element)];
   const std::string text =
-      "<set property=\"" + Escape(property, true) + "\" source=\"" + Escape(source, true) + "\"/>";
+      "<set property=\"" + markup::Escape(property, true) + "\" source=\"" + markup::Escape(source, true) + "\"/>";
   if (const TextSet* set = e.set(property)) return Replace(d.text(), set->open, set->close, text);
   return AddChild(d, e, text);
 }
@@ -495,26 +406,26 @@ std::optional<std::string> SetAttribute(const DocumentText& d, int element, cons
   if (!ValidElement(d, element, error)) return std::nullopt;
   const TextElement& e = d.elements()[size_t(element)];
   const std::string& s = d.text();
-  RawTag tag;
-  if (!ReadTag(s, e.open, tag)) {
+  markup::StartTag tag;
+  if (!markup::ReadStartTag(s, e.open, tag)) {
     error = "line " + std::to_string(e.line) + ": cannot read the start tag";
     return std::nullopt;
   }
-  const RawAttribute* a = tag.find(attribute);
+  const markup::StartTag::Attribute* a = tag.find(attribute);
   if (!value) {
     if (!a) return s;
     size_t b = a->begin;
-    while (b > tag.open && IsSpace(s[b - 1])) --b;
+    while (b > tag.open && markup::IsSpace(s[b - 1])) --b;
     return Replace(s, b, a->end, "");
   }
-  if (a) return Replace(s, a->valueBegin, a->valueEnd, Escape(*value, true));
+  if (a) return Replace(s, a->valueBegin, a->valueEnd, markup::Escape(*value, true));
   // A new attribute after the last one (or the tag name), before "/>" or ">".
   size_t at = tag.attributes.empty() ? 0 : tag.attributes.back().end;
   if (!at) {
     at = tag.open + 1;
-    while (at < s.size() && !IsSpace(s[at]) && s[at] != '>' && s[at] != '/') ++at;
+    while (at < s.size() && !markup::IsSpace(s[at]) && s[at] != '>' && s[at] != '/') ++at;
   }
-  return Replace(s, at, at, " " + attribute + "=\"" + Escape(*value, true) + "\"");
+  return Replace(s, at, at, " " + attribute + "=\"" + markup::Escape(*value, true) + "\"");
 }
 
 std::optional<std::string> Rename(const DocumentText& d, int element, const std::string& name, std::string& error) {
@@ -546,7 +457,7 @@ std::optional<std::string> Insert(const DocumentText& d, const std::string& snip
       return std::nullopt;
     }
     const TextElement& sibling = elements[size_t(place.after)];
-    return Replace(s, sibling.close, sibling.close, eol + Indented(snippet, IndentAt(s, sibling.open), eol));
+    return Replace(s, sibling.close, sibling.close, eol + Indented(snippet, markup::IndentAt(s, sibling.open), eol));
   }
   if (place.parent >= 0) {
     const TextElement& p = elements[size_t(place.parent)];
@@ -557,19 +468,19 @@ std::optional<std::string> Insert(const DocumentText& d, const std::string& snip
     if (p.empty) return AddChild(d, p, snippet);
     // As the first element: after the context's sets, which belong to it.
     const size_t at = p.sets.empty() ? p.tagEnd : p.sets.back().close;
-    return Replace(s, at, at, eol + Indented(snippet, IndentAt(s, p.open) + IndentStep(d), eol));
+    return Replace(s, at, at, eol + Indented(snippet, markup::IndentAt(s, p.open) + IndentStep(d), eol));
   }
   // The top level, first: after the root's start tag and its clocks.
   pugi::xml_document xml;
   xml.load_buffer(s.data(), s.size());
   pugi::xml_node root = xml.document_element();
-  RawTag rootTag;
-  if (!root || !ReadTag(s, size_t(root.offset_debug()) - 1, rootTag)) {
+  markup::StartTag rootTag;
+  if (!root || !markup::ReadStartTag(s, size_t(root.offset_debug()) - 1, rootTag)) {
     error = "cannot find the document's root";
     return std::nullopt;
   }
   size_t at = rootTag.end;
-  std::string indent = IndentAt(s, rootTag.open) + IndentStep(d);
+  std::string indent = markup::IndentAt(s, rootTag.open) + IndentStep(d);
   for (pugi::xml_node c : root.children("clock")) {
     const size_t open = size_t(c.offset_debug()) - 1;
     const size_t end = ElementEnd(s, open);
@@ -647,8 +558,8 @@ std::optional<std::string> Duplicate(const DocumentText& d, int element, const s
 
 std::string NewElementText(bool context, const std::string& type, const std::string& name) {
   const std::string kind = context ? "context" : "effect";
-  std::string head = "<" + kind + " type=\"" + Escape(type, true) + "\"";
-  if (!name.empty()) head += " name=\"" + Escape(name, true) + "\"";
+  std::string head = "<" + kind + " type=\"" + markup::Escape(type, true) + "\"";
+  if (!name.empty()) head += " name=\"" + markup::Escape(name, true) + "\"";
   return context ? head + ">\n</" + kind + ">" : head + "/>";
 }
 

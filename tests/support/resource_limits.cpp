@@ -12,6 +12,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "test_files.h"
+
 namespace fxtest {
 
 namespace {
@@ -35,11 +37,6 @@ void ApplyLimits(const ResourceLimits& limits) {
     rlimit memory{rlim_t(limits.memoryBytes), rlim_t(limits.memoryBytes)};
     ::setrlimit(RLIMIT_AS, &memory);
   }
-}
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
 }
 
 LimitedRun Finish(pid_t pid, const std::string& outPath, const std::string& errPath) {

@@ -17,17 +17,11 @@
 #include <vector>
 
 #include "player_process.h"
+#include "tests/support/test_files.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 struct Signalled {
   int status = -1;  // exit status, -1 when the player did not exit by itself
@@ -62,7 +56,7 @@ Signalled SignalPlayer(const std::string& work, const std::vector<std::string>& 
   Signalled r;
   int wstatus = 0;
   bool ended = false;
-  for (int i = 0; i < 6000 && !ready(ReadFile(errPath)); ++i) {
+  for (int i = 0; i < 6000 && !ready(fxtest::ReadFile(errPath)); ++i) {
     if (waitpid(pid, &wstatus, WNOHANG) == pid) {
       ended = true;  // ended before it was ready: the test fails on what it printed
       break;
@@ -82,8 +76,8 @@ Signalled SignalPlayer(const std::string& work, const std::vector<std::string>& 
     }
   }
   if (wstatus != -1 && WIFEXITED(wstatus)) r.status = WEXITSTATUS(wstatus);
-  r.out = ReadFile(outPath);
-  r.err = ReadFile(errPath);
+  r.out = fxtest::ReadFile(outPath);
+  r.err = fxtest::ReadFile(errPath);
   return r;
 }
 

@@ -16,18 +16,12 @@
 #include <thread>
 
 #include "tests/support/xvfb_session.h"
+#include "tests/support/test_files.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using ::testing::HasSubstr;
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 struct StudioExit {
   int status = -1;  // exit status; 128 + signal when killed by one
@@ -85,8 +79,8 @@ class StudioRun : public testing::Test {
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    r.out = ReadFile(out);
-    r.err = ReadFile(err);
+    r.out = fxtest::ReadFile(out);
+    r.err = fxtest::ReadFile(err);
     return r;
   }
 
@@ -155,7 +149,7 @@ TEST_F(StudioRun, EditsUndoRedoAndSaveChangeOnlyWhatChanged) {
   change("name=\"ball\" start=\"1\" end=\"9\"", "name=\"sun\" start=\"2\"");
   change("value=\"0.5\"", "value=\"0.25\"");
   change("    </effect>\n  </context>", "    </effect>\n    <effect type=\"rectangle\" name=\"box\"/>\n  </context>");
-  EXPECT_EQ(ReadFile(doc), expected);
+  EXPECT_EQ(fxtest::ReadFile(doc), expected);
   EXPECT_EQ(pluginCopies(), 0);
 }
 
@@ -174,7 +168,7 @@ TEST_F(StudioRun, StopsAtTheFirstFailureWithItsLineAndStatus1) {
   EXPECT_THAT(report[1], HasSubstr(":3: set ball widht 0.25: failed: " + doc + ":"));
   EXPECT_THAT(report[1], HasSubstr(": oval 'ball': no property 'widht'"));
   EXPECT_THAT(r.err, HasSubstr(script + ":3: set ball widht 0.25: failed:"));
-  EXPECT_EQ(ReadFile(doc), kDocument);  // nothing saved
+  EXPECT_EQ(fxtest::ReadFile(doc), kDocument);  // nothing saved
   EXPECT_EQ(pluginCopies(), 0);
 
   // A formula that does not parse, and an element where it does not fit: refused with the reason.
@@ -223,7 +217,7 @@ TEST_F(StudioRun, OpensTheBundledDemoFromTheArchiveReadOnly) {
   r = studio({"demo.qap", "--run", saveAs}, BIN_DIRECTORY);
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(Report(r, saveAs)[0], ":1: save " + dir_ + "/mine.qap: ok, saved " + dir_ + "/mine.qap");
-  EXPECT_EQ(ReadFile(dir_ + "/mine.qap"), ReadFile(std::string(SOURCE_DIRECTORY) + "/demo/demo.qap"));
+  EXPECT_EQ(fxtest::ReadFile(dir_ + "/mine.qap"), fxtest::ReadFile(std::string(SOURCE_DIRECTORY) + "/demo/demo.qap"));
   EXPECT_EQ(pluginCopies(), 0);
 
   // A name that is nowhere: the message is in the window (and on standard error).
@@ -237,7 +231,7 @@ TEST_F(StudioRun, SigtermEndsTheStudioAndItsCopiesGo) {
   const std::string script = write("wait.run", "seek 1\nwait 60\n");
   int copiesWhileRunning = -1;
   const StudioExit r = studio({"--data", BIN_DIRECTORY, "--run", script, doc}, "", [&](pid_t pid, const std::string& out) {
-    fxtest::PumpUntil([&] { return ReadFile(out).find("seek 1: ok") != std::string::npos; }, 60);
+    fxtest::PumpUntil([&] { return fxtest::ReadFile(out).find("seek 1: ok") != std::string::npos; }, 60);
     copiesWhileRunning = pluginCopies();
     kill(pid, SIGTERM);
   });
@@ -259,8 +253,8 @@ TEST_F(StudioRun, ExportsAVideoThroughThePlayer) {
                               "stream=width,height,nb_read_frames -of default=noprint_wrappers=1 '" + video +
                               "' > '" + probe + "'";
   ASSERT_EQ(std::system(command.c_str()), 0);
-  EXPECT_EQ(ReadFile(probe), "width=160\nheight=120\nnb_read_frames=50\n");
-  EXPECT_EQ(ReadFile(doc), kDocument);  // the unsaved edit went into the video, not the file
+  EXPECT_EQ(fxtest::ReadFile(probe), "width=160\nheight=120\nnb_read_frames=50\n");
+  EXPECT_EQ(fxtest::ReadFile(doc), kDocument);  // the unsaved edit went into the video, not the file
   for (const auto& e : fs::directory_iterator(dir_ + "/tmp"))  // the export's private data directory is gone
     EXPECT_EQ(e.path().filename().string().rfind("studio-export-", 0), std::string::npos) << e.path();
 }

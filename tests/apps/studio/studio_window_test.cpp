@@ -18,6 +18,7 @@
 #include "libs/scene/writer.h"
 #include "plugins/mainfx/animation/spline_effects.h"
 #include "tests/support/xvfb_session.h"
+#include "tests/support/test_files.h"
 
 namespace studio {
 namespace {
@@ -44,13 +45,6 @@ std::string Document(const char* to = "0 0 1 1") {
   </context>
 </demo>
 )";
-}
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
 }
 
 class StudioWindowTest : public testing::Test {
@@ -285,7 +279,7 @@ TEST_F(StudioWindowTest, CurveEditsAreUndoableAndSaved) {
   EXPECT_EQ(w.get_title(), "doc.qap - studio");
 
   // Only the curve's text changed in the file.
-  const std::string saved = ReadFile(path_);
+  const std::string saved = fxtest::ReadFile(path_);
   std::string expected = Document();
   const size_t data = expected.find("KEY 0 1 0 0");
   expected.replace(data, expected.find("</set>", data) - data, "KEY 10.000000 0.000000 0.000000 1.000000 1.000000 0.000000 0.000000 0.000000\n");
@@ -331,7 +325,7 @@ TEST_F(StudioWindowTest, DraggingABarsEndChangesItsTimesOnTheBeat) {
   fxtest::PumpEvents();
   EXPECT_EQ(w.project().text().elements()[2].end.value_or(""), "20");
   EXPECT_THAT(centre(), Colour(0, 0, 255));
-  EXPECT_EQ(ReadFile(path_), Document());
+  EXPECT_EQ(fxtest::ReadFile(path_), Document());
   EXPECT_EQ(w.get_title(), "doc.qap - studio");  // back to the saved state
   fxtest::SendKey(top(), GDK_KEY_z, GDK_CONTROL_MASK | GDK_SHIFT_MASK);
   fxtest::PumpEvents();
@@ -460,7 +454,7 @@ TEST_F(StudioWindowTest, ClosingWithUnsavedEditsAsksFirst) {
   w.closeQuestion()->response(Gtk::RESPONSE_OK);  // Save, then close
   fxtest::PumpEvents();
   EXPECT_FALSE(w.get_visible());
-  EXPECT_NE(ReadFile(path_).find("<set property=\"height\" value=\"0.25\"/>"), std::string::npos);
+  EXPECT_NE(fxtest::ReadFile(path_).find("<set property=\"height\" value=\"0.25\"/>"), std::string::npos);
 }
 
 }  // namespace
