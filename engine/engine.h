@@ -89,6 +89,7 @@ struct Node {
   bool receivesMessages = false;
   bool initialised = false;
   bool active = false;  // became active at a draw and has not stopped since
+  bool faulted = false; // handed the host a fault while drawing: skipped from then on
 };
 
 struct Clock {
@@ -132,6 +133,9 @@ struct FxeDocument {
   // savable input value as that text gives it (after the effects' init), to find what changed.
   std::string source;
   std::vector<uint64_t> savedValues;
+
+  // The first fault an effect handed over while the host takes faults (faults.cpp): "" for none.
+  std::string fault;
 };
 
 // ---------------------------------------------------------------------------
@@ -149,6 +153,10 @@ struct RunningElement {
   uint32_t node = 0;
 };
 extern RunningElement running;
+
+// What the running element's effect noted through fxe_note_failure (its first note), emptied
+// by the call; "" when it noted nothing. Defined in errors.cpp.
+std::string TakeRunningFailure();
 
 // Closes the libraries of a set and frees it. Defined in plugins.cpp.
 void ReleasePluginSet(FxePluginSet* set);
@@ -189,6 +197,10 @@ void StopStreams(FxeDocument& document);  // message 265 to every initialised "r
 bool WriteValueText(FxeDocument& document, const PropertyType& type, std::string_view text, uint8_t* value,
                     std::string& reason);
 
+// The text form of a slot's value, as Save writes it: numbers in their shortest exact form
+// separated by blanks, enum values by name, texts as they are. Defined in save.cpp.
+std::string TextForm(const PropertySlot& slot);
+
 // Remembers the document's savable input values as the ones its source text holds: called when a
 // document is loaded (after every init) and after each successful save. Defined in save.cpp.
 void RememberSavedValues(FxeDocument& document);
@@ -198,6 +210,10 @@ bool SetPropertyText(FxeDocument& document, FxPropertyRecord* record, const char
 
 // The HostServices entries, defined in runtime.cpp.
 void BindHostServices(FxeDocument& document);
+
+// The HostServices fault entry (faults.cpp): 0 while faults end the process; else notes the
+// fault on the document and its running element and returns 1.
+int HostFault(FxHostServices* host, const char* message);
 
 }  // namespace fxe
 #endif

@@ -25,3 +25,17 @@ FXE_EXPORT const char* fxe_running_element(void) {
   text = doc->name + ":" + std::to_string(doc->lines[fxe::running.node]) + ": " + doc->labels[fxe::running.node];
   return text.c_str();
 }
+
+namespace {
+std::string runningFailure;
+}  // namespace
+
+FXE_EXPORT void fxe_note_failure(const char* why) {
+  if (fxe::running.document && why && runningFailure.empty()) runningFailure = why;
+}
+
+std::string fxe::TakeRunningFailure() {
+  std::string why;
+  why.swap(runningFailure);
+  return why;
+}

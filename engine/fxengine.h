@@ -5,6 +5,8 @@
 //   2. Documents
 //   3. Drawing, clocks and commands
 //   4. Failures
+//   5. Authoring: documents from text, values and times changed while they
+//      run, the catalogue of types
 //
 // The engine loads every effect plug-in of a directory, reads a demo document
 // (XML, see README "Demo documents"), creates one effect per element through
@@ -16,6 +18,7 @@
 #ifndef ENGINE_FXENGINE_H
 #define ENGINE_FXENGINE_H
 
+#include <stddef.h>
 #include <stdint.h>
 
 #ifdef __cplusplus
@@ -177,9 +180,135 @@ int fxe_mouse(FxeDocument* document, int event, int x, int y);
 // written. Valid until the next engine call.
 const char* fxe_running_element(void);
 
+// Called by a plug-in (looked up at run time, as fxe_running_element) whose
+// effect is about to fail its init: `why` says the cause ("out of memory ...",
+// "FILE: why"), and the engine's message for the failure ends with it. Only the
+// first note of an init counts; outside an init it is ignored. The text is
+// copied.
+void fxe_note_failure(const char* why);
+
 // The text of the last failure of any call above; "" when there was none.
 // Valid until the next engine call.
 const char* fxe_last_error(void);
+
+// Two faults in a document end the whole process from inside a plug-in (a
+// formula that does not parse: "parse error", status 1; an unknown chunk in a
+// scene file: a message box, status 1). That is the default and what the
+// player keeps. A host that must survive its author's typos (the studio) sets
+// FXE_FAULTS_REPORTED: the plug-ins then hand such a fault to the engine
+// (HostServices `fault`, vintra/hostservices.h) and go on. A fault met while a
+// document loads (formulas are checked at init) fails the load like any other
+// load error, "<document>:<line>: <type> '<name>': <what>" in
+// fxe_last_error(); one met while drawing (a formula text that an effect
+// changed at run time) switches that element off (it and what is nested in it
+// are skipped from then on) and is kept for fxe_document_fault. The setting is
+// process-wide. Returns the previous setting; an unknown value changes nothing.
+enum { FXE_FAULTS_END_PROCESS = 0, FXE_FAULTS_REPORTED = 1 };
+int fxe_set_fault_mode(int mode);
+
+// The first fault met while drawing the document under FXE_FAULTS_REPORTED,
+// in the form above; "" when there was none or for null. Owned by the document.
+const char* fxe_document_fault(FxeDocument* document);
+
+// ---------------------------------------------------------------------------
+// 5. Authoring
+// ---------------------------------------------------------------------------
+//
+// For tools that edit a document while it runs (the studio). Elements are
+// numbered as fxe_element numbers them. A tool that keeps the document's text
+// itself loads it with fxe_load_document_text, changes values and times of the
+// running document in place (fxe_set_input_text, fxe_set_element_timing),
+// checks a changed text before it loads it (fxe_check_document_text), and
+// saves through fxe_save_document after handing its text over
+// (fxe_set_document_source).
+
+// Loads a document from `size` bytes of text, as fxe_load_document loads a
+// file: `name` names it in messages and is the path fxe_save_document writes
+// when given none. Returns the document, or null with fxe_last_error().
+FxeDocument* fxe_load_document_text(const char* name, const char* text, size_t size, FxePluginSet* plugins);
+
+// Checks a document text against the set's definitions as a load does (XML,
+// types, placement, names, clocks, properties, value texts, sources and their
+// types) without reading files or running plug-in code. Returns 1, or 0 with
+// the message a load would give in fxe_last_error().
+int fxe_check_document_text(const char* name, const char* text, size_t size, FxePluginSet* plugins);
+
+// The text fxe_save_document starts from: as loaded, as last saved or as last
+// handed over. Stores its length in *size when size is not null. Owned by the
+// document; valid until the next call that changes it. "" for null.
+const char* fxe_document_source(FxeDocument* document, size_t* size);
+
+// Hands over the text fxe_save_document is to start from, for a host that
+// edits the text itself: it must be a document whose elements are the loaded
+// document's, of the same types in the same order (checked against the
+// definitions and by the types of its elements). Values set with
+// fxe_set_input_text are taken to be in it. Returns 1, or 0 with
+// fxe_last_error() (the document's text is unchanged then).
+int fxe_set_document_source(FxeDocument* document, const char* text, size_t size);
+
+// Sets an input of the running document from its text form, in place, as a
+// `set` of the document gives it (numbers, colours, enum names, texts, image
+// and resource file names, which are read now): the effect sees it at its
+// next render, and fxe_save_document writes it. Only inputs the effect reads
+// at every render ("runtime") can change in place; an "init" input needs the
+// document loaded again. Returns 1, or 0 with fxe_last_error() for a null
+// document, an unknown element or property, an output, an init input, an
+// input taken from a source, or a text that does not fit ("doc.qap:12: oval
+// 'ball': property 'width': 'wide' is not a number").
+int fxe_set_input_text(FxeDocument* document, int element, const char* property, const char* text);
+
+// The text form of an input's current value, as fxe_save_document writes it;
+// for image, resource and pointer inputs "". Null with fxe_last_error() for an
+// unknown element or input. Valid until the next engine call.
+const char* fxe_input_text(FxeDocument* document, int element, const char* property);
+
+// Sends message 264 (write back) to one element's effect, or to every
+// initialised effect for element -1, as fxe_save_document does before it
+// writes: the spline effects put their edited keys, type and loop mode into
+// their inputs (read them with fxe_input_text). Returns 1, or 0 for a null
+// document or an unknown element.
+int fxe_write_back(FxeDocument* document, int element);
+
+// Moves an element in time: `start` and `end` in seconds on its clock (end
+// +infinity: open), effective at the next draw. Returns 1, or 0 with
+// fxe_last_error() for an unknown element, a time that is not a number or an
+// end that is not after the start.
+int fxe_set_element_timing(FxeDocument* document, int element, float start, float end);
+
+// The types a plug-in set declares, in load order.
+typedef struct FxeTypeInfo {
+  const char* name;         // "oval"
+  const char* library;      // the declaring plug-in's file name ("mainfx.so")
+  const char* description;  // the one-line description, "" when none
+  const char* compatible;   // where it may stand, as declared ("openglcontext", "all", ...)
+  const char* provides;     // contexts: what nested elements find ("openglcontext"); else ""
+  int context;              // 1 for a context type
+  int inputs, outputs;      // property counts
+} FxeTypeInfo;
+
+typedef struct FxePropertyInfo {
+  const char* name;         // "width"
+  const char* section;      // "init", "runtime" or "output"
+  const char* type;         // as declared: "float", "vector", "enum(none,add)", "geom", ...
+  const char* defaultText;  // the declared default; null when none
+  const char* description;  // "" when none
+  int number;               // input number, or output number
+} FxePropertyInfo;
+
+// The number of types; 0 for null.
+int fxe_type_count(FxePluginSet* plugins);
+
+// Fills `info` with type `index` (0 .. count - 1). Texts are owned by the set.
+// Returns 1, or 0 for an index out of range or a null argument.
+int fxe_type_info(FxePluginSet* plugins, int index, FxeTypeInfo* info);
+
+// The index of the type of that name, or -1.
+int fxe_find_type(FxePluginSet* plugins, const char* name);
+
+// Fills `info` with property `index` of type `type`: the inputs first (0 ..
+// inputs - 1, by input number), then the outputs. Texts are owned by the set.
+// Returns 1, or 0 for an index out of range or a null argument.
+int fxe_type_property(FxePluginSet* plugins, int type, int index, FxePropertyInfo* info);
 
 #ifdef __cplusplus
 }  // extern "C"

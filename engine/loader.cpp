@@ -171,11 +171,17 @@ bool CreateEffects(FxeDocument& doc, const DocumentPlan& plan, const std::vector
     Node& node = doc.nodes[i];
     CopySources(doc, node);
     running = {&doc, static_cast<uint32_t>(i)};
+    TakeRunningFailure();  // a note left from a render does not belong to this init
     const int32_t initialised = node.library->init(node.effect, &doc.host);
     running = {};
+    const std::string why = TakeRunningFailure();
+    if (!doc.fault.empty()) {  // a fault the host took: the document does not load
+      error = doc.fault;
+      return false;
+    }
     if (initialised == 0) {
       const ElementPlan& e = plan.elements[i];
-      error = At(doc, e.line) + DescribeElement(e) + ": init failed";
+      error = At(doc, e.line) + DescribeElement(e) + ": init failed" + (why.empty() ? "" : ": " + why);
       return false;
     }
     node.initialised = true;

@@ -165,6 +165,7 @@ void BindHostServices(FxeDocument& doc) {
   doc.host.setTime = HostSetTime;
   doc.host.setTempo = HostSetTempo;
   doc.host.setPropertyText = HostSetPropertyText;
+  doc.host.fault = HostFault;
 }
 
 }  // namespace fxe
@@ -190,7 +191,7 @@ FXE_EXPORT void fxe_draw(FxeDocument* doc) {
     fxe::Node& node = nodes[i];
     // Clocks are read per element: an effect may set one while the frame draws.
     const double now = doc->clocks[node.clock].time;
-    if (!(node.start <= now && now < node.end)) {
+    if (!(node.start <= now && now < node.end) || node.faulted) {
       if (node.active) fxe::DeactivateSubtree(*doc, i);
       i = node.subtreeEnd;  // an inactive element skips everything nested in it
       continue;

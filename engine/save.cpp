@@ -42,6 +42,7 @@
 #include <vector>
 
 #include "engine.h"
+#include "libs/markup/markup_text.h"
 
 #define FXE_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -107,7 +108,9 @@ void AppendFloat(std::string& out, float f) {
   out.append(buffer, error == std::errc() ? end : buffer);
 }
 
-// The text form of a value, as a default attribute writes it.
+}  // namespace
+
+// The text form of a value, as a default attribute writes it (also fxe_input_text).
 std::string TextForm(const PropertySlot& slot) {
   const uint8_t* value = ValueOf(slot.record);
   const PropertyType& type = slot.def->type;
@@ -135,80 +138,13 @@ std::string TextForm(const PropertySlot& slot) {
   }
 }
 
-std::string Escape(const std::string& text, bool attribute) {
-  std::string out;
-  out.reserve(text.size() + 16);
-  for (char c : text) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += attribute ? "&quot;" : "\""; break;
-      case '\'': out += attribute ? "&apos;" : "'"; break;
-      // Attribute values turn raw line ends and tabs into blanks; references keep them.
-      case '\n': out += attribute ? "&#10;" : "\n"; break;
-      case '\r': out += "&#13;"; break;
-      case '\t': out += attribute ? "&#9;" : "\t"; break;
-      default: out += c;
-    }
-  }
-  return out;
-}
+namespace {
 
 // One replacement of the source: bytes [begin, end) become text.
 struct Edit {
   size_t begin, end;
   std::string text;
 };
-
-// The parts of a start tag in the source.
-struct StartTag {
-  size_t open = 0;     // the '<'
-  size_t close = 0;    // the '>' (after '/' for an empty element)
-  bool empty = false;  // ends with "/>"
-  struct Attribute {
-    std::string name;
-    size_t valueBegin, valueEnd;  // inside the quotes
-  };
-  std::vector<Attribute> attributes;
-};
-
-bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-
-bool ReadStartTag(const std::string& s, size_t open, StartTag& tag) {
-  if (open >= s.size() || s[open] != '<') return false;
-  tag.open = open;
-  size_t p = open + 1;
-  while (p < s.size() && !IsSpace(s[p]) && s[p] != '>' && s[p] != '/') ++p;
-  for (;;) {
-    while (p < s.size() && IsSpace(s[p])) ++p;
-    if (p >= s.size()) return false;
-    if (s[p] == '>') {
-      tag.close = p;
-      return true;
-    }
-    if (s[p] == '/') {
-      if (p + 1 >= s.size() || s[p + 1] != '>') return false;
-      tag.empty = true;
-      tag.close = p + 1;
-      return true;
-    }
-    const size_t nameBegin = p;
-    while (p < s.size() && !IsSpace(s[p]) && s[p] != '=') ++p;
-    StartTag::Attribute a{s.substr(nameBegin, p - nameBegin), 0, 0};
-    while (p < s.size() && IsSpace(s[p])) ++p;
-    if (p >= s.size() || s[p] != '=') return false;
-    ++p;
-    while (p < s.size() && IsSpace(s[p])) ++p;
-    if (p >= s.size() || (s[p] != '"' && s[p] != '\'')) return false;
-    const char quote = s[p++];
-    a.valueBegin = p;
-    while (p < s.size() && s[p] != quote) ++p;
-    if (p >= s.size()) return false;
-    a.valueEnd = p++;
-    tag.attributes.push_back(a);
-  }
-}
 
 // Where the content of an element that holds only text ends: the "</" of its end tag, past
 // comments and CDATA sections.
@@ -228,15 +164,6 @@ bool ContentEnd(const std::string& s, size_t from, size_t& end) {
     }
   }
   return false;
-}
-
-// The blank space that starts the line holding `offset`.
-std::string IndentAt(const std::string& s, size_t offset) {
-  size_t lineStart = s.rfind('\n', offset);
-  lineStart = lineStart == std::string::npos ? 0 : lineStart + 1;
-  size_t p = lineStart;
-  while (p < offset && (s[p] == ' ' || s[p] == '\t')) ++p;
-  return s.substr(lineStart, p - lineStart);
 }
 
 // The context and effect elements in document order, as the loader numbered them.
@@ -272,40 +199,38 @@ bool PlanEdits(const std::string& source, const std::string& name, const std::ve
   for (const Change& c : changes) {
     pugi::xml_node element = elements[c.element];
     pugi::xml_node set = element.find_child_by_attribute("set", "property", c.property.c_str());
-    StartTag tag;
+    markup::StartTag tag;
     const ptrdiff_t at = (set ? set : element).offset_debug();
-    if (at <= 0 || !ReadStartTag(source, size_t(at) - 1, tag)) {
+    if (at <= 0 || !markup::ReadStartTag(source, size_t(at) - 1, tag)) {
       error = name + ": cannot find the element of '" + c.property + "' in the source";
       return false;
     }
+    const size_t gt = tag.end - 1;  // the start tag's '>'
     if (!set) {
       // A new set element as the first child, with the line ends the source uses.
       const std::string eol = source.find("\r\n") != std::string::npos ? "\r\n" : "\n";
-      const std::string indent = IndentAt(source, tag.open);
-      const std::string line = "<set property=\"" + Escape(c.property, true) + "\" value=\"" + Escape(c.text, true) + "\"/>";
+      const std::string indent = markup::IndentAt(source, tag.open);
+      const std::string line = "<set property=\"" + markup::Escape(c.property, true) + "\" value=\"" + markup::Escape(c.text, true) + "\"/>";
       if (tag.empty) {
-        edits.push_back({tag.close - 1, tag.close + 1,
+        edits.push_back({gt - 1, gt + 1,
                          ">" + eol + indent + "  " + line + eol + indent + "</" + element.name() + ">"});
       } else {
-        edits.push_back({tag.close + 1, tag.close + 1, eol + indent + "  " + line});
+        edits.push_back({gt + 1, gt + 1, eol + indent + "  " + line});
       }
       continue;
     }
-    const StartTag::Attribute* value = nullptr;
-    for (const auto& a : tag.attributes)
-      if (a.name == "value") value = &a;
-    if (value) {
-      edits.push_back({value->valueBegin, value->valueEnd, Escape(c.text, true)});
+    if (const markup::StartTag::Attribute* value = tag.find("value")) {
+      edits.push_back({value->valueBegin, value->valueEnd, markup::Escape(c.text, true)});
       continue;
     }
     size_t end = 0;
-    if (!tag.empty && ContentEnd(source, tag.close + 1, end) && end > tag.close + 1 && set.first_child()) {
-      edits.push_back({tag.close + 1, end, Escape(c.text, false)});
+    if (!tag.empty && ContentEnd(source, gt + 1, end) && end > gt + 1 && set.first_child()) {
+      edits.push_back({gt + 1, end, markup::Escape(c.text, false)});
       continue;
     }
     // No value and no text: add the attribute at the end of the start tag.
-    const size_t insertAt = tag.empty ? tag.close - 1 : tag.close;
-    edits.push_back({insertAt, insertAt, " value=\"" + Escape(c.text, true) + "\""});
+    const size_t insertAt = tag.empty ? gt - 1 : gt;
+    edits.push_back({insertAt, insertAt, " value=\"" + markup::Escape(c.text, true) + "\""});
   }
   return true;
 }

@@ -34,6 +34,7 @@
 #include "mouse_events.h"
 #include "options_dialog.h"
 #include "options_dialog_view.h"
+#include "quit_signals.h"
 #include "platform/sound/sound.h"
 #include "platform/window/messagebox.h"
 #include "sound_capture.h"
@@ -199,6 +200,7 @@ int MainLoop::run() {
   // from then on every frame steps the clocks by the shown time that passed.
   fxe_set_clock_time(document_, "main", o_.start);
   demoStep_ = DemoStep(o_.start);
+  SetQuitSignalsNoted(true);  // and so until the end: what follows finishes a capture
   while (pass()) {
   }
   if (o_.benchmark) std::fputs(FormatFrameStats(SummariseFrameTimes(frameTimes_, frameCpu_)).c_str(), stdout);
@@ -208,7 +210,7 @@ int MainLoop::run() {
 // One pass: a waiting message, or else a frame; then the keys. -> false when the loop ends.
 bool MainLoop::pass() {
   deliverScriptSteps();
-  if (state_.quitPosted) return false;
+  if (state_.quitPosted || QuitSignalled()) return false;
   SDL_Event event;
   if (SDL_PollEvent(&event)) {
     if (event.type == SDL_QUIT) return false;
@@ -350,6 +352,7 @@ int RunPlayer(const PlayerOptions& given, const char* programPath) {
   // Paths on the command line are taken from where the player was started, before it moves into
   // the data directory.
   PlayerOptions options = given;
+  InstallQuitSignals();
   if (!options.captureDirectory.empty())
     options.captureDirectory = std::filesystem::absolute(options.captureDirectory).lexically_normal().string();
   if (!options.videoFile.empty())

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -16,6 +18,12 @@
 #include <memory>
 #include <set>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include "file_gate.h"
+#include "gated_io.h"
+#include "gltf_outline.h"
 #include "image_decode.h"
 #include "libs/scene/writer.h"
 
@@ -47,11 +55,15 @@ void StoreRotation(float out[4], const aiQuaternion& q) {
 
 class Converter {
  public:
-  Converter(const aiScene& scene, const std::string& input, const Options& options, Result& result)
-      : scene_(scene), directory_(std::filesystem::path(input).parent_path()), options_(options), result_(result) {
+  // `outline` is the glTF file's outline, or null for other formats.
+  Converter(const aiScene& scene, const std::string& input, const Options& options, const FileGate& gate,
+            const GltfOutline* outline, Result& result)
+      : scene_(scene), directory_(std::filesystem::path(input).parent_path()), options_(options), gate_(gate),
+        outline_(outline), result_(result) {
     std::string extension = std::filesystem::path(input).extension().string();
     for (char& ch : extension) ch = char(std::tolower(static_cast<unsigned char>(ch)));
-    gltf_ = extension == ".gltf" || extension == ".glb";
+    gltf_ = extension == ".gltf" || extension == ".glb" || outline != nullptr;
+    collada_ = extension == ".dae" || extension == ".zae";
   }
 
   bool run() {
@@ -69,11 +81,27 @@ class Converter {
     }
     for (unsigned i = 0; i < scene_.mNumCameras; ++i) cameras_[scene_.mCameras[i]->mName.C_Str()] = scene_.mCameras[i];
     for (unsigned i = 0; i < scene_.mNumLights; ++i) lights_[scene_.mLights[i]->mName.C_Str()] = scene_.mLights[i];
-    for (unsigned i = 0; i < scene_.mNumMaterials && ok(); ++i) material(i);
+    if (outline_) matchGltfNodes();
+    // A model without meshes is "incomplete" to the library, which then makes a stand-in mesh of
+    // its node tree; that is no part of the model.
+    meshless_ = (scene_.mFlags & AI_SCENE_FLAGS_INCOMPLETE) != 0;
+    if (meshless_) note("the model has no meshes: its cameras, lights and nodes are converted");
+    for (unsigned i = 0; i < scene_.mNumMaterials && ok() && !meshless_; ++i) material(i);
     for (const auto& [name, image] : options_.reflections)
       if (ok() && !reflected_.count(name)) fail("no material named '" + name + "' to give the reflection map " + image);
-    if (ok()) node(scene_.mRootNode, aiMatrix4x4(), true);
     if (!ok()) return false;
+    std::vector<Item> items = gather();
+    keep(items);
+    for (const Item& item : items) {
+      if (!item.kept) continue;
+      switch (item.kind) {
+        case Item::kMesh: mesh(item.node, item.global); break;
+        case Item::kCamera: camera(item.node, *item.camera, item.global); break;
+        case Item::kLight: light(item.node, *item.light, item.global); break;
+        case Item::kHelper: helper(item.node, item.global); break;
+      }
+      if (!ok()) return false;
+    }
     std::string why;
     for (const auto& o : objects_)
       if (!WriteObject(writer_, *o, why)) return fail(why);
@@ -155,9 +183,9 @@ class Converter {
     if (auto it = options_.reflections.find(out->name); it != options_.reflections.end()) {
       reflected_.insert(it->first);
       if (!reflects) {
-        const int32_t texture = textureFor(it->second);
+        const int32_t texture = textureFor(it->second, true);
         if (texture < 0) {
-          fail("reflection map '" + it->second + "' of material '" + it->first + "' cannot be read");
+          fail("reflection map '" + it->second + "' of material '" + it->first + "' cannot be read: " + lastWhy_);
           return;
         }
         auto added = std::make_unique<SceneMap>();
@@ -183,8 +211,8 @@ class Converter {
   }
 
   // The texture id for a texture path ("*N" or a name of an embedded texture, else a
-  // file beside the input); -1 when it cannot be read (noted).
-  int32_t textureFor(const std::string& path) {
+  // file beside the input, or one the author `named`); -1 when it cannot be read (noted).
+  int32_t textureFor(const std::string& path, bool named = false) {
     if (auto it = textures_.find(path); it != textures_.end()) return it->second;
     int32_t id = -1;
     Image image;
@@ -200,15 +228,13 @@ class Converter {
         }
       }
     } else {
+      // A picture the author named is read from anywhere; one the model names only through the gate.
       std::filesystem::path file = std::filesystem::path(path);
       if (file.is_relative()) file = directory_ / file;
-      std::ifstream in(file, std::ios::binary);
-      if (!in) {
-        why = "cannot open " + file.string();
-      } else {
-        const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
+      std::vector<uint8_t> bytes;
+      if (named ? ReadNamedFile(file.string(), kMaxImageFileBytes, bytes, why)
+                : gate_.read(file.string(), kMaxImageFileBytes, bytes, why))
         image = DecodeImage(bytes.data(), bytes.size(), why);
-      }
     }
     if (image.width > 0 && nextTexture_ < kTableSize) {
       auto t = std::make_unique<SceneTexture>();
@@ -228,7 +254,8 @@ class Converter {
                          image.rgba.begin() + long(row * size_t(y + 1)));
       add(std::move(t));
     } else {
-      note("texture '" + path + "' left out: " + (why.empty() ? "too many textures" : why));
+      lastWhy_ = why.empty() ? "more than " + std::to_string(kTableSize) + " textures" : why;
+      note("texture '" + path + "' left out: " + lastWhy_);
     }
     textures_[path] = id;
     return id;
@@ -313,33 +340,121 @@ class Converter {
     add(std::move(c));
   }
 
-  void node(const aiNode* n, const aiMatrix4x4& parent, bool root) {
-    if (!ok()) return;
-    const aiMatrix4x4 global = parent * n->mTransformation;
-    const std::string name = n->mName.C_Str();
-    bool placed = false;
-    if (n->mNumMeshes > 0) {
-      mesh(n, global);
-      placed = true;
+  // One object to write: a node's meshes, a camera or light it carries, or the node alone.
+  struct Item {
+    enum Kind { kMesh, kCamera, kLight, kHelper } kind;
+    const aiNode* node;
+    aiMatrix4x4 global;
+    const aiCamera* camera = nullptr;
+    const aiLight* light = nullptr;
+    bool kept = true;
+  };
+
+  // For glTF, which camera and light each node carries, from the file's own node tree: the
+  // library names a shared camera after one of its nodes only. The two trees are walked side by
+  // side; where they differ, the names decide as for other formats.
+  void matchGltfNodes() {
+    const GltfOutline& o = *outline_;
+    const aiNode* root = scene_.mRootNode;
+    std::vector<std::pair<const aiNode*, int64_t>> pending;
+    if (o.roots.size() == 1) {
+      pending.push_back({root, o.roots[0]});
+    } else {
+      if (root->mNumChildren != o.roots.size()) return;
+      for (unsigned i = 0; i < root->mNumChildren; ++i) pending.push_back({root->mChildren[i], o.roots[i]});
     }
-    if (auto it = cameras_.find(name); it != cameras_.end()) {
-      camera(n, *it->second, global);
-      placed = true;
+    std::map<const aiNode*, const GltfNode*> matched;
+    while (!pending.empty()) {
+      const auto [n, index] = pending.back();
+      pending.pop_back();
+      const GltfNode& g = o.nodes[size_t(index)];
+      if (n->mNumChildren != g.children.size()) return;
+      matched[n] = &g;
+      for (unsigned i = 0; i < n->mNumChildren; ++i) pending.push_back({n->mChildren[i], g.children[i]});
     }
-    if (auto it = lights_.find(name); it != lights_.end()) {
-      light(n, *it->second, global);
-      placed = true;
+    gltfNodes_ = std::move(matched);
+  }
+
+  // The camera and light of a node: from the glTF outline where matched, else by name.
+  const aiCamera* cameraOf(const aiNode* n) const {
+    if (auto it = gltfNodes_.find(n); it != gltfNodes_.end())
+      return it->second->camera >= 0 && it->second->camera < int64_t(scene_.mNumCameras)
+                 ? scene_.mCameras[it->second->camera] : nullptr;
+    auto it = cameras_.find(n->mName.C_Str());
+    return it == cameras_.end() ? nullptr : it->second;
+  }
+  const aiLight* lightOf(const aiNode* n) const {
+    if (auto it = gltfNodes_.find(n); it != gltfNodes_.end())
+      return it->second->light >= 0 && it->second->light < int64_t(scene_.mNumLights)
+                 ? scene_.mLights[it->second->light] : nullptr;
+    auto it = lights_.find(n->mName.C_Str());
+    return it == lights_.end() ? nullptr : it->second;
+  }
+
+  // Every object the node tree gives, in the tree's order (depth first, without recursion:
+  // trees may be deep).
+  std::vector<Item> gather() const {
+    std::vector<Item> items;
+    std::vector<std::pair<const aiNode*, aiMatrix4x4>> pending{{scene_.mRootNode, aiMatrix4x4()}};
+    while (!pending.empty()) {
+      const auto [n, parent] = pending.back();
+      pending.pop_back();
+      const aiMatrix4x4 global = parent * n->mTransformation;
+      const size_t before = items.size();
+      if (n->mNumMeshes > 0 && !meshless_) items.push_back({Item::kMesh, n, global});
+      if (const aiCamera* c = cameraOf(n)) items.push_back({Item::kCamera, n, global, c});
+      if (const aiLight* l = lightOf(n)) items.push_back({Item::kLight, n, global, nullptr, l});
+      if (items.size() == before && n != scene_.mRootNode) items.push_back({Item::kHelper, n, global});
+      for (unsigned i = n->mNumChildren; i-- > 0;) pending.push_back({n->mChildren[i], global});
     }
-    if (!placed && !root) {
-      const int32_t id = nextId();
-      if (id < 0) return;
-      auto h = std::make_unique<SceneDummy>();
-      h->id = id;
-      h->name = name;
-      add(std::move(h));
-      place(id, n, global, aiMatrix4x4());
+    return items;
+  }
+
+  // Chooses what is written: the first eight lights, and at most the scene file's 1,000 objects,
+  // helpers given up first. What is left out is listed.
+  void keep(std::vector<Item>& items) {
+    std::vector<std::string> lights;
+    int lightCount = 0;
+    for (Item& item : items)
+      if (item.kind == Item::kLight && ++lightCount > kMaxLights) {
+        item.kept = false;
+        lights.push_back(item.node->mName.C_Str());
+      }
+    if (!lights.empty())
+      note(std::to_string(lights.size()) + " light(s) after the first " + std::to_string(kMaxLights) +
+           " (OpenGL offers " + std::to_string(kMaxLights) + "): " + NameList(lights) + " left out");
+    size_t count = 0;
+    for (const Item& item : items) count += item.kept;
+    for (const Item::Kind kind : {Item::kHelper, Item::kLight, Item::kCamera, Item::kMesh}) {
+      std::vector<std::string> dropped;
+      for (size_t i = items.size(); i-- > 0 && count > size_t(kTableSize);) {
+        if (items[i].kind != kind || !items[i].kept) continue;
+        items[i].kept = false;
+        --count;
+        dropped.push_back(items[i].node->mName.C_Str());
+      }
+      if (dropped.empty()) continue;
+      std::reverse(dropped.begin(), dropped.end());
+      static const char* const kWhat[] = {"meshes", "cameras", "lights", "helpers"};
+      note(std::to_string(dropped.size()) + " " + kWhat[kind] + " past the " + std::to_string(kTableSize) +
+           " objects a scene file holds: " + NameList(dropped) + " left out");
     }
-    for (unsigned i = 0; i < n->mNumChildren; ++i) node(n->mChildren[i], global, false);
+  }
+  static std::string NameList(const std::vector<std::string>& names) {
+    std::string out;
+    for (size_t i = 0; i < names.size() && i < 5; ++i) out += (i ? ", '" : "'") + names[i] + "'";
+    if (names.size() > 5) out += " and " + std::to_string(names.size() - 5) + " more";
+    return out;
+  }
+
+  void helper(const aiNode* n, const aiMatrix4x4& global) {
+    const int32_t id = nextId();
+    if (id < 0) return;
+    auto h = std::make_unique<SceneDummy>();
+    h->id = id;
+    h->name = n->mName.C_Str();
+    add(std::move(h));
+    place(id, n, global, aiMatrix4x4());
   }
 
   void mesh(const aiNode* n, const aiMatrix4x4& global) {
@@ -399,10 +514,12 @@ class Converter {
     // The scene draws with a vertical angle of 0.75 x its field of view. The library
     // documents its angle as half the horizontal one; its glTF reader gives the glTF
     // vertical angle times the aspect instead, and repeats the node's translation as
-    // the camera's own position.
+    // the camera's own position; its COLLADA reader gives the whole horizontal angle.
     const double aspect = c.mAspect > 0 ? c.mAspect : 4.0 / 3.0;
-    const double vertical = gltf_ ? double(c.mHorizontalFOV) / aspect
-                                  : 2 * std::atan(std::tan(double(c.mHorizontalFOV)) / aspect);
+    const double half = collada_ ? double(c.mHorizontalFOV) / 2 : double(c.mHorizontalFOV);
+    // (A glTF camera without an aspect ratio keeps its vertical angle as it is.)
+    const double vertical = gltf_ ? double(c.mHorizontalFOV) / (c.mAspect > 0 ? c.mAspect : 1.0)
+                                  : 2 * std::atan(std::tan(half) / aspect);
     out->fieldOfView = float(vertical * kDegrees / 0.75);
     out->nearClip = c.mClipPlaneNear;
     out->farClip = c.mClipPlaneFar;
@@ -452,7 +569,11 @@ class Converter {
   const aiScene& scene_;
   std::filesystem::path directory_;
   const Options& options_;
+  const FileGate& gate_;
+  const GltfOutline* outline_;
   Result& result_;
+  std::map<const aiNode*, const GltfNode*> gltfNodes_;  // glTF nodes matched to the library's
+  std::string lastWhy_;  // why the last texture that failed could not be read
   const aiAnimation* animation_ = nullptr;
   std::map<std::string, const aiNodeAnim*> channels_;
   std::map<std::string, const aiCamera*> cameras_;
@@ -463,9 +584,63 @@ class Converter {
   std::vector<std::unique_ptr<SceneMap>> maps_;  // owned here, written with their materials
   ChunkWriter writer_;
   bool gltf_ = false;
+  bool meshless_ = false;
+  bool collada_ = false;
   int32_t nextNode_ = 0;
   int32_t nextTexture_ = 0;
 };
+
+}  // namespace
+
+namespace {
+
+bool EndsWith(const std::string& text, const char* suffix) {
+  const size_t n = std::strlen(suffix);
+  if (text.size() < n) return false;
+  for (size_t i = 0; i < n; ++i)
+    if (std::tolower(static_cast<unsigned char>(text[text.size() - n + i])) != suffix[i]) return false;
+  return true;
+}
+
+// The checks made before the library reads the input: a GLB's lengths, a glTF text's nesting
+// and nodes. -> false with `why`; `outline.version2` tells whether an outline was read.
+bool CheckInput(const std::string& input, GltfOutline& outline, bool& gltf, std::string& why) {
+  gltf = false;
+  uint64_t size = 0;
+  const int fd = OpenNamedFile(input, kMaxModelFileBytes, &size, why);
+  if (fd < 0) return false;
+  if (size == 0) {
+    ::close(fd);
+    why = input + ": the file is empty";
+    return false;
+  }
+  void* mapped = ::mmap(nullptr, size_t(size), PROT_READ, MAP_PRIVATE, fd, 0);
+  ::close(fd);
+  if (mapped == MAP_FAILED) {
+    why = input + ": cannot be mapped: " + std::strerror(errno);
+    return false;
+  }
+  const auto* bytes = static_cast<const uint8_t*>(mapped);
+  bool ok = true;
+  std::string_view json;
+  if (size >= 4 && std::memcmp(bytes, "glTF", 4) == 0) {
+    gltf = true;
+    ok = CheckGlb(bytes, size_t(size), json, why) && ReadGltfOutline(json, outline, why);
+  } else if (EndsWith(input, ".gltf")) {
+    gltf = true;
+    ok = ReadGltfOutline(std::string_view(reinterpret_cast<const char*>(bytes), size_t(size)), outline, why);
+  }
+  ::munmap(mapped, size_t(size));
+  return ok;
+}
+
+// A failure of the input: "model too complex: INPUT: ..." or "cannot read INPUT: ...".
+std::string InputError(const std::string& input, const std::string& why) {
+  static const std::string kComplex = "model too complex: ";
+  if (why.rfind(kComplex, 0) == 0) return kComplex + input + ": " + why.substr(kComplex.size());
+  if (why.rfind(input + ": ", 0) == 0) return "cannot read " + why;
+  return "cannot read " + input + ": " + why;
+}
 
 }  // namespace
 
@@ -475,20 +650,61 @@ Result Convert(const std::string& input, const Options& options) {
     result.error = "the sample interval must be at least 1";
     return result;
   }
+  FileGate gate;
+  gate.allow(std::filesystem::path(input).parent_path().string());
+  for (const std::string& folder : options.allowed)
+    if (!gate.allow(folder)) {
+      result.error = "cannot allow the folder " + folder + ": it does not exist";
+      return result;
+    }
+  GltfOutline outline;
+  bool gltf = false;
+  std::string why;
+  if (!CheckInput(input, outline, gltf, why)) {
+    result.error = InputError(input, why);
+    return result;
+  }
+
   Assimp::Importer importer;
+  auto* files = new GatedIOSystem(gate, input);
+  importer.SetIOHandler(files);  // the importer owns it
   // Normals made where the file has none are smoothed across edges up to 80 degrees:
   // curved surfaces look round and a box keeps its edges.
   importer.SetPropertyFloat(AI_CONFIG_PP_GSN_MAX_SMOOTHING_ANGLE, 80.0f);
-  const aiScene* scene = importer.ReadFile(
-      input, aiProcess_Triangulate | aiProcess_GenSmoothNormals | aiProcess_SortByPType |
-                 aiProcess_ValidateDataStructure);
-  if (!scene || !scene->mRootNode || (scene->mFlags & AI_SCENE_FLAGS_INCOMPLETE)) {
-    result.error = std::string("cannot read ") + input + ": " + importer.GetErrorString();
+  // The files the library could not open come first: they are usually why it failed.
+  auto failed = [&](const std::string& what) {
+    if (what.find("bad_alloc") != std::string::npos) {
+      result.error = "std::bad_alloc";  // told apart by the caller, which knows the memory limit
+      return result;
+    }
+    std::string reason;
+    for (const std::string& failure : files->failures()) reason += (reason.empty() ? "" : "; ") + failure;
+    if (!what.empty()) reason += reason.empty() ? what : " (the model library: " + what + ")";
+    if (reason.empty()) reason = "the model library gives no reason";
+    result.error = InputError(input, reason);
     return result;
-  }
-  Converter converter(*scene, input, options, result);
+  };
+  // Read first, processed only after the counts are checked: the processing steps are where a
+  // huge model costs hours.
+  const aiScene* scene = importer.ReadFile(input, 0);
+  if (!scene || !scene->mRootNode) return failed(importer.GetErrorString());
+  uint64_t faces = 0;
+  for (unsigned i = 0; i < scene->mNumMeshes; ++i) faces += scene->mMeshes[i]->mNumFaces;
+  if (faces > kMaxFaces)
+    return failed("model too complex: " + std::to_string(faces) + " faces, more than " + std::to_string(kMaxFaces));
+  // A scene without meshes (only cameras, lights, nodes) is "incomplete" to the library, and fine
+  // here; some of its readers do not say so, and its check would refuse the scene.
+  if (scene->mNumMeshes == 0) const_cast<aiScene*>(scene)->mFlags |= AI_SCENE_FLAGS_INCOMPLETE;
+  scene = importer.ApplyPostProcessing(aiProcess_Triangulate | aiProcess_GenSmoothNormals | aiProcess_SortByPType |
+                                       aiProcess_ValidateDataStructure);
+  if (!scene || !scene->mRootNode) return failed(importer.GetErrorString());
+  for (const std::string& refusal : gate.refusals()) result.unsupported.push_back("file refused: " + refusal);
+  Converter converter(*scene, input, options, gate, gltf && outline.version2 ? &outline : nullptr, result);
   result.ok = converter.run();
-  if (!result.ok) result.bytes.clear();
+  if (!result.ok) {
+    result.bytes.clear();
+    if (result.error.empty()) result.error = "the conversion failed";
+  }
   return result;
 }
 

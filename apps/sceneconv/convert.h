@@ -4,7 +4,9 @@
 //   - every node that holds meshes becomes one scene mesh (the node's meshes are its
 //     groups, one material each), vertices expanded to plain triangle lists with
 //     normals and the first texture-coordinate channel, the node's scale baked in;
-//   - cameras (looking down their own -z) and lights (point and spot) at their nodes;
+//   - cameras (looking down their own -z) and lights (point and spot) at their nodes: every
+//     node that carries a camera is a camera of its own, also where nodes share one; the first
+//     eight lights (all that OpenGL offers), the others listed as left out;
 //   - every other node below the root becomes a helper, so animated points can be
 //     found by name;
 //   - each object gets a transform of the same id (world position and rotation);
@@ -16,7 +18,14 @@
 //     tenths of a second of animation time.
 // Everything else the source holds (skinning, morph targets, further texture channels,
 // vertex colours, further animations, animated scale, directional lights, orthographic
-// cameras, lines and points, other texture kinds) is listed in `unsupported`.
+// cameras, lines and points, other texture kinds, objects past the 1,000 the scene file's
+// tables hold: helpers go first) is listed in `unsupported`.
+//
+// Files: the input may be anywhere; the files it names are read only when they are regular
+// files inside its folder or a folder of `Options::allowed` (see file_gate.h). glTF files are
+// checked before the model library reads them (gltf_outline.h), and the face count before its
+// processing steps. Convert runs in the calling process; sceneconv runs it in a child with
+// limits (limited_run.h).
 #ifndef APPS_SCENECONV_CONVERT_H
 #define APPS_SCENECONV_CONVERT_H
 
@@ -34,16 +43,24 @@ struct Options {
   // (glTF); a material that has one keeps its own. Naming a material the input does not
   // have, or an image that cannot be read, fails the conversion.
   std::map<std::string, std::string> reflections;
+  // Further folders whose files the model may name (besides its own folder).
+  std::vector<std::string> allowed;
 };
+
+// Faces (after the import, before triangulation) a model may have.
+constexpr uint64_t kMaxFaces = 20000000;
+// Lights kept: as many as OpenGL offers at least.
+constexpr int kMaxLights = 8;
 
 struct Result {
   bool ok = false;
-  std::string error;                     // why nothing was written, when !ok
+  std::string error;                     // why nothing was written, when !ok (never empty then)
   std::vector<uint8_t> bytes;            // the scene file
   std::vector<std::string> unsupported;  // one line per feature left out
 };
 
 // Reads `input` (any format the library knows, by content and extension) and converts it.
+// Throws nothing but std::bad_alloc.
 Result Convert(const std::string& input, const Options& options);
 
 }  // namespace sceneconv

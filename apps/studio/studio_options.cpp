@@ -9,16 +9,19 @@ namespace studio {
 
 const char* const kUsage =
     "usage: studio [--data DIR] [--plugins DIR] [--size WxH] [--start SECONDS]\n"
-    "              [--edit NAME] [DOCUMENT]\n"
-    "  Shows the demo document DOCUMENT (default DIR/demo.qap) with the plug-ins of DIR/effects,\n"
-    "  reloads it when the file or a plug-in changes, and edits spline curves\n"
-    "  (--edit NAME opens the curve editor on the spline effect NAME).\n";
+    "              [--edit NAME] [--run SCRIPT] [DOCUMENT]\n"
+    "  Edits the demo document DOCUMENT (default: demo.qap of DIR, from data.dat when there is\n"
+    "  no such file) with the plug-ins of DIR/effects: time line, inspector, structure, undo,\n"
+    "  curve editor, video export. --edit NAME opens the curve editor on the spline NAME;\n"
+    "  --run SCRIPT performs the actions of SCRIPT, one a line (see the README).\n";
 
 namespace {
 
-std::string Absolute(const std::string& path) {
+std::string Absolute(const std::string& path, const std::string& from) {
   std::error_code ec;
-  return std::filesystem::absolute(path, ec).lexically_normal().string();
+  std::filesystem::path p(path);
+  if (p.is_relative()) p = std::filesystem::path(from) / p;
+  return p.lexically_normal().string();
 }
 
 bool ParseInt(std::string_view text, int& v) {
@@ -28,9 +31,10 @@ bool ParseInt(std::string_view text, int& v) {
 
 }  // namespace
 
-bool ParseCommandLine(int argc, const char* const* argv, const std::string& programDirectory, CommandLine& line,
-                      std::string& error) {
+bool ParseCommandLine(int argc, const char* const* argv, const std::string& programDirectory,
+                      const std::string& startDirectory, CommandLine& line, std::string& error) {
   std::string document, plugins, data = programDirectory;
+  bool documentGiven = false;
   for (int i = 0; i < argc; ++i) {
     const std::string a = argv[i];
     auto value = [&](std::string& out) {
@@ -50,6 +54,8 @@ bool ParseCommandLine(int argc, const char* const* argv, const std::string& prog
       if (!value(line.options.edit)) return false;
     } else if (a == "--plugins") {
       if (!value(plugins)) return false;
+    } else if (a == "--run") {
+      if (!value(line.script)) return false;
     } else if (a == "--size") {
       if (!value(v)) return false;
       const size_t x = v.find('x');
@@ -73,16 +79,21 @@ bool ParseCommandLine(int argc, const char* const* argv, const std::string& prog
     } else if (!a.empty() && a[0] == '-') {
       error = "unknown option " + a;
       return false;
-    } else if (document.empty()) {
+    } else if (!documentGiven) {
       document = a;
+      documentGiven = true;
     } else {
       error = "more than one document: " + document + ", " + a;
       return false;
     }
   }
-  line.dataDirectory = Absolute(data);
-  line.options.pluginDirectory = Absolute(plugins.empty() ? line.dataDirectory + "/effects" : plugins);
-  line.options.document = Absolute(document.empty() ? line.dataDirectory + "/demo.qap" : document);
+  line.options.startDirectory = startDirectory;
+  line.options.dataDirectory = Absolute(data, startDirectory);
+  line.options.pluginDirectory =
+      plugins.empty() ? line.options.dataDirectory + "/effects" : Absolute(plugins, startDirectory);
+  line.options.document = document;  // found when the window opens: a file, or in data.dat
+  line.options.playerProgram = Absolute("player", programDirectory);
+  if (!line.script.empty()) line.script = Absolute(line.script, startDirectory);
   return true;
 }
 

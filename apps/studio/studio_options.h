@@ -1,8 +1,10 @@
 // studio_options.h - the studio's command line:
-//   studio [--data DIR] [--plugins DIR] [--size WxH] [--start SECONDS] [--edit NAME] [DOCUMENT]
+//   studio [--data DIR] [--plugins DIR] [--size WxH] [--start SECONDS] [--edit NAME]
+//          [--run SCRIPT] [DOCUMENT]
 // DIR defaults to the program's directory (where the build puts data.dat and effects/); the
-// plug-in directory to DIR/effects; the document to DIR/demo.qap. Paths are taken from where the
-// studio was started.
+// plug-in directory to DIR/effects; the document to demo.qap of DIR (a loose file there, else
+// the entry of DIR/data.dat). A DOCUMENT that is no file (from where the studio was started) is
+// looked up in data.dat.
 #ifndef APPS_STUDIO_STUDIO_OPTIONS_H
 #define APPS_STUDIO_STUDIO_OPTIONS_H
 
@@ -14,13 +16,15 @@ namespace studio {
 
 struct CommandLine {
   StudioOptions options;
-  std::string dataDirectory;
+  std::string script;  // --run
   bool help = false;
 };
 
 // Reads the arguments (without the program name). Returns false with a message for a bad one.
-bool ParseCommandLine(int argc, const char* const* argv, const std::string& programDirectory, CommandLine& line,
-                      std::string& error);
+// `programDirectory` is the default data directory and where the player is looked for;
+// `startDirectory` where the studio was started.
+bool ParseCommandLine(int argc, const char* const* argv, const std::string& programDirectory,
+                      const std::string& startDirectory, CommandLine& line, std::string& error);
 
 extern const char* const kUsage;
 

@@ -1,9 +1,14 @@
-// studio_window.h - the studio's window: the engine's picture of the document (a GL area), a time
-// line (play/pause, scrubbing, loop range, current time), the tree of the document's elements, and
-// the curve editor of the selected spline effect beside the picture with a Save button. It watches
-// the document file and the plug-in directory and loads them again when they change on disk,
-// keeping the time; a document that fails to load shows its message (with its line) and the last
-// good document stays on screen.
+// studio_window.h - the studio's window: the engine's picture of the document (a GL area), the
+// inspector of the selected element, the time line (every element a bar on the music's beat
+// grid, the waveform, the loop region, the play head) and the curve editor of a selected spline
+// effect, with menus for every action and keys for the frequent ones.
+//
+// The document file and the plug-in directory are watched; a changed document loads again at the
+// same time (after asking, when there are unsaved edits), rebuilt plug-ins load again. Whatever
+// fails to load shows its message (with its line) above the picture, and the last good document
+// stays on screen with nothing lost. The actions the menus offer are public, for the automation
+// of --run (script_runner.h) and for tests; each returns false with the reason, which the window
+// also shows.
 #ifndef APPS_STUDIO_STUDIO_WINDOW_H
 #define APPS_STUDIO_STUDIO_WINDOW_H
 
@@ -14,9 +19,15 @@
 #include <string>
 #include <vector>
 
+#include "beat_grid.h"
 #include "change_watch.h"
 #include "document_session.h"
+#include "export_job.h"
+#include "inspector.h"
+#include "project.h"
 #include "timeline.h"
+#include "timeline_view.h"
+#include "waveform.h"
 
 namespace studio {
 
@@ -24,8 +35,11 @@ namespace studio {
 void RequestCompatibilityContext();
 
 struct StudioOptions {
-  std::string document;         // absolute path of the document file
+  std::string document;         // as given on the command line ("" for the default)
+  std::string startDirectory;   // where the studio was started, for a relative document name
+  std::string dataDirectory;    // absolute: data.dat, loose files, and the default document's home
   std::string pluginDirectory;  // absolute path of the plug-in directory
+  std::string playerProgram;    // the player that makes videos ("" : none)
   int width = 640, height = 480;
   double start = 0;
   std::string edit;  // the element whose curve editor opens at start ("" for none)
@@ -36,94 +50,184 @@ class StudioWindow : public Gtk::Window {
   explicit StudioWindow(const StudioOptions& options);
   ~StudioWindow() override;
 
-  // ---- What the controls do, also for tests ----
+  // ---- Actions (menus, keys, --run and tests). False with the reason, also shown. ----
+  bool openDocument(const std::string& path, std::string& error);
+  bool seek(double seconds, std::string& error);
+  // Elements by name, or "#N" for element number N (document order, from 0).
+  bool select(const std::string& element, std::string& error);
+  bool setValue(const std::string& element, const std::string& property, const std::string& value,
+                std::string& error);
+  bool setLink(const std::string& element, const std::string& property, const std::string& source,
+               std::string& error);
+  bool resetInput(const std::string& element, const std::string& property, std::string& error);
+  // `into`: a context's name, or "" for the top level; `after`: a sibling's name, or "" to come
+  // first.
+  bool addElement(const std::string& type, const std::string& name, const std::string& into,
+                  const std::string& after, std::string& error);
+  bool deleteElement(const std::string& element, std::string& error);
+  // Up or down among its siblings.
+  bool moveElement(const std::string& element, int direction, std::string& error);
+  bool moveElementTo(const std::string& element, const std::string& into, const std::string& after,
+                     std::string& error);
+  bool renameElement(const std::string& element, const std::string& name, std::string& error);
+  bool duplicateElement(const std::string& element, const std::string& name, std::string& error);
+  // Seconds of the main clock; end infinite: open.
+  bool setTiming(const std::string& element, double start, double end, std::string& error);
+  bool undo(std::string& error);
+  bool redo(std::string& error);
+  // "" saves to the document's file (a read-only document asks for one when run from the menu).
+  bool save(const std::string& path, std::string& error);
+  bool startExport(const ExportSettings& settings, std::string& error);
+  bool exportRunning() const { return exportJob_.running(); }
+  // The last export's result: ok or not, and its message.
+  const std::string& exportResult() const { return exportResult_; }
+  bool exportSucceeded() const { return exportOk_; }
+  void cancelExport() { exportJob_.cancel(); }
+  // The picture at the present time, at the document's size (--size), as a PNG file.
+  bool saveFrame(const std::string& path, std::string& error);
+  // Draws the frames FROM to TO at `fps` steps, each finished, at the document's size as the
+  // player's --fps does, and says how fast ("N frames at WxH, F frames per second").
+  bool measurePlayback(double from, double to, int fps, std::string& result, std::string& error);
+  bool setBeatGrid(double tempo, double offset, std::string& error);
+  const BeatGrid& beatGrid() const { return grid_; }
+
+  // ---- The time line, also for tests ----
   void scrubTo(double seconds);
   double currentTime() const { return timeline_.time(); }
   void setPlaying(bool playing);
+  bool playing() const { return timeline_.playing(); }
+  void setLoop(double start, double end, bool on);
+  // The bottom page: 0 the time line, 1 the curve editor.
+  void showPage(int page) { bottom_.set_current_page(page); }
   // Polls the document file and the plug-in directory now (the window polls four times a second).
   void checkFiles();
-  // Selects the element with that name in the tree (and so opens the editor for a spline effect).
-  // Returns false when there is no such element.
+  // Takes curve edits of the open editor into the document (the window does so after each drag).
+  void syncCurve();
+  // Selects by name; false when there is no such element.
   bool selectElement(const std::string& name);
-  // Saves the document with its edited curves. Returns false with the message shown.
-  bool save();
+  int selectedElement() const { return selected_; }
+  // Closing: with unsaved edits a dialog asks first, unless `ask` is false.
+  void requestClose(bool ask);
 
   // ---- What the window shows ----
   // The picture at the current time: draws the document into the GL area's framebuffer and reads
   // it back, RGBA rows from the bottom up. Empty when the area is not realised.
   std::vector<uint8_t> readPicture(int& width, int& height);
-  // The document message line: "" when the last load succeeded.
+  // The message line above the picture: "" when there is none.
   std::string errorText() const { return errorShown_ ? std::string(error_.get_text()) : std::string(); }
   std::string statusText() const { return status_.get_text(); }
   bool editorOpen() const { return editor_ != nullptr; }
   Gtk::Box& editorHost() { return editorHost_; }
   DocumentSession& session() { return session_; }
-  Gtk::TreeView& tree() { return tree_; }
+  Project& project() { return project_; }
+  TimelineView& timelineView() { return timelineView_; }
+  Inspector& inspector() { return inspector_; }
+  Gtk::InfoBar& changedOnDisk() { return diskBar_; }
+  Gtk::MessageDialog* closeQuestion() { return closeQuestion_.get(); }
+  bool documentLoaded() const { return session_.document() != nullptr; }
+  // The waveform strip's state: "" when drawn, else what it says ("computing ...", a failure).
+  std::string waveNote() const { return timelineView_.picture().waveNote; }
+  bool waveformReady() const;
+
+ protected:
+  bool on_key_press_event(GdkEventKey* event) override;
+  bool on_delete_event(GdkEventAny* event) override;
 
  private:
-  struct Columns : Gtk::TreeModelColumnRecord {
-    Columns() {
-      add(label);
-      add(start);
-      add(end);
-      add(line);
-      add(index);
-    }
-    Gtk::TreeModelColumn<Glib::ustring> label, start, end;
-    Gtk::TreeModelColumn<int> line, index;
-  };
-
-  void buildControls();
+  void buildMenus();
+  void buildLayout();
   void loadInitial();
   void reloadDocument();
   void reloadPlugins();
-  void fillTree();
+  void afterLoad(const std::string& status);
+  // Brings every view in line with the project (after an edit, undo, reload).
+  void refreshViews();
+  void updateTitle();
   void showError(const std::string& text);
   void clearError();
   void setStatus(const std::string& text) { status_.set_text(text); }
   void showTime();
-  void openEditorFor(int index);
-  void closeEditor();
-  // Remembers the selected element across a reload and selects it again afterwards.
-  std::string selectedName() const;
+  void openEditor();
+  // `quietly`: the window is going, its widgets are not touched.
+  void closeEditor(bool quietly = false);
+  void selectIndex(int element);
+  int resolve(const std::string& element, std::string& error) const;
+  // Runs an edit of the project: its failure shown, the views refreshed.
+  bool edit(const std::function<bool(std::string&)>& action, std::string& error);
+  void readBeatGrid();
+  void writeBeatGrid();
+  void startWaveforms();
   bool tick(const Glib::RefPtr<Gdk::FrameClock>& clock);
   bool render(const Glib::RefPtr<Gdk::GLContext>& context);
+  // Menu actions that ask with dialogs.
+  void saveFromMenu(bool askForFile);
+  void openFromMenu();
+  void exportFromMenu();
+  void frameFromMenu();
+  void addFromMenu();
+  void renameFromMenu();
+  void duplicateFromMenu();
+  void moveIntoFromMenu();
+  bool confirmDiscard(const std::string& what);
+  // Runs `frames` with a framebuffer of the document's size bound, and reads it into `pixels`
+  // when given.
+  bool drawOffscreen(const std::function<void()>& frames, std::vector<uint8_t>* pixels, std::string& error);
 
   StudioOptions options_;
   DocumentSession session_;
+  Project project_;
   Timeline timeline_;
-  ChangeWatch documentWatch_;
+  BeatGrid grid_;
+  std::unique_ptr<ChangeWatch> documentWatch_;
   ChangeWatch pluginWatch_;
-  std::vector<ElementRow> rows_;
+  bool keepMineUntilChange_ = false;
+  int selected_ = -1;
+  std::string selectedName_;  // kept across reloads
+  uint64_t shownGeneration_ = 0;
+  std::vector<std::unique_ptr<WaveformJob>> waveJobs_;
+  std::vector<WaveformPeaks> waves_;
+  Glib::Dispatcher waveDone_;
+  ExportJob exportJob_;
+  std::string exportResult_;
+  bool exportOk_ = false;
 
   Gtk::Box outer_{Gtk::ORIENTATION_VERTICAL};
+  Gtk::MenuBar menuBar_;
+  Gtk::MenuItem* undoItem_ = nullptr;
+  Gtk::MenuItem* redoItem_ = nullptr;
+  Gtk::Menu historyMenu_;
   Gtk::Box controls_{Gtk::ORIENTATION_HORIZONTAL, 6};
   Gtk::Button playButton_{"Play"};
   Gtk::Label timeLabel_;
-  Gtk::Scale scale_{Gtk::ORIENTATION_HORIZONTAL};
   Gtk::CheckButton loopCheck_{"Loop"};
-  Gtk::SpinButton loopFrom_, loopTo_;
-  Gtk::Button saveButton_{"Save"};
+  Gtk::SpinButton tempoSpin_, offsetSpin_;
+  Gtk::Button zoomOut_{"−"}, zoomIn_{"+"}, zoomFit_{"Fit"};
+  Gtk::InfoBar diskBar_;
+  Gtk::Label diskLabel_;
   Gtk::Label error_;
   bool errorShown_ = false;
-  Gtk::Paned sides_{Gtk::ORIENTATION_HORIZONTAL};
-  Gtk::ScrolledWindow treeScroll_;
-  Columns columns_;
-  Glib::RefPtr<Gtk::TreeStore> store_;
-  Gtk::TreeView tree_;
-  Gtk::Paned pictureAndEditor_{Gtk::ORIENTATION_VERTICAL};
+  Gtk::Paned vertical_{Gtk::ORIENTATION_VERTICAL};
+  Gtk::Paned horizontal_{Gtk::ORIENTATION_HORIZONTAL};
   Gtk::AspectFrame pictureFrame_;
   Gtk::GLArea picture_;
+  Inspector inspector_;
+  Gtk::Notebook bottom_;
+  TimelineView timelineView_;
+  Gtk::ScrolledWindow editorScroll_;
   Gtk::Box editorHost_{Gtk::ORIENTATION_VERTICAL};
-  Gtk::Label editorPlaceholder_{"Select a spline effect in the tree to edit its curve."};
+  Gtk::Label editorPlaceholder_{"Select a spline effect to edit its curve here."};
+  Gtk::Box exportBar_{Gtk::ORIENTATION_HORIZONTAL, 6};
+  Gtk::ProgressBar exportProgress_;
+  Gtk::Button exportCancel_{"Cancel export"};
   Gtk::Label status_;
+  std::unique_ptr<Gtk::MessageDialog> closeQuestion_;
 
   struct QedEditor* editor_ = nullptr;
   int32_t (*editorDispose_)(struct QedEditor*) = nullptr;
   int editedElement_ = -1;
-  bool filling_ = false;  // fillTree or a programmatic change: no reactions
+  bool filling_ = false;  // a programmatic change: no reactions
   gint64 lastFrame_ = 0;
-  sigc::connection pollTimer_, editorTimer_;
+  sigc::connection pollTimer_, editorTimer_, refreshIdle_;
 };
 
 }  // namespace studio

@@ -3,7 +3,14 @@
 // byte overwrites with edge values, truncations, insertions, deletions), so that CTest exercises
 // the target briefly and the sanitizers of the build catch what it touches out of bounds.
 //
-//   fuzz_target [--mutations N] FILE|DIR...
+// Each input gets a limit on processor time (--timeout, default 10 s, as the libFuzzer runs are
+// given): an input that takes longer ends the run, naming the seed and mutation, as a hang.
+//
+//   fuzz_target [--mutations N] [--timeout SECONDS] FILE|DIR...
+#include <signal.h>
+#include <sys/time.h>
+#include <unistd.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -18,11 +25,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 
 namespace {
 
-// Runs the target on an exact-size heap copy, so that a read one past the end is caught.
+char current[512];  // which input runs, for the time-out message
+int timeoutSeconds = 10;
+
+void OnTimeout(int) {
+  const char prefix[] = "fuzz replay: more than the per-input processor time limit: ";
+  (void)!::write(2, prefix, sizeof prefix - 1);
+  (void)!::write(2, current, std::strlen(current));
+  (void)!::write(2, "\n", 1);
+  std::abort();
+}
+
+// Runs the target on an exact-size heap copy, so that a read one past the end is caught, under
+// the per-input processor time limit.
 void RunOne(const std::vector<uint8_t>& input) {
   auto* copy = static_cast<uint8_t*>(std::malloc(input.empty() ? 1 : input.size()));
   if (!input.empty()) std::memcpy(copy, input.data(), input.size());
+  itimerval limit{};
+  limit.it_value.tv_sec = timeoutSeconds;
+  ::setitimer(ITIMER_PROF, &limit, nullptr);
   LLVMFuzzerTestOneInput(copy, input.size());
+  limit.it_value.tv_sec = 0;
+  ::setitimer(ITIMER_PROF, &limit, nullptr);
   std::free(copy);
 }
 
@@ -58,6 +82,8 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--mutations") == 0 && i + 1 < argc) {
       mutations = std::atoi(argv[++i]);
+    } else if (std::strcmp(argv[i], "--timeout") == 0 && i + 1 < argc) {
+      timeoutSeconds = std::atoi(argv[++i]);
     } else if (std::filesystem::is_directory(argv[i])) {
       for (const auto& entry : std::filesystem::directory_iterator(argv[i]))
         if (entry.is_regular_file()) files.push_back(entry.path());
@@ -66,17 +92,22 @@ int main(int argc, char** argv) {
     }
   }
   if (files.empty()) {
-    std::fprintf(stderr, "usage: %s [--mutations N] FILE|DIR...\n", argv[0]);
+    std::fprintf(stderr, "usage: %s [--mutations N] [--timeout SECONDS] FILE|DIR...\n", argv[0]);
     return 2;
   }
+  ::signal(SIGPROF, OnTimeout);
   long runs = 0;
   for (const auto& file : files) {
     std::ifstream in(file, std::ios::binary);
     const std::vector<uint8_t> seed{std::istreambuf_iterator<char>(in), {}};
+    std::snprintf(current, sizeof current, "%s", file.c_str());
     RunOne(seed);
     ++runs;
     uint32_t state = uint32_t(seed.size()) * 2654435761u + 1;
-    for (int m = 0; m < mutations; ++m, ++runs) RunOne(Mutate(seed, state));
+    for (int m = 0; m < mutations; ++m, ++runs) {
+      std::snprintf(current, sizeof current, "%s, mutation %d", file.c_str(), m + 1);
+      RunOne(Mutate(seed, state));
+    }
   }
   // Standard error: a target may have sent standard output elsewhere.
   std::fprintf(stderr, "%ld inputs from %zu seeds ran without a fault\n", runs, files.size());

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "key_batch.h"
+#include "message_place.h"
 
 namespace curves {
 
@@ -70,12 +71,12 @@ float ReadKeyText(const char* text, VioSpline* spline, float timeFactor, bool pr
     bool finite = std::isfinite(time);
     for (float v : key) finite = finite && std::isfinite(v);
     if (!finite) {
-      std::fprintf(stderr, "spline key text: key %d left out: a number is NaN or infinite\n", keysRead);
+      std::fprintf(stderr, "%sspline key text: key %d left out: a number is NaN or infinite\n", MessagePlace(), keysRead);
       continue;
     }
     if (keysAdded >= kMaxKeys) {
       if (!warnedLimit)
-        std::fprintf(stderr, "spline key text: more than %d keys, key %d and later left out\n",
+        std::fprintf(stderr, "%sspline key text: more than %d keys, key %d and later left out\n", MessagePlace(),
                      kMaxKeys, keysRead);
       warnedLimit = true;
       continue;

@@ -10,6 +10,7 @@
 #include "key_batch.h"
 #include "key_text.h"
 #include "loop_time.h"
+#include "message_place.h"
 
 namespace curves {
 
@@ -35,7 +36,7 @@ struct Reader {
 ShapeSpline::ShapeSpline(const char* text, int32_t dimension) : dimension(dimension) {
   spline = vio_spline_create(VIO_SPLINE_CURVE, dimension);
   if (!spline) {
-    std::fprintf(stderr, "spline shape: %s\n", vio_error());
+    std::fprintf(stderr, "%sspline shape: %s\n", MessagePlace(), vio_error());
     return;
   }
   spline->type = VIO_SPLINE_HERMITE;
@@ -84,7 +85,7 @@ ShapeSpline::ShapeSpline(const char* text, int32_t dimension) : dimension(dimens
         bool finite = true;
         for (size_t i = 1; i < numbers.size(); ++i) finite = finite && std::isfinite(numbers[i]);
         if (!finite) {
-          std::fprintf(stderr, "spline shape: key %d left out: a number is NaN or infinite\n", keysRead);
+          std::fprintf(stderr, "%sspline shape: key %d left out: a number is NaN or infinite\n", MessagePlace(), keysRead);
           break;
         }
         if (keysAdded >= kMaxKeys) break;

@@ -3,13 +3,14 @@
 //
 // Sections:
 //   1. Pending constructs and how many parser stack entries each holds
-//   2. Emitting code, with constant folding
+//   2. Emitting code: names bound to what they mean
 //   3. The parse loop
 #include "compiler.h"
 
 #include <cstdio>
 #include <vector>
 
+#include "code_builder.h"
 #include "names.h"
 #include "scanner.h"
 
@@ -68,9 +69,9 @@ bool FindBinaryInfo(Tok kind, BinaryInfo* info) {
 
 class Compiler {
  public:
-  Compiler(const char* text, NameResolver resolver, Program* program, Failure* failure,
+  Compiler(const char* text, NameResolver resolver, bool fold, Program* program, Failure* failure,
            std::string* skipped)
-      : scanner_(text), program_(*program), failure_(*failure),
+      : scanner_(text), out_(*program, fold), failure_(*failure),
         skipped_(*skipped) {
     if (resolver == EffectNameResolver) {
       builtin_ = true;
@@ -91,160 +92,22 @@ class Compiler {
   // 2. Emitting code
   // -------------------------------------------------------------------------
 
-  std::vector<Instruction>& code() { return program_.code; }
-
-  // The instruction `back` places from the end (1 = the last), or null.
-  Instruction* last(size_t back) {
-    return code().size() >= back ? &code()[code().size() - back] : nullptr;
-  }
-
-  // True when the last `n` instructions push constants. An expression whose
-  // code ends in a constant push is that constant (anything before it is a
-  // write of skipped characters), so these are the values of the last `n`
-  // operands.
-  bool lastAreConstants(size_t n) {
-    if (code().size() < n) return false;
-    for (size_t i = 1; i <= n; ++i)
-      if (last(i)->op != kPushConst) return false;
-    return true;
-  }
-
-  void push(Instruction ins, int stackChange) {
-    code().push_back(ins);
-    values_ += stackChange;
-    if (values_ > maxValues_) maxValues_ = values_;
-  }
-
-  static Instruction make(uint8_t op) {
-    Instruction ins{};
-    ins.op = op;
-    return ins;
-  }
-
-  void emitConstant(float value) {
-    Instruction ins = make(kPushConst);
-    ins.value = value;
-    push(ins, +1);
-  }
-
-  // Replaces the last `n` constant pushes by one.
-  void foldInto(size_t n, float value) {
-    code().resize(code().size() - n);
-    values_ -= static_cast<int>(n);
-    emitConstant(value);
-  }
-
-  void emitBinary(BinaryOp op) {
-    const int k = static_cast<int>(op);
-    if (lastAreConstants(2)) {
-      foldInto(2, ApplyBinary(op, last(2)->value, last(1)->value));
-      return;
-    }
-    Instruction* right = last(1);
-    if (right && right->op == kPushConst) {
-      right->op = static_cast<uint8_t>(kBinaryK + k);
-      --values_;
-    } else if (right && right->op == kPushVar) {
-      right->op = static_cast<uint8_t>(kBinaryV + k);
-      --values_;
-    } else {
-      push(make(static_cast<uint8_t>(kBinary + k)), -1);
-    }
-  }
-
-  void emitUnary(UnaryOp op) {
-    if (lastAreConstants(1)) {
-      foldInto(1, ApplyUnary(op, last(1)->value));
-      return;
-    }
-    static constexpr uint8_t kOps[] = {kNegate, kComplement, kNot};
-    push(make(kOps[static_cast<int>(op)]), 0);
-  }
-
-  void emitConditional() {
-    if (lastAreConstants(3)) {
-      float c = last(3)->value, x = last(2)->value, y = last(1)->value;
-      foldInto(3, IntegerView(c) != 0 ? x : y);
-      return;
-    }
-    push(make(kConditional), -2);
-  }
-
-  uint32_t addString(const char* begin, size_t length) {
-    program_.strings.emplace_back(begin, length);
-    return static_cast<uint32_t>(program_.strings.size() - 1);
-  }
-
   // A name with `count` arguments, whose code is already emitted.
   void emitName(const Token& name, int count) {
     const char* text = scanner_.text() + name.begin;
     const size_t length = name.end - name.begin;
     if (!builtin_) {
-      Instruction ins = make(kResolve);
-      program_.callsOut = true;
-      ins.count = static_cast<uint8_t>(count);
-      ins.index = addString(text, length);
-      push(ins, count == 0 ? +1 : 1 - count);
+      out_.resolve(text, length, count);
       return;
     }
     const Binding b = none_ ? Binding{} : BindName(table_, text, length, count);
     switch (b.kind) {
-      case Binding::kConstant:
-        emitConstant(b.value);
-        return;
-      case Binding::kVariable: {
-        Instruction ins = make(kPushVar);
-        ins.var = b.var;
-        push(ins, +1);
-        return;
-      }
-      case Binding::kFunction1: {
-        if (lastAreConstants(1)) {
-          foldInto(1, Call1(b.fn1, last(1)->value));
-          return;
-        }
-        Instruction* arg = last(1);
-        if (arg && arg->op == kPushVar) {  // f(variable): one instruction
-          arg->op = kCall1Var;
-          arg->index = static_cast<uint32_t>(program_.functions1.size());
-          program_.functions1.push_back(b.fn1);
-          return;
-        }
-        Instruction ins = make(kCall1);
-        ins.fn1 = b.fn1;
-        push(ins, 0);
-        return;
-      }
-      case Binding::kFunction2: {
-        if (lastAreConstants(2)) {
-          foldInto(2, Call2(b.fn2, last(2)->value, last(1)->value));
-          return;
-        }
-        Instruction ins = make(kCall2);
-        ins.fn2 = b.fn2;
-        push(ins, -1);
-        return;
-      }
-      case Binding::kRandom: {
-        Instruction* arg = last(1);
-        if (arg && arg->op == kPushConst) {  // rand(constant): one instruction
-          arg->op = kRandomConst;
-          return;
-        }
-        push(make(kRandom), 0);
-        return;
-      }
-      case Binding::kZero:
-        // Unknown: 0, after its arguments were evaluated for their effects.
-        if (count == 0 || lastAreConstants(static_cast<size_t>(count))) {
-          if (count > 0) foldInto(static_cast<size_t>(count), 0.0f);
-          else emitConstant(0.0f);
-          return;
-        }
-        Instruction ins = make(kDiscard);
-        ins.count = static_cast<uint8_t>(count);
-        push(ins, 1 - count);
-        return;
+      case Binding::kConstant: out_.constant(b.value); return;
+      case Binding::kVariable: out_.variable(b.var); return;
+      case Binding::kFunction1: out_.call1(b.fn1); return;
+      case Binding::kFunction2: out_.call2(b.fn2); return;
+      case Binding::kRandom: out_.random(); return;
+      case Binding::kZero: out_.discard(count); return;  // unknown: 0, arguments evaluated
     }
   }
 
@@ -259,9 +122,7 @@ class Compiler {
     token_ = scanner_.next(&pending_);
     if (!pending_.empty()) {
       skipped_ += pending_;
-      Instruction ins = make(kWrite);
-      ins.index = addString(pending_.data(), pending_.size());
-      push(ins, 0);
+      out_.write(pending_.data(), pending_.size());
     }
   }
 
@@ -299,12 +160,12 @@ class Compiler {
         const uint8_t op = f.op;
         frames_.pop_back();
         entries_ -= 1;
-        if (op != kUnaryPlus) emitUnary(static_cast<UnaryOp>(op));
+        if (op != kUnaryPlus) out_.unary(static_cast<UnaryOp>(op));
       } else if (f.kind == Frame::kBinary && f.precedence >= precedence) {
         BinaryOp op = static_cast<BinaryOp>(f.op);
         frames_.pop_back();
         entries_ -= 2;
-        emitBinary(op);
+        out_.binary(op);
       } else {
         break;
       }
@@ -319,12 +180,12 @@ class Compiler {
       if (frames_.empty() || frames_.back().kind != Frame::kColon) return;
       frames_.pop_back();
       entries_ -= 4;
-      emitConditional();
+      out_.conditional();
     }
   }
 
   Scanner scanner_;
-  Program& program_;
+  CodeBuilder out_;
   Failure& failure_;
   std::string& skipped_;
   bool builtin_ = false;
@@ -335,8 +196,6 @@ class Compiler {
   Token token_{};
   std::string pending_;
   uint32_t entries_ = 1;  // the parser's start entry
-  int values_ = 0;
-  int maxValues_ = 0;
 };
 
 bool Compiler::run() {
@@ -347,7 +206,7 @@ bool Compiler::run() {
       switch (token_.kind) {
         case Tok::kNumber:
           if (!shift()) return false;
-          emitConstant(NumberValue(scanner_.text() + token_.begin, scanner_.text() + token_.end));
+          out_.constant(NumberValue(scanner_.text() + token_.begin, scanner_.text() + token_.end));
           expectOperand = false;
           read();
           break;
@@ -466,15 +325,7 @@ bool Compiler::run() {
       case Tok::kEnd:
         reduceExpression();
         if (!frames_.empty()) return fail(Status::kParseError);
-        push(make(kReturn), 0);
-        program_.stackDepth = static_cast<uint32_t>(maxValues_);
-        if (code().size() == 2 && code()[0].op == kPushConst) {
-          program_.shape = Program::kConstant;
-          program_.constantValue = code()[0].value;
-        } else if (code().size() == 2 && code()[0].op == kPushVar) {
-          program_.shape = Program::kVariable;
-          program_.variable = code()[0].var;
-        }
+        out_.finish();
         return true;
       default:
         return fail(Status::kParseError);
@@ -484,9 +335,9 @@ bool Compiler::run() {
 
 }  // namespace
 
-bool Compile(const char* text, NameResolver resolver, Program* program, Failure* failure,
-             std::string* skipped) {
-  Compiler compiler(text, resolver, program, failure, skipped);
+bool Compile(const char* text, NameResolver resolver, bool foldConstants, Program* program,
+             Failure* failure, std::string* skipped) {
+  Compiler compiler(text, resolver, foldConstants, program, failure, skipped);
   return compiler.run();
 }
 

@@ -9,10 +9,8 @@
 //
 // Names of the two built-in resolvers are bound at compile time (variables to
 // their table entries, constants and known functions to themselves, the rest
-// to 0); any other resolver is called by name at run time. Operations on
-// constant operands are folded with the same arithmetic the machine uses, so
-// values stay bit for bit what step-by-step evaluation gives; calls that draw
-// from the generator or reach an outside resolver are never folded.
+// to 0); any other resolver is called by name at run time. The code is
+// emitted through a CodeBuilder, which folds operations on constants.
 #ifndef LIBS_FORMULA_COMPILER_H
 #define LIBS_FORMULA_COMPILER_H
 
@@ -24,12 +22,13 @@
 namespace formula {
 
 // Compiles `text` (NUL-terminated) for `resolver` into *program, whose text
-// and resolver the caller sets. On failure returns false, fills *failure and
+// and resolver the caller sets; `foldConstants` false leaves operations on
+// constants for evaluation time. On failure returns false, fills *failure and
 // puts into *skipped the characters the scanner passed before the failure
 // point (to be written as evaluation writes them). Throws std::bad_alloc when
 // memory runs out.
-bool Compile(const char* text, NameResolver resolver, Program* program, Failure* failure,
-             std::string* skipped);
+bool Compile(const char* text, NameResolver resolver, bool foldConstants, Program* program,
+             Failure* failure, std::string* skipped);
 
 }  // namespace formula
 

@@ -4,8 +4,7 @@
 // Sections:
 //   1. The cache: compiled programs by content, and a table of recent text
 //      addresses that spares hashing on the common path
-//   2. Failure output
-//   3. The entry points
+//   2. The entry points
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,7 +13,7 @@
 #include <string>
 #include <unordered_map>
 
-#include "compiler.h"
+#include "compiled.h"
 #include "formula.h"
 #include "program.h"
 
@@ -38,7 +37,7 @@ constexpr size_t kShortText = 16;  // texts shorter than this are kept in the en
 struct alignas(64) RecentEntry {
   const char* address;      // the caller's text, when last seen
   NameResolver resolver;
-  const Program* program;   // its own copy of the text is the reference
+  const Compiled* program;  // its own copy of the text is the reference
   const float* variable;    // the shape and value are copied from the program,
   float constantValue;      // so that a constant or a lone variable is
   Program::Shape shape;     // answered from the entry alone
@@ -51,11 +50,10 @@ RecentEntry recent[kRecentEntries];
 int running = 0;  // running programs that call outside resolvers, which may evaluate too
 
 struct Cache {
-  std::unordered_multimap<uint64_t, std::unique_ptr<Program>> programs;
+  std::unordered_multimap<uint64_t, std::unique_ptr<Compiled>> programs;
   size_t bytes = 0;
   uint64_t compiles = 0;
   uint64_t flushes = 0;
-  bool compiledOnce = false;
 
   void clear() {
     programs.clear();
@@ -76,17 +74,18 @@ inline size_t RecentSlot(const char* text) {
   return (reinterpret_cast<uintptr_t>(text) >> 4) & (kRecentEntries - 1);
 }
 
-void Remember(const char* text, NameResolver resolver, const Program* p) {
+void Remember(const char* text, NameResolver resolver, const Compiled* c) {
   RecentEntry& r = recent[RecentSlot(text)];
+  const Program& p = c->main;
   r.address = text;
   r.resolver = resolver;
-  r.program = p;
-  r.variable = p->variable;
-  r.constantValue = p->constantValue;
-  r.shape = p->shape;
-  const size_t length = p->text.size();
+  r.program = c;
+  r.variable = p.variable;
+  r.constantValue = p.constantValue;
+  r.shape = p.shape;
+  const size_t length = p.text.size();
   r.shortLength = static_cast<uint8_t>(length < kShortText ? length : kShortText);
-  if (length < kShortText) std::memcpy(r.shortText, p->text.c_str(), length + 1);
+  if (length < kShortText) std::memcpy(r.shortText, p.text.c_str(), length + 1);
 }
 
 // True when `text` equals `stored` (`length` bytes, NUL-terminated). Reads
@@ -143,41 +142,17 @@ uint64_t ContentHash(const char* text, size_t length, NameResolver resolver) {
 // Runs a program. One that calls an outside resolver holds the cache while it
 // runs: that resolver may evaluate formulas too, and the cache must not
 // release the running program under it.
-inline float RunHeld(const Program& program) {
-  if (!program.callsOut) return Run(program);
+inline float RunHeld(const Compiled& c) {
+  if (!c.main.callsOut) return c.run();
   struct Hold {
     Hold() { ++running; }
     ~Hold() { --running; }
   } hold;
-  return Run(program);
+  return c.run();
 }
 
 // ---------------------------------------------------------------------------
-// 2. Failure output
-// ---------------------------------------------------------------------------
-
-void WriteSkipped(const std::string& skipped) {
-  if (!skipped.empty()) std::fwrite(skipped.data(), 1, skipped.size(), stdout);
-}
-
-void (*parseFailureNote)(const char* text) = nullptr;
-
-[[noreturn]] void EndProcess(const char* message, FILE* stream, int status) {
-  std::fflush(stdout);
-  std::fputs(message, stream);
-  std::fputc('\n', stream);
-  std::fflush(stream);
-  std::exit(status);
-}
-
-[[noreturn]] void EndOutOfMemory() {
-  EndProcess(SharedCache().compiledOnce ? "fatal error - scanner input buffer overflow"
-                                  : "out of dynamic memory in yy_create_buffer()",
-             stderr, 2);
-}
-
-// ---------------------------------------------------------------------------
-// 3. Entry points
+// 2. Entry points
 // ---------------------------------------------------------------------------
 
 // Looks the text up by content, compiling it on a miss, and evaluates it.
@@ -190,32 +165,29 @@ bool EvaluateSlow(const char* text, NameResolver resolver, bool fatal, float* va
 
   auto range = c.programs.equal_range(hash);
   for (auto it = range.first; it != range.second; ++it) {
-    Program* p = it->second.get();
-    if (p->resolver == resolver && p->text.size() == length &&
-        std::memcmp(p->text.data(), text, length) == 0) {
+    const Compiled* p = it->second.get();
+    if (p->main.resolver == resolver && p->main.text.size() == length &&
+        std::memcmp(p->main.text.data(), text, length) == 0) {
       Remember(text, resolver, p);
       *value = RunHeld(*p);
       return true;
     }
   }
 
-  auto program = std::make_unique<Program>();
-  program->text.assign(text, length);
-  program->resolver = resolver;
   Failure local;
   Failure& f = failure ? *failure : local;
   std::string skipped;
-  if (!Compile(program->text.c_str(), resolver, program.get(), &f, &skipped)) {
+  CompileOptions options;  // the default backend, no loop levels
+  std::unique_ptr<Compiled> program = Build(text, resolver, options, &f, &skipped);
+  if (!program) {
     WriteSkipped(skipped);
     if (fatal) {
-      if (parseFailureNote) parseFailureNote(text);
-      EndProcess(f.status == Status::kStackOverflow ? "parser stack overflow" : "parse error",
-                 stdout, 1);
+      if (!ParseFailureTaken(text, f)) EndOverFailure(f);
+      *value = 0;  // the host took the failure and goes on
     }
     return false;
   }
   ++c.compiles;
-  c.compiledOnce = true;
 
   const size_t bytes = program->memoryBytes();
   if (running > 0 || bytes > kCacheMaxBytes) {
@@ -228,7 +200,7 @@ bool EvaluateSlow(const char* text, NameResolver resolver, bool fatal, float* va
     c.clear();
     ++c.flushes;
   }
-  Program* p = program.get();
+  const Compiled* p = program.get();
   c.programs.emplace(hash, std::move(program));
   c.bytes += bytes;
   Remember(text, resolver, p);
@@ -241,12 +213,12 @@ bool EvaluateSlow(const char* text, NameResolver resolver, bool fatal, float* va
 inline const RecentEntry* FindRecentEntry(const char* text, NameResolver resolver) {
   const RecentEntry& r = recent[RecentSlot(text)];
   if (r.address != text || r.resolver != resolver ||
-      !SameText(text, r.program->text.c_str(), r.program->text.size()))
+      !SameText(text, r.program->main.text.c_str(), r.program->main.text.size()))
     return nullptr;
   return &r;
 }
 
-[[gnu::noinline]] float RunGeneral(const Program& program) { return RunHeld(program); }
+[[gnu::noinline]] float RunGeneral(const Compiled& program) { return RunHeld(program); }
 
 inline float RunRecent(const RecentEntry& r) {
   switch (r.shape) {
@@ -282,8 +254,6 @@ float EvaluateExpression(const char* text, NameResolver resolver) {
   }
   return EvaluateOther(text, resolver);
 }
-
-void SetParseFailureNote(void (*note)(const char* text)) { parseFailureNote = note; }
 
 bool TryEvaluateExpression(const char* text, NameResolver resolver, float* value,
                            Failure* failure) {

@@ -5,6 +5,7 @@
 //   2. Name resolvers and the two variable tables
 //   3. The shared pseudo-random generator
 //   4. The compiled-form cache
+//   5. Compiled formulas: compile once, evaluate often; backends; loop levels
 //
 // A formula is one expression over 32-bit floats with C-like operators:
 //
@@ -39,7 +40,8 @@
 // Texts are compiled once into a compact form and cached by their content;
 // every evaluation behaves exactly as if the text were read anew (the same
 // values, the same resolver calls and generator draws in the same order, the
-// skipped characters written again).
+// skipped characters written again). Callers that evaluate one text often
+// keep its compiled form themselves (section 5) and skip the lookup.
 //
 // Nothing here is reentrant or thread-safe: evaluations run on the one
 // rendering thread, one at a time.
@@ -48,6 +50,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace formula {
 
@@ -77,10 +83,14 @@ using NameResolver = float (*)(const char* name, int count, const float* args);
 // a null `resolver` resolves every name to 0.
 float EvaluateExpression(const char* text, NameResolver resolver);
 
-// A function called with the text just before EvaluateExpression ends the
-// process over a text that does not parse (not for memory running out), so
-// that the caller can say where the text came from; null for none (the start).
-void SetParseFailureNote(void (*note)(const char* text));
+// A function called with the text and what is wrong with it just before
+// EvaluateExpression ends the process over a text that does not parse (not for
+// memory running out), so that the caller can say where the text came from;
+// null for none (the start). When it returns true the caller has taken the
+// failure (a host that survives its documents' typos): EvaluateExpression then
+// returns 0 instead of ending the process.
+struct Failure;
+void SetParseFailureNote(bool (*note)(const char* text, const Failure& failure));
 
 enum class Status {
   kOk = 0,
@@ -167,6 +177,123 @@ CacheStatistics CacheStats();
 // Forgets every compiled text (the next evaluation of each compiles again).
 // Does nothing while an evaluation is running.
 void ClearCache();
+
+// ---------------------------------------------------------------------------
+// 5. Compiled formulas
+// ---------------------------------------------------------------------------
+
+// How compiled formulas run: on the portable machine that interprets their
+// compact form, or as x86-64 code generated when they are compiled. Both
+// give the same values (a NaN may carry another payload), the same resolver
+// calls and generator draws in the same order, and the same writes.
+enum class Backend : uint8_t { kInterpreter, kMachineCode };
+
+// Whether machine code can be made here: an x86-64 build in a process that
+// may map executable memory (tried once).
+bool MachineCodeAvailable();
+
+// The backend of compilations from now on: CompileOptions' default and the
+// text cache of EvaluateExpression, which this empties (unless an evaluation
+// is running). Starts as kMachineCode, or kInterpreter when the environment
+// variable FX_FORMULA_BACKEND is "interpreter". kMachineCode falls back to
+// the interpreter where machine code cannot be made.
+void SetDefaultBackend(Backend backend);
+Backend DefaultBackend();
+
+// Variables that stay fixed while a formula is evaluated over and over in
+// nested loops, outermost level first: for a grid, levels[0] may hold the
+// frame's time and size and levels[1] the row number. Every variable not
+// listed may change at each evaluation.
+using LoopLevels = std::vector<std::vector<const float*>>;
+
+struct CompileOptions {
+  Backend backend = DefaultBackend();
+  LoopLevels loops;
+  // Operations on constant operands are computed once, at compile time, with
+  // the interpreter's arithmetic. False leaves them for every evaluation, so
+  // that the backends can be compared on any operands.
+  bool foldConstants = true;
+};
+
+struct Compiled;
+
+// A text compiled once and evaluated many times. Names of the two built-in
+// resolvers are bound at compile time: evaluation compares no texts and
+// looks nothing up. Move-only; not thread-safe.
+class Formula {
+ public:
+  Formula() noexcept;  // evaluates to 0 until compiled
+  ~Formula();
+  Formula(Formula&& other) noexcept;
+  Formula& operator=(Formula&& other) noexcept;
+
+  // Compiles the zero-terminated `text` (null reads as the empty text) for
+  // `resolver` (null: every name is 0). On success replaces what the formula
+  // held and returns true. On failure returns false, fills *failure (when
+  // not null; a text that does not parse, nesting too deep, or memory running
+  // out) and keeps what the formula held. Writes nothing either way.
+  bool compile(const char* text, NameResolver resolver, const CompileOptions& options,
+               Failure* failure);
+
+  // The value EvaluateExpression(text, resolver) gives with the variables as
+  // they are now, with the same writes, resolver calls and draws. With loop
+  // levels, the values that depend only on fixed variables are those their
+  // level's last enter() computed (or compile(), which computes them all).
+  float operator()() const { return direct_ ? *direct_ : run_(code_); }
+
+  // Recomputes the values that depend only on variables of the loop levels
+  // 0 .. `level` (for levels `level` and deeper): call it after setting the
+  // variables of `level`, before evaluating. Levels the formula was not
+  // compiled with are ignored.
+  void enter(size_t level);
+
+  // The backend it runs on: the one asked for, or the interpreter when
+  // machine code could not be made for it.
+  Backend backend() const;
+  bool compiled() const { return compiled_ != nullptr; }
+  // The text it was compiled from ("" before).
+  const std::string& text() const;
+
+ private:
+  friend class TextFormula;
+  void adopt(std::unique_ptr<Compiled> compiled);
+
+  // A formula that is one constant or one variable is read here, with no
+  // call; any other runs its code.
+  const float* direct_;
+  float (*run_)(const void*);
+  const void* code_;
+  std::unique_ptr<Compiled> compiled_;
+};
+
+// A formula that follows a text which may change between frames (an effect's
+// text property): the text is compared with the one compiled last once per
+// follow, and compiled again only when it differs.
+class TextFormula {
+ public:
+  explicit TextFormula(NameResolver resolver, CompileOptions options = {})
+      : resolver_(resolver), options_(std::move(options)) {}
+
+  // Makes this the formula of `text` (null reads as the empty text). Returns
+  // false, fills *failure (when not null) and keeps the previous formula when
+  // a changed text does not compile.
+  bool follow(const char* text, Failure* failure);
+  // follow() that fails as EvaluateExpression does: a text that does not
+  // parse writes its skipped characters up to the failure, calls the parse
+  // failure note, writes "parse error" and ends the process with status 1.
+  void followOrExit(const char* text);
+
+  float operator()() const { return formula_(); }
+  void enter(size_t level) { formula_.enter(level); }
+  const Formula& formula() const { return formula_; }
+
+ private:
+  NameResolver resolver_;
+  CompileOptions options_;
+  Formula formula_;
+  std::string text_;
+  bool followed_ = false;  // text_ is what formula_ was compiled from
+};
 
 }  // namespace formula
 

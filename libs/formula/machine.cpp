@@ -110,7 +110,7 @@ float Execute(const Program& program, float* stack) {
       FORMULA_BINARY_OPS(FORMULA_LABEL_CONSTANT)
       FORMULA_BINARY_OPS(FORMULA_LABEL_VARIABLE)
       &&negate, &&complement, &&logicalNot, &&conditional, &&call1, &&call1Var, &&call2,
-      &&random, &&randomConst, &&discard, &&resolve, &&write, &&finish,
+      &&random, &&randomConst, &&discard, &&resolve, &&write, &&store, &&finish,
   };
   static_assert(sizeof kLabels / sizeof kLabels[0] == kOpCount);
 #undef FORMULA_LABEL_STACKED
@@ -211,6 +211,10 @@ write: {
   std::fwrite(s.data(), 1, s.size(), stdout);
   FORMULA_NEXT;
 }
+store:
+  *ins->out = acc;
+  acc = *--sp;
+  FORMULA_NEXT;
 finish:
   return acc;
 #undef FORMULA_NEXT

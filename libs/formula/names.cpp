@@ -4,6 +4,8 @@
 // arguments and rounds the result to float, as every operator's result is.
 #include "names.h"
 
+#include "trig.h"
+
 #include <cmath>
 #include <cstring>
 #include <string_view>
@@ -21,33 +23,36 @@ GridVariableTable gridVariables{};
 constexpr float kPi = 3.14159265358979323846f;  // 3.1415927
 constexpr float kE = 2.71828182845904523536f;   // 2.7182817
 
-double FnAbs(double x) { return std::fabs(x); }
-double FnAcos(double x) { return std::acos(x); }
-double FnAsin(double x) { return std::asin(x); }
+// The C library's functions themselves where one fits, wrappers for the
+// rest; machine code calls these very functions. Sine and cosine are this
+// library's own, faster, rounding to the float the C library's do (trig.h).
+const Function1 FnAbs = static_cast<Function1>(std::fabs);
+const Function1 FnAcos = static_cast<Function1>(std::acos);
+const Function1 FnAsin = static_cast<Function1>(std::asin);
 double FnAtan(double x) { return std::atan2(x, 1.0); }
-double FnCeil(double x) { return std::ceil(x); }
-double FnFloor(double x) { return std::floor(x); }
-double FnCos(double x) { return std::cos(x); }
-double FnSin(double x) { return std::sin(x); }
-double FnTan(double x) { return std::tan(x); }
-double FnExp(double x) { return std::exp(x); }
-double FnLog(double x) { return std::log(x); }
-double FnLog10(double x) { return std::log10(x); }
-double FnSinh(double x) { return std::sinh(x); }
-double FnTanh(double x) { return std::tanh(x); }
-double FnSqrt(double x) { return std::sqrt(x); }
+const Function1 FnCeil = static_cast<Function1>(std::ceil);
+const Function1 FnFloor = static_cast<Function1>(std::floor);
+const Function1 FnCos = CosineOfFloat;
+const Function1 FnSin = SineOfFloat;
+const Function1 FnTan = static_cast<Function1>(std::tan);
+const Function1 FnExp = static_cast<Function1>(std::exp);
+const Function1 FnLog = static_cast<Function1>(std::log);
+const Function1 FnLog10 = static_cast<Function1>(std::log10);
+const Function1 FnSinh = static_cast<Function1>(std::sinh);
+const Function1 FnTanh = static_cast<Function1>(std::tanh);
+const Function1 FnSqrt = static_cast<Function1>(std::sqrt);
 
-double FnAtan2(double y, double x) { return std::atan2(y, x); }
+const Function2 FnAtan2 = static_cast<Function2>(std::atan2);
 double FnMax(double a, double b) { return b < a ? a : b; }
 double FnMin(double a, double b) { return b <= a ? b : a; }
-double FnPow(double a, double b) { return std::pow(a, b); }
-double FnFmod(double a, double b) { return std::fmod(a, b); }
+const Function2 FnPow = static_cast<Function2>(std::pow);
+const Function2 FnFmod = static_cast<Function2>(std::fmod);
 
 struct Function1Entry {
   std::string_view name;
   Function1 fn;  // null for rand
 };
-constexpr Function1Entry kFunctions1[] = {
+const Function1Entry kFunctions1[] = {
     {"abs", FnAbs},     {"fabs", FnAbs},   {"acos", FnAcos},   {"asin", FnAsin},
     {"atan", FnAtan},   {"ceil", FnCeil},  {"floor", FnFloor}, {"cos", FnCos},
     {"sin", FnSin},     {"tan", FnTan},    {"exp", FnExp},     {"log", FnLog},
@@ -60,7 +65,7 @@ struct Function2Entry {
   Function2 fn;
   bool grid;  // known to the grid resolver too
 };
-constexpr Function2Entry kFunctions2[] = {
+const Function2Entry kFunctions2[] = {
     {"atan2", FnAtan2, true}, {"max", FnMax, true},   {"min", FnMin, true},
     {"pow", FnPow, true},     {"fmod", FnFmod, false},
 };
@@ -91,6 +96,20 @@ Binding Constant(float value) {
 }
 
 }  // namespace
+
+KnownFunction Identify(Function1 fn) {
+  if (fn == FnAbs) return KnownFunction::kAbs;
+  if (fn == FnSqrt) return KnownFunction::kSqrt;
+  if (fn == FnFloor) return KnownFunction::kFloor;
+  if (fn == FnCeil) return KnownFunction::kCeil;
+  return KnownFunction::kOther;
+}
+
+KnownFunction Identify(Function2 fn) {
+  if (fn == FnMax) return KnownFunction::kMax;
+  if (fn == FnMin) return KnownFunction::kMin;
+  return KnownFunction::kOther;
+}
 
 EffectVariableTable& EffectVariables() { return effectVariables; }
 GridVariableTable& GridVariables() { return gridVariables; }

@@ -28,6 +28,12 @@ Binding BindName(NameTable table, const char* name, size_t length, int count);
 // Applies a binding to `count` arguments (the binding was made for that count).
 float ApplyBinding(const Binding& binding, const float* args);
 
+// Functions whose result machine code can compute without the call, giving
+// the same value: abs, sqrt, floor, ceil (one argument), max, min (two).
+enum class KnownFunction : uint8_t { kOther, kAbs, kSqrt, kFloor, kCeil, kMax, kMin };
+KnownFunction Identify(Function1 fn);
+KnownFunction Identify(Function2 fn);
+
 // The shared generator's state (see NextRandom), here so that the machine can
 // draw without a call.
 extern uint32_t randomState;

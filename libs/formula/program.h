@@ -63,6 +63,7 @@ enum Op : uint8_t {
   kDiscard,     // an unknown call: drops `count` arguments, pushes 0
   kResolve,     // resolver(names[index], count, the top `count` values)
   kWrite,       // writes texts[index] to the standard output
+  kStore,       // *out = top, then drops it (a loop stage keeping a value)
   kReturn,      // the value of the formula is the top
   kOpCount
 };
@@ -75,6 +76,7 @@ struct Instruction {
   union {
     float value;
     const float* var;
+    float* out;      // kStore
     Function1 fn1;
     Function2 fn2;
   };

@@ -20,7 +20,13 @@ std::string TypeBytes(uint32_t type) {
   char bytes[5];
   std::memcpy(bytes, &type, 4);
   bytes[4] = 0;
-  return std::string(bytes);  // like "%s": stops at a zero byte
+  // Like "%s", it stops at a zero byte; the bytes before it are written as TypeText writes them.
+  uint32_t shown = 0;
+  const size_t length = std::strlen(bytes);
+  std::memcpy(&shown, bytes, length);
+  std::string text = TypeText(shown);
+  text.resize(text.size() - 4 * (4 - length));  // each zero byte after them is a "\x00"
+  return text;
 }
 
 std::string TypeText(uint32_t type) {

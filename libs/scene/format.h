@@ -84,11 +84,11 @@ inline constexpr int32_t kSampledPositionRotation = 4;
 // Texture flag: the image follows.
 inline constexpr int32_t kTextureHasImage = 1;
 
-// The four type bytes in file order as they are ("HSEM"); used by the unknown-chunk
-// message, which shows them unchanged.
+// The four type bytes in file order up to the first zero byte ("HSEM"), for the unknown-chunk
+// message; bytes outside printable ASCII (and \ and ') are written as \xNN, so a damaged file
+// cannot put control characters into a message.
 std::string TypeBytes(uint32_t type);
-// The same with every byte outside printable ASCII written as \xNN, for messages about
-// damaged files.
+// All four bytes, escaped the same way, for messages about damaged files.
 std::string TypeText(uint32_t type);
 
 }  // namespace scenefile

@@ -116,6 +116,16 @@ extern "C" int vio_register_driver(const VioFileDriver* driver) {
   return 1;
 }
 
+extern "C" int vio_unregister_driver(const VioFileDriver* driver) {
+  Registry& r = SharedRegistry();
+  const auto it = std::find(r.drivers.begin(), r.drivers.end(), driver);
+  if (!driver || it == r.drivers.end() || driver == vio::DiskDriver()) return 0;
+  r.drivers.erase(it);
+  std::erase_if(r.mounts, [&](const Mount& m) { return m.driver == driver; });
+  std::erase(r.selections, driver);
+  return 1;
+}
+
 extern "C" const VioFileDriver* vio_find_driver(const char* name) {
   return FindIn(SharedRegistry(), name);
 }

@@ -119,6 +119,11 @@ typedef struct VioFileDriver {
  * -> 1; 0 when the record or its name is null, or another record has that name. */
 VIO_API int vio_register_driver(const VioFileDriver* driver);
 
+/* Forgets a registered driver record: it is unmounted and no longer selected. A library that
+ * registered a record of its own calls this before it is unloaded, since the record and its
+ * functions go with it. The built-in "disk" driver stays. -> 1; 0 for a record not registered. */
+VIO_API int vio_unregister_driver(const VioFileDriver* driver);
+
 /* The registered driver of that name, or null. */
 VIO_API const VioFileDriver* vio_find_driver(const char* name);
 

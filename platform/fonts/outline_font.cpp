@@ -15,6 +15,7 @@
 
 #include "font_match.h"
 #include "glyph_lists.h"
+#include "libs/violib/printable.h"
 #include "outline_face.h"
 
 namespace {
@@ -53,10 +54,10 @@ std::shared_ptr<const FaceOutlines> LoadOutlines(const std::string& faceName) {
   fxp::fonts::OutlineFace face;
   std::string error;
   if (!fxp::fonts::MatchFace(faceName, match, error) || !face.open(match.file, match.index, error)) {
-    std::printf("font '%s': %s; text in this font draws nothing\n", faceName.c_str(), error.c_str());
+    std::printf("font '%s': %s; text in this font draws nothing\n", vio::Printable(faceName).c_str(), error.c_str());
   } else {
     if (!match.exact) {
-      std::printf("font '%s': not installed, using the nearest match %s (%s)\n", faceName.c_str(),
+      std::printf("font '%s': not installed, using the nearest match %s (%s)\n", vio::Printable(faceName).c_str(),
                   match.family.c_str(), match.file.c_str());
     }
     outlines->family = match.family;
@@ -64,7 +65,9 @@ std::shared_ptr<const FaceOutlines> LoadOutlines(const std::string& faceName) {
     outlines->descentRatio = face.descentRatio();
     int unreadable = 0;
     for (int code = 0; code < 256; ++code) unreadable += !face.glyph(static_cast<uint8_t>(code), outlines->glyphs[code]);
-    if (unreadable) std::printf("font '%s': %d glyphs could not be read and stay empty\n", faceName.c_str(), unreadable);
+    if (unreadable)
+      std::printf("font '%s': %d glyphs could not be read and stay empty\n", vio::Printable(faceName).c_str(),
+                  unreadable);
   }
   std::fflush(stdout);
   cache.emplace(faceName, outlines);

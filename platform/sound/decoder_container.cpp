@@ -4,7 +4,8 @@
 // A WAV file is a RIFF chunk list: "fmt " gives the sample format, rate and channel count,
 // "data" the samples. libsndfile reads 8-bit unsigned, 16/24/32-bit integer, float and the
 // compressed WAV codecs it knows, and gives every one as floats of full scale 1. A header that
-// promises more samples than the file holds plays what is there.
+// promises more samples than the file holds plays what is there. A seek at or past the frames the
+// header gives returns at once.
 #include <sndfile.h>
 
 #include <algorithm>
@@ -67,6 +68,7 @@ class ContainerDecoder final : public Decoder {
     rate_ = info.samplerate;
     channels_ = info.channels;
     seekable_ = info.seekable != 0;
+    frames_ = info.frames;
     return true;
   }
 
@@ -81,7 +83,7 @@ class ContainerDecoder final : public Decoder {
   }
 
   bool seek(int64_t frame) override {
-    ended_ = !seekable_ || sf_seek(file_, frame, SEEK_SET) < 0;
+    ended_ = !seekable_ || frame < 0 || frame >= frames_ || sf_seek(file_, frame, SEEK_SET) < 0;
     return !ended_;
   }
 
@@ -89,6 +91,7 @@ class ContainerDecoder final : public Decoder {
   MemoryCursor cursor_;
   SNDFILE* file_ = nullptr;
   bool seekable_ = false;
+  sf_count_t frames_ = 0;  // as the header gives them
   bool ended_ = false;
 };
 

@@ -4,6 +4,10 @@
 // rate indices, channel mode) and its coded samples, optionally after an ID3v2 tag and before an
 // ID3v1 tag. The decoder scans the whole file once at open so that seeks land on the exact sample
 // and gapless padding (encoder delay) is removed. A damaged frame ends the playable part.
+//
+// Work is bounded by the bytes of the file: a seek at or past the end (as the scan measured it,
+// or as many samples as the bytes could hold at most) returns at once without asking the
+// library, and reading gives up after more calls without a sample than the file has frames.
 #include <mpg123.h>
 #include <sys/types.h>
 
@@ -86,6 +90,10 @@ class MpegDecoder final : public Decoder {
     mpg123_scan(handle_);  // exact seeking; a failure here only makes seeks coarser
     rate_ = static_cast<int>(rate);
     channels_ = channels;
+    const off_t length = mpg123_length(handle_);
+    // A frame of 1152 samples takes at least 24 bytes (the smallest frame of the lowest bitrate).
+    const int64_t most = static_cast<int64_t>(cursor_.size / 24 + 1) * 1152;
+    length_ = length >= 0 ? std::min<int64_t>(length, most) : most;
     return true;
   }
 
@@ -98,6 +106,12 @@ class MpegDecoder final : public Decoder {
       size_t done = 0;
       const int r = mpg123_read(handle_, dst + got, want - got, &done);
       got += done;
+      // Each call without samples has used up at least one frame header (4 bytes) of the file.
+      empty_ = done > 0 ? 0 : empty_ + 1;
+      if (empty_ > cursor_.size / 4 + 16) {
+        ended_ = true;
+        break;
+      }
       if (r == MPG123_OK || (r == MPG123_NEW_FORMAT && done > 0)) continue;
       if (r != MPG123_NEW_FORMAT || done == 0) {
         ended_ = true;  // the end, a damaged frame, or a change of format
@@ -108,13 +122,16 @@ class MpegDecoder final : public Decoder {
   }
 
   bool seek(int64_t frame) override {
-    ended_ = mpg123_seek(handle_, static_cast<off_t>(frame), SEEK_SET) < 0;
+    empty_ = 0;
+    ended_ = frame < 0 || frame >= length_ || mpg123_seek(handle_, static_cast<off_t>(frame), SEEK_SET) < 0;
     return !ended_;
   }
 
  private:
   MemoryCursor cursor_;
   mpg123_handle* handle_ = nullptr;
+  int64_t length_ = 0;  // frames the file holds (at most)
+  size_t empty_ = 0;    // reads in a row that gave no samples
   bool ended_ = false;
 };
 

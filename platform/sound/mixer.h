@@ -16,7 +16,7 @@ namespace fxsound {
 // its channel plays at.
 struct Stream {
   std::string name;
-  std::vector<uint8_t> bytes;
+  std::unique_ptr<uint8_t, void (*)(void*)> bytes{nullptr, nullptr};  // with its own release
   std::unique_ptr<StereoConverter> reader;
   int channel = -1;
   bool playing = false;

@@ -110,16 +110,16 @@ FXS_API FxsStream* fxs_stream_open(const char* name) {
   if (!name) name = "";
   void* bytes = nullptr;
   size_t size = 0;
-  if (!vio_load(name, &bytes, &size)) {
+  // Refused by its size before anything is read: a file named .mp3 can be anything.
+  if (!vio_load_at_most(name, FXS_MAX_FILE_BYTES, &bytes, &size)) {
     std::fprintf(stderr, "sound: %s: cannot read the file: %s\n", name, vio_error());
     return nullptr;
   }
   auto stream = std::make_unique<Stream>();
   stream->name = name;
-  stream->bytes.assign(static_cast<uint8_t*>(bytes), static_cast<uint8_t*>(bytes) + size);
-  vio_free(bytes);
+  stream->bytes = {static_cast<uint8_t*>(bytes), vio_free};  // the decoders read the block in place
   std::string error;
-  auto decoder = fxsound::OpenDecoder(stream->bytes.data(), stream->bytes.size(), name, error);
+  auto decoder = fxsound::OpenDecoder(stream->bytes.get(), size, name, error);
   if (decoder) stream->reader = fxsound::StereoConverter::create(std::move(decoder), error);
   if (!stream->reader) {
     std::fprintf(stderr, "sound: %s: %s\n", name, error.c_str());

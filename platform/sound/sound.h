@@ -25,6 +25,7 @@
 #ifndef PLATFORM_SOUND_SOUND_H
 #define PLATFORM_SOUND_SOUND_H
 
+#include <stddef.h>
 #include <stdint.h>
 
 #ifdef __cplusplus
@@ -39,6 +40,10 @@ extern "C" {
 
 /* The mix: 44100 frames a second, two channels (left, right), signed 16-bit samples. */
 enum { FXS_RATE = 44100, FXS_CHANNELS = 2 };
+
+/* Sound files of more bytes than this are refused by their size, before they are read (they are
+ * read whole into memory): 256 MiB, about 25 minutes of 16-bit stereo WAV at 44100 Hz. */
+#define FXS_MAX_FILE_BYTES ((size_t)256 * 1024 * 1024)
 
 /* Pan: FXS_PAN_STEREO plays both sides at full volume; 0 (left) .. 128 (middle) .. 255 (right)
  * turns the other side down. */
@@ -77,8 +82,9 @@ typedef struct FxsStream FxsStream;
 
 /* Opens a stream by name through the file library: reads the file, tells its format, and
  * prepares decoding from the start. The stream is not playing.
- * -> a stream to close with fxs_stream_close, or null (a missing file, a file that is not sound,
- * a format or rate that cannot play; one line on standard error names the file and why).
+ * -> a stream to close with fxs_stream_close, or null (a missing file, one of more than
+ * FXS_MAX_FILE_BYTES, a file that is not sound, a format or rate that cannot play, memory that
+ * runs out; one line on standard error names the file and why).
  * A file damaged further on (a truncated MP3, a WAV whose header promises more than it holds)
  * opens: its playable part plays, then silence. */
 FXS_API FxsStream* fxs_stream_open(const char* name);

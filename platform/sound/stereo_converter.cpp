@@ -1,6 +1,7 @@
 #include "stereo_converter.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace fxsound {
 
@@ -38,8 +39,11 @@ long StereoConverter::readStereo(float* out, long frames) {
     if (got <= 0) break;
     for (long i = 0; i < got; ++i) {
       const float* f = &raw_[static_cast<size_t>(i) * channels];
-      out[2 * (total + i)] = f[0];
-      out[2 * (total + i) + 1] = channels > 1 ? f[1] : f[0];
+      // A float file may hold infinities and NaNs: silence, so that they cannot smear through
+      // the resampler's filter into the samples around them.
+      const float left = f[0], right = channels > 1 ? f[1] : f[0];
+      out[2 * (total + i)] = std::isfinite(left) ? left : 0.0f;
+      out[2 * (total + i) + 1] = std::isfinite(right) ? right : 0.0f;
     }
     total += got;
     if (got < want) break;
@@ -51,7 +55,10 @@ long StereoConverter::read(float* out, long frames) {
   if (frames <= 0) return 0;
   if (!resampler_) return readStereo(out, frames);
   long produced = 0;
-  while (produced < frames) {
+  // The resampler holds at most a few hundred frames back; a round that neither takes input nor
+  // gives output twice in a row means it has nothing left to give.
+  int idle = 0;
+  while (produced < frames && idle < 2) {
     if (inFrames_ == 0 && !inputEnded_) {
       inStart_ = 0;
       inFrames_ = readStereo(in_.data(), kChunk);
@@ -69,6 +76,7 @@ long StereoConverter::read(float* out, long frames) {
     inFrames_ -= data.input_frames_used;
     produced += data.output_frames_gen;
     if (data.output_frames_gen == 0 && data.input_frames_used == 0 && inputEnded_) break;  // flushed
+    idle = data.output_frames_gen == 0 && data.input_frames_used == 0 ? idle + 1 : 0;
   }
   return produced;
 }

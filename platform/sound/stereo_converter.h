@@ -12,7 +12,8 @@
 
 namespace fxsound {
 
-// Mono is doubled to both sides; of three or more channels the first two are kept. Rates other
+// Mono is doubled to both sides; of three or more channels the first two are kept; samples that
+// are not finite numbers (a float file may hold them) are silence. Rates other
 // than 44100 Hz go through libsamplerate (its fastest band-limited converter), which is
 // deterministic: the same file gives the same samples on every run.
 class StereoConverter {

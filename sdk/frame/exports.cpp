@@ -1,8 +1,14 @@
 // The ten qfx* exports every plug-in carries. They forward to the effect's
 // virtual operations and keep exceptions from crossing the boundary. The
 // factory table and the definition document are the plug-in's own.
+#include <sys/resource.h>
+
+#include <cstdio>
+#include <new>
+
 #include "vintra/debug.h"
 #include "vintra/effectbase.h"
+#include "vintra/engine_notes.h"
 
 #define FX_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -10,6 +16,25 @@ extern const char fxDefinitionDocument[];
 
 namespace {
 fx::EffectBase* Self(QfxEffect* effect) { return reinterpret_cast<fx::EffectBase*>(effect); }
+
+// Memory ran out during an init: say how much address space the process holds and may hold, as
+// the failed request's own size is not known here. Written without allocating.
+void NoteOutOfMemory() {
+  char text[200];
+  unsigned long pages = 0;
+  if (std::FILE* statm = std::fopen("/proc/self/statm", "r")) {
+    if (std::fscanf(statm, "%lu", &pages) != 1) pages = 0;
+    std::fclose(statm);
+  }
+  const unsigned long long used = pages * 4096ull >> 20;
+  rlimit limit{};
+  if (getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
+    std::snprintf(text, sizeof text, "out of memory (%llu MiB of address space in use, the limit is %llu MiB)", used,
+                  static_cast<unsigned long long>(limit.rlim_cur >> 20));
+  else
+    std::snprintf(text, sizeof text, "out of memory (%llu MiB of address space in use)", used);
+  fx::NoteInitFailure(text);
+}
 }  // namespace
 
 FX_EXPORT const char* qfxGetInfo(void) { return fxDefinitionDocument; }
@@ -22,7 +47,11 @@ FX_EXPORT int32_t qfxInit(QfxEffect* effect, FxHostServices* host) {
   fx::DebugPrint("mainfxDLL: about to call init\n");
   try {
     return Self(effect)->init(host);
+  } catch (const std::bad_alloc&) {
+    NoteOutOfMemory();
+    return 0;
   } catch (...) {
+    fx::NoteInitFailure("an unexpected error");
     return 0;
   }
 }

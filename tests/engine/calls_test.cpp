@@ -207,13 +207,25 @@ TEST_F(Calls, AFailedInitOrAnUncreatableTypeDisposesEverythingMade) {
        "<set property=\"fail\" value=\"true\"/></effect>\n<effect type=\"probe\"/>\n</demo>",
        "demo.qap:3: probe 'bad': init failed",
        "init 0, init 1, dispose 2, dispose 1, dispose 0"},
+      // An effect that says why: the message ends with its cause.
+      {"<demo>\n<effect type=\"probe\" name=\"bad\">\n<set property=\"fail\" value=\"true\"/>\n"
+       "<set property=\"label\" value=\"note:probe.dat: no such file\"/></effect>\n</demo>",
+       "demo.qap:2: probe 'bad': init failed: probe.dat: no such file", "init 0, dispose 0"},
+      // Memory that runs out in an init: said so, with the address space in use.
+      {"<demo>\n\n<effect type=\"probe\" name=\"big\">\n<set property=\"fail\" value=\"true\"/>\n"
+       "<set property=\"label\" value=\"no memory\"/></effect>\n</demo>",
+       "demo.qap:3: probe 'big': init failed: out of memory (", "init 0, dispose 0"},
       {"<demo>\n<effect type=\"probe\"/>\n\n<effect type=\"ghost\"/>\n</demo>",
        "demo.qap:4: ghost: type 'ghost' is declared by recorder.so but cannot be created",
        "dispose 0"},
   };
   for (const Case& c : cases) {
     log.reset();
-    EXPECT_EQ(loadError(c.xml), c.message);
+    const std::string error = loadError(c.xml), expected = c.message;
+    if (expected.back() == '(')  // the rest depends on the machine
+      EXPECT_EQ(error.substr(0, expected.size()), expected) << error;
+    else
+      EXPECT_EQ(error, expected);
     EXPECT_EQ(log.trace({RECORDER_INIT, RECORDER_RENDER, RECORDER_DISPOSE}), c.trace);
     EXPECT_EQ(log.live(), 0);
   }

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "engine_fixture.h"
+#include "libs/scene/writer.h"
 #include "tests/support/plugin_library.h"
 
 namespace {
@@ -69,6 +70,95 @@ TEST_F(RealPlugins, AFormulaThatDoesNotParseSaysWhereItWasWritten) {
   // The line comes first, on the standard error; "parse error" follows on the standard output.
   EXPECT_EXIT(fxe_draw(doc), ::testing::ExitedWithCode(1),
               "demo.qap:2: expression 'bad': formula 'sin\\(t\\\\x1b\\[2J' does not parse");
+  fxe_unload_document(doc);
+}
+
+// Messages about key texts name the element and its document line.
+TEST_F(RealPlugins, KeyTextMessagesNameTheirElement) {
+  const std::string path = dir.write(
+      "demo.qap", "<demo>\n  <effect type=\"spline\" name=\"wobble\">\n"
+                  "    <set property=\"data\">KEY 0 1 0 0 0 KEY nan 2 0 0 0</set>\n  </effect>\n</demo>\n");
+  testing::internal::CaptureStderr();
+  FxeDocument* doc = fxe_load_document(path.c_str(), set);
+  const std::string err = testing::internal::GetCapturedStderr();
+  ASSERT_NE(doc, nullptr) << fxe_last_error();
+  EXPECT_THAT(err, HasSubstr("demo.qap:2: spline 'wobble': spline key text: key 2 left out: a number is NaN or "
+                             "infinite\n"));
+  fxe_unload_document(doc);
+}
+
+// A host that takes faults (the studio) gets the two faults that end the player as load
+// errors, or, for a formula changed while the document runs, as the document's fault.
+class ReportedFaults : public RealPlugins {
+ protected:
+  void SetUp() override {
+    RealPlugins::SetUp();
+    previous = fxe_set_fault_mode(FXE_FAULTS_REPORTED);
+  }
+  void TearDown() override {
+    fxe_set_fault_mode(previous);
+    RealPlugins::TearDown();
+  }
+  int previous = FXE_FAULTS_END_PROCESS;
+};
+
+TEST_F(ReportedFaults, FormulasThatDoNotParseAreLoadErrors) {
+  const std::string at = dir.path() + "/demo.qap:";
+  struct Case {
+    const char* element;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"<effect type=\"expression\" name=\"bad\">\n<set property=\"expression\">sin(t*2</set>",
+       at + "2: expression 'bad': formula 'sin(t*2' does not parse: parse error at byte 7: the text ends too soon"},
+      {"<effect type=\"vectorexpression\">\n<set property=\"comp2\" value=\"t;\"/>",
+       at + "2: vectorexpression: formula 't;' does not parse: parse error at byte 1: ';' cannot stand here"},
+      {"<effect type=\"gridcustom\" name=\"g\">\n<set property=\"ydist\" value=\"col +\"/>",
+       at + "2: gridcustom 'g': formula 'col +' does not parse: parse error at byte 5: the text ends too soon"},
+  };
+  for (const Case& c : cases) {
+    testing::internal::CaptureStdout();
+    const std::string error = loadError(std::string("<demo>\n") + c.element + "\n</effect>\n</demo>\n");
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(error, c.message);
+  }
+  // A good formula is not evaluated at init: no random number is drawn there.
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(loadError("<demo><effect type=\"expression\"><set property=\"expression\" value=\"rand(5)\"/></effect></demo>"),
+            "loaded");
+  testing::internal::GetCapturedStdout();
+}
+
+TEST_F(ReportedFaults, AnUnknownSceneChunkIsALoadError) {
+  scenefile::ChunkWriter w;
+  w.begin(0x4B4E554A);  // "JUNK"
+  w.end();
+  const std::vector<uint8_t> bytes = w.take();
+  const std::string scene = dir.write("junk.scene", std::string(bytes.begin(), bytes.end()));
+  testing::internal::CaptureStdout();
+  const std::string error = loadError("<demo>\n<context type=\"q3dscene\" name=\"stage\">\n<set property=\"scene\" value=\"" +
+                                      scene + "\"/>\n</context>\n</demo>\n");
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(error, dir.path() + "/demo.qap:2: q3dscene 'stage': scene file " + scene +
+                       ": Unknown CHUNK 'JUNK' found, aborting");
+}
+
+TEST_F(ReportedFaults, AFormulaChangedWhileRunningSwitchesItsElementOff) {
+  const std::string path = dir.write("demo.qap", "<demo>\n  <effect type=\"expression\" name=\"e\">\n"
+                                                 "    <set property=\"expression\" value=\"t*2\"/>\n"
+                                                 "  </effect>\n</demo>\n");
+  FxeDocument* doc = fxe_load_document(path.c_str(), set);
+  ASSERT_NE(doc, nullptr) << fxe_last_error();
+  fxe_set_clock_time(doc, "main", 1.0);
+  fxe_draw(doc);
+  EXPECT_STREQ(fxe_document_fault(doc), "");
+  ASSERT_EQ(fxe_set_input_text(doc, 0, "expression", "(t"), 1) << fxe_last_error();
+  testing::internal::CaptureStdout();
+  fxe_draw(doc);
+  fxe_draw(doc);  // skipped from now on: the fault stays the first one
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(std::string(fxe_document_fault(doc)),
+            path + ":2: expression 'e': formula '(t' does not parse: parse error at byte 2: the text ends too soon");
   fxe_unload_document(doc);
 }
 

@@ -19,15 +19,9 @@
 #include "libs/violib/violib.h"
 #include "mainfx/properties.h"
 #include "plugins/mainfx/animation/spline_effects.h"
+#include "tests/support/test_files.h"
 
 namespace {
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 class SaveTest : public testing::Test {
  protected:
@@ -116,7 +110,7 @@ TEST_F(SaveTest, SavedCurvesLoadAgainAsEdited) {
   vio_spline_prepare(tint->curve);
 
   ASSERT_EQ(fxe_save_document(doc, nullptr), 1) << fxe_last_error();
-  const std::string saved = ReadFile(path);
+  const std::string saved = fxtest::ReadFile(path);
   EXPECT_EQ(saved,
             "<?xml version=\"1.0\"?>\n"
             "<demo>\n"
@@ -161,7 +155,7 @@ TEST_F(SaveTest, SavedCurvesLoadAgainAsEdited) {
   // Saving again without edits writes the same text.
   const std::string second = dir_ + "/second.qap";
   ASSERT_EQ(fxe_save_document(again, second.c_str()), 1) << fxe_last_error();
-  EXPECT_EQ(ReadFile(second), saved);
+  EXPECT_EQ(fxtest::ReadFile(second), saved);
 }
 
 TEST_F(SaveTest, ByteOrderMarkAndWindowsLineEndsStayAsTheyWere) {
@@ -177,7 +171,7 @@ TEST_F(SaveTest, ByteOrderMarkAndWindowsLineEndsStayAsTheyWere) {
   vio_spline_prepare(spline(doc, 0)->curve);
   spline(doc, 1)->curve->type = VIO_SPLINE_HERMITE;
   ASSERT_EQ(fxe_save_document(doc, nullptr), 1) << fxe_last_error();
-  EXPECT_EQ(ReadFile(path),
+  EXPECT_EQ(fxtest::ReadFile(path),
             "\xEF\xBB\xBF<demo>\r\n  <!-- \xC3\xA9t\xC3\xA9 -->\r\n"
             "  <effect type=\"spline\" name=\"a\">\r\n    <set property=\"data\">"
             "KEY 0.000000 1.000000 0.000000 0.000000 0.000000\nKEY 2.000000 3.000000 0.000000 0.000000 0.000000\n"
@@ -206,10 +200,10 @@ TEST_F(SaveTest, AFailedSaveLeavesTheOldFileAndSavesLater) {
   size_t files = 0;
   for (const auto& entry : std::filesystem::directory_iterator(dir_)) files += entry.is_regular_file();
   EXPECT_EQ(files, 1u);
-  EXPECT_EQ(ReadFile(path), kDocument);
+  EXPECT_EQ(fxtest::ReadFile(path), kDocument);
   // The values the failed saves could not write are written by the next save.
   ASSERT_EQ(fxe_save_document(doc, path.c_str()), 1) << fxe_last_error();
-  EXPECT_NE(ReadFile(path).find("KEY 3.000000 9.000000"), std::string::npos);
+  EXPECT_NE(fxtest::ReadFile(path).find("KEY 3.000000 9.000000"), std::string::npos);
   EXPECT_EQ(fxe_save_document(nullptr, path.c_str()), 0);
 }
 
@@ -235,7 +229,7 @@ TEST_F(SaveTest, TimescaledCurvesKeepTheirTimesOverRepeatedSaves) {
   for (int round = 0; round < 3; ++round) {
     SCOPED_TRACE("save " + std::to_string(round + 1));
     ASSERT_EQ(fxe_save_document(doc, nullptr), 1) << fxe_last_error();
-    const std::string saved = ReadFile(path);
+    const std::string saved = fxtest::ReadFile(path);
     if (round == 0) first = saved;
     EXPECT_EQ(saved, first);
     doc = load(path);
@@ -275,7 +269,7 @@ TEST_F(SaveTest, LoopPointsChangedInPlaceAreSaved) {
   *a->inputValue(mainfx::props::spline::kLoopstart) = 0.25f;
   *a->inputValue(mainfx::props::spline::kLoopend) = 1.5f;
   ASSERT_EQ(fxe_save_document(doc, nullptr), 1) << fxe_last_error();
-  const std::string saved = ReadFile(path);
+  const std::string saved = fxtest::ReadFile(path);
   EXPECT_NE(saved.find("<set property=\"loopend\" value=\"1.5\"/>"), std::string::npos) << saved;
   EXPECT_NE(saved.find("<set property=\"loopstart\" value=\"0.25\"/>"), std::string::npos) << saved;
   FxeDocument* again = load(path);
@@ -284,7 +278,7 @@ TEST_F(SaveTest, LoopPointsChangedInPlaceAreSaved) {
   EXPECT_EQ(spline(again, 0)->in(mainfx::props::spline::kLoopend), 1.5f);
   // Nothing changed since: the next save writes the same text.
   ASSERT_EQ(fxe_save_document(again, nullptr), 1) << fxe_last_error();
-  EXPECT_EQ(ReadFile(path), saved);
+  EXPECT_EQ(fxtest::ReadFile(path), saved);
 }
 
 // A document opened through a symbolic link is saved into the file the link names; the link stays.
@@ -304,7 +298,7 @@ TEST_F(SaveTest, SavingThroughALinkWritesItsTargetAndKeepsTheLink) {
     EXPECT_TRUE(std::filesystem::is_symlink(dir_ + "/links/l.qap"));
     EXPECT_TRUE(std::filesystem::is_symlink(dir_ + "/links/chain.qap"));
     EXPECT_EQ(std::filesystem::read_symlink(dir_ + "/links/l.qap"), "../real/t.qap");
-    EXPECT_NE(ReadFile(dir_ + "/real/t.qap").find("KEY 7.000000 9.000000"), std::string::npos);
+    EXPECT_NE(fxtest::ReadFile(dir_ + "/real/t.qap").find("KEY 7.000000 9.000000"), std::string::npos);
     size_t entries = 0;
     for (const auto& entry : std::filesystem::directory_iterator(dir_ + "/links")) entries += 1, (void)entry;
     EXPECT_EQ(entries, 2u);  // no temporary file left beside the links
@@ -315,7 +309,7 @@ TEST_F(SaveTest, SavingThroughALinkWritesItsTargetAndKeepsTheLink) {
   ASSERT_NE(doc, nullptr);
   ASSERT_EQ(fxe_save_document(doc, (dir_ + "/links/dangling.qap").c_str()), 1) << fxe_last_error();
   EXPECT_TRUE(std::filesystem::is_symlink(dir_ + "/links/dangling.qap"));
-  EXPECT_EQ(ReadFile(dir_ + "/real/new.qap"), ReadFile(dir_ + "/real/t.qap"));
+  EXPECT_EQ(fxtest::ReadFile(dir_ + "/real/new.qap"), fxtest::ReadFile(dir_ + "/real/t.qap"));
   // A loop of links is refused with its reason.
   std::filesystem::create_symlink("loop2.qap", dir_ + "/links/loop1.qap");
   std::filesystem::create_symlink("loop1.qap", dir_ + "/links/loop2.qap");
@@ -393,7 +387,7 @@ TEST_F(SaveTest, AFileTheUserMayNotWriteIsRefused) {
   }
   EXPECT_EQ(result, 0);
   EXPECT_EQ(error.rfind("read-only: " + path, 0), 0u) << error;
-  EXPECT_EQ(ReadFile(path), kDocument);
+  EXPECT_EQ(fxtest::ReadFile(path), kDocument);
   struct stat st;
   ASSERT_EQ(stat(path.c_str(), &st), 0);
   EXPECT_EQ(st.st_uid, geteuid());

@@ -68,6 +68,23 @@ done
 grep -q -- '-dev\b' <<<"$depends" && fail "Depends names a development package"
 grep -q '\bffmpeg\b' <<<"$(dpkg-deb -f "$deb" Recommends)" || fail "Recommends lacks ffmpeg"
 
+# The plug-in kit: its own package, depending on the player's at the same version.
+devdeb=package/vintra-demo-dev.deb
+[ -f "$devdeb" ] || { ls package; fail "no $devdeb"; }
+devcontents=$(dpkg-deb -c "$devdeb")
+for f in ./usr/include/vintra/effectbase.h ./usr/include/vintra/qfx.h ./usr/include/vintra/records.h \
+         ./usr/lib/vintra-demo/sdk/libvintra_frame.a ./usr/lib/vintra-demo/sdk/libvintra_math.a \
+         ./usr/share/vintra-demo/sdk/exports.cpp ./usr/share/vintra-demo/sdk/exports.map ./usr/bin/vintra-propgen \
+         ./usr/lib/cmake/VintraDemo/VintraDemoConfig.cmake ./usr/lib/cmake/VintraDemo/VintraPlugin.cmake \
+         ./usr/lib/pkgconfig/vintra-plugin.pc; do
+  grep -q " $f\$" <<<"$devcontents" || fail "the -dev package lacks $f"
+done
+grep -q '\./usr/lib/vintra-demo/bin/' <<<"$devcontents" && fail "the -dev package carries the player's files"
+devdepends=$(dpkg-deb -f "$devdeb" Depends)
+echo "vintra-demo-dev Depends: $devdepends"
+grep -q "vintra-demo (= $(dpkg-deb -f "$deb" Version))" <<<"$devdepends" || fail "-dev does not depend on vintra-demo of its version"
+for p in libgl-dev libpugixml1v5; do grep -q "\b$p\b" <<<"$devdepends" || fail "-dev Depends lacks $p"; done
+
 # Unpacked anywhere, the player finds its libraries, plug-ins and data beside itself.
 env -u DISPLAY -u WAYLAND_DISPLAY "$root/usr/bin/vintra-demo" --headless --frames 3 \
   || fail "the unpacked launcher did not play the demo"

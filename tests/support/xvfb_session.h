@@ -151,6 +151,38 @@ inline bool SendMouse(GtkWidget* widget, GdkEventType type, double x, double y) 
   return handled != FALSE;
 }
 
+// Delivers a key press and release of `keyval` (GDK_KEY_...) with `state` (GDK_CONTROL_MASK ...)
+// to the realised toplevel `window`, as GDK delivers one from the X server: the window's key
+// handling and then its focus widget see it.
+inline void SendKey(GtkWidget* window, guint keyval, guint state = 0) {
+  GdkWindow* w = gtk_widget_get_window(window);
+  GdkDevice* keyboard = gdk_seat_get_keyboard(gdk_display_get_default_seat(gtk_widget_get_display(window)));
+  GdkKeymapKey* keys = nullptr;
+  gint count = 0;
+  guint16 code = 0;
+  if (gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(gtk_widget_get_display(window)), keyval, &keys,
+                                        &count) && count > 0)
+    code = guint16(keys[0].keycode);
+  g_free(keys);
+  for (GdkEventType type : {GDK_KEY_PRESS, GDK_KEY_RELEASE}) {
+    GdkEvent* e = gdk_event_new(type);
+    e->key.window = GDK_WINDOW(g_object_ref(w));
+    e->key.send_event = FALSE;
+    e->key.time = GDK_CURRENT_TIME;
+    e->key.state = state;
+    e->key.keyval = keyval;
+    e->key.hardware_keycode = code;
+    gdk_event_set_device(e, keyboard);
+    gtk_main_do_event(e);
+    gdk_event_free(e);
+  }
+}
+
+// Types `text` (ASCII) into `window` key by key.
+inline void TypeText(GtkWidget* window, const std::string& text) {
+  for (char c : text) SendKey(window, gdk_unicode_to_keyval(guint32(static_cast<unsigned char>(c))));
+}
+
 }  // namespace fxtest
 
 #endif  // TESTS_SUPPORT_XVFB_SESSION_H

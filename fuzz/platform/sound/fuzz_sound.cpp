@@ -1,6 +1,8 @@
 // Fuzz target: a sound file. The bytes go through the layer's reading code as a stream opened by
 // name would: the format test (under a ".mp3" and a ".wav" name), the decoder, the conversion to
-// 44100 Hz stereo with resampling, a seek into the middle and a seek past the end.
+// 44100 Hz stereo with resampling, a seek into the middle and seeks past the end. Every seek and
+// read is bounded by the input's bytes, so run it with a per-input time limit (-timeout=10): an
+// input that takes longer is a fault (a 1,198-byte MP3 once took 29 s to seek past its end).
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -26,14 +28,17 @@ void Play(const uint8_t* data, size_t size, const char* name) {
     const long got = reader->read(out.data(), 4096);
     if (got < 0 || got > 4096) __builtin_trap();
     for (long k = 0; k < 2 * got; ++k)
-      if (std::isinf(out[k])) __builtin_trap();
+      if (!std::isfinite(out[k])) __builtin_trap();  // NaNs and infinities of float files are silenced
     total += got;
     if (got < 4096) break;
   }
   reader->seek(total / 2);
   reader->read(out.data(), 1000);
-  reader->seek(int64_t{1} << 40);
-  if (reader->read(out.data(), 1000) > 1000) __builtin_trap();
+  // Past the end: nothing to read, at once.
+  for (const int64_t far : {int64_t{1} << 40, int64_t{44100} * 3600}) {
+    reader->seek(far);
+    if (reader->read(out.data(), 1000) != 0) __builtin_trap();
+  }
 }
 
 }  // namespace

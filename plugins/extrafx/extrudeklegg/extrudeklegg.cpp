@@ -7,6 +7,7 @@
 
 #include "extrafx/properties.h"
 #include "platform/window/gl_procs.h"
+#include "vintra/engine_notes.h"
 #include "vintra/sphere_map.h"
 
 namespace extrafx {
@@ -106,23 +107,25 @@ int32_t Extrudeklegg::render(float, int32_t) {
 }
 
 void Extrudeklegg::reportOnce(const turtle::RunReport& report) {
+  // Run by the engine, the messages name the element and its document line.
+  const char* where = *fx::RunningElement() ? fx::RunningElementPrefix() : "extrudeklegg: ";
   if (report.limitReached && !saidLimit_) {
     saidLimit_ = true;
     const turtle::Limits limits;
-    std::printf("extrudeklegg: the commands grow past the limit (%lld draw steps, %lld commands or "
+    std::printf("%sthe commands grow past the limit (%lld draw steps, %lld commands or "
                 "%d nested calls a frame); drawing stops there\n",
-                static_cast<long long>(limits.segments), static_cast<long long>(limits.commands),
+                where, static_cast<long long>(limits.segments), static_cast<long long>(limits.commands),
                 static_cast<int>(limits.nesting));
   }
   if ((report.stackOverflow || report.stackUnderflow) && !saidStack_) {
     saidStack_ = true;
-    std::printf("extrudeklegg: brackets do not pair up within 32 levels; an extra '[' saves "
-                "nothing and an extra ']' restores nothing\n");
+    std::printf("%sbrackets do not pair up within 32 levels; an extra '[' saves "
+                "nothing and an extra ']' restores nothing\n", where);
   }
   if (report.badIndex && !saidIndex_) {
     saidIndex_ = true;
-    std::printf("extrudeklegg: a variable number outside 0..7 or a list number outside 0..4; "
-                "those commands do nothing\n");
+    std::printf("%sa variable number outside 0..7 or a list number outside 0..4; "
+                "those commands do nothing\n", where);
   }
 }
 

@@ -1,13 +1,11 @@
 #include "expression_effects.h"
 
-#include <dlfcn.h>
-
 #include <cmath>
 #include <cstdio>
 #include <initializer_list>
 
 #include "libs/formula/formula.h"
-#include "libs/violib/printable.h"
+#include "formula_faults.h"
 #include "mainfx/properties.h"
 
 namespace mainfx {
@@ -15,20 +13,6 @@ namespace mainfx {
 namespace {
 
 using Text = fx::In<const char*>;
-
-// Before a formula that does not parse ends the process, one line on the standard error says
-// where it was written: the engine names the element it is running (looked up at run time, as a
-// plug-in does not link the engine), then the text itself.
-void NoteParseFailure(const char* text) {
-  using RunningElement = const char* (*)();
-  static const auto running = reinterpret_cast<RunningElement>(dlsym(RTLD_DEFAULT, "fxe_running_element"));
-  const char* where = running ? running() : "";
-  if (!*where) return;  // not run by the engine: no document to name
-  std::fprintf(stderr, "%s: formula '%s' does not parse\n", where, vio::Printable(text ? text : "").c_str());
-  std::fflush(stderr);
-}
-
-const bool kParseFailureNoted = (formula::SetParseFailureNote(NoteParseFailure), true);
 
 // The formula of a text input. An unbound input, or a null text, reads as the
 // property's declared default; the engine always binds a text, so this only
@@ -38,24 +22,55 @@ const char* FormulaText(const fx::EffectBase& effect, const Text& input) {
   return text ? text : input.fallback;
 }
 
-// The value of the formula of one text input. Callers write each result to
-// the output before the next text is evaluated.
-float Evaluate(const fx::EffectBase& effect, const Text& input) {
-  return formula::EvaluateExpression(FormulaText(effect, input), formula::EffectNameResolver);
+// The value of the formula of one text input, compiled again first when the
+// text changed. Callers write each result to the output before the next text
+// is evaluated.
+float Evaluate(const fx::EffectBase& effect, formula::TextFormula& formula, const Text& input) {
+  const FormulaHost scope(effect.host);
+  formula.followOrExit(FormulaText(effect, input));
+  return formula();
+}
+
+// Init: a host that takes faults learns of a formula that does not parse now, at load.
+int32_t CheckedInit(fx::EffectBase& effect, FxHostServices* host, std::initializer_list<Text> inputs) {
+  effect.host = host;
+  for (const Text& input : inputs)
+    if (!CheckFormulas(host, {effect.in(input)})) return 0;
+  return 1;
 }
 
 // Evaluates the formulas of `inputs` in order into `components` (the
 // consecutive floats of the output's value, or null when no output is bound),
 // each written before the next text is evaluated.
-void EvaluateComponents(const fx::EffectBase& effect, float* components, std::initializer_list<Text> inputs) {
+void EvaluateComponents(const fx::EffectBase& effect, formula::TextFormula* formulas, float* components,
+                        std::initializer_list<Text> inputs) {
   float* next = components;
   for (const Text& input : inputs) {
-    const float value = Evaluate(effect, input);
+    const float value = Evaluate(effect, *formulas++, input);
     if (next) *next++ = value;
   }
 }
 
 }  // namespace
+
+int32_t Expression::init(FxHostServices* host) {
+  return CheckedInit(*this, host, {props::expression::kExpression});
+}
+
+int32_t VectorExpression::init(FxHostServices* host) {
+  namespace P = props::vectorexpression;
+  return CheckedInit(*this, host, {P::kComp1, P::kComp2, P::kComp3});
+}
+
+int32_t RgbaExpression::init(FxHostServices* host) {
+  namespace P = props::rgbaexpression;
+  return CheckedInit(*this, host, {P::kRed, P::kGreen, P::kBlue, P::kAlpha});
+}
+
+int32_t QuaternionExpression::init(FxHostServices* host) {
+  namespace P = props::quaternionexpression;
+  return CheckedInit(*this, host, {P::kComp1, P::kComp2, P::kComp3, P::kComp4});
+}
 
 int32_t Expression::render(float time, int32_t) {
   formula::EffectVariableTable& v = formula::EffectVariables();
@@ -65,7 +80,7 @@ int32_t Expression::render(float time, int32_t) {
   v.b = in(P::kB);
   v.c = in(P::kC);
   v.d = in(P::kD);
-  out(P::kValue, Evaluate(*this, P::kExpression));
+  out(P::kValue, Evaluate(*this, formula_, P::kExpression));
   return 1;
 }
 
@@ -81,14 +96,16 @@ int32_t VectorExpression::render(float time, int32_t) {
   v.v_x = w.x;
   v.v_y = w.y;
   v.v_z = w.z;
-  EvaluateComponents(*this, reinterpret_cast<float*>(outputValue(P::kValue)), {P::kComp1, P::kComp2, P::kComp3});
+  EvaluateComponents(*this, formulas_, reinterpret_cast<float*>(outputValue(P::kValue)),
+                     {P::kComp1, P::kComp2, P::kComp3});
   return 1;
 }
 
 int32_t RgbaExpression::render(float time, int32_t) {
   namespace P = props::rgbaexpression;
   formula::EffectVariables().t = time;
-  EvaluateComponents(*this, reinterpret_cast<float*>(outputValue(P::kValue)), {P::kRed, P::kGreen, P::kBlue, P::kAlpha});
+  EvaluateComponents(*this, formulas_, reinterpret_cast<float*>(outputValue(P::kValue)),
+                     {P::kRed, P::kGreen, P::kBlue, P::kAlpha});
   return 1;
 }
 
@@ -96,7 +113,7 @@ int32_t QuaternionExpression::render(float time, int32_t) {
   namespace P = props::quaternionexpression;
   formula::EffectVariables().t = time;
   FxQuaternion* result = outputValue(P::kValue);
-  EvaluateComponents(*this, result ? result->q : nullptr, {P::kComp1, P::kComp2, P::kComp3, P::kComp4});
+  EvaluateComponents(*this, formulas_, result ? result->q : nullptr, {P::kComp1, P::kComp2, P::kComp3, P::kComp4});
   if (!result) return 1;
   const float* q = result->q;
   // Normalised in double, which neither overflows nor underflows for any

@@ -1,11 +1,14 @@
 // expression_effects.h - the four effects that turn formula texts into values
-// other effects can take as property sources. They draw nothing and keep no
-// state: every render writes the effect's own variables into the shared
-// EffectVariables table and evaluates its texts anew (compiled forms are
-// cached by content, so a text changed between frames is seen at once).
+// other effects can take as property sources. They draw nothing: every
+// render writes the effect's own variables into the shared EffectVariables
+// table and evaluates its texts. Each text's compiled form is kept with the
+// effect and compiled again when the text differs from the last render's, so
+// a text changed between frames is seen at once. Init checks the formulas
+// when the host takes faults (formula_faults.h).
 #ifndef PLUGINS_MAINFX_ANIMATION_EXPRESSION_EFFECTS_H
 #define PLUGINS_MAINFX_ANIMATION_EXPRESSION_EFFECTS_H
 
+#include "libs/formula/formula.h"
 #include "vintra/effectbase.h"
 
 namespace mainfx {
@@ -16,15 +19,26 @@ namespace mainfx {
 // Render: t = time, a..d = inputs 1..4, then value = the formula.
 class Expression : public fx::EffectBase {
  public:
+  int32_t init(FxHostServices* host) override;
   int32_t render(float time, int32_t unused) override;
+
+ private:
+  formula::TextFormula formula_{formula::EffectNameResolver};
 };
+
+// The compiled form of one of an effect's formula texts.
+inline formula::TextFormula EffectFormula() { return formula::TextFormula(formula::EffectNameResolver); }
 
 // "vectorexpression": inputs "comp1" .. "comp3" (formulas), "u", "v"; output
 // "value" (vector).
 // Render: t = time, u_x..u_z = u, v_x..v_z = v, then x, y, z from comp1..3.
 class VectorExpression : public fx::EffectBase {
  public:
+  int32_t init(FxHostServices* host) override;
   int32_t render(float time, int32_t unused) override;
+
+ private:
+  formula::TextFormula formulas_[3] = {EffectFormula(), EffectFormula(), EffectFormula()};
 };
 
 // "rgbaexpression": inputs "red", "green", "blue", "alpha" (formulas); output
@@ -32,7 +46,11 @@ class VectorExpression : public fx::EffectBase {
 // Render: t = time only, then the four components in order.
 class RgbaExpression : public fx::EffectBase {
  public:
+  int32_t init(FxHostServices* host) override;
   int32_t render(float time, int32_t unused) override;
+
+ private:
+  formula::TextFormula formulas_[4] = {EffectFormula(), EffectFormula(), EffectFormula(), EffectFormula()};
 };
 
 // "quaternionexpression": inputs "comp1" .. "comp4" (formulas); output "value"
@@ -43,7 +61,11 @@ class RgbaExpression : public fx::EffectBase {
 // quaternion and never NaN.
 class QuaternionExpression : public fx::EffectBase {
  public:
+  int32_t init(FxHostServices* host) override;
   int32_t render(float time, int32_t unused) override;
+
+ private:
+  formula::TextFormula formulas_[4] = {EffectFormula(), EffectFormula(), EffectFormula(), EffectFormula()};
 };
 
 }  // namespace mainfx

@@ -7,7 +7,9 @@
 
 #include "libs/curves/key_text.h"
 #include "libs/curves/loop_time.h"
+#include "libs/curves/message_place.h"
 #include "mainfx/properties.h"
+#include "vintra/engine_notes.h"
 
 namespace mainfx {
 
@@ -20,6 +22,9 @@ using curves::kLoopNone, curves::kLoopPingPong, curves::kLoopRestart;
 using curves::MapLoopTime, curves::ReadKeyText, curves::WriteKeyText;
 
 namespace {
+
+// Messages about key texts and shape descriptions name the element and its document line.
+const bool kCurveMessagesPlaced = (curves::SetMessagePlace(fx::RunningElementPrefix), true);
 
 // The four QSpline types read their common inputs through the "spline" numbers.
 template <typename A, typename B>

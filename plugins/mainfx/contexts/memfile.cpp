@@ -91,6 +91,14 @@ const VioFileDriver kDriver = {"memfile", "Memfile VIO driver / v 0.1 / Marbo", 
 
 const VioFileDriver* Driver() { return &kDriver; }
 
+namespace {
+// The record lives in this library: when the library is unloaded (a host loading rebuilt
+// plug-ins), the file library must not keep it.
+struct Unregister {
+  ~Unregister() { vio_unregister_driver(&kDriver); }
+} unregisterAtUnload;
+}  // namespace
+
 bool EnsureMounted() {
   vio_prepare_select();
   if (vio_find_driver("memfile")) return true;

@@ -14,7 +14,7 @@ namespace P = mainfx::props::geomload;
 
 bool GeomLoad::load() {
   scenefile::Scene scene;
-  if (LoadSceneResource(inputValue(P::kFile), scene, true) != SceneLoad::kLoaded) return false;
+  if (LoadSceneResource(inputValue(P::kFile), scene, true, host) != SceneLoad::kLoaded) return false;
 
   GeomListBuffer master, published;
   int64_t n = 0;

@@ -2,6 +2,7 @@
 
 #include "grid_nodes.h"
 #include "mainfx/properties.h"
+#include "plugins/mainfx/animation/formula_faults.h"
 
 namespace mainfx {
 
@@ -55,12 +56,19 @@ int32_t GridTwirl::render(float, int32_t) {
   return 1;
 }
 
+int32_t GridCustom::init(FxHostServices* hostServices) {
+  namespace P = props::gridcustom;
+  if (!CheckFormulas(hostServices, {in(P::kXdist), in(P::kYdist)})) return 0;
+  return GridGenerator::init(hostServices);
+}
+
 int32_t GridCustom::render(float time, int32_t) {
   namespace P = props::gridcustom;
   // A text left null by a half-bound effect reads as the declared default.
   const char* u = in(P::kXdist);
   const char* v = in(P::kYdist);
-  gridnodes::FillCustom(grid(), u ? u : P::kXdist.fallback, v ? v : P::kYdist.fallback, time);
+  const FormulaHost scope(host);
+  gridnodes::FillCustom(grid(), formulas_, u ? u : P::kXdist.fallback, v ? v : P::kYdist.fallback, time);
   return 1;
 }
 

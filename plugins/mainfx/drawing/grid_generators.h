@@ -8,6 +8,7 @@
 #ifndef PLUGINS_MAINFX_DRAWING_GRID_GENERATORS_H
 #define PLUGINS_MAINFX_DRAWING_GRID_GENERATORS_H
 
+#include "grid_nodes.h"
 #include "grid_record.h"
 #include "vintra/effectbase.h"
 
@@ -63,14 +64,20 @@ class GridTwirl : public GridGenerator {
 class GridCustom : public GridGenerator {
  public:
   GridCustom() : GridGenerator("gridcustom", FX_GRID_TEXCOORDS) {}
+  // Checks the two formulas first when the host takes faults
+  // (animation/formula_faults.h).
+  int32_t init(FxHostServices* hostServices) override;
   // Evaluates "xdist" and "ydist" for every node with t = `time`; a formula
-  // that does not parse ends the process ("parse error"). Returns 1.
+  // that does not parse ends the process ("parse error"), or gives 0 where the
+  // host takes the fault. Returns 1.
   int32_t render(float time, int32_t unused) override;
 
  private:
   void readSize(int32_t& rows, int32_t& columns) const override;
   bool isSizeInput(uint32_t index) const override;
   void publish() override;
+
+  gridnodes::CustomFormulas formulas_;  // compiled when the texts change
 };
 
 class GridRaycast : public GridGenerator {

@@ -123,20 +123,50 @@ void FillTwirl(FxFloatGrid& grid, const Twirl& p) {
   }
 }
 
-void FillCustom(FxFloatGrid& grid, const char* uFormula, const char* vFormula, float time) {
+namespace {
+
+formula::CompileOptions GridLoops() {
+  formula::GridVariableTable& vars = formula::GridVariables();
+  formula::CompileOptions options;
+  options.loops = {{&vars.t, &vars.numcol, &vars.numrow}, {&vars.row}};
+  return options;
+}
+
+}  // namespace
+
+CustomFormulas::CustomFormulas()
+    : u(formula::GridNameResolver, GridLoops()), v(formula::GridNameResolver, GridLoops()) {}
+
+void FillCustom(FxFloatGrid& grid, CustomFormulas& formulas, const char* uText, const char* vText,
+                float time) {
   formula::GridVariableTable& vars = formula::GridVariables();
   vars.t = time;
   vars.numcol = float(grid.columns);
   vars.numrow = float(grid.rows);
   if (!HasNodes(grid)) return;
   const int32_t R = grid.rows, C = grid.columns;
+  formula::TextFormula& u = formulas.u;
+  formula::TextFormula& v = formulas.v;
+  u.followOrExit(uText);
+  if (!v.follow(vText, nullptr)) {
+    // The first node's u is evaluated before its v fails to parse.
+    vars.row = float(0 - R / 2.0);
+    vars.col = float(0 - C / 2.0);
+    u.enter(0);
+    u();
+    v.followOrExit(vText);
+  }
+  u.enter(0);
+  v.enter(0);
   for (int32_t i = 0; i < R; ++i) {
     vars.row = float(i - R / 2.0);
+    u.enter(1);
+    v.enter(1);
     float* uv = grid.texcoords + size_t(i) * C * 2;
     for (int32_t j = 0; j < C; ++j) {
       vars.col = float(j - C / 2.0);
-      uv[2 * j] = Finite(formula::EvaluateExpression(uFormula, formula::GridNameResolver));
-      uv[2 * j + 1] = Finite(formula::EvaluateExpression(vFormula, formula::GridNameResolver));
+      uv[2 * j] = Finite(u());
+      uv[2 * j + 1] = Finite(v());
     }
   }
 }

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 
+#include "libs/formula/formula.h"
 #include "vintra/records.h"
 
 namespace mainfx::gridnodes {
@@ -32,11 +33,24 @@ struct Twirl {
 };
 void FillTwirl(FxFloatGrid& grid, const Twirl& p);
 
-// Two formulas per node through the formula language's cache, with the grid
-// variables t = time, numcol = C, numrow = R, row = i - R/2, col = j - C/2.
-// The results are stored as they come (no base coordinate added). A text
-// that does not parse ends the process as EvaluateExpression does.
-void FillCustom(FxFloatGrid& grid, const char* uFormula, const char* vFormula, float time);
+// The two formulas of a custom grid, kept compiled between frames (compiled
+// again when a text changes). The frame's variables t, numcol and numrow and
+// the row's variable row are their loop levels 0 and 1: what depends only on
+// them is computed once per frame or per row, not at every node.
+struct CustomFormulas {
+  CustomFormulas();
+  formula::TextFormula u, v;
+};
+
+// Two formulas per node, with the grid variables t = time, numcol = C,
+// numrow = R, row = i - R/2, col = j - C/2: u from `uText`, then v from
+// `vText`, node by node, exactly as evaluating both texts at every node
+// would (the same values, draws and writes). The results are stored as they
+// come (no base coordinate added). A text that does not parse ends the
+// process as EvaluateExpression does, at the node where it would first be
+// evaluated; a grid without nodes evaluates nothing.
+void FillCustom(FxFloatGrid& grid, CustomFormulas& formulas, const char* uText, const char* vText,
+                float time);
 
 // Rays from `position` through (j - C/2, i - R/2, (C + R)/2), turned by the
 // Euler angles `rotation`, cast onto the plane normal . p = -dfactor.

@@ -52,7 +52,7 @@ void Q3DScene::load() {
     std::fprintf(stderr, "q3dscene: no memory for the scene\n");
     return;
   }
-  if (LoadSceneResource(file, *scene, false) == SceneLoad::kLoaded) scene_ = std::move(scene);
+  if (LoadSceneResource(file, *scene, false, host) == SceneLoad::kLoaded) scene_ = std::move(scene);
 }
 
 void Q3DScene::publish() {

@@ -4,12 +4,15 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
+#include "libs/violib/printable.h"
 #include "platform/window/messagebox.h"
 
 namespace mainfx {
 
-SceneLoad LoadSceneResource(const FxResource* resource, scenefile::Scene& scene, bool meshesOnly) {
+SceneLoad LoadSceneResource(const FxResource* resource, scenefile::Scene& scene, bool meshesOnly,
+                            FxHostServices* host) {
   scene.clear();
   if (!resource || !resource->bytes || resource->size <= 0) return SceneLoad::kNoData;
   scenefile::LoadOptions options;
@@ -32,9 +35,17 @@ SceneLoad LoadSceneResource(const FxResource* resource, scenefile::Scene& scene,
                      int(options.maxLights));
       if (!meshesOnly) UploadSceneTextures(scene);
       return SceneLoad::kLoaded;
-    case scenefile::LoadStatus::kUnknownChunk:
+    case scenefile::LoadStatus::kUnknownChunk: {
+      // A host that takes faults reports it with the element; the scene stays empty.
+      const std::string fault = "scene file " + vio::Printable(resource->name ? resource->name : "(unnamed)") +
+                                ": " + r.message;
+      if (host && host->fault && host->fault(host, fault.c_str())) {
+        scene.clear();
+        return SceneLoad::kRefused;
+      }
       fxp_message_box("Error", r.message.c_str(), FXP_ICON_STOP, FXP_BUTTONS_OK);
       std::exit(1);
+    }
     case scenefile::LoadStatus::kCorrupt:
       break;
   }

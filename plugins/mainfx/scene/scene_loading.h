@@ -8,6 +8,7 @@
 #define PLUGINS_MAINFX_SCENE_SCENE_LOADING_H
 
 #include "libs/scene/loader.h"
+#include "vintra/hostservices.h"
 #include "vintra/records.h"
 
 namespace mainfx {
@@ -26,10 +27,12 @@ enum class SceneLoad {
 // NAME: 9 lights, more than the 8 OpenGL offers: the first 8 are used"), and every texture
 // image is uploaded (UploadSceneTextures). An unknown
 // chunk type in a full load shows "Unknown CHUNK 'XXXX' found, aborting" in a message
-// box captioned "Error" and ends the process with exit status 1. A damaged file is
-// refused with "scene file NAME: MESSAGE" on standard error. Mesh-only loads skip every
-// other chunk and touch no GL.
-SceneLoad LoadSceneResource(const FxResource* resource, scenefile::Scene& scene, bool meshesOnly);
+// box captioned "Error" and ends the process with exit status 1, unless `host` (may be null)
+// takes the fault ("scene file NAME: Unknown CHUNK ..." through its fault entry): the scene
+// is then empty and the load kRefused. A damaged file is refused with "scene file NAME:
+// MESSAGE" on standard error. Mesh-only loads skip every other chunk and touch no GL.
+SceneLoad LoadSceneResource(const FxResource* resource, scenefile::Scene& scene, bool meshesOnly,
+                            FxHostServices* host);
 
 // Gives every texture with an image a GL texture (linear filters, internal format RGBA,
 // pixels as RGB or RGBA by bytes per pixel; with another bytes-per-pixel value the

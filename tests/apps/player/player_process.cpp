@@ -20,21 +20,11 @@
 #include <stb/stb_image_write.h>
 
 #include "libs/archive/archive_writer.h"
+#include "tests/support/test_files.h"
 
 namespace fs = std::filesystem;
 
 namespace playertest {
-
-namespace {
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-}  // namespace
 
 RunResult RunPlayer(const std::vector<std::string>& args, const std::map<std::string, std::string>& environment,
                     int timeoutSeconds) {
@@ -78,8 +68,8 @@ RunResult RunPlayer(const std::vector<std::string>& args, const std::map<std::st
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   if (wstatus != -1 && WIFEXITED(wstatus)) r.status = WEXITSTATUS(wstatus);
-  r.out = ReadFile(outPath);
-  r.err += ReadFile(errPath);
+  r.out = fxtest::ReadFile(outPath);
+  r.err += fxtest::ReadFile(errPath);
   fs::remove_all(dir);
   return r;
 }

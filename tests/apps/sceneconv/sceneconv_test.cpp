@@ -294,6 +294,69 @@ TEST_F(SceneConv, ReflectionMapsByMaterialName) {
   EXPECT_EQ(run("--reflection =sky.ppm " + files).status, 2);
 }
 
+// A seed of the converter's fuzz target (fuzz/apps/sceneconv/seeds: a kind byte, then the
+// file), written out as a model.
+void WriteSeed(SceneConv& t, const std::string& seed, const std::string& name) {
+  std::ifstream in(std::string(FX_TEST_DATA_DIR) + "/../fuzz/apps/sceneconv/seeds/" + seed, std::ios::binary);
+  const std::string bytes{std::istreambuf_iterator<char>(in), {}};
+  ASSERT_GT(bytes.size(), 1u) << seed;
+  t.write(name, bytes.substr(1));
+}
+
+// Two nodes share one glTF camera: each is a camera at its own place. Nine point lights: the
+// first eight are kept, the ninth is named as left out.
+TEST_F(SceneConv, EveryCameraNodeAndTheFirstEightLights) {
+  WriteSeed(*this, "shared_camera_nine_lights.gltf", "shared.gltf");
+  const ToolRun r = run((dir / "shared.gltf").string() + " " + (dir / "shared.scene").string());
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "sceneconv: unsupported: 1 light(s) after the first 8 (OpenGL offers 8): 'L8' left out\n");
+  Scene scene;
+  const LoadResult loaded = load("shared.scene", scene);
+  ASSERT_TRUE(loaded.ok()) << loaded.message;
+  ASSERT_EQ(scene.cameras.size(), 2u);
+  struct Expected {
+    const char* name;
+    float x, z;
+  };
+  for (const Expected e : {Expected{"CamA", 0, 10}, Expected{"CamB", 10, 0}}) {
+    const auto* camera = static_cast<const SceneCamera*>(Named(scene, kCameraChunk, e.name));
+    ASSERT_NE(camera, nullptr) << e.name;
+    EXPECT_NEAR(camera->fieldOfView * 0.75, 0.8 * 180 / M_PI, 0.01) << e.name;  // yfov 0.8, no aspect given
+    EXPECT_FLOAT_EQ(scene.transform(camera->id)->position[0], e.x) << e.name;
+    EXPECT_FLOAT_EQ(scene.transform(camera->id)->position[2], e.z) << e.name;
+  }
+  ASSERT_EQ(scene.lights.size(), 8u);
+  for (size_t i = 0; i < 8; ++i) EXPECT_EQ(scene.lights[i]->name, "L" + std::to_string(i));
+}
+
+// COLLADA with cameras and a light but no mesh (the library calls such a scene incomplete and
+// gives no error text): converted, each node's camera with the vertical angle the file gives.
+TEST_F(SceneConv, ColladaCamerasAndLightsWithoutMeshes) {
+  WriteSeed(*this, "cameras.dae", "cameras.dae");
+  const ToolRun r = run((dir / "cameras.dae").string() + " " + (dir / "cameras.scene").string());
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "sceneconv: unsupported: the model has no meshes: its cameras, lights and nodes are converted\n");
+  Scene scene;
+  const LoadResult loaded = load("cameras.scene", scene);
+  ASSERT_TRUE(loaded.ok()) << loaded.message;
+  EXPECT_EQ(scene.meshes.size(), 0u);
+  ASSERT_EQ(scene.cameras.size(), 3u);  // ViewA and ViewC share one camera
+  ASSERT_EQ(scene.lights.size(), 1u);
+  struct Expected {
+    const char* name;
+    float yfov, x, y, z;
+  };
+  for (const Expected e : {Expected{"n-a", 45, 0, 0, 10}, Expected{"n-b", 30, 10, 0, 0}, Expected{"n-c", 45, 0, 5, 5}}) {
+    const auto* camera = static_cast<const SceneCamera*>(Named(scene, kCameraChunk, e.name));
+    ASSERT_NE(camera, nullptr) << e.name;
+    EXPECT_NEAR(camera->fieldOfView * 0.75, e.yfov, 0.01) << e.name;
+    const SceneTransform* t = scene.transform(camera->id);
+    EXPECT_FLOAT_EQ(t->position[0], e.x) << e.name;
+    EXPECT_FLOAT_EQ(t->position[1], e.y) << e.name;
+    EXPECT_FLOAT_EQ(t->position[2], e.z) << e.name;
+  }
+}
+
 TEST_F(SceneConv, FailuresSayWhy) {
   write("junk.obj", "this is not a model\n");
   ToolRun r = run((dir / "missing.gltf").string() + " " + (dir / "out.scene").string());

@@ -1,6 +1,8 @@
-// The studio's window with the real engine and plug-ins under Xvfb: the picture at a scrubbed time,
-// reloading a changed document (keeping the time), keeping the last good picture when the document
-// breaks, reloading rebuilt plug-ins, and saving curves edited in the editor.
+// The studio's window with the real engine and plug-ins under Xvfb, driven by GDK events: the
+// picture at a scrubbed time, reloading a changed document (keeping the time), typos in the
+// document as load errors with nothing lost, rebuilt plug-ins, the curve editor and Save, and the
+// authoring widgets: dragging a bar's end, typing into the inspector, picking from the
+// catalogue, undo with Ctrl+Z, and the questions before losing edits.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -9,11 +11,14 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <sstream>
 
 #include "apps/studio/studio_window.h"
 #include "engine/fxengine.h"
+#include "libs/scene/writer.h"
 #include "plugins/mainfx/animation/spline_effects.h"
 #include "tests/support/xvfb_session.h"
+#include "tests/support/test_files.h"
 
 namespace studio {
 namespace {
@@ -30,7 +35,8 @@ std::string Document(const char* to = "0 0 1 1") {
       <set property="data">KEY 0 1 0 0 1 0 0 0 KEY 10 )") +
          to + R"( 0 0 0</set>
     </effect>
-    <effect type="rectangle" name="square">
+    <!-- the square's size -->
+    <effect type="rectangle" name="square" start="0" end="20">
       <set property="width" value="0.5"/>
       <set property="height" value="0.5"/>
       <set property="softness" value="0"/>
@@ -71,12 +77,14 @@ class StudioWindowTest : public testing::Test {
   StudioWindow& open() {
     StudioOptions o;
     o.document = path_;
+    o.startDirectory = dir_;
+    o.dataDirectory = dir_;
     o.pluginDirectory = dir_ + "/effects";
     o.width = 160;
     o.height = 120;
     testing::internal::CaptureStdout();
     window_ = std::make_unique<StudioWindow>(o);
-    EXPECT_TRUE(fxtest::PumpUntil([&] { return window_->session().document() || !window_->errorText().empty(); }));
+    EXPECT_TRUE(fxtest::PumpUntil([&] { return window_->documentLoaded() || !window_->errorText().empty(); }));
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(window_->errorText(), "");
     return *window_;
@@ -87,6 +95,7 @@ class StudioWindowTest : public testing::Test {
     testing::internal::CaptureStdout();
     window_->checkFiles();
     window_->checkFiles();
+    fxtest::PumpEvents();
     testing::internal::GetCapturedStdout();
   }
 
@@ -98,6 +107,8 @@ class StudioWindowTest : public testing::Test {
     const size_t i = (static_cast<size_t>(h / 2) * static_cast<size_t>(w) + static_cast<size_t>(w / 2)) * 4;
     return {p[i], p[i + 1], p[i + 2]};
   }
+
+  GtkWidget* top() { return GTK_WIDGET(window_->gobj()); }
 
   std::string dir_, path_;
   std::unique_ptr<StudioWindow> window_;
@@ -116,16 +127,23 @@ TEST_F(StudioWindowTest, ScrubbingShowsThePictureAtThatTime) {
     EXPECT_EQ(w.currentTime(), c.time);
     EXPECT_THAT(centre(), Colour(c.r, c.g, c.b)) << "at " << c.time << " s";
   }
-  // The tree lists the elements, nested in their context.
-  const std::vector<ElementRow> rows = w.session().elements();
+  // The time line lists the elements, nested in their context.
+  const auto& rows = w.timelineView().layout().rows();
   ASSERT_EQ(rows.size(), 3u);
-  EXPECT_EQ(rows[0].type, "openglrender");
+  EXPECT_EQ(rows[0].label, "openglrender 'screen'");
   EXPECT_TRUE(rows[0].context);
-  EXPECT_EQ(rows[1].name, "tint");
   EXPECT_EQ(rows[1].depth, 1);
-  EXPECT_EQ(rows[1].line, 4);
-  EXPECT_EQ(rows[2].type, "rectangle");
-  EXPECT_EQ(w.tree().get_model()->children().size(), 1u);
+  EXPECT_EQ(rows[2].end, 20);
+  EXPECT_EQ(w.get_title(), "doc.qap - studio");
+  // The window fits a 1024x768 screen.
+  int width = 0, height = 0;
+  w.get_size(width, height);
+  EXPECT_LE(width, 1024);
+  EXPECT_LE(height, 740);
+  Gtk::Requisition least, natural;
+  w.get_preferred_size(least, natural);
+  EXPECT_LE(least.width, 1024);
+  EXPECT_LE(least.height, 740);
 }
 
 TEST_F(StudioWindowTest, ReloadsAChangedDocumentAtTheSameTimeAndKeepsTheLastGoodOne) {
@@ -144,7 +162,7 @@ TEST_F(StudioWindowTest, ReloadsAChangedDocumentAtTheSameTimeAndKeepsTheLastGood
   broken.replace(broken.find("rectangle"), 9, "rectangel");
   write(broken);
   poll();
-  EXPECT_NE(w.errorText().find("doc.qap:8: "), std::string::npos) << w.errorText();
+  EXPECT_NE(w.errorText().find("doc.qap:9: "), std::string::npos) << w.errorText();
   EXPECT_NE(w.errorText().find("rectangel"), std::string::npos) << w.errorText();
   EXPECT_THAT(centre(), Colour(0, 255, 0));
   w.scrubTo(0);
@@ -156,6 +174,48 @@ TEST_F(StudioWindowTest, ReloadsAChangedDocumentAtTheSameTimeAndKeepsTheLastGood
   EXPECT_EQ(w.errorText(), "");
   w.scrubTo(10);
   EXPECT_THAT(centre(), Colour(255, 255, 255));
+}
+
+// The two faults that end the player are load errors in the studio: the message with its line,
+// the last good document on screen, and unsaved edits still there.
+TEST_F(StudioWindowTest, ATypoIsALoadErrorAndLosesNothing) {
+  StudioWindow& w = open();
+  std::string error;
+  ASSERT_TRUE(w.setValue("square", "width", "1.5", error)) << error;  // an edit not saved
+  w.scrubTo(10);
+
+  std::string formula = Document();
+  formula.replace(formula.find("<!-- the square's size -->"), 26,
+                  "<effect type=\"expression\" name=\"wave\">\n      <set property=\"expression\">sin(t*2</set>\n    </effect>");
+  write(formula);
+  poll();
+  // Unsaved edits: the window asks before it reloads.
+  ASSERT_TRUE(w.changedOnDisk().get_visible());
+  w.changedOnDisk().response(1);  // reload it
+  fxtest::PumpEvents();
+  EXPECT_THAT(w.errorText(), testing::HasSubstr("doc.qap:8: expression 'wave': formula 'sin(t*2' does not parse"));
+  EXPECT_THAT(centre(), Colour(0, 0, 255));
+  EXPECT_EQ(w.project().valueText(2, "width"), "1.5");  // the edit is still there
+  EXPECT_EQ(w.get_title(), "*doc.qap - studio");
+
+  // A scene file with a chunk of an unknown type.
+  scenefile::ChunkWriter chunk;
+  chunk.begin(0x5A5A5A5A);  // "ZZZZ"
+  chunk.end();
+  const std::vector<uint8_t> bytes = chunk.take();
+  std::ofstream(dir_ + "/bad.q3d", std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), long(bytes.size()));
+  std::string scene = Document();
+  scene.replace(scene.find("</demo>"), 7,
+                "  <context type=\"q3dscene\" name=\"stage\">\n    <set property=\"scene\" value=\"" + dir_ + "/bad.q3d\"/>\n  </context>\n</demo>");
+  write(scene);
+  poll();
+  if (w.changedOnDisk().get_visible()) w.changedOnDisk().response(1);
+  fxtest::PumpEvents();
+  EXPECT_THAT(w.errorText(),
+              testing::HasSubstr("doc.qap:16: q3dscene 'stage': scene file " + dir_ +
+                                                 "/bad.q3d: Unknown CHUNK 'ZZZZ' found, aborting"));
+  EXPECT_THAT(centre(), Colour(0, 0, 255));
+  EXPECT_EQ(w.project().valueText(2, "width"), "1.5");
 }
 
 TEST_F(StudioWindowTest, ReloadsRebuiltPluginsAndKeepsTheOldOnesWhenTheyFail) {
@@ -184,7 +244,7 @@ TEST_F(StudioWindowTest, ReloadsRebuiltPluginsAndKeepsTheOldOnesWhenTheyFail) {
   EXPECT_THAT(centre(), Colour(0, 0, 255));
 }
 
-TEST_F(StudioWindowTest, SavesTheCurveEditedInTheEditor) {
+TEST_F(StudioWindowTest, CurveEditsAreUndoableAndSaved) {
   StudioWindow& w = open();
   ASSERT_TRUE(w.selectElement("tint"));
   ASSERT_TRUE(w.editorOpen());
@@ -199,21 +259,33 @@ TEST_F(StudioWindowTest, SavesTheCurveEditedInTheEditor) {
   find(GTK_WIDGET(w.editorHost().gobj()));
   ASSERT_NE(del, nullptr);
   gtk_button_clicked(GTK_BUTTON(del));
+  w.syncCurve();
   w.scrubTo(0);
   EXPECT_THAT(centre(), Colour(0, 0, 255));
+  ASSERT_NE(w.project().history().nextUndo(), nullptr);
+  EXPECT_EQ(w.project().history().nextUndo()->label, "Edit the curve of rgbaspline 'tint'");
 
-  ASSERT_TRUE(w.save()) << w.errorText();
+  // Undone: red again at 0 s; made again: blue.
+  std::string error;
+  ASSERT_TRUE(w.undo(error)) << error;
+  EXPECT_THAT(centre(), Colour(255, 0, 0));
+  EXPECT_TRUE(w.editorOpen());  // on the effect of the document loaded again
+  ASSERT_TRUE(w.redo(error)) << error;
+  EXPECT_THAT(centre(), Colour(0, 0, 255));
+
+  ASSERT_TRUE(w.save("", error)) << error;
   poll();  // our own write is not taken for an outside change
   EXPECT_EQ(w.statusText(), "Saved " + path_);
+  EXPECT_EQ(w.get_title(), "doc.qap - studio");
 
-  // The saved key text reads in to the same curve.
-  std::ifstream in(path_);
-  const std::string saved((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  EXPECT_EQ(saved.find("KEY 0.000000"), std::string::npos) << saved;
-  EXPECT_NE(saved.find("KEY 10.000000 0.000000 0.000000 1.000000 1.000000"), std::string::npos) << saved;
-  window_.reset();  // closes the editor and unloads
+  // Only the curve's text changed in the file.
+  const std::string saved = fxtest::ReadFile(path_);
+  std::string expected = Document();
+  const size_t data = expected.find("KEY 0 1 0 0");
+  expected.replace(data, expected.find("</set>", data) - data, "KEY 10.000000 0.000000 0.000000 1.000000 1.000000 0.000000 0.000000 0.000000\n");
+  EXPECT_EQ(saved, expected);
+  window_.reset();
   fxtest::PumpEvents();
-  write(saved);
   StudioWindow& again = open();
   const std::vector<ElementRow> rows = again.session().elements();
   ASSERT_EQ(rows.size(), 3u);
@@ -221,9 +293,168 @@ TEST_F(StudioWindowTest, SavesTheCurveEditedInTheEditor) {
   ASSERT_NE(tint->curve->first, nullptr);
   EXPECT_EQ(tint->curve->first->time, 10.0f);
   EXPECT_EQ(tint->curve->first->next, nullptr);
-  EXPECT_EQ(tint->curve->first->values[2], 1.0f);
-  again.scrubTo(3);
+}
+
+// ---- The authoring widgets, with events as GDK delivers them ----
+
+TEST_F(StudioWindowTest, DraggingABarsEndChangesItsTimesOnTheBeat) {
+  StudioWindow& w = open();
+  TimelineView& view = w.timelineView();
+  fxtest::PumpUntil([&] { return view.get_allocated_width() > 300; });
+  view.layout().setView(0, 20);  // 20 pixels a second
+  const TimelineLayout& l = view.layout();
+  const int row = l.visibleRowOf(2);  // the square, 0 to 20 s
+  ASSERT_GE(row, 0);
+  const double y = l.rowTop(row) + TimelineLayout::kRowHeight / 2.0;
+  GtkWidget* area = GTK_WIDGET(view.gobj());
+  fxtest::SendMouse(area, GDK_BUTTON_PRESS, l.xOf(20) - 1, y);
+  fxtest::SendMouse(area, GDK_MOTION_NOTIFY, l.xOf(16.1), y);
+  fxtest::SendMouse(area, GDK_BUTTON_RELEASE, l.xOf(16.1), y);
+  fxtest::PumpEvents();
+  // On the beat grid (120 a minute): 16.1 s snaps to 16 s.
+  EXPECT_EQ(w.project().text().elements()[2].end.value_or(""), "16");
+  FxeElement e;
+  ASSERT_EQ(fxe_element(w.session().document(), 2, &e), 1);
+  EXPECT_EQ(e.end, 16.0f);  // the running document follows at once
+  EXPECT_EQ(w.selectedElement(), 2);
+  w.scrubTo(17);
+  EXPECT_THAT(centre(), Colour(0, 0, 0));  // the square has ended
+
+  // Ctrl+Z takes it back.
+  fxtest::SendKey(top(), GDK_KEY_z, GDK_CONTROL_MASK);
+  fxtest::PumpEvents();
+  EXPECT_EQ(w.project().text().elements()[2].end.value_or(""), "20");
   EXPECT_THAT(centre(), Colour(0, 0, 255));
+  EXPECT_EQ(fxtest::ReadFile(path_), Document());
+  EXPECT_EQ(w.get_title(), "doc.qap - studio");  // back to the saved state
+  fxtest::SendKey(top(), GDK_KEY_z, GDK_CONTROL_MASK | GDK_SHIFT_MASK);
+  fxtest::PumpEvents();
+  EXPECT_EQ(w.project().text().elements()[2].end.value_or(""), "16");
+}
+
+TEST_F(StudioWindowTest, TypingIntoTheInspectorChangesThePictureAtOnce) {
+  StudioWindow& w = open();
+  ASSERT_TRUE(w.selectElement("square"));
+  w.scrubTo(10);
+  fxtest::PumpEvents();
+  auto* width = dynamic_cast<Gtk::Entry*>(w.inspector().field("width"));
+  ASSERT_NE(width, nullptr);
+  width->grab_focus();
+  width->select_region(0, -1);
+  fxtest::TypeText(top(), "0.1");
+  fxtest::SendKey(top(), GDK_KEY_Return);
+  fxtest::PumpEvents();
+  EXPECT_EQ(w.project().valueText(2, "width"), "0.1");
+  EXPECT_THAT(centre(), Colour(0, 0, 255));
+  int pw = 0, ph = 0;
+  const std::vector<uint8_t> p = w.readPicture(pw, ph);
+  // A tenth of the width: a pixel a quarter in from the left is black now.
+  const size_t left = (size_t(ph / 2) * size_t(pw) + size_t(pw / 4)) * 4;
+  EXPECT_EQ(p[left + 2], 0);
+  // A value the engine refuses shows its message under the field and changes nothing.
+  width->grab_focus();
+  width->select_region(0, -1);
+  fxtest::TypeText(top(), "wide");
+  fxtest::SendKey(top(), GDK_KEY_Return);
+  fxtest::PumpEvents();
+  EXPECT_THAT(w.inspector().message("width"), testing::HasSubstr("'wide' is not a number"));
+  EXPECT_EQ(w.project().valueText(2, "width"), "0.1");
+}
+
+TEST_F(StudioWindowTest, TheCatalogueAddsAnElementAndRefusesOneThatDoesNotFit) {
+  StudioWindow& w = open();
+  ASSERT_TRUE(w.selectElement("square"));
+  // The dialog runs its own loop: the steps go in from a timer.
+  int stage = 0;
+  std::string seen;
+  auto interact = Glib::signal_timeout().connect(
+      [&] {
+        Gtk::Dialog* dialog = nullptr;
+        for (Gtk::Window* t : Gtk::Window::list_toplevels())
+          if (t->get_title() == "Add an element" && t->get_visible()) dialog = dynamic_cast<Gtk::Dialog*>(t);
+        if (!dialog) return true;
+        auto* list = GTK_TREE_VIEW(fxtest::FindWidget(GTK_WIDGET(dialog->gobj()), GTK_TYPE_TREE_VIEW));
+        auto* search = GTK_ENTRY(fxtest::FindWidget(GTK_WIDGET(dialog->gobj()), GTK_TYPE_SEARCH_ENTRY));
+        if (stage == 2) {
+          // The refusal of the first pick shows in the dialog.
+          std::function<void(GtkWidget*)> labels = [&](GtkWidget* wd) {
+            if (GTK_IS_LABEL(wd) && std::string(gtk_label_get_text(GTK_LABEL(wd))).find("cannot be placed") != std::string::npos)
+              seen = gtk_label_get_text(GTK_LABEL(wd));
+            if (GTK_IS_CONTAINER(wd)) gtk_container_foreach(GTK_CONTAINER(wd), [](GtkWidget* c, gpointer f) {
+                (*static_cast<std::function<void(GtkWidget*)>*>(f))(c);
+              }, &labels);
+          };
+          labels(GTK_WIDGET(dialog->gobj()));
+        }
+        if (stage == 0 || stage == 2) {
+          gtk_entry_set_text(search, stage == 0 ? "q3dscene" : "oval");
+          ++stage;
+          return true;
+        }
+        // The search has filtered the list: pick the type's row and press Add.
+        const char* wanted = stage == 1 ? "q3dscene" : "oval";
+        GtkTreeModel* model = gtk_tree_view_get_model(list);
+        GtkTreeIter it;
+        bool found = false;
+        for (bool more = gtk_tree_model_get_iter_first(model, &it); more && !found; more = gtk_tree_model_iter_next(model, &it)) {
+          gchar* type = nullptr;
+          gtk_tree_model_get(model, &it, 0, &type, -1);
+          found = type && std::string(type) == wanted;
+          g_free(type);
+          if (found) gtk_tree_selection_select_iter(gtk_tree_view_get_selection(list), &it);
+        }
+        if (!found) return true;
+        if (stage == 3) {
+          // Named: the name field is the dialog's only plain entry after the search.
+          GList* kids = nullptr;
+          std::function<void(GtkWidget*)> collect = [&](GtkWidget* wd) {
+            if (GTK_IS_ENTRY(wd) && !GTK_IS_SEARCH_ENTRY(wd)) kids = g_list_append(kids, wd);
+            if (GTK_IS_CONTAINER(wd)) gtk_container_foreach(GTK_CONTAINER(wd), [](GtkWidget* c, gpointer f) {
+                (*static_cast<std::function<void(GtkWidget*)>*>(f))(c);
+              }, &collect);
+          };
+          collect(GTK_WIDGET(dialog->gobj()));
+          if (kids) gtk_entry_set_text(GTK_ENTRY(kids->data), "dot");
+          g_list_free(kids);
+        }
+        dialog->response(Gtk::RESPONSE_OK);
+        ++stage;
+        return stage < 4;
+      },
+      50);
+  // A q3dscene does not fit in the openglrender context: refused with the engine's message, and
+  // the dialog stays open for another pick.
+  testing::internal::CaptureStdout();
+  fxtest::SendKey(top(), GDK_KEY_Insert);
+  testing::internal::GetCapturedStdout();
+  interact.disconnect();
+  EXPECT_EQ(stage, 4);
+  EXPECT_THAT(seen, testing::HasSubstr("doc.qap:15: q3dscene cannot be placed in openglrender 'screen'"));
+  const auto& elements = w.project().text().elements();
+  ASSERT_EQ(elements.size(), 4u);
+  EXPECT_EQ(elements[3].label(), "oval 'dot'");
+  EXPECT_EQ(elements[3].parent, 0);
+  EXPECT_THAT(w.statusText(), testing::HasSubstr("Added oval 'dot'"));
+  EXPECT_NE(w.project().history().nextUndo(), nullptr);
+}
+
+TEST_F(StudioWindowTest, ClosingWithUnsavedEditsAsksFirst) {
+  StudioWindow& w = open();
+  std::string error;
+  ASSERT_TRUE(w.setValue("square", "height", "0.25", error)) << error;
+  w.requestClose(true);
+  fxtest::PumpEvents();
+  ASSERT_NE(w.closeQuestion(), nullptr);
+  EXPECT_TRUE(w.get_visible());
+  w.closeQuestion()->response(Gtk::RESPONSE_CANCEL);
+  fxtest::PumpEvents();
+  EXPECT_TRUE(w.get_visible());
+  w.requestClose(true);
+  fxtest::PumpEvents();
+  w.closeQuestion()->response(Gtk::RESPONSE_OK);  // Save, then close
+  fxtest::PumpEvents();
+  EXPECT_FALSE(w.get_visible());
+  EXPECT_NE(fxtest::ReadFile(path_).find("<set property=\"height\" value=\"0.25\"/>"), std::string::npos);
 }
 
 }  // namespace

@@ -2,9 +2,12 @@
 #include "recorder.h"
 
 #include <cstring>
+#include <new>
+#include <string>
 #include <vector>
 
 #include "vintra/effectbase.h"
+#include "vintra/engine_notes.h"
 
 #define RECORDER_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -88,7 +91,13 @@ class Probe : public Recorded {
   int32_t init(FxHostServices* hostServices) override {
     Recorded::init(hostServices);
     out<float>(kFsum, in<float>(kF));  // an output that holds a value before any render
-    return in<int32_t>(kFail) ? 0 : 1;
+    if (!in<int32_t>(kFail)) return 1;
+    // A failing probe says why as its label asks: "no memory" runs out of memory, "note:WHY"
+    // tells the engine WHY; any other label fails without a word.
+    const std::string label = in<const char*>(kLabel) ? in<const char*>(kLabel) : "";
+    if (label == "no memory") throw std::bad_alloc();
+    if (label.rfind("note:", 0) == 0) fx::NoteInitFailure(label.c_str() + 5);
+    return 0;
   }
   int32_t render(float time, int32_t unused) override {
     Recorded::render(time, unused);

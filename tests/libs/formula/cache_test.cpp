@@ -8,69 +8,18 @@
 #include <string>
 #include <vector>
 
+#include "formula_generator.h"
 #include "formula_testing.h"
 #include "reference_evaluator.h"
 
 namespace {
 
 using formula_testing::EvalEffect;
+using formula_testing::FormulaGenerator;
 using formula_testing::Printed;
 using formula_testing::ReferenceEvaluator;
 using formula_testing::Repeat;
 using formula_testing::SameFloat;
-
-// Random formulas over every operator, the resolver's names (known, unknown,
-// wrong argument counts), rand, comments and the number forms.
-class FormulaGenerator {
- public:
-  explicit FormulaGenerator(uint32_t seed) : rng_(seed) {}
-
-  std::string formula(int depth) {
-    if (depth == 0 || pick(5) == 0) return leaf();
-    switch (pick(9)) {
-      case 0:
-      case 1:
-      case 2: {
-        static const char* const kOps[] = {"+", "-", "*", "/", "%", "<<", ">>", "<", ">", "<=",
-                                           ">=", "==", "!=", "&", "^", "|", "**", "||", "{", "}"};
-        return formula(depth - 1) + " " + kOps[pick(20)] + " " + formula(depth - 1);
-      }
-      case 3: {
-        static const char* const kUnary[] = {"-", "+", "~", "!"};
-        return std::string(kUnary[pick(4)]) + " " + formula(depth - 1);
-      }
-      case 4:
-        return "( " + formula(depth - 1) + " )";
-      case 5:
-        return formula(depth - 1) + " ? " + formula(depth - 1) + " : " + formula(depth - 1);
-      case 6:
-        return formula(depth - 1) + " {comment} ";
-      default: {
-        static const char* const kNames[] = {"sin", "COS", "sqrt", "abs", "floor", "ceil", "exp",
-                                             "log", "ln", "log10", "atan", "acos", "tanh", "sinh",
-                                             "rand", "atan2", "max", "min", "pow", "fmod", "nosuch",
-                                             "t", "pi"};
-        std::string call = std::string(kNames[pick(23)]) + "(";
-        int args = static_cast<int>(pick(4));
-        for (int i = 0; i < args; ++i) call += (i ? ", " : " ") + formula(depth - 1);
-        return call + " )";
-      }
-    }
-  }
-
- private:
-  uint32_t pick(uint32_t n) { return std::uniform_int_distribution<uint32_t>(0, n - 1)(rng_); }
-
-  std::string leaf() {
-    static const char* const kLeaves[] = {
-        "0", "1", "2", "3", "7", "0.5", ".25", "007", "1.75", "100", "3000000000", "16777217",
-        "t", "a", "b", "c", "d", "u_x", "u_y", "u_z", "v_x", "v_y", "v_z", "pi", "E", "T",
-        "zz", "rand(3)", "rand(1)", "x()", "M_PI()"};
-    return kLeaves[pick(sizeof kLeaves / sizeof kLeaves[0])];
-  }
-
-  std::mt19937 rng_;
-};
 
 float ForwardToEffectResolver(const char* name, int count, const float* args) {
   return formula::EffectNameResolver(name, count, args);
@@ -144,7 +93,7 @@ TEST(CompiledForm, TextChangedToABadOneFailsAtOnce) {
   EXPECT_EXIT(
       {
         dup2(2, 1);
-        EvalEffect(text);
+        formula::EvaluateExpression(text, formula::EffectNameResolver);
         std::_Exit(0);
       },
       testing::ExitedWithCode(1), "^parse error\n$");

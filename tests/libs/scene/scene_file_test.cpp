@@ -397,6 +397,32 @@ TEST(SceneFile, TextureReadsExactlyItsPixels) {
             "chunk 'RTXT' at byte 0: payload ends before pixels (needs 12 bytes at payload byte 36, 11 left)");
 }
 
+// The unknown-chunk message shows the type bytes up to the first zero byte, as its text always
+// did; bytes a terminal would act on are written as \xNN.
+TEST(SceneFile, UnknownChunkMessageEscapesItsTypeBytes) {
+  struct Case {
+    uint32_t type;  // file order: lowest byte first
+    const char* message;
+  } cases[] = {
+      {0x4B4E554A, "Unknown CHUNK 'JUNK' found, aborting"},
+      {0x5B1B4B4A, "Unknown CHUNK 'JK\\x1b[' found, aborting"},    // ESC [ would start a terminal command
+      {0x00414B4A, "Unknown CHUNK 'JKA' found, aborting"},          // stops at the zero byte
+      {0x0A0D4B4A, "Unknown CHUNK 'JK\\x0d\\x0a' found, aborting"},
+      {0xFF004B4A, "Unknown CHUNK 'JK' found, aborting"},
+  };
+  for (const Case& c : cases) {
+    ChunkWriter w;
+    w.begin(c.type);
+    w.putInt(1);
+    w.end();
+    const std::vector<uint8_t> bytes = w.take();
+    Scene scene;
+    const LoadResult r = Load(bytes, scene);
+    EXPECT_EQ(r.status, LoadStatus::kUnknownChunk);
+    EXPECT_EQ(r.message, c.message);
+  }
+}
+
 TEST(SceneFile, UnknownChunkStopsAFullLoadButNotAMeshLoad) {
   ChunkWriter w;
   std::string why;

@@ -202,6 +202,25 @@ TEST_F(Files, ASelectOnlyDriverServesOnlyWhileSelected) {
   EXPECT_NE(ReadAll("image.jpg"), "memory block");
 }
 
+// A library unloaded with its driver record (a rebuilt plug-in) takes it out first: the record
+// is no longer found, mounted or selected, and a record of that name may come in its place.
+TEST_F(Files, AnUnregisteredDriverIsGoneEverywhere) {
+  static MemoryDriver leaving{RecordFor("leaving", OpenAny), "from the old library", nullptr};
+  anyName.text = "from the old library";
+  ASSERT_EQ(vio_register_driver(&leaving.record), 1);
+  ASSERT_EQ(vio_mount("leaving", 50), 1);
+  ASSERT_EQ(vio_select("leaving"), 1);
+  EXPECT_EQ(ReadAll("whatever.txt"), "from the old library");
+  EXPECT_EQ(vio_unregister_driver(&leaving.record), 1);
+  EXPECT_EQ(vio_find_driver("leaving"), nullptr);
+  EXPECT_NE(ReadAll("whatever.txt"), "from the old library");  // neither selected nor mounted
+  EXPECT_EQ(vio_unregister_driver(&leaving.record), 0);
+  EXPECT_EQ(vio_unregister_driver(vio_find_driver("disk")), 0);  // the built-in driver stays
+  static VioFileDriver next = RecordFor("leaving", OpenAny);
+  EXPECT_EQ(vio_register_driver(&next), 1);
+  EXPECT_EQ(vio_unregister_driver(&next), 1);
+}
+
 TEST_F(Files, SeeksWorkThroughAMemoryDriverToo) {
   anyName = {RecordFor("anyname", OpenAny), "memory block", nullptr};
   vio_register_driver(&anyName.record);

@@ -264,6 +264,16 @@ TEST_F(Lists, CacheByExactNameAndNearestMatchMessageOnce) {
   EXPECT_EQ(out, std::string("font 'No Such Face Qx': not installed, using the nearest match ") + unknown->family +
                      " (" + unknown->file + ")\n");
   EXPECT_GT(unknown->glyphs['x'].cellIncX, 0);
+
+  // A name with control characters, and a very long one, are quoted as other input is.
+  const std::string hostile = "Qx\x1b[31m\n" + std::string(100000, 'q');
+  ::testing::internal::CaptureStdout();
+  ASSERT_NE(fxp_outline_font(hostile.c_str(), 0), nullptr);
+  const std::string said = ::testing::internal::GetCapturedStdout();
+  EXPECT_EQ(said.rfind("font 'Qx\\x1b[31m\\x0a" + std::string(72, 'q') + "...': not installed, using the nearest match ", 0),
+            0u)
+      << said.substr(0, 200);
+  EXPECT_LT(said.size(), 400u);
 }
 
 TEST_F(Lists, ListsAreMadeAgainInANewContext) {

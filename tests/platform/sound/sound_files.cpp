@@ -12,7 +12,10 @@
 #include <fstream>
 #include <stdexcept>
 
+#include <gtest/gtest.h>
+
 #include "apps/soundtrack/mp3_encoder.h"
+#include "platform/sound/sound.h"
 
 namespace soundtest {
 
@@ -121,6 +124,12 @@ int Peak(const std::vector<int16_t>& stereo, int side) {
   int p = 0;
   for (size_t i = side; i < stereo.size(); i += 2) p = std::max(p, std::abs(static_cast<int>(stereo[i])));
   return p;
+}
+
+std::vector<int16_t> Pull(int32_t frames) {
+  std::vector<int16_t> out(2 * static_cast<size_t>(frames));
+  EXPECT_EQ(fxs_mix(out.data(), frames), frames);
+  return out;
 }
 
 }  // namespace soundtest

@@ -36,5 +36,9 @@ std::vector<uint8_t> ReadBytes(const std::string& path);
 double ZeroCrossingHz(const std::vector<int16_t>& stereo, int side, int rate = 44100);
 int Peak(const std::vector<int16_t>& stereo, int side);
 
+// The next `frames` frames of interleaved 16-bit stereo mixed by the sound layer; a test
+// failure when it gives fewer.
+std::vector<int16_t> Pull(int32_t frames);
+
 }  // namespace soundtest
 #endif

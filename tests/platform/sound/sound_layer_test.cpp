@@ -3,21 +3,19 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 
 #include <SDL.h>
 
 #include "platform/sound/sound.h"
 #include "sound_files.h"
+#include "tests/support/resource_limits.h"
 
 namespace {
 
+using soundtest::Pull;
 using soundtest::TempDir;
-
-std::vector<int16_t> Pull(int32_t frames) {
-  std::vector<int16_t> out(2 * static_cast<size_t>(frames));
-  EXPECT_EQ(fxs_mix(out.data(), frames), frames);
-  return out;
-}
 
 class SoundLayer : public ::testing::Test {
  protected:
@@ -131,6 +129,61 @@ TEST_F(SoundLayer, BadFilesAreRefusedOrPlayTheirPlayablePart) {
     fxs_stream_close(s);
     streams_.pop_back();
   }
+}
+
+// Hostile files cost what their bytes are worth: a file over the size cap is refused by its size
+// before it is read, and a seek far past the end returns at once and plays silence, whatever the
+// file. Run in a child under limits on processor time and memory, which end it if not.
+TEST_F(SoundLayer, HostileFilesAreBoundedByTheirBytes) {
+  const std::string big = dir_.path("big.mp3");
+  { std::ofstream(big, std::ios::binary).put('x'); }
+  std::filesystem::resize_file(big, FXS_MAX_FILE_BYTES + 1);  // sparse: costs no disk
+  soundtest::WriteMp3(dir_.path("good.mp3"), 44100, 2, soundtest::Sine(44100, 2, 1.0, 440, 0.5));
+  soundtest::WriteMp3(dir_.path("mono22050.mp3"), 22050, 1, soundtest::Sine(22050, 1, 0.5, 440, 0.5));
+  std::vector<uint8_t> truncated = soundtest::ReadBytes(dir_.path("mono22050.mp3"));
+  truncated.resize(1198);
+  soundtest::WriteBytes(dir_.path("cut22050.mp3"), truncated);
+  std::vector<uint8_t> headers;  // 1,200 bytes of MPEG-2 layer III frame headers, 22.05 kHz mono, and nothing else
+  for (int i = 0; i < 300; ++i) headers.insert(headers.end(), {0xFF, 0xF3, 0x48, 0xC4});
+  soundtest::WriteBytes(dir_.path("headers.mp3"), headers);
+  soundtest::WriteWav(dir_.path("s.wav"), 48000, 2, 16, soundtest::Sine(48000, 2, 0.5, 440, 0.5));
+
+  const fxtest::LimitedRun r = fxtest::RunForked([&] {
+    FxsStream* s = fxs_stream_open(big.c_str());
+    if (s) return 1;
+    for (const char* name : {"good.mp3", "mono22050.mp3", "cut22050.mp3", "headers.mp3", "s.wav"}) {
+      s = fxs_stream_open(dir_.path(name).c_str());
+      if (!s) continue;  // refused with its message: nothing to seek
+      fxs_stream_play(s);
+      for (const int64_t ms : {int64_t{1} << 50, int64_t{3600} * 1000, int64_t{60} * 1000}) {
+        fxs_stream_set_time(s, ms);
+        const std::vector<int16_t> mixed = Pull(4096);
+        for (int16_t v : mixed)
+          if (v != 0) return 2;
+      }
+      fxs_stream_close(s);
+    }
+    return 0;
+  }, {20, uint64_t{1} << 30});
+  EXPECT_EQ(r.how(), "exit 0") << r.err;
+  EXPECT_NE(r.err.find("big.mp3: cannot read the file: "), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("more than the 268435456 this file may have"), std::string::npos) << r.err;
+}
+
+// Infinities and NaNs in a float file are silence: resampled, they do not spread over the
+// samples around them.
+TEST_F(SoundLayer, NonFiniteSamplesOfAFloatFileAreSilence) {
+  std::vector<float> samples = soundtest::Sine(48000, 1, 0.5, 440, 0.25);
+  samples[4800] = INFINITY;
+  samples[9600] = -INFINITY;
+  samples[14400] = NAN;
+  soundtest::WriteWav(dir_.path("odd.wav"), 48000, 1, 32, samples);
+  FxsStream* s = open(dir_.path("odd.wav"));
+  ASSERT_NE(s, nullptr);
+  fxs_stream_play(s);
+  const std::vector<int16_t> mixed = Pull(22050);
+  EXPECT_LE(soundtest::Peak(mixed, 0), int(0.27 * 32767));
+  EXPECT_NEAR(soundtest::ZeroCrossingHz(mixed, 0), 440, 5);  // the tone goes on around them
 }
 
 // Volume 0..255 is linear and clamped; pan turns the other side down; the level is the peak.

@@ -279,6 +279,27 @@ TEST(ExpressionEffects, UnboundOrNullTextsReadAsTheirDefaults) {
   EXPECT_EQ(bare.render(0), 1);
 }
 
+// The components before a bad one are evaluated (and write what they skip)
+// before the process ends, in order.
+TEST(ExpressionEffects, BadComponentEndsTheProcessAfterTheOnesBefore) {
+  EffectHarness e(fxtest::Mainfx(), "vectorexpression");
+  e.setText("comp1", "#1");
+  e.setText("comp2", "$2+");
+  e.setText("comp3", "@3");
+  e.set<FxVector>("u");
+  e.set<FxVector>("v");
+  e.get<FxVector>("value");
+  Ready(e);
+  EXPECT_EXIT(
+      {
+        fflush(stdout);
+        dup2(2, 1);
+        e.render(0);
+        _exit(0);
+      },
+      testing::ExitedWithCode(1), "^#\\$parse error\n$");
+}
+
 TEST(ExpressionEffects, BadFormulaEndsTheProcess) {
   EffectHarness e(fxtest::Mainfx(), "expression");
   e.setText("expression", "1 +* 2");

@@ -2,8 +2,10 @@
 // inputs and times (expected values worked out apart from the plug-in),
 // sizes, resizing, and the formula grid's failures.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <string>
@@ -257,6 +259,34 @@ TEST(GridGenerators, ResizeThroughChanged) {
   }
 }
 
+// Each frame sees its own time, each row its own row, in the parts of a
+// formula that are computed once per frame or row, and a text changed
+// between frames is seen at once.
+TEST(GridGenerators, CustomFormulasFollowTimeRowsAndTextChanges) {
+  EffectHarness e(fxtest::Mainfx(), "gridcustom");
+  e.bindDefaults();
+  e.set<int32_t>("segment", 3);
+  e.set<int32_t>("column", 2);
+  char u[32] = "sin(t)*10 + col";
+  e.set<const char*>("xdist", u);
+  e.setText("ydist", "sqrt(row+2)*t");
+  FxFloatGrid*& grid = e.get<FxFloatGrid*>("grid");
+  ASSERT_EQ(e.init(), 1);
+  for (float t : {0.5f, 2.0f}) {
+    ASSERT_EQ(e.render(t), 1);
+    for (int i = 0; i < 3; ++i) {
+      for (int j = 0; j < 2; ++j) {
+        const float col = static_cast<float>(j - 1), row = static_cast<float>(i) - 1.5f;
+        EXPECT_EQ(gridtest::U(*grid, i, j), static_cast<float>(std::sin(double{t})) * 10 + col);
+        EXPECT_EQ(gridtest::V(*grid, i, j), static_cast<float>(std::sqrt(double{row + 2})) * t);
+      }
+    }
+  }
+  std::strcpy(u, "t*col");  // changed in place
+  ASSERT_EQ(e.render(3.0f), 1);
+  EXPECT_EQ(gridtest::U(*grid, 2, 0), -3.0f);
+}
+
 TEST(GridGeneratorsDeathTest, CustomFormulaThatDoesNotParse) {
   EXPECT_EXIT(
       {
@@ -267,6 +297,33 @@ TEST(GridGeneratorsDeathTest, CustomFormulaThatDoesNotParse) {
         e.render(0);
       },
       testing::ExitedWithCode(1), "");
+  // The first node's u is evaluated, and writes what it skips, before its v
+  // fails, as evaluating both texts node by node would have it.
+  EXPECT_EXIT(
+      {
+        EffectHarness e(fxtest::Mainfx(), "gridcustom");
+        e.bindDefaults();
+        e.setText("xdist", "#col");
+        e.setText("ydist", "$row+");
+        e.init();
+        fflush(stdout);
+        dup2(2, 1);
+        e.render(0);
+        std::_Exit(0);
+      },
+      testing::ExitedWithCode(1), "(^|\n)#\\$parse error\n$");
+  // A grid without nodes evaluates nothing, so nothing fails.
+  EXPECT_EXIT(
+      {
+        EffectHarness e(fxtest::Mainfx(), "gridcustom");
+        e.bindDefaults();
+        e.set<int32_t>("segment", 0);
+        e.setText("xdist", "row+");
+        e.init();
+        e.render(0);
+        std::_Exit(0);
+      },
+      testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "platform/window/messagebox.h"
 #include "plugins/mainfx/scene/scene_loading.h"
 #include "tests/libs/scene/scene_samples.h"
@@ -28,7 +30,7 @@ TEST_F(SceneGL, TexturesAreUploadedOncePerImage) {
   const std::vector<uint8_t> bytes = f.bytes();
   const FxResource resource = Resource(bytes);
   Scene scene;
-  ASSERT_EQ(mainfx::LoadSceneResource(&resource, scene, false), mainfx::SceneLoad::kLoaded);
+  ASSERT_EQ(mainfx::LoadSceneResource(&resource, scene, false, nullptr), mainfx::SceneLoad::kLoaded);
 
   const SceneTexture& rgb = *scene.texture(1);
   ASSERT_NE(rgb.glName, -1);
@@ -68,7 +70,7 @@ TEST_F(SceneGL, LightsBeyondWhatGLOffersAreLeftOutWithOneLine) {
   const FxResource resource = Resource(bytes);
   Scene scene;
   testing::internal::CaptureStderr();
-  EXPECT_EQ(mainfx::LoadSceneResource(&resource, scene, false), mainfx::SceneLoad::kLoaded);
+  EXPECT_EQ(mainfx::LoadSceneResource(&resource, scene, false, nullptr), mainfx::SceneLoad::kLoaded);
   const std::string said = testing::internal::GetCapturedStderr();
   const std::string n = std::to_string(offered);
   EXPECT_EQ(said, "scene file test.scene: " + std::to_string(offered + 1) + " lights, more than the " + n +
@@ -86,7 +88,7 @@ TEST_F(SceneGL, LightsBeyondWhatGLOffersAreLeftOutWithOneLine) {
   const std::vector<uint8_t> enough = g.bytes();
   const FxResource full = Resource(enough);
   testing::internal::CaptureStderr();
-  EXPECT_EQ(mainfx::LoadSceneResource(&full, scene, false), mainfx::SceneLoad::kLoaded);
+  EXPECT_EQ(mainfx::LoadSceneResource(&full, scene, false, nullptr), mainfx::SceneLoad::kLoaded);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
   EXPECT_EQ(scene.lights.size(), size_t(offered));
 }
@@ -94,8 +96,8 @@ TEST_F(SceneGL, LightsBeyondWhatGLOffersAreLeftOutWithOneLine) {
 TEST_F(SceneGL, NoDataLoadsNothing) {
   Scene scene;
   const FxResource empty{"none", 0, nullptr};
-  EXPECT_EQ(mainfx::LoadSceneResource(&empty, scene, false), mainfx::SceneLoad::kNoData);
-  EXPECT_EQ(mainfx::LoadSceneResource(nullptr, scene, true), mainfx::SceneLoad::kNoData);
+  EXPECT_EQ(mainfx::LoadSceneResource(&empty, scene, false, nullptr), mainfx::SceneLoad::kNoData);
+  EXPECT_EQ(mainfx::LoadSceneResource(nullptr, scene, true, nullptr), mainfx::SceneLoad::kNoData);
   EXPECT_TRUE(scene.empty());
 }
 
@@ -108,10 +110,48 @@ TEST_F(SceneGL, UnknownChunkShowsTheMessageAndEndsTheProcess) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");  // GL runs threads of its own
   fxp_message_box_use_display(0);  // the text goes to standard error only
   Scene scene;
-  EXPECT_EXIT(mainfx::LoadSceneResource(&resource, scene, false), testing::ExitedWithCode(1),
+  EXPECT_EXIT(mainfx::LoadSceneResource(&resource, scene, false, nullptr), testing::ExitedWithCode(1),
               "^Error: Unknown CHUNK 'JUNK' found, aborting\n$");
   // A mesh-only load skips it.
-  EXPECT_EQ(mainfx::LoadSceneResource(&resource, scene, true), mainfx::SceneLoad::kLoaded);
+  EXPECT_EQ(mainfx::LoadSceneResource(&resource, scene, true, nullptr), mainfx::SceneLoad::kLoaded);
+}
+
+// A host's fault entry: takes the fault or not, and remembers the last message.
+struct FaultHost {
+  FxHostServices host{};
+  int answer = 1;
+  std::string message;
+  static int Fault(FxHostServices* h, const char* m) {
+    auto* self = static_cast<FaultHost*>(h->engine);
+    if (m) self->message = m;
+    return self->answer;
+  }
+  FaultHost() {
+    host.engine = this;
+    host.fault = Fault;
+  }
+  FaultHost(const FaultHost&) = delete;
+};
+
+TEST_F(SceneGL, AHostThatTakesFaultsGetsTheUnknownChunkInstead) {
+  ChunkWriter w;
+  w.begin(0x4B4E554A);  // "JUNK"
+  w.end();
+  const std::vector<uint8_t> bytes = w.take();
+  const FxResource resource = Resource(bytes);
+  FaultHost taker;
+  Scene scene;
+  EXPECT_EQ(mainfx::LoadSceneResource(&resource, scene, false, &taker.host), mainfx::SceneLoad::kRefused);
+  EXPECT_EQ(taker.message, "scene file test.scene: Unknown CHUNK 'JUNK' found, aborting");
+  EXPECT_TRUE(scene.empty());
+
+  // A host that declines (the player's engine) gets the described end.
+  FaultHost decliner;
+  decliner.answer = 0;
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  fxp_message_box_use_display(0);
+  EXPECT_EXIT(mainfx::LoadSceneResource(&resource, scene, false, &decliner.host), testing::ExitedWithCode(1),
+              "^Error: Unknown CHUNK 'JUNK' found, aborting\n$");
 }
 
 }  // namespace

@@ -14,13 +14,8 @@
 
 namespace {
 
+using soundtest::Pull;
 using soundtest::TempDir;
-
-std::vector<int16_t> Pull(int32_t frames) {
-  std::vector<int16_t> out(2 * static_cast<size_t>(frames));
-  EXPECT_EQ(fxs_mix(out.data(), frames), frames);
-  return out;
-}
 
 // A 10-second file whose samples spell their own frame number: left = frame % 32768 - 16384,
 // right = frame / 32768. Played at full volume the mix carries them unchanged.

@@ -1,0 +1,133 @@
+// timeline_layout.h - the geometry of the studio's time line, apart from drawing and events.
+//
+// The time line shows one row per element (the document's tree: contexts can be collapsed),
+// each element a bar from its start to its end, under a ruler in seconds and in bars and beats
+// and a strip with the music's waveform. Its left part holds the rows' labels. Times on the
+// ruler are seconds of the "main" clock; an element on another clock is placed by that clock's
+// declared tempo (a clock that an effect speeds up while the demo plays is not followed).
+//
+//    +-------------+----------------------------------------+
+//    | label       | ruler: loop band, seconds, bars.beats  |  kRulerHeight
+//    |             | waveform                               |  kWaveHeight
+//    +-------------+----------------------------------------+
+//    | > screen    |   [==========================]         |  kRowHeight each
+//    |     ball    |        [======]                        |
+#ifndef APPS_STUDIO_TIMELINE_LAYOUT_H
+#define APPS_STUDIO_TIMELINE_LAYOUT_H
+
+#include <limits>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "beat_grid.h"
+#include "document_text.h"
+
+namespace studio {
+
+struct TimelineRow {
+  int element = -1;
+  int depth = 0;
+  bool context = false;
+  bool hasChildren = false;
+  std::string label;    // "oval 'ball'"
+  double start = 0;     // main-clock seconds
+  double end = std::numeric_limits<double>::infinity();
+  double tempo = 1;     // its clock's declared tempo (1 for "main")
+  bool otherClock = false;
+};
+
+// What lies under a point of the time line.
+struct TimelineHit {
+  enum Kind { kNothing, kLoopBand, kRuler, kWaveform, kExpander, kLabel, kBar, kBarStart, kBarEnd, kRowSpace };
+  Kind kind = kNothing;
+  int row = -1;  // index into visibleRows()
+  double time = 0;
+};
+
+class TimelineLayout {
+ public:
+  static constexpr int kLabelWidth = 190;
+  static constexpr int kLoopBand = 9;
+  static constexpr int kRulerHeight = 40;  // loop band, seconds, bars and beats
+  static constexpr int kWaveHeight = 44;
+  static constexpr int kHeaderHeight = kRulerHeight + kWaveHeight;
+  static constexpr int kRowHeight = 18;
+  static constexpr int kEdgeGrab = 5;  // pixels of a bar's end that grab the end
+
+  // The rows of a read document (every element, in document order). Collapsed contexts stay
+  // collapsed by element number while the rows change.
+  void setRows(const DocumentText& text);
+  const std::vector<TimelineRow>& rows() const { return rows_; }
+  // The rows shown: those not inside a collapsed context.
+  const std::vector<int>& visibleRows() const { return visible_; }
+  void setCollapsed(int element, bool collapsed);
+  bool collapsed(int element) const { return collapsed_.count(element) != 0; }
+  // The visible row of an element, or -1 (inside a collapsed context: expands nothing).
+  int visibleRowOf(int element) const;
+
+  // The size of the whole drawing, and the vertical scroll of the rows (pixels).
+  void setSize(int width, int height);
+  int width() const { return width_; }
+  int height() const { return height_; }
+  int barAreaWidth() const { return width_ > kLabelWidth ? width_ - kLabelWidth : 1; }
+  void setScrollY(double y);
+  double scrollY() const { return scrollY_; }
+  double contentHeight() const { return double(visible_.size()) * kRowHeight; }
+
+  // The time span shown: from viewStart, pixelsPerSecond (zoom).
+  void setView(double start, double pixelsPerSecond);
+  double viewStart() const { return viewStart_; }
+  double pixelsPerSecond() const { return pixelsPerSecond_; }
+  double viewEnd() const { return viewStart_ + barAreaWidth() / pixelsPerSecond_; }
+  // Zooms by `factor` keeping `anchor` (seconds) where it is on the screen; 2 to 2000 pixels a
+  // second... within kMinZoom..kMaxZoom.
+  void zoom(double factor, double anchor);
+  static constexpr double kMinZoom = 0.5, kMaxZoom = 4000;
+
+  double xOf(double seconds) const { return kLabelWidth + (seconds - viewStart_) * pixelsPerSecond_; }
+  double timeAt(double x) const { return viewStart_ + (x - kLabelWidth) / pixelsPerSecond_; }
+  // The top of a visible row, in drawing coordinates (scroll included).
+  double rowTop(int visibleRow) const { return kHeaderHeight + visibleRow * kRowHeight - scrollY_; }
+
+  TimelineHit hit(double x, double y) const;
+
+  // The time line's length: the latest finite end, and at least `minimum`.
+  double length(double minimum) const;
+
+ private:
+  void refreshVisible();
+
+  std::vector<TimelineRow> rows_;
+  std::vector<int> visible_;
+  std::set<int> collapsed_;
+  int width_ = 800, height_ = 300;
+  double scrollY_ = 0;
+  double viewStart_ = 0, pixelsPerSecond_ = 8;
+};
+
+// Dragging a bar or one of its ends. Times are main-clock seconds.
+class BarDrag {
+ public:
+  enum Part { kMove, kStart, kEnd };
+  BarDrag(Part part, const TimelineRow& row, double pointerTime);
+  // The bar's start and end for the pointer at `pointerTime`: moved by the pointer's way, the
+  // moved edge (the start, for a whole bar) on the nearest beat unless `free`. Never before 0;
+  // an end stays at least one 100th of a second after the start; an open end stays open.
+  void update(double pointerTime, bool free, const BeatGrid& grid);
+  double start() const { return start_; }
+  double end() const { return end_; }
+  bool changed() const { return start_ != row_.start || end_ != row_.end; }
+  int element() const { return row_.element; }
+  Part part() const { return part_; }
+
+ private:
+  Part part_;
+  TimelineRow row_;
+  double pointer0_;
+  double start_, end_;
+};
+
+}  // namespace studio
+
+#endif  // APPS_STUDIO_TIMELINE_LAYOUT_H

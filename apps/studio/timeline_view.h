@@ -1,0 +1,71 @@
+// timeline_view.h - the time line widget: the layout and painter of timeline_layout.h and
+// timeline_painter.h on the screen, with the mouse:
+//
+//   click a row                  select its element (its label toggles a context open or shut)
+//   drag a bar                   move the element in time, its start on the nearest beat
+//   drag a bar's end             change its start or end, on the nearest beat
+//     (Shift while dragging      free, off the beat grid)
+//   click or drag on the ruler   move the play head
+//   drag in the ruler's top band set the loop region (and turn looping on)
+//   wheel                        scroll the rows; Shift+wheel scrolls in time
+//   Ctrl+wheel                   zoom around the pointer
+#ifndef APPS_STUDIO_TIMELINE_VIEW_H
+#define APPS_STUDIO_TIMELINE_VIEW_H
+
+#include <gtkmm.h>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "timeline_layout.h"
+#include "timeline_painter.h"
+
+namespace studio {
+
+class TimelineView : public Gtk::DrawingArea {
+ public:
+  TimelineView();
+
+  // What the view reports.
+  std::function<void(int element)> onSelect;
+  std::function<void(int element, double start, double end)> onTiming;  // a finished drag
+  std::function<void(double seconds)> onSeek;
+  std::function<void(double start, double end)> onLoop;  // a loop region dragged on the ruler
+
+  TimelineLayout& layout() { return layout_; }
+  TimelinePicture& picture() { return picture_; }
+  const TimelinePicture& picture() const { return picture_; }
+  void setRows(const DocumentText& text);
+  void setSelected(int element);
+  void setPlayhead(double seconds);
+  // Scrolls so that the element's row is in view.
+  void revealElement(int element);
+  // Zooms so that [0, seconds] fills the width.
+  void fitTime(double seconds);
+  void zoomBy(double factor);
+  // Keeps the play head in view while playing (pages along).
+  void follow(double seconds);
+
+ protected:
+  bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
+  void on_size_allocate(Gtk::Allocation& allocation) override;
+  bool on_button_press_event(GdkEventButton* event) override;
+  bool on_motion_notify_event(GdkEventMotion* event) override;
+  bool on_button_release_event(GdkEventButton* event) override;
+  bool on_scroll_event(GdkEventScroll* event) override;
+
+ private:
+  enum class Gesture { kNone, kBar, kSeek, kLoop };
+
+  TimelineLayout layout_;
+  TimelinePicture picture_;
+  BeatGrid defaultGrid_;
+  Gesture gesture_ = Gesture::kNone;
+  std::optional<BarDrag> drag_;
+  double loopAnchor_ = 0;
+};
+
+}  // namespace studio
+
+#endif  // APPS_STUDIO_TIMELINE_VIEW_H
