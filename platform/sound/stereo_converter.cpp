@@ -8,6 +8,13 @@ namespace fxsound {
 namespace {
 constexpr long kChunk = 4096;  // frames read from the decoder at a time
 constexpr int kMixRate = 44100;
+// Full scale is 1; a float file may hold samples far beyond it (up to 3.4e38), which would
+// overflow the resampler's filter sums into infinities. 16 (24 dB over full scale) leaves every
+// sound a file can mean unchanged, as the mix clips far below it.
+constexpr float kLoudest = 16.0f;
+
+// A sample as the mix takes it: infinities and NaNs silenced, the rest kept within kLoudest.
+float Playable(float sample) { return std::isfinite(sample) ? std::clamp(sample, -kLoudest, kLoudest) : 0.0f; }
 }  // namespace
 
 std::unique_ptr<StereoConverter> StereoConverter::create(std::unique_ptr<Decoder> decoder, std::string& error) {
@@ -39,11 +46,10 @@ long StereoConverter::readStereo(float* out, long frames) {
     if (got <= 0) break;
     for (long i = 0; i < got; ++i) {
       const float* f = &raw_[static_cast<size_t>(i) * channels];
-      // A float file may hold infinities and NaNs: silence, so that they cannot smear through
-      // the resampler's filter into the samples around them.
-      const float left = f[0], right = channels > 1 ? f[1] : f[0];
-      out[2 * (total + i)] = std::isfinite(left) ? left : 0.0f;
-      out[2 * (total + i) + 1] = std::isfinite(right) ? right : 0.0f;
+      // Infinities, NaNs and huge values of a float file would smear through the resampler's
+      // filter into the samples around them.
+      out[2 * (total + i)] = Playable(f[0]);
+      out[2 * (total + i) + 1] = Playable(channels > 1 ? f[1] : f[0]);
     }
     total += got;
     if (got < want) break;
