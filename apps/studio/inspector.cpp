@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <sstream>
 
 #include "libs/formula/formula.h"
@@ -92,6 +93,18 @@ void SetError(Gtk::Label* label, const std::string& text) {
   label->set_visible(!text.empty());
 }
 
+// A field's text applies when the field loses the focus (and, for a one-line field, on Enter).
+void ApplyOnLeave(Gtk::Widget& field, const std::function<void()>& apply) {
+  field.signal_focus_out_event().connect([apply](GdkEventFocus*) {
+    apply();
+    return false;
+  });
+}
+void ApplyOnEnterOrLeave(Gtk::Entry& field, const std::function<void()>& apply) {
+  field.signal_activate().connect(apply);
+  ApplyOnLeave(field, apply);
+}
+
 }  // namespace
 
 Inspector::Inspector() {
@@ -100,13 +113,13 @@ Inspector::Inspector() {
   box_.set_border_width(6);
   title_.set_xalign(0);
   title_.set_markup("<b>Inspector</b>");
-  description_.set_xalign(0);
-  description_.set_line_wrap(true);
-  description_.set_text("Select an element in the time line.");
+  typeSummary_.set_xalign(0);
+  typeSummary_.set_line_wrap(true);
+  typeSummary_.set_text("Select an element in the time line.");
   grid_.set_row_spacing(3);
   grid_.set_column_spacing(6);
   box_.pack_start(title_, false, false);
-  box_.pack_start(description_, false, false);
+  box_.pack_start(typeSummary_, false, false);
   box_.pack_start(grid_, false, false);
   add(box_);
   auto css = Gtk::CssProvider::create();
@@ -153,7 +166,7 @@ void Inspector::show(const Project& project, int element) {
     signature_.clear();
     clearRows();
     title_.set_markup("<b>Inspector</b>");
-    description_.set_text(element < 0 ? "Select an element in the time line." : "The plug-ins do not declare this type.");
+    typeSummary_.set_text(element < 0 ? "Select an element in the time line." : "The plug-ins do not declare this type.");
     return;
   }
   const TextElement& e = project.text().elements()[size_t(element)];
@@ -176,7 +189,7 @@ void Inspector::build(const Project& project) {
   const TextElement& e = project.text().elements()[size_t(element_)];
   title_.set_markup("<b>" + Glib::Markup::escape_text(e.label()) + "</b>   <small>" +
                     Glib::Markup::escape_text(type.library + ", line " + std::to_string(e.line)) + "</small>");
-  description_.set_text(type.description.empty() ? "" : type.description);
+  typeSummary_.set_text(type.description);
   int gridRow = 0;
   for (const PropertyInfo& p : type.inputs) {
     auto row = std::make_unique<Row>();
@@ -300,11 +313,7 @@ Gtk::Widget* Inspector::makeEditor(Row& row) {
         for (Gtk::Entry* e : r->entries) text += (text.empty() ? "" : " ") + std::string(e->get_text());
         if (Words(text) != Words(r->value)) commit(*r, text);
       };
-      entry->signal_activate().connect(apply);
-      entry->signal_focus_out_event().connect([apply](GdkEventFocus*) {
-        apply();
-        return false;
-      });
+      ApplyOnEnterOrLeave(*entry, apply);
       row.entries.push_back(entry);
       box->pack_start(*entry, true, true);
     }
@@ -362,10 +371,7 @@ Gtk::Widget* Inspector::makeEditor(Row& row) {
           return false;
         },
         false);
-    row.text->signal_focus_out_event().connect([apply](GdkEventFocus*) {
-      apply();
-      return false;
-    });
+    ApplyOnLeave(*row.text, apply);
     box->pack_start(*frame, true, true);
     return box;
   }
@@ -376,11 +382,7 @@ Gtk::Widget* Inspector::makeEditor(Row& row) {
     const std::string text = r->entries[0]->get_text();
     if (text != r->value) commit(*r, text);
   };
-  entry->signal_activate().connect(apply);
-  entry->signal_focus_out_event().connect([apply](GdkEventFocus*) {
-    apply();
-    return false;
-  });
+  ApplyOnEnterOrLeave(*entry, apply);
   row.entries.push_back(entry);
   box->pack_start(*entry, true, true);
   if (p.fileName()) {

@@ -66,7 +66,7 @@ class Inspector : public Gtk::ScrolledWindow {
   std::string dragValue(const Row& row, int component, double pointerX, unsigned state) const;
 
   Gtk::Box box_{Gtk::ORIENTATION_VERTICAL, 4};
-  Gtk::Label title_, description_;
+  Gtk::Label title_, typeSummary_;
   Gtk::Grid grid_;
   std::vector<std::unique_ptr<Row>> rows_;
   int element_ = -1;
