@@ -136,8 +136,9 @@ LoadResult LoadScene(OwnedBytes bytes, Scene& scene, const LoadOptions& options)
   scene.clear();
   if (bytes.data) {
     void (*release)(void*) = bytes.release;
-    scene.ownedBytes = std::shared_ptr<uint8_t>(bytes.data, [release](uint8_t* p) {
-      if (release) release(p);
+    void* allocation = bytes.allocation ? bytes.allocation : bytes.data;
+    scene.ownedBytes = std::shared_ptr<uint8_t>(bytes.data, [release, allocation](uint8_t*) {
+      if (release) release(allocation);
     });
   }
   return Load(bytes.data, bytes.data ? bytes.size : 0, scene, options, ArrayReading::kBorrowChangeable);

@@ -42,6 +42,7 @@ enum class LoadStatus {
   kCorrupt,       // refused; message says what and where
   kUnknownChunk,  // full load met a type that has no class; message is the exact text
                   // "Unknown CHUNK 'XXXX' found, aborting" that the scene context shows
+  kUnreadable,    // ReadScene could not read the file; message says why
 };
 
 struct LoadOptions {
@@ -64,6 +65,8 @@ struct OwnedBytes {
   uint8_t* data = nullptr;
   size_t size = 0;
   void (*release)(void*) = nullptr;
+  // What release is given, when the bytes do not start where their allocation does.
+  void* allocation = nullptr;
 };
 
 struct LoadResult {

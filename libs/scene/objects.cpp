@@ -34,7 +34,7 @@ class FieldReader {
     if (!ok()) return;
     if (size_t(length) > r_.remaining()) return short_(size_t(length), "name");
     text.assign(size_t(length), '\0');
-    r_.readBytes(text.data(), size_t(length));
+    if (!r_.readBytes(text.data(), size_t(length))) return short_(size_t(length), "name");
   }
   // n elements, checked against what is left before anything is allocated; a scene
   // array borrows them from the payload where the reader allows.
@@ -47,6 +47,7 @@ class FieldReader {
       v.clear();
       return short_(need, what);
     }
+    if (r_.template locate<T>(size_t(n))) return v.clear();  // only its place is wanted
     if constexpr (requires(const T* p, bool c) { v.borrow(p, size_t(n), c); }) {
       const T* elements = nullptr;
       bool changeable = false;

@@ -47,6 +47,7 @@ SceneLoad LoadSceneResource(const FxResource* resource, scenefile::Scene& scene,
       std::exit(1);
     }
     case scenefile::LoadStatus::kCorrupt:
+    case scenefile::LoadStatus::kUnreadable:
       break;
   }
   std::fprintf(stderr, "scene file %s: %s\n", resource->name ? resource->name : "(unnamed)",
