@@ -31,6 +31,7 @@ bool Describe(const std::vector<uint8_t>& bytes, std::string& text) {
   Scene scene;
   LoadOptions options;
   options.maxLights = INT32_MAX;  // a description is not limited by any OpenGL
+  options.borrowBytes = true;     // the bytes outlive the scene: aligned arrays are not copied
   const LoadResult r = LoadScene(bytes.data(), bytes.size(), scene, options);
   if (!r.ok()) {
     text = r.message;

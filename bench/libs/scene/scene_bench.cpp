@@ -4,8 +4,9 @@
 // 108 MB) read into memory through the file library (what "vio cat" does), loaded from
 // memory with its arrays copied or borrowed from the bytes, and read and loaded together
 // with the bytes handed to the scene (from a file whose vertices start off 4-byte alignment, which
-// are moved in place, and from one whose vertices start on it), beside a plain copy of the bytes
-// into fresh memory.
+// are moved in place, and from one whose vertices start on it), read and loaded by ReadScene
+// (which places the bytes so that the vertices start aligned: nothing moves), beside a plain copy
+// of the bytes into fresh memory.
 // The goal: reading and loading within 1.3 times the reading alone.
 //
 // Scene context: a static scene of 100,000 triangles (50 meshes of 2,000, each moved by a
@@ -33,6 +34,7 @@
 #include <vector>
 
 #include "libs/scene/loader.h"
+#include "libs/scene/read_scene.h"
 #include "libs/scene/scene.h"
 #include "libs/scene/writer.h"
 #include "libs/violib/violib.h"
@@ -174,6 +176,19 @@ void BM_ReadBytesAligned(benchmark::State& state) { ReadBytes(state, AlignedBigS
 BENCHMARK(BM_ReadAndLoad)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ReadBytesAligned)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ReadAndLoadAligned)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// ReadScene on the file whose vertices start off alignment: it reads the first 64 KiB, plans
+// the shift that aligns them, and reads the rest to its place.
+void BM_ReadScenePlaced(benchmark::State& state) {
+  const std::string& path = BigScenePath();
+  for (auto _ : state) {
+    scenefile::Scene scene;
+    const scenefile::LoadResult r = scenefile::ReadScene(path.c_str(), scene);
+    if (!r.ok() || !scene.meshes[0]->vertices.borrowed()) state.SkipWithError("not loaded in place");
+    benchmark::DoNotOptimize(scene.meshes.data());
+  }
+}
+BENCHMARK(BM_ReadScenePlaced)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_ReadAndLoadCopying(benchmark::State& state) {
   const std::string& path = BigScenePath();
