@@ -38,7 +38,9 @@ std::string WriteTemp(const std::string& name, const std::vector<uint8_t>& bytes
   FILE* f = std::fopen(path.c_str(), "wb");
   EXPECT_TRUE(f);
   if (f) {
-    EXPECT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), f), bytes.size());
+    if (!bytes.empty()) {
+      EXPECT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), f), bytes.size());
+    }
     std::fclose(f);
   }
   return path;
