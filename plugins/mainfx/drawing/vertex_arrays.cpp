@@ -1,6 +1,7 @@
 #include "vertex_arrays.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <new>
 
@@ -66,24 +67,7 @@ bool operator==(const VertexArrays& a, const VertexArrays& b) {
          a.colours == b.colours;
 }
 
-void EdgeDrawer::draw(const VertexArrays& arrays, int64_t vertices, int corners, bool shareEdges) {
-  const int64_t primitives = corners > 0 ? vertices / corners : 0;
-  if (primitives <= 0 || !arrays.positions.base) return;
-  if (!shareEdges) {
-    drawEveryEdge(arrays, vertices, corners);
-    return;
-  }
-  if (!edgesStillFit(arrays, vertices, corners) && !findEdges(arrays, vertices, corners)) {
-    keptVertices_ = -1;
-    drawEveryEdge(arrays, vertices, corners);
-    return;
-  }
-  PointArrays(arrays, 0);
-  glDrawRangeElements(GL_LINES, 0, GLuint(vertices - 1), GLsizei(edges_.size()), GL_UNSIGNED_INT, edges_.data());
-  FinishArrays(arrays, edges_.back());
-}
-
-int EdgeDrawer::key(const VertexArrays& a, int64_t i, float* out) const {
+int SharedVertices::key(const VertexArrays& a, int64_t i, float* out) {
   int n = 0;
   for (const VertexArrays::Attribute* at : {&a.positions, &a.normals, &a.texcoords, &a.colours}) {
     if (!at->base) continue;
@@ -93,51 +77,152 @@ int EdgeDrawer::key(const VertexArrays& a, int64_t i, float* out) const {
   return n;
 }
 
-bool EdgeDrawer::edgesStillFit(const VertexArrays& a, int64_t vertices, int corners) const {
-  if (vertices != keptVertices_ || corners != keptCorners_ || !(a == keptArrays_)) return false;
-  float mine[DistinctVertices::kMaxKeyFloats], first[DistinctVertices::kMaxKeyFloats];
-  for (int64_t i = 0; i < vertices; ++i) {
-    const uint32_t f = firsts_[size_t(i)];
-    if (f == uint32_t(i)) continue;
-    const int n = key(a, i, mine);
-    key(a, f, first);
-    if (std::memcmp(mine, first, size_t(n) * sizeof(float)) != 0) return false;
+SharedVertices::Fit SharedVertices::fit(const VertexArrays& a, int64_t vertices, bool backOff) {
+  if (stillFits(a, vertices)) {
+    misses_ = 0;
+    return kKept;
   }
+  ++misses_;
+  if (backOff && misses_ > 2 && misses_ % 32 != 0) return kNone;
+  if (workOut(a, vertices)) return kFound;
+  keptVertices_ = -1;
+  return kNone;
+}
+
+namespace {
+
+// -> true when every pair's two vertices have the same bits in the attribute. A fixed size per
+// call lets the compare inline: this runs over every repeated vertex at every draw.
+template <int kFloats>
+bool PairsMatch(const VertexArrays::Attribute& at, const std::vector<std::array<uint32_t, 2>>& pairs) {
+  for (const std::array<uint32_t, 2>& p : pairs)
+    if (std::memcmp(at.at(p[0]), at.at(p[1]), kFloats * sizeof(float)) != 0) return false;
   return true;
 }
 
-bool EdgeDrawer::findEdges(const VertexArrays& a, int64_t vertices, int corners) {
+bool PairsMatch(const VertexArrays::Attribute& at, const std::vector<std::array<uint32_t, 2>>& pairs) {
+  switch (at.components) {
+    case 2: return PairsMatch<2>(at, pairs);
+    case 3: return PairsMatch<3>(at, pairs);
+    case 4: return PairsMatch<4>(at, pairs);
+    default: return false;
+  }
+}
+
+}  // namespace
+
+bool SharedVertices::stillFits(const VertexArrays& a, int64_t vertices) const {
+  if (vertices != keptVertices_ || !(a == keptArrays_)) return false;
+  for (const VertexArrays::Attribute* at : {&a.positions, &a.normals, &a.texcoords, &a.colours})
+    if (at->base && !PairsMatch(*at, repeats_)) return false;
+  return true;
+}
+
+bool SharedVertices::workOut(const VertexArrays& a, int64_t vertices) {
   float k[DistinctVertices::kMaxKeyFloats];
-  const int keyFloats = key(a, 0, k);
-  const int64_t sides = vertices / corners * corners;  // edges before sharing: one per side
-  if (!vertexKeys_.begin(vertices, keyFloats) || !edgeKeys_.begin(sides, 2)) return false;
+  if (vertices <= 0 || !keys_.begin(vertices, key(a, 0, k))) return false;
   try {
     firsts_.resize(size_t(vertices));
-    edges_.clear();
-    std::vector<uint32_t> firstOfKey;  // the first vertex of each key, by the key's number
-    firstOfKey.reserve(size_t(vertices));
+    firstOfKey_.clear();
+    firstOfKey_.reserve(size_t(vertices));
     for (int64_t i = 0; i < vertices; ++i) {
       key(a, i, k);
-      const int64_t earlier = vertexKeys_.find(k);
-      if (earlier < 0) firstOfKey.push_back(uint32_t(i));
-      firsts_[size_t(i)] = earlier < 0 ? uint32_t(i) : firstOfKey[size_t(earlier)];
+      const int64_t earlier = keys_.find(k);
+      if (earlier < 0) firstOfKey_.push_back(uint32_t(i));
+      firsts_[size_t(i)] = earlier < 0 ? uint32_t(i) : firstOfKey_[size_t(earlier)];
     }
-    for (int64_t first = 0; first + corners <= vertices; first += corners) {
-      for (int c = 0; c < corners; ++c) {
-        const uint32_t from = uint32_t(first + c), to = uint32_t(first + (c + 1) % corners);
-        const uint32_t x = firsts_[from], y = firsts_[to];
-        const uint32_t ends[2] = {x < y ? x : y, x < y ? y : x};
-        float edgeKey[2];
-        std::memcpy(edgeKey, ends, sizeof edgeKey);
-        if (edgeKeys_.find(edgeKey) < 0) edges_.insert(edges_.end(), {from, to});
-      }
-    }
+    repeats_.clear();
+    repeats_.reserve(size_t(vertices) - firstOfKey_.size());
+    for (int64_t i = 0; i < vertices; ++i)
+      if (firsts_[size_t(i)] != uint32_t(i)) repeats_.push_back({uint32_t(i), firsts_[size_t(i)]});
   } catch (const std::bad_alloc&) {
     return false;
   }
   keptArrays_ = a;
   keptVertices_ = vertices;
+  distinct_ = int64_t(firstOfKey_.size());
+  return true;
+}
+
+void SharedVertexDrawer::draw(GLenum mode, const VertexArrays& arrays, int64_t vertices, int corners) {
+  if (vertices <= 0 || !arrays.positions.base || corners < 1) return;
+  const SharedVertices::Fit fit = shared_.fit(arrays, vertices, true);
+  // Under a quarter of the vertices repeated: the indices would cost about what they save.
+  if (fit == SharedVertices::kNone || shared_.distinct() * 4 > vertices * 3) {
+    DrawVertexArrays(mode, arrays, vertices, corners);
+    return;
+  }
+  const std::vector<uint32_t>& firsts = shared_.firsts();
+  if (fit == SharedVertices::kFound) {
+    maxIndex_ = *std::max_element(firsts.begin(), firsts.end());
+    try {
+      if (maxIndex_ <= 0xFFFF) {
+        indices16_.assign(firsts.begin(), firsts.end());
+        std::vector<uint32_t>().swap(indices32_);
+      } else {
+        indices32_ = firsts;
+        std::vector<uint16_t>().swap(indices16_);
+      }
+    } catch (const std::bad_alloc&) {
+      indices16_.clear(), indices32_.clear();
+    }
+  }
+  const bool shortIndices = maxIndex_ <= 0xFFFF;
+  if (size_t(vertices) != (shortIndices ? indices16_.size() : indices32_.size())) {
+    DrawVertexArrays(mode, arrays, vertices, corners);  // the indices did not fit in memory
+    return;
+  }
+  PointArrays(arrays, 0);
+  if (shortIndices)
+    glDrawRangeElements(mode, 0, maxIndex_, GLsizei(vertices), GL_UNSIGNED_SHORT, indices16_.data());
+  else
+    glDrawRangeElements(mode, 0, maxIndex_, GLsizei(vertices), GL_UNSIGNED_INT, indices32_.data());
+  FinishArrays(arrays, vertices - 1);
+}
+
+void EdgeDrawer::draw(const VertexArrays& arrays, int64_t vertices, int corners, bool shareEdges) {
+  const int64_t primitives = corners > 0 ? vertices / corners : 0;
+  if (primitives <= 0 || !arrays.positions.base) return;
+  if (!shareEdges) {
+    drawEveryEdge(arrays, vertices, corners);
+    return;
+  }
+  const SharedVertices::Fit fit = shared_.fit(arrays, vertices, false);
+  if (fit == SharedVertices::kNone) {
+    edgesKept_ = false;
+    drawEveryEdge(arrays, vertices, corners);
+    return;
+  }
+  if ((fit == SharedVertices::kFound || !edgesKept_ || corners != keptCorners_) && !findEdges(vertices, corners)) {
+    edgesKept_ = false;
+    drawEveryEdge(arrays, vertices, corners);
+    return;
+  }
+  PointArrays(arrays, 0);
+  glDrawRangeElements(GL_LINES, 0, GLuint(vertices - 1), GLsizei(edges_.size()), GL_UNSIGNED_INT, edges_.data());
+  FinishArrays(arrays, edges_.back());
+}
+
+bool EdgeDrawer::findEdges(int64_t vertices, int corners) {
+  const std::vector<uint32_t>& firsts = shared_.firsts();
+  const int64_t sides = vertices / corners * corners;  // edges before sharing: one per side
+  if (!edgeKeys_.begin(sides, 2)) return false;
+  try {
+    edges_.clear();
+    for (int64_t first = 0; first + corners <= vertices; first += corners) {
+      for (int c = 0; c < corners; ++c) {
+        const uint32_t x = firsts[size_t(first + c)], y = firsts[size_t(first + (c + 1) % corners)];
+        const uint32_t ends[2] = {x < y ? x : y, x < y ? y : x};
+        float edgeKey[2];
+        std::memcpy(edgeKey, ends, sizeof edgeKey);
+        if (edgeKeys_.find(edgeKey) < 0) edges_.insert(edges_.end(), {x, y});
+      }
+    }
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
   keptCorners_ = corners;
+  edgesKept_ = true;
   return true;
 }
 
