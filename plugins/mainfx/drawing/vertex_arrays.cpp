@@ -5,6 +5,8 @@
 #include <cstring>
 #include <new>
 
+#include "vintra/stream_buffer.h"
+
 namespace mainfx {
 
 namespace {
@@ -14,21 +16,95 @@ constexpr int64_t kBatchVertices = int64_t(1) << 30;
 // Primitives of one edge draw: their indices are built once and reused for every batch.
 constexpr int64_t kEdgeBatchPrimitives = int64_t(1) << 16;
 
-// Enables the arrays the attributes have and points them at vertex `first`.
-void PointArrays(const VertexArrays& a, int64_t first) {
+// The plug-in's buffers for the vertices and indices of a draw: the data is copied there before
+// each draw, so that a threaded GL driver runs the draw on its own thread (stream_buffer.h).
+fx::StreamBuffer& VertexBuffer() {
+  static fx::StreamBuffer buffer(GL_ARRAY_BUFFER);
+  return buffer;
+}
+fx::StreamBuffer& IndexBuffer() {
+  static fx::StreamBuffer buffer(GL_ELEMENT_ARRAY_BUFFER);
+  return buffer;
+}
+
+// The bytes an attribute takes for `count` vertices from vertex `first`.
+struct Span {
+  const char* begin;
+  size_t bytes;
+};
+Span SpanOf(const VertexArrays::Attribute& at, int64_t first, int64_t count) {
+  const size_t row = size_t(at.components) * sizeof(float);
+  const size_t step = at.stride ? size_t(at.stride) : row;
+  return {reinterpret_cast<const char*>(at.at(first)), size_t(count - 1) * step + row};
+}
+
+// Enables the arrays the attributes have and points them at vertex `first`, with the `count`
+// vertices from there copied into the vertex buffer (attributes that share memory, as
+// interleaved ones do, are copied once), or at the client memory when no buffer is made.
+void PointArrays(const VertexArrays& a, int64_t first, int64_t count) {
+  const VertexArrays::Attribute* attributes[4] = {&a.positions, &a.normals, &a.texcoords, &a.colours};
+  const char* where[4] = {};  // each attribute's address for its gl*Pointer call
+  Span blocks[4];
+  size_t blockOffsets[4], total = 0;
+  int n = 0;
+  for (const VertexArrays::Attribute* at : attributes)
+    if (at->base) blocks[n++] = SpanOf(*at, first, count);
+  for (int i = 1; i < n; ++i)  // by address: at most four
+    for (int j = i; j > 0 && blocks[j].begin < blocks[j - 1].begin; --j) std::swap(blocks[j], blocks[j - 1]);
+  int merged = 0;
+  for (int i = 0; i < n; ++i) {
+    if (merged > 0 && blocks[i].begin <= blocks[merged - 1].begin + blocks[merged - 1].bytes) {
+      Span& last = blocks[merged - 1];
+      last.bytes = std::max(last.bytes, size_t(blocks[i].begin + blocks[i].bytes - last.begin));
+    } else {
+      blocks[merged++] = blocks[i];
+    }
+  }
+  for (int i = 0; i < merged; ++i) {
+    blockOffsets[i] = total;
+    total += (blocks[i].bytes + 15) / 16 * 16;
+  }
+  const bool buffered = VertexBuffer().start(total);
+  for (int k = 0; k < 4; ++k) {
+    if (!attributes[k]->base) continue;
+    const char* address = reinterpret_cast<const char*>(attributes[k]->at(first));
+    where[k] = address;
+    if (!buffered) continue;
+    for (int i = 0; i < merged; ++i)
+      if (address >= blocks[i].begin && address < blocks[i].begin + blocks[i].bytes)
+        where[k] = static_cast<const char*>(fx::StreamBuffer::At(blockOffsets[i] + size_t(address - blocks[i].begin)));
+  }
+  if (buffered)
+    for (int i = 0; i < merged; ++i) VertexBuffer().put(blockOffsets[i], blocks[i].begin, blocks[i].bytes);
+
   glEnableClientState(GL_VERTEX_ARRAY);
-  glVertexPointer(3, GL_FLOAT, a.positions.stride, a.positions.at(first));
+  glVertexPointer(3, GL_FLOAT, a.positions.stride, where[0]);
   if (a.normals.base) {
     glEnableClientState(GL_NORMAL_ARRAY);
-    glNormalPointer(GL_FLOAT, a.normals.stride, a.normals.at(first));
+    glNormalPointer(GL_FLOAT, a.normals.stride, where[1]);
   }
   if (a.texcoords.base) {
     glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-    glTexCoordPointer(2, GL_FLOAT, a.texcoords.stride, a.texcoords.at(first));
+    glTexCoordPointer(2, GL_FLOAT, a.texcoords.stride, where[2]);
   }
   if (a.colours.base) {
     glEnableClientState(GL_COLOR_ARRAY);
-    glColorPointer(a.colours.components, GL_FLOAT, a.colours.stride, a.colours.at(first));
+    glColorPointer(a.colours.components, GL_FLOAT, a.colours.stride, where[3]);
+  }
+  // The pointers keep the buffer they were set with.
+  if (buffered) VertexBuffer().unbind();
+}
+
+// Draws `count` indices of `type` with the index buffer holding a copy of them (or from client
+// memory when no buffer is made), over vertices 0 to `last` of the arrays pointed at.
+void DrawIndices(GLenum mode, GLuint last, int64_t count, GLenum type, const void* indices) {
+  const size_t bytes = size_t(count) * (type == GL_UNSIGNED_SHORT ? 2 : 4);
+  if (IndexBuffer().start(bytes)) {
+    IndexBuffer().put(0, indices, bytes);
+    glDrawRangeElements(mode, 0, last, GLsizei(count), type, fx::StreamBuffer::At(0));
+    IndexBuffer().unbind();
+  } else {
+    glDrawRangeElements(mode, 0, last, GLsizei(count), type, indices);
   }
 }
 
@@ -52,8 +128,9 @@ void DrawVertexArrays(GLenum mode, const VertexArrays& arrays, int64_t vertices,
   if (vertices <= 0 || !arrays.positions.base || corners < 1) return;
   const int64_t batch = kBatchVertices / corners * corners;
   for (int64_t first = 0; first < vertices; first += batch) {
-    PointArrays(arrays, first);
-    glDrawArrays(mode, 0, GLsizei(std::min(batch, vertices - first)));
+    const int64_t count = std::min(batch, vertices - first);
+    PointArrays(arrays, first, count);
+    glDrawArrays(mode, 0, GLsizei(count));
   }
   FinishArrays(arrays, vertices - 1);
 }
@@ -172,11 +249,11 @@ void SharedVertexDrawer::draw(GLenum mode, const VertexArrays& arrays, int64_t v
     DrawVertexArrays(mode, arrays, vertices, corners);  // the indices did not fit in memory
     return;
   }
-  PointArrays(arrays, 0);
+  PointArrays(arrays, 0, int64_t(maxIndex_) + 1);
   if (shortIndices)
-    glDrawRangeElements(mode, 0, maxIndex_, GLsizei(vertices), GL_UNSIGNED_SHORT, indices16_.data());
+    DrawIndices(mode, maxIndex_, vertices, GL_UNSIGNED_SHORT, indices16_.data());
   else
-    glDrawRangeElements(mode, 0, maxIndex_, GLsizei(vertices), GL_UNSIGNED_INT, indices32_.data());
+    DrawIndices(mode, maxIndex_, vertices, GL_UNSIGNED_INT, indices32_.data());
   FinishArrays(arrays, vertices - 1);
 }
 
@@ -198,8 +275,8 @@ void EdgeDrawer::draw(const VertexArrays& arrays, int64_t vertices, int corners,
     drawEveryEdge(arrays, vertices, corners);
     return;
   }
-  PointArrays(arrays, 0);
-  glDrawRangeElements(GL_LINES, 0, GLuint(vertices - 1), GLsizei(edges_.size()), GL_UNSIGNED_INT, edges_.data());
+  PointArrays(arrays, 0, vertices);
+  DrawIndices(GL_LINES, GLuint(vertices - 1), int64_t(edges_.size()), GL_UNSIGNED_INT, edges_.data());
   FinishArrays(arrays, edges_.back());
 }
 
@@ -245,9 +322,8 @@ void EdgeDrawer::drawEveryEdge(const VertexArrays& arrays, int64_t vertices, int
   }
   for (int64_t first = 0; first < primitives; first += batch) {
     const int64_t n = std::min(batch, primitives - first);
-    PointArrays(arrays, first * corners);
-    glDrawRangeElements(GL_LINES, 0, GLuint(n * corners - 1), GLsizei(n * 2 * corners), GL_UNSIGNED_INT,
-                        pattern_.data());
+    PointArrays(arrays, first * corners, n * corners);
+    DrawIndices(GL_LINES, GLuint(n * corners - 1), n * 2 * corners, GL_UNSIGNED_INT, pattern_.data());
   }
   // The last end sent is the first vertex of the last primitive, closing its outline.
   FinishArrays(arrays, (primitives - 1) * corners);
