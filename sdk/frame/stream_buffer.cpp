@@ -4,7 +4,25 @@
 #include <GL/gl.h>
 #include <GL/glext.h>
 
+#include <cstdlib>
+#include <cstring>
+#include <initializer_list>
+
 namespace fx {
+
+namespace {
+
+// Whether Mesa was asked for its threaded dispatch, as the player does before it makes its
+// context. Without it a draw from client memory costs no copy, so the buffer is not used.
+bool ThreadedDispatchAsked() {
+  const char* value = std::getenv("mesa_glthread");
+  if (!value) return false;
+  for (const char* yes : {"true", "1", "yes", "on"})
+    if (std::strcmp(value, yes) == 0) return true;
+  return false;
+}
+
+}  // namespace
 
 StreamBuffer::~StreamBuffer() {
   // Without a current context the call does nothing; the context's end frees the name with it.
@@ -12,6 +30,8 @@ StreamBuffer::~StreamBuffer() {
 }
 
 bool StreamBuffer::start(size_t bytes) {
+  static const bool asked = ThreadedDispatchAsked();
+  if (!asked) return false;
   if (!name_) glGenBuffers(1, &name_);
   if (!name_) return false;
   glBindBuffer(target_, name_);

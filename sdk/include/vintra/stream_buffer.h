@@ -4,7 +4,8 @@
 // draw on the calling thread, since the memory may change once the call returns. The same data
 // copied into a buffer object lets the draw run on the driver's own thread. Each start() gives
 // the buffer fresh storage, so a draw still reading the previous contents keeps them and the
-// copy never waits for it.
+// copy never waits for it. Without a threaded driver (the environment's mesa_glthread not
+// true) the copy would buy nothing: start() then declines and the caller draws from its memory.
 #ifndef VINTRA_STREAM_BUFFER_H
 #define VINTRA_STREAM_BUFFER_H
 
@@ -22,8 +23,8 @@ class StreamBuffer {
   StreamBuffer& operator=(const StreamBuffer&) = delete;
 
   // Binds the buffer to its target with room for `bytes` bytes. Needs a current GL context.
-  // -> false, and the target left unbound, when the context makes no buffer object: the caller
-  // then hands OpenGL its client memory as before.
+  // -> false, and the target left unbound, when no threaded driver was asked for or the
+  // context makes no buffer object: the caller then hands OpenGL its client memory.
   bool start(size_t bytes);
   // Copies `bytes` bytes of `data` to `offset` in the storage start() made.
   void put(size_t offset, const void* data, size_t bytes);
