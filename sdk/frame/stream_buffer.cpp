@@ -4,6 +4,7 @@
 #include <GL/gl.h>
 #include <GL/glext.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
@@ -22,6 +23,11 @@ bool ThreadedDispatchAsked() {
   return false;
 }
 
+bool Threaded() {
+  static const bool asked = ThreadedDispatchAsked();
+  return asked;
+}
+
 }  // namespace
 
 StreamBuffer::~StreamBuffer() {
@@ -30,8 +36,7 @@ StreamBuffer::~StreamBuffer() {
 }
 
 bool StreamBuffer::start(size_t bytes) {
-  static const bool asked = ThreadedDispatchAsked();
-  if (!asked) return false;
+  if (!Threaded()) return false;
   if (!name_) glGenBuffers(1, &name_);
   if (!name_) return false;
   glBindBuffer(target_, name_);
@@ -40,7 +45,17 @@ bool StreamBuffer::start(size_t bytes) {
 }
 
 void StreamBuffer::put(size_t offset, const void* data, size_t bytes) {
-  glBufferSubData(target_, GLintptr(offset), GLsizeiptr(bytes), data);
+  // The threaded dispatch queues a copy this small with the call; a larger one makes it stop,
+  // run the calls it has queued but not yet handed over (the last draws) on this thread, and
+  // copy here. In pieces, the data goes through its queue and this thread never stops.
+  constexpr size_t kPiece = 4096;
+  const char* from = static_cast<const char*>(data);
+  for (size_t done = 0; done < bytes; done += kPiece)
+    glBufferSubData(target_, GLintptr(offset + done), GLsizeiptr(std::min(kPiece, bytes - done)), from + done);
+}
+
+void StreamBuffer::HandOver() {
+  if (Threaded()) glFlush();
 }
 
 void StreamBuffer::unbind() { glBindBuffer(target_, 0); }

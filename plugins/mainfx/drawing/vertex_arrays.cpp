@@ -103,6 +103,7 @@ void DrawIndices(GLenum mode, GLuint last, int64_t count, GLenum type, const voi
     IndexBuffer().put(0, indices, bytes);
     glDrawRangeElements(mode, 0, last, GLsizei(count), type, fx::StreamBuffer::At(0));
     IndexBuffer().unbind();
+    fx::StreamBuffer::HandOver();
   } else {
     glDrawRangeElements(mode, 0, last, GLsizei(count), type, indices);
   }

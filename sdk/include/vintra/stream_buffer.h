@@ -30,6 +30,10 @@ class StreamBuffer {
   void put(size_t offset, const void* data, size_t bytes);
   // Binds no buffer to the target again.
   void unbind();
+  // After a draw from the buffer: hands the calls queued so far to the threaded driver's thread
+  // (glFlush), so that a call that makes it stop later (a glGet) waits for that thread instead
+  // of running the queued draw on the calling thread. Does nothing without the threaded driver.
+  static void HandOver();
   // The address a gl*Pointer call or a draw takes for `offset` while the buffer is bound.
   static const void* At(size_t offset) { return reinterpret_cast<const void*>(offset); }
 
