@@ -10,3 +10,11 @@ function(fx_add_test name)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy")
 endfunction()
+
+# Registers the GL tests of `name` (made by fx_add_test) a second time, prefixed "threaded.", with
+# Mesa's threaded dispatch asked for as the player asks for it: the effects' array draws then go
+# through stream buffer objects (sdk/include/vintra/stream_buffer.h) instead of client memory.
+function(fx_add_threaded_gl_run name)
+  gtest_discover_tests(${name} TEST_PREFIX "threaded." DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "mesa_glthread=true")  # the GL fixture picks SDL's offscreen driver itself
+endfunction()

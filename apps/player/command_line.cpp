@@ -67,8 +67,8 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
     };
 
     if (name == "--no-dialog" || name == "--windowed" || name == "--mute" || name == "--headless" ||
-        name == "--benchmark" || name == "--no-vsync" || name == "--verbose" || name == "--help" ||
-        name == "-h") {
+        name == "--benchmark" || name == "--no-vsync" || name == "--no-glthread" || name == "--verbose" ||
+        name == "--help" || name == "-h") {
       if (!flag()) return fail(name + " takes no value");
       if (name == "--no-dialog") o.showDialog = false;
       if (name == "--windowed") o.settings.fullscreen = false;
@@ -76,6 +76,7 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
       if (name == "--headless") o.headless = true;
       if (name == "--benchmark") o.benchmark = true;
       if (name == "--no-vsync") o.vsync = false;
+      if (name == "--no-glthread") o.glthread = false;
       if (name == "--verbose") o.verbose = true;
       if (name == "--help" || name == "-h") o.help = true;
       continue;
@@ -172,6 +173,9 @@ Options:
                      time per frame (median, 99th percentile) at the end
   --no-vsync         do not wait for the screen's refresh between frames
                      (by default the player asks for vsync)
+  --no-glthread      run the GL driver's work on the player's own thread
+                     (by default the player asks Mesa to run it on a thread
+                     of its own: mesa_glthread)
   --verbose          also write the debug channel's text to standard error
                      (as FX_DEBUG=1 does)
   --help             show this text

@@ -3,7 +3,7 @@
 //   player [--no-dialog] [--size WxH] [--bits 16|32] [--windowed] [--mute]
 //          [--data DIR] [--plugins DIR]... [--headless] [--start SECONDS]
 //          [--seconds S | --frames N] [--capture DIR --fps N] [--video FILE --fps N]
-//          [--benchmark] [--no-vsync] [--verbose] [--help]
+//          [--benchmark] [--no-vsync] [--no-glthread] [--verbose] [--help]
 //
 // Without options the player runs as a viewer expects: options dialog, window, demo, end.
 #ifndef APPS_PLAYER_COMMAND_LINE_H
@@ -31,6 +31,7 @@ struct PlayerOptions {
   std::string videoFile;          // make this video file of the frames and the sound (needs fps)
   bool benchmark = false;
   bool vsync = true;     // swap buffers with the screen's refresh (swap interval 1)
+  bool glthread = true;  // ask Mesa to run the GL driver's work on a thread of its own
   bool verbose = false;  // the debug channel on (FX_DEBUG=1)
   bool help = false;
   std::string scriptFile;  // test aid: input events and probes at given frames

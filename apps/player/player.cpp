@@ -423,6 +423,10 @@ int RunPlayer(const PlayerOptions& given, const char* programPath) {
     return kExitFailure;
   }
 
+  // Read when the context is made. The driver's work (transforming, clipping, setting up and
+  // binning every primitive, on a software renderer) then runs on the driver's thread instead
+  // of this one; a value the environment already has is left alone.
+  setenv("mesa_glthread", options.glthread ? "true" : "false", options.glthread ? 0 : 1);
   GLWindow window(options.headless);
   window.setVsync(options.vsync && !options.headless);
   if (!window.open(kWindowCaption, settings.width, settings.height, settings.colorBits, settings.fullscreen)) {

@@ -9,6 +9,7 @@
 #include "platform/window/gl_procs.h"
 #include "vintra/engine_notes.h"
 #include "vintra/sphere_map.h"
+#include "vintra/stream_buffer.h"
 
 namespace extrafx {
 
@@ -64,8 +65,21 @@ void Extrudeklegg::StripBatch::segment(const turtle::Ring& from, const turtle::R
 void Extrudeklegg::StripBatch::flush() {
   if (!indices_.empty()) {
     const GLuint last = GLuint(vertices_.size() / 6 - 1);
-    glInterleavedArrays(GL_N3F_V3F, 0, vertices_.data());
-    glDrawRangeElements(GL_TRIANGLES, 0, last, GLsizei(indices_.size()), GL_UNSIGNED_INT, indices_.data());
+    // Copied into buffer objects, the draw can run on a threaded driver's own thread.
+    const size_t vertexBytes = vertices_.size() * sizeof(float), indexBytes = indices_.size() * sizeof(uint32_t);
+    const bool buffered = vertexBuffer_.start(vertexBytes) && indexBuffer_.start(indexBytes);
+    if (buffered) {
+      vertexBuffer_.put(0, vertices_.data(), vertexBytes);
+      indexBuffer_.put(0, indices_.data(), indexBytes);
+      glInterleavedArrays(GL_N3F_V3F, 0, fx::StreamBuffer::At(0));
+      glDrawRangeElements(GL_TRIANGLES, 0, last, GLsizei(indices_.size()), GL_UNSIGNED_INT, fx::StreamBuffer::At(0));
+      vertexBuffer_.unbind();
+      indexBuffer_.unbind();
+    } else {
+      vertexBuffer_.unbind();
+      glInterleavedArrays(GL_N3F_V3F, 0, vertices_.data());
+      glDrawRangeElements(GL_TRIANGLES, 0, last, GLsizei(indices_.size()), GL_UNSIGNED_INT, indices_.data());
+    }
     glDisableClientState(GL_NORMAL_ARRAY);
     glDisableClientState(GL_VERTEX_ARRAY);
     // The current normal is the strip's last one, as after sending the vertices one by one.

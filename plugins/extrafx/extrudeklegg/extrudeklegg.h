@@ -8,8 +8,11 @@
 
 #include <vector>
 
+#include <GL/gl.h>
+
 #include "libs/turtle/turtle.h"
 #include "vintra/effectbase.h"
+#include "vintra/stream_buffer.h"
 
 namespace extrafx {
 
@@ -45,6 +48,7 @@ class Extrudeklegg : public fx::EffectBase {
     std::vector<uint32_t> indices_;   // 96 per strip
     turtle::Ring lastRing_{};         // the ring added last, found again when the next strip starts from it
     int64_t lastRingFirst_ = -1;      // its first vertex, -1 when none in this batch
+    fx::StreamBuffer vertexBuffer_{GL_ARRAY_BUFFER}, indexBuffer_{GL_ELEMENT_ARRAY_BUFFER};
   };
 
   void reportOnce(const turtle::RunReport& report);

@@ -46,7 +46,7 @@ int32_t GeomDraw::render(float, int32_t) {
   // A line drawn twice shows only where blending adds it up and no depth test stops the second.
   const bool accumulates = blend == fx::kBlendAdd || blend == fx::kBlendMult || blend == fx::kBlendAlphaMix;
   if (wire) edges_.draw(a, vertices, corners, !accumulates || in(P::kDepthtest) != 0);
-  else DrawVertexArrays(quads ? GL_QUADS : GL_TRIANGLES, a, vertices, corners);
+  else solid_.draw(quads ? GL_QUADS : GL_TRIANGLES, a, vertices, corners);
   return 1;
 }
 

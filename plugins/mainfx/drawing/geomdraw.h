@@ -1,4 +1,5 @@
-// "geomdraw": draws a geometry list with one array draw (vertex_arrays.h).
+// "geomdraw": draws a geometry list with one array draw (vertex_arrays.h), indexed over its
+// distinct vertices where it repeats them.
 //
 // Texturing: mappingmode none leaves texturing alone; spherical binds texture1 and
 // generates sphere-map coordinates; uv binds it and sends the list's coordinates;
@@ -25,7 +26,8 @@ class GeomDraw : public fx::EffectBase {
   int32_t render(float time, int32_t unused) override;
 
  private:
-  EdgeDrawer edges_;  // wire fill
+  SharedVertexDrawer solid_;  // solid fill
+  EdgeDrawer edges_;          // wire fill
 };
 
 }  // namespace mainfx

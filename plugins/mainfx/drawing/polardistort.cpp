@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <new>
 
 #include "mainfx/properties.h"
 
@@ -34,17 +33,6 @@ struct Distortion {
 
 }  // namespace
 
-bool PolarDistort::prepare(int64_t vertices) {
-  if (!points_.begin(vertices, 3)) return false;
-  try {
-    moved_.clear();
-    moved_.reserve(size_t(vertices));
-  } catch (const std::bad_alloc&) {
-    return false;
-  }
-  return true;
-}
-
 int32_t PolarDistort::render(float time, int32_t) {
   FxGeomList* list = in(P::kFacelist);
   out(P::kOutput, list);
@@ -52,19 +40,22 @@ int32_t PolarDistort::render(float time, int32_t) {
   const Distortion d{time, in(P::kLongmul), in(P::kLatmul), in(P::kRadmul), in(P::kRadadd), in(P::kLengthmul)};
   const int64_t vertices = int64_t(list->count) * 3;
   float* p = list->positions;
-  if (!prepare(vertices)) {
+  VertexArrays points;
+  points.positions = {p, 3};
+  if (points_.fit(points, vertices, false) == SharedVertices::kNone) {
     for (int64_t i = 0; i < vertices; ++i, p += 3) d.apply(p);
     return 1;
   }
-  // A point met before in this list moves where it moved then: the same bits give the same result.
+  // A point met before in this list moves where it moved then: the same bits give the same
+  // result. The earlier one has been moved by the time its repeats come.
+  const std::vector<uint32_t>& firsts = points_.firsts();
   for (int64_t i = 0; i < vertices; ++i, p += 3) {
-    const int64_t earlier = points_.find(p);
-    if (earlier >= 0) {
-      const Point& m = moved_[size_t(earlier)];
-      p[0] = m.xyz[0], p[1] = m.xyz[1], p[2] = m.xyz[2];
-    } else {
+    const uint32_t first = firsts[size_t(i)];
+    if (first == uint32_t(i)) {
       d.apply(p);
-      moved_.push_back({{p[0], p[1], p[2]}});
+    } else {
+      const float* m = list->positions + 3 * size_t(first);
+      p[0] = m[0], p[1] = m[1], p[2] = m[2];
     }
   }
   return 1;

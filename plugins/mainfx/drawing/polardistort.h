@@ -7,13 +7,13 @@
 //   the vertex becomes (L' + 1)/2 along (cos phi cos lambda', sin phi, cos phi sin lambda').
 // The list is treated as triangles (count x 3 vertices) whatever its quad flag says.
 // Each distinct point is computed once per render (lists without indices repeat shared
-// corners); its repeats take the same result.
+// corners); its repeats take the same result. Which points repeat which is worked out once
+// and only checked at later renders while the list's producer keeps writing the same
+// structure (vertex_arrays.h, SharedVertices).
 #ifndef PLUGINS_MAINFX_DRAWING_POLARDISTORT_H
 #define PLUGINS_MAINFX_DRAWING_POLARDISTORT_H
 
-#include <vector>
-
-#include "distinct_vertices.h"
+#include "vertex_arrays.h"
 #include "vintra/effectbase.h"
 
 namespace mainfx {
@@ -25,15 +25,7 @@ class PolarDistort : public fx::EffectBase {
   int32_t render(float time, int32_t unused) override;
 
  private:
-  // Makes the lookup ready for a list of `vertices` vertices. -> false for a list too large
-  // to look up (or when memory runs out): every vertex is then computed.
-  bool prepare(int64_t vertices);
-
-  struct Point {
-    float xyz[3];
-  };
-  DistinctVertices points_;
-  std::vector<Point> moved_;  // where each distinct point of this render moved, by number
+  SharedVertices points_;
 };
 
 }  // namespace mainfx

@@ -34,7 +34,7 @@ int32_t TriFaceRender::render(float, int32_t) {
   const FxRGBA color = in(P::kColor);
   glColor4f(color.r, color.g, color.b, color.a);
   // count x 3 vertices: fewer than a quad list holds.
-  DrawVertexArrays(GL_TRIANGLES, a, int64_t(list->count) * 3, 3);
+  triangles_.draw(GL_TRIANGLES, a, int64_t(list->count) * 3, 3);
   return 1;
 }
 

@@ -3,6 +3,7 @@
 #ifndef PLUGINS_MAINFX_DRAWING_TRIFACERENDER_H
 #define PLUGINS_MAINFX_DRAWING_TRIFACERENDER_H
 
+#include "vertex_arrays.h"
 #include "vintra/effectbase.h"
 
 namespace mainfx {
@@ -21,6 +22,9 @@ class TriFaceRender : public fx::EffectBase {
   // FX_GEOM_TEXCOORDS) and colour (FX_GEOM_COLOURS) where the list has them.
   // Returns 1.
   int32_t render(float time, int32_t unused) override;
+
+ private:
+  SharedVertexDrawer triangles_;
 };
 
 }  // namespace mainfx

@@ -1,8 +1,11 @@
 #include "vertex_arrays.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <new>
+
+#include "vintra/stream_buffer.h"
 
 namespace mainfx {
 
@@ -13,21 +16,96 @@ constexpr int64_t kBatchVertices = int64_t(1) << 30;
 // Primitives of one edge draw: their indices are built once and reused for every batch.
 constexpr int64_t kEdgeBatchPrimitives = int64_t(1) << 16;
 
-// Enables the arrays the attributes have and points them at vertex `first`.
-void PointArrays(const VertexArrays& a, int64_t first) {
+// The plug-in's buffers for the vertices and indices of a draw: the data is copied there before
+// each draw, so that a threaded GL driver runs the draw on its own thread (stream_buffer.h).
+fx::StreamBuffer& VertexBuffer() {
+  static fx::StreamBuffer buffer(GL_ARRAY_BUFFER);
+  return buffer;
+}
+fx::StreamBuffer& IndexBuffer() {
+  static fx::StreamBuffer buffer(GL_ELEMENT_ARRAY_BUFFER);
+  return buffer;
+}
+
+// The bytes an attribute takes for `count` vertices from vertex `first`.
+struct Span {
+  const char* begin;
+  size_t bytes;
+};
+Span SpanOf(const VertexArrays::Attribute& at, int64_t first, int64_t count) {
+  const size_t row = size_t(at.components) * sizeof(float);
+  const size_t step = at.stride ? size_t(at.stride) : row;
+  return {reinterpret_cast<const char*>(at.at(first)), size_t(count - 1) * step + row};
+}
+
+// Enables the arrays the attributes have and points them at vertex `first`, with the `count`
+// vertices from there copied into the vertex buffer (attributes that share memory, as
+// interleaved ones do, are copied once), or at the client memory when no buffer is made.
+void PointArrays(const VertexArrays& a, int64_t first, int64_t count) {
+  const VertexArrays::Attribute* attributes[4] = {&a.positions, &a.normals, &a.texcoords, &a.colours};
+  const char* where[4] = {};  // each attribute's address for its gl*Pointer call
+  Span blocks[4];
+  size_t blockOffsets[4], total = 0;
+  int n = 0;
+  for (const VertexArrays::Attribute* at : attributes)
+    if (at->base) blocks[n++] = SpanOf(*at, first, count);
+  for (int i = 1; i < n; ++i)  // by address: at most four
+    for (int j = i; j > 0 && blocks[j].begin < blocks[j - 1].begin; --j) std::swap(blocks[j], blocks[j - 1]);
+  int merged = 0;
+  for (int i = 0; i < n; ++i) {
+    if (merged > 0 && blocks[i].begin <= blocks[merged - 1].begin + blocks[merged - 1].bytes) {
+      Span& last = blocks[merged - 1];
+      last.bytes = std::max(last.bytes, size_t(blocks[i].begin + blocks[i].bytes - last.begin));
+    } else {
+      blocks[merged++] = blocks[i];
+    }
+  }
+  for (int i = 0; i < merged; ++i) {
+    blockOffsets[i] = total;
+    total += (blocks[i].bytes + 15) / 16 * 16;
+  }
+  const bool buffered = VertexBuffer().start(total);
+  for (int k = 0; k < 4; ++k) {
+    if (!attributes[k]->base) continue;
+    const char* address = reinterpret_cast<const char*>(attributes[k]->at(first));
+    where[k] = address;
+    if (!buffered) continue;
+    for (int i = 0; i < merged; ++i)
+      if (address >= blocks[i].begin && address < blocks[i].begin + blocks[i].bytes)
+        where[k] = static_cast<const char*>(fx::StreamBuffer::At(blockOffsets[i] + size_t(address - blocks[i].begin)));
+  }
+  if (buffered)
+    for (int i = 0; i < merged; ++i) VertexBuffer().put(blockOffsets[i], blocks[i].begin, blocks[i].bytes);
+
   glEnableClientState(GL_VERTEX_ARRAY);
-  glVertexPointer(3, GL_FLOAT, a.positions.stride, a.positions.at(first));
+  glVertexPointer(3, GL_FLOAT, a.positions.stride, where[0]);
   if (a.normals.base) {
     glEnableClientState(GL_NORMAL_ARRAY);
-    glNormalPointer(GL_FLOAT, a.normals.stride, a.normals.at(first));
+    glNormalPointer(GL_FLOAT, a.normals.stride, where[1]);
   }
   if (a.texcoords.base) {
     glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-    glTexCoordPointer(2, GL_FLOAT, a.texcoords.stride, a.texcoords.at(first));
+    glTexCoordPointer(2, GL_FLOAT, a.texcoords.stride, where[2]);
   }
   if (a.colours.base) {
     glEnableClientState(GL_COLOR_ARRAY);
-    glColorPointer(a.colours.components, GL_FLOAT, a.colours.stride, a.colours.at(first));
+    glColorPointer(a.colours.components, GL_FLOAT, a.colours.stride, where[3]);
+  }
+  // The pointers keep the buffer they were set with.
+  if (buffered) VertexBuffer().unbind();
+}
+
+// Draws `count` indices of `type` with the index buffer holding a copy of them (or from client
+// memory when no buffer is made), over vertices 0 to `last` of the arrays pointed at.
+void DrawIndices(GLenum mode, GLuint last, int64_t count, GLenum type, const void* indices) {
+  const size_t bytes = size_t(count) * (type == GL_UNSIGNED_SHORT ? 2 : 4);
+  if (IndexBuffer().start(bytes)) {
+    IndexBuffer().put(0, indices, bytes);
+    glDrawRangeElements(mode, 0, last, GLsizei(count), type, fx::StreamBuffer::At(0));
+    IndexBuffer().unbind();
+    fx::StreamBuffer::HandOver();
+  } else {
+    glDrawRangeElements(mode, 0, last, GLsizei(count), type, indices);
   }
 }
 
@@ -51,8 +129,9 @@ void DrawVertexArrays(GLenum mode, const VertexArrays& arrays, int64_t vertices,
   if (vertices <= 0 || !arrays.positions.base || corners < 1) return;
   const int64_t batch = kBatchVertices / corners * corners;
   for (int64_t first = 0; first < vertices; first += batch) {
-    PointArrays(arrays, first);
-    glDrawArrays(mode, 0, GLsizei(std::min(batch, vertices - first)));
+    const int64_t count = std::min(batch, vertices - first);
+    PointArrays(arrays, first, count);
+    glDrawArrays(mode, 0, GLsizei(count));
   }
   FinishArrays(arrays, vertices - 1);
 }
@@ -66,24 +145,7 @@ bool operator==(const VertexArrays& a, const VertexArrays& b) {
          a.colours == b.colours;
 }
 
-void EdgeDrawer::draw(const VertexArrays& arrays, int64_t vertices, int corners, bool shareEdges) {
-  const int64_t primitives = corners > 0 ? vertices / corners : 0;
-  if (primitives <= 0 || !arrays.positions.base) return;
-  if (!shareEdges) {
-    drawEveryEdge(arrays, vertices, corners);
-    return;
-  }
-  if (!edgesStillFit(arrays, vertices, corners) && !findEdges(arrays, vertices, corners)) {
-    keptVertices_ = -1;
-    drawEveryEdge(arrays, vertices, corners);
-    return;
-  }
-  PointArrays(arrays, 0);
-  glDrawRangeElements(GL_LINES, 0, GLuint(vertices - 1), GLsizei(edges_.size()), GL_UNSIGNED_INT, edges_.data());
-  FinishArrays(arrays, edges_.back());
-}
-
-int EdgeDrawer::key(const VertexArrays& a, int64_t i, float* out) const {
+int SharedVertices::key(const VertexArrays& a, int64_t i, float* out) {
   int n = 0;
   for (const VertexArrays::Attribute* at : {&a.positions, &a.normals, &a.texcoords, &a.colours}) {
     if (!at->base) continue;
@@ -93,51 +155,152 @@ int EdgeDrawer::key(const VertexArrays& a, int64_t i, float* out) const {
   return n;
 }
 
-bool EdgeDrawer::edgesStillFit(const VertexArrays& a, int64_t vertices, int corners) const {
-  if (vertices != keptVertices_ || corners != keptCorners_ || !(a == keptArrays_)) return false;
-  float mine[DistinctVertices::kMaxKeyFloats], first[DistinctVertices::kMaxKeyFloats];
-  for (int64_t i = 0; i < vertices; ++i) {
-    const uint32_t f = firsts_[size_t(i)];
-    if (f == uint32_t(i)) continue;
-    const int n = key(a, i, mine);
-    key(a, f, first);
-    if (std::memcmp(mine, first, size_t(n) * sizeof(float)) != 0) return false;
+SharedVertices::Fit SharedVertices::fit(const VertexArrays& a, int64_t vertices, bool backOff) {
+  if (stillFits(a, vertices)) {
+    misses_ = 0;
+    return kKept;
   }
+  ++misses_;
+  if (backOff && misses_ > 2 && misses_ % 32 != 0) return kNone;
+  if (workOut(a, vertices)) return kFound;
+  keptVertices_ = -1;
+  return kNone;
+}
+
+namespace {
+
+// -> true when every pair's two vertices have the same bits in the attribute. A fixed size per
+// call lets the compare inline: this runs over every repeated vertex at every draw.
+template <int kFloats>
+bool PairsMatch(const VertexArrays::Attribute& at, const std::vector<std::array<uint32_t, 2>>& pairs) {
+  for (const std::array<uint32_t, 2>& p : pairs)
+    if (std::memcmp(at.at(p[0]), at.at(p[1]), kFloats * sizeof(float)) != 0) return false;
   return true;
 }
 
-bool EdgeDrawer::findEdges(const VertexArrays& a, int64_t vertices, int corners) {
+bool PairsMatch(const VertexArrays::Attribute& at, const std::vector<std::array<uint32_t, 2>>& pairs) {
+  switch (at.components) {
+    case 2: return PairsMatch<2>(at, pairs);
+    case 3: return PairsMatch<3>(at, pairs);
+    case 4: return PairsMatch<4>(at, pairs);
+    default: return false;
+  }
+}
+
+}  // namespace
+
+bool SharedVertices::stillFits(const VertexArrays& a, int64_t vertices) const {
+  if (vertices != keptVertices_ || !(a == keptArrays_)) return false;
+  for (const VertexArrays::Attribute* at : {&a.positions, &a.normals, &a.texcoords, &a.colours})
+    if (at->base && !PairsMatch(*at, repeats_)) return false;
+  return true;
+}
+
+bool SharedVertices::workOut(const VertexArrays& a, int64_t vertices) {
   float k[DistinctVertices::kMaxKeyFloats];
-  const int keyFloats = key(a, 0, k);
-  const int64_t sides = vertices / corners * corners;  // edges before sharing: one per side
-  if (!vertexKeys_.begin(vertices, keyFloats) || !edgeKeys_.begin(sides, 2)) return false;
+  if (vertices <= 0 || !keys_.begin(vertices, key(a, 0, k))) return false;
   try {
     firsts_.resize(size_t(vertices));
-    edges_.clear();
-    std::vector<uint32_t> firstOfKey;  // the first vertex of each key, by the key's number
-    firstOfKey.reserve(size_t(vertices));
+    firstOfKey_.clear();
+    firstOfKey_.reserve(size_t(vertices));
     for (int64_t i = 0; i < vertices; ++i) {
       key(a, i, k);
-      const int64_t earlier = vertexKeys_.find(k);
-      if (earlier < 0) firstOfKey.push_back(uint32_t(i));
-      firsts_[size_t(i)] = earlier < 0 ? uint32_t(i) : firstOfKey[size_t(earlier)];
+      const int64_t earlier = keys_.find(k);
+      if (earlier < 0) firstOfKey_.push_back(uint32_t(i));
+      firsts_[size_t(i)] = earlier < 0 ? uint32_t(i) : firstOfKey_[size_t(earlier)];
     }
-    for (int64_t first = 0; first + corners <= vertices; first += corners) {
-      for (int c = 0; c < corners; ++c) {
-        const uint32_t from = uint32_t(first + c), to = uint32_t(first + (c + 1) % corners);
-        const uint32_t x = firsts_[from], y = firsts_[to];
-        const uint32_t ends[2] = {x < y ? x : y, x < y ? y : x};
-        float edgeKey[2];
-        std::memcpy(edgeKey, ends, sizeof edgeKey);
-        if (edgeKeys_.find(edgeKey) < 0) edges_.insert(edges_.end(), {from, to});
-      }
-    }
+    repeats_.clear();
+    repeats_.reserve(size_t(vertices) - firstOfKey_.size());
+    for (int64_t i = 0; i < vertices; ++i)
+      if (firsts_[size_t(i)] != uint32_t(i)) repeats_.push_back({uint32_t(i), firsts_[size_t(i)]});
   } catch (const std::bad_alloc&) {
     return false;
   }
   keptArrays_ = a;
   keptVertices_ = vertices;
+  distinct_ = int64_t(firstOfKey_.size());
+  return true;
+}
+
+void SharedVertexDrawer::draw(GLenum mode, const VertexArrays& arrays, int64_t vertices, int corners) {
+  if (vertices <= 0 || !arrays.positions.base || corners < 1) return;
+  const SharedVertices::Fit fit = shared_.fit(arrays, vertices, true);
+  // Under a quarter of the vertices repeated: the indices would cost about what they save.
+  if (fit == SharedVertices::kNone || shared_.distinct() * 4 > vertices * 3) {
+    DrawVertexArrays(mode, arrays, vertices, corners);
+    return;
+  }
+  const std::vector<uint32_t>& firsts = shared_.firsts();
+  if (fit == SharedVertices::kFound) {
+    maxIndex_ = *std::max_element(firsts.begin(), firsts.end());
+    try {
+      if (maxIndex_ <= 0xFFFF) {
+        indices16_.assign(firsts.begin(), firsts.end());
+        std::vector<uint32_t>().swap(indices32_);
+      } else {
+        indices32_ = firsts;
+        std::vector<uint16_t>().swap(indices16_);
+      }
+    } catch (const std::bad_alloc&) {
+      indices16_.clear(), indices32_.clear();
+    }
+  }
+  const bool shortIndices = maxIndex_ <= 0xFFFF;
+  if (size_t(vertices) != (shortIndices ? indices16_.size() : indices32_.size())) {
+    DrawVertexArrays(mode, arrays, vertices, corners);  // the indices did not fit in memory
+    return;
+  }
+  PointArrays(arrays, 0, int64_t(maxIndex_) + 1);
+  if (shortIndices)
+    DrawIndices(mode, maxIndex_, vertices, GL_UNSIGNED_SHORT, indices16_.data());
+  else
+    DrawIndices(mode, maxIndex_, vertices, GL_UNSIGNED_INT, indices32_.data());
+  FinishArrays(arrays, vertices - 1);
+}
+
+void EdgeDrawer::draw(const VertexArrays& arrays, int64_t vertices, int corners, bool shareEdges) {
+  const int64_t primitives = corners > 0 ? vertices / corners : 0;
+  if (primitives <= 0 || !arrays.positions.base) return;
+  if (!shareEdges) {
+    drawEveryEdge(arrays, vertices, corners);
+    return;
+  }
+  const SharedVertices::Fit fit = shared_.fit(arrays, vertices, false);
+  if (fit == SharedVertices::kNone) {
+    edgesKept_ = false;
+    drawEveryEdge(arrays, vertices, corners);
+    return;
+  }
+  if ((fit == SharedVertices::kFound || !edgesKept_ || corners != keptCorners_) && !findEdges(vertices, corners)) {
+    edgesKept_ = false;
+    drawEveryEdge(arrays, vertices, corners);
+    return;
+  }
+  PointArrays(arrays, 0, vertices);
+  DrawIndices(GL_LINES, GLuint(vertices - 1), int64_t(edges_.size()), GL_UNSIGNED_INT, edges_.data());
+  FinishArrays(arrays, edges_.back());
+}
+
+bool EdgeDrawer::findEdges(int64_t vertices, int corners) {
+  const std::vector<uint32_t>& firsts = shared_.firsts();
+  const int64_t sides = vertices / corners * corners;  // edges before sharing: one per side
+  if (!edgeKeys_.begin(sides, 2)) return false;
+  try {
+    edges_.clear();
+    for (int64_t first = 0; first + corners <= vertices; first += corners) {
+      for (int c = 0; c < corners; ++c) {
+        const uint32_t x = firsts[size_t(first + c)], y = firsts[size_t(first + (c + 1) % corners)];
+        const uint32_t ends[2] = {x < y ? x : y, x < y ? y : x};
+        float edgeKey[2];
+        std::memcpy(edgeKey, ends, sizeof edgeKey);
+        if (edgeKeys_.find(edgeKey) < 0) edges_.insert(edges_.end(), {x, y});
+      }
+    }
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
   keptCorners_ = corners;
+  edgesKept_ = true;
   return true;
 }
 
@@ -160,9 +323,8 @@ void EdgeDrawer::drawEveryEdge(const VertexArrays& arrays, int64_t vertices, int
   }
   for (int64_t first = 0; first < primitives; first += batch) {
     const int64_t n = std::min(batch, primitives - first);
-    PointArrays(arrays, first * corners);
-    glDrawRangeElements(GL_LINES, 0, GLuint(n * corners - 1), GLsizei(n * 2 * corners), GL_UNSIGNED_INT,
-                        pattern_.data());
+    PointArrays(arrays, first * corners, n * corners);
+    DrawIndices(GL_LINES, GLuint(n * corners - 1), n * 2 * corners, GL_UNSIGNED_INT, pattern_.data());
   }
   // The last end sent is the first vertex of the last primitive, closing its outline.
   FinishArrays(arrays, (primitives - 1) * corners);

@@ -14,6 +14,7 @@
 
 #include <GL/gl.h>
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -46,38 +47,78 @@ bool operator==(const VertexArrays& a, const VertexArrays& b);
 // Nothing is drawn for vertices <= 0 or without positions.
 void DrawVertexArrays(GLenum mode, const VertexArrays& arrays, int64_t vertices, int corners);
 
+// Which vertices of a list are the same vertex: the same bits in every attribute drawn. Worked
+// out once and kept while the list keeps its arrays and size; each fit() only checks that the
+// vertices found equal still are, and works it out again when one is not.
+class SharedVertices {
+ public:
+  enum Fit { kNone, kKept, kFound };  // no work-out (too large, out of memory); the last one; a new one
+  // With `backOff`, a list whose equal vertices change at every check (it pays a work-out each
+  // time) is worked out again only at every 32nd check after the second miss in a row.
+  Fit fit(const VertexArrays& arrays, int64_t vertices, bool backOff);
+  // Per vertex: the first vertex equal to it (itself when none before it is).
+  const std::vector<uint32_t>& firsts() const { return firsts_; }
+  // Distinct vertices in the list worked out last.
+  int64_t distinct() const { return distinct_; }
+
+ private:
+  // The key of vertex i: its attributes' floats, position first. -> the number of floats.
+  static int key(const VertexArrays& a, int64_t i, float* out);
+  bool stillFits(const VertexArrays& a, int64_t vertices) const;
+  bool workOut(const VertexArrays& a, int64_t vertices);
+
+  VertexArrays keptArrays_{};
+  int64_t keptVertices_ = -1;
+  int64_t distinct_ = 0;
+  int misses_ = 0;
+  std::vector<uint32_t> firsts_;
+  std::vector<uint32_t> firstOfKey_;  // the first vertex of each key, by the key's number
+  std::vector<std::array<uint32_t, 2>> repeats_;  // each vertex with an earlier equal one, and that one
+  DistinctVertices keys_;
+};
+
+// Draws like DrawVertexArrays, as indices over the list's distinct vertices where the list
+// repeats vertices (a closed mesh of triangles holds each corner about six times): the software
+// renderer transforms each vertex of an indexed draw about once instead of once per corner. The
+// primitives, their corners' attributes and their order are those of the plain draw, so are
+// the picture and what feedback mode reports. Lists with little repetition, lists whose equal
+// vertices change from frame to frame and lists beyond DistinctVertices::kMaxVertices draw as
+// DrawVertexArrays does.
+class SharedVertexDrawer {
+ public:
+  void draw(GLenum mode, const VertexArrays& arrays, int64_t vertices, int corners);
+
+ private:
+  SharedVertices shared_;
+  std::vector<uint32_t> indices32_;
+  std::vector<uint16_t> indices16_;  // in place of indices32_ when every index fits
+  uint32_t maxIndex_ = 0;
+};
+
 // The edges of primitives of `corners` vertices each (3 or 4) as GL_LINES: the edges from
 // vertex k to k + 1 of each primitive and from its last vertex back to the first, each end with
 // its own vertex's attributes, primitive after primitive. With `shareEdges`, an edge that a later
 // primitive shares (the same two ends, in either direction, with the same bits in every
-// attribute drawn) is drawn once, where it first appears: a closed mesh has about half as many
-// edges as its primitives have sides, and the software renderer's cost is per line. Callers
-// pass false where drawing a line twice shows (blending that accumulates without a depth test).
-//
-// Which vertices are equal is worked out once and kept while the list keeps its arrays and
-// size; each draw only checks that the vertices found equal still are, and works it out again
-// when one is not. Lists beyond DistinctVertices::kMaxVertices (or when memory runs out) draw
-// every edge of every primitive.
+// attribute drawn) is drawn once, where it first appears, with the indices of the first
+// occurrences of its ends: a closed mesh has about half as many edges as its primitives have
+// sides, and the software renderer's cost is per line and per distinct vertex. Callers pass
+// false where drawing a line twice shows (blending that accumulates without a depth test).
+// Lists beyond DistinctVertices::kMaxVertices (or when memory runs out) draw every edge of
+// every primitive.
 class EdgeDrawer {
  public:
   void draw(const VertexArrays& arrays, int64_t vertices, int corners, bool shareEdges);
 
  private:
-  // The key of vertex i: its attributes' floats, position first. -> the number of floats.
-  int key(const VertexArrays& a, int64_t i, float* out) const;
-  // -> true when the kept edges still fit the list.
-  bool edgesStillFit(const VertexArrays& a, int64_t vertices, int corners) const;
-  // Works the distinct edges out. -> false when the list is too large or memory runs out.
-  bool findEdges(const VertexArrays& a, int64_t vertices, int corners);
+  // Works the distinct edges out from the shared vertices. -> false when memory runs out.
+  bool findEdges(int64_t vertices, int corners);
   void drawEveryEdge(const VertexArrays& a, int64_t vertices, int corners);
 
-  // The list the edges were worked out for.
-  VertexArrays keptArrays_{};
-  int64_t keptVertices_ = -1;
+  SharedVertices shared_;
   int keptCorners_ = 0;
-  std::vector<uint32_t> firsts_;  // per vertex: the first vertex with the same key
-  std::vector<uint32_t> edges_;   // the ends of each distinct edge, in drawing order
-  DistinctVertices vertexKeys_, edgeKeys_;
+  bool edgesKept_ = false;
+  std::vector<uint32_t> edges_;  // the ends of each distinct edge, in drawing order
+  DistinctVertices edgeKeys_;
 
   // Every edge of a batch of primitives; each batch uses the same indices, with the arrays
   // pointed at its first vertex.

@@ -7,8 +7,11 @@
 #ifndef PLUGINS_MOREFX_MANDELZOOM_MANDELZOOM_H
 #define PLUGINS_MOREFX_MANDELZOOM_MANDELZOOM_H
 
+#include <GL/gl.h>
+
 #include "libs/zoom/zoom_field.h"
 #include "vintra/effectbase.h"
+#include "vintra/stream_buffer.h"
 
 namespace morefx {
 
@@ -26,6 +29,7 @@ class Mandelzoom : public fx::EffectBase {
 
  private:
   zoom::ZoomField field_;
+  fx::StreamBuffer vertexBuffer_{GL_ARRAY_BUFFER}, indexBuffer_{GL_ELEMENT_ARRAY_BUFFER};
   bool ready_ = false;
 };
 

@@ -36,6 +36,7 @@ TEST(CommandLine, NoArgumentsIsTheViewersRun) {
   EXPECT_TRUE(o.dataDirectory.empty());
   EXPECT_FALSE(o.benchmark);
   EXPECT_TRUE(o.vsync);
+  EXPECT_TRUE(o.glthread);
   EXPECT_FALSE(o.verbose);
 }
 
@@ -93,8 +94,10 @@ TEST(CommandLine, GoodLines) {
       {"--no-vsync --verbose",
        [](const PlayerOptions& o) {
          EXPECT_FALSE(o.vsync);
+         EXPECT_TRUE(o.glthread);
          EXPECT_TRUE(o.verbose);
        }},
+      {"--no-glthread", [](const PlayerOptions& o) { EXPECT_FALSE(o.glthread); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
@@ -145,7 +148,7 @@ TEST(CommandLine, UsageNamesEveryOption) {
   const std::string usage = UsageText();
   for (const char* option : {"--no-dialog", "--size", "--bits", "--windowed", "--mute", "--data", "--headless",
                              "--start", "--seconds", "--frames", "--capture", "--fps", "--benchmark", "--no-vsync",
-                             "--verbose", "--help"})
+                             "--no-glthread", "--verbose", "--help"})
     EXPECT_NE(usage.find(option), std::string::npos) << option;
 }
 

@@ -4,6 +4,8 @@
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -440,6 +442,82 @@ TEST_F(Geometry, GeomdrawWireDrawsASharedEdgeOnceWhereThatLooksTheSame) {
     EXPECT_EQ(Primitives(GL_LINE_TOKEN, [&] { d.e.render(0); }), c.first) << "the second frame";
     list.positions[12] = 0, list.positions[13] = 0.5f;
     EXPECT_EQ(Primitives(GL_LINE_TOKEN, [&] { d.e.render(0); }), c.afterMove);
+  }
+}
+
+// Solid fill draws a list that repeats its vertices as indices over the distinct ones: what
+// reaches OpenGL must stay each primitive's own corners with their own colours, frame after
+// frame, when shared corners move apart (once, or at every frame) and for quads.
+TEST_F(Geometry, GeomdrawSolidDrawsARepeatingListAsItsOwnPrimitives) {
+  // A 4 x 4 grid of cells over the window, 96 corners of which 25 are distinct.
+  std::vector<float> grid;
+  for (int row = 0; row < 4; ++row)
+    for (int column = 0; column < 4; ++column) {
+      const float x0 = column * 0.5f - 1, y0 = row * 0.5f - 1, x1 = x0 + 0.5f, y1 = y0 + 0.5f;
+      grid.insert(grid.end(), {x0, y0, 0, x1, y0, 0, x1, y1, 0, x0, y0, 0, x1, y1, 0, x0, y1, 0});
+    }
+  std::vector<float> quads;  // the same cells as quads
+  for (size_t t = 0; t < grid.size(); t += 18) {
+    const float* c = &grid[t];
+    quads.insert(quads.end(), {c[0], c[1], 0, c[3], c[4], 0, c[6], c[7], 0, c[15], c[16], 0});
+  }
+  // Window x, y and red of each corner of each primitive fed back, corners sorted (Mesa may
+  // start a polygon at another corner).
+  using Corner = std::array<float, 3>;
+  auto corners = [](const std::function<void()>& draw) {
+    std::vector<std::vector<Corner>> out;
+    for (const auto& p : fxtest::CaptureFeedback(draw)) {
+      std::vector<Corner> v;
+      for (const auto& f : p.vertices) v.push_back({f.x, f.y, f.r});
+      std::sort(v.begin(), v.end());
+      out.push_back(v);
+    }
+    return out;
+  };
+  // The reference: the list's vertices in order, one array draw.
+  auto expected = [&](const TestList& l, GLenum mode) {
+    return corners([&] {
+      glEnableClientState(GL_VERTEX_ARRAY);
+      glEnableClientState(GL_COLOR_ARRAY);
+      glVertexPointer(3, GL_FLOAT, 0, l.positions.data());
+      glColorPointer(3, GL_FLOAT, 0, l.list.colours);
+      glDrawArrays(mode, 0, GLsizei(l.positions.size() / 3));
+      glDisableClientState(GL_COLOR_ARRAY);
+      glDisableClientState(GL_VERTEX_ARRAY);
+    });
+  };
+  auto drawn = [&](Drawer& d) { return corners([&] { d.e.render(0); }); };
+  struct Case {
+    const char* what;
+    const std::vector<float>* xyz;
+    int32_t flags;
+    int corners;
+    GLenum mode;
+  };
+  const Case cases[] = {{"triangles", &grid, 0, 3, GL_TRIANGLES}, {"quads", &quads, FX_GEOM_QUADS, 4, GL_QUADS}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    resetState();
+    TestList list(*c.xyz, c.flags | FX_GEOM_COLOURS);
+    std::vector<float> colours(list.positions.size());
+    for (size_t i = 0; i < colours.size(); i += 3) {
+      // Equal corners get equal colours, so that they are shared: the colour follows the position.
+      colours[i] = (list.positions[i] + 1) / 4 + (list.positions[i + 1] + 1) / 8;
+    }
+    list.list.colours = colours.data();
+    Drawer d(&list.list);
+    ASSERT_EQ(d.e.init(), 1);
+    EXPECT_EQ(drawn(d), expected(list, c.mode)) << "the first frame";
+    EXPECT_EQ(drawn(d), expected(list, c.mode)) << "the second frame";
+    // The first corner of one cell moves apart from its equals in the others, with its own colour.
+    list.positions[3 * size_t(c.corners) * 5] = 0.25f, colours[3 * size_t(c.corners) * 5] = 0.875f;
+    EXPECT_EQ(drawn(d), expected(list, c.mode)) << "after a corner moved apart";
+    // A list whose equal corners change at every frame.
+    for (int frame = 0; frame < 6; ++frame) {
+      const size_t k = 3 * size_t(c.corners) * size_t(frame + 7);
+      colours[k] = float(frame) / 16;
+      EXPECT_EQ(drawn(d), expected(list, c.mode)) << "changing frame " << frame;
+    }
   }
 }
 
