@@ -385,16 +385,23 @@ void RunChain(benchmark::State& state, bool draw) {
   drawer.bindContexts();
   sphere.init(), warp.init(), dent.init(), drawer.init();
 
-  float t = 0;
+  // One frame before counting: the first render sizes the effects' buffers, which later frames
+  // reuse; the count is of the frames after it.
+  auto chain = [&](float at) {
+    sphere.render(at);
+    warpIn = ball;
+    warp.render(at);
+    dentIn = warped;
+  };
+  chain(0);
+  dent.render(0);
+  float t = 0.04f;
   long allocations = 0, markerAllocations = 0;
   for (auto _ : state) {
     glLoadIdentity();
     const long before = g_allocations.load(std::memory_order_relaxed);
     // The engine copies each sourced input from its producer before the render.
-    sphere.render(t);
-    warpIn = ball;
-    warp.render(t);
-    dentIn = warped;
+    chain(t);
     const long beforeMarker = g_allocations.load(std::memory_order_relaxed);
     dent.render(t);  // distorts, then draws its marker through GL
     const long after = g_allocations.load(std::memory_order_relaxed);
