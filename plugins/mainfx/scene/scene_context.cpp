@@ -14,6 +14,7 @@
 #include "plugins/mainfx/contexts/camera.h"  // kAllAttributeBits
 #include "scene_drawing.h"
 #include "scene_loading.h"
+#include "vintra/stream_buffer.h"
 
 namespace mainfx {
 
@@ -112,6 +113,10 @@ int32_t Q3DScene::render(float time, int32_t) {
     }
   }
   DrawScene(*scene_, time * in(P::kTimescale), activeTexture_);
+  // The effects inside the scene (glows placed on its objects) read the view back, which makes a
+  // threaded driver stop; handed over now, the scene's draws run on the driver's thread while it
+  // does, not on this one.
+  fx::StreamBuffer::HandOver();
   return 1;
 }
 
