@@ -60,4 +60,22 @@ void StreamBuffer::HandOver() {
 
 void StreamBuffer::unbind() { glBindBuffer(target_, 0); }
 
+void DrawInterleavedElements(StreamBuffer& vertexBuffer, StreamBuffer& indexBuffer, uint32_t format,
+                             const void* vertices, size_t vertexBytes, uint32_t mode, const uint32_t* indices,
+                             size_t count, uint32_t lastVertex) {
+  const size_t indexBytes = count * sizeof(uint32_t);
+  if (vertexBuffer.start(vertexBytes) && indexBuffer.start(indexBytes)) {
+    vertexBuffer.put(0, vertices, vertexBytes);
+    indexBuffer.put(0, indices, indexBytes);
+    glInterleavedArrays(format, 0, StreamBuffer::At(0));
+    glDrawRangeElements(mode, 0, lastVertex, GLsizei(count), GL_UNSIGNED_INT, StreamBuffer::At(0));
+    vertexBuffer.unbind();
+    indexBuffer.unbind();
+    return;
+  }
+  vertexBuffer.unbind();
+  glInterleavedArrays(format, 0, vertices);
+  glDrawRangeElements(mode, 0, lastVertex, GLsizei(count), GL_UNSIGNED_INT, indices);
+}
+
 }  // namespace fx

@@ -66,20 +66,9 @@ void Extrudeklegg::StripBatch::flush() {
   if (!indices_.empty()) {
     const GLuint last = GLuint(vertices_.size() / 6 - 1);
     // Copied into buffer objects, the draw can run on a threaded driver's own thread.
-    const size_t vertexBytes = vertices_.size() * sizeof(float), indexBytes = indices_.size() * sizeof(uint32_t);
-    const bool buffered = vertexBuffer_.start(vertexBytes) && indexBuffer_.start(indexBytes);
-    if (buffered) {
-      vertexBuffer_.put(0, vertices_.data(), vertexBytes);
-      indexBuffer_.put(0, indices_.data(), indexBytes);
-      glInterleavedArrays(GL_N3F_V3F, 0, fx::StreamBuffer::At(0));
-      glDrawRangeElements(GL_TRIANGLES, 0, last, GLsizei(indices_.size()), GL_UNSIGNED_INT, fx::StreamBuffer::At(0));
-      vertexBuffer_.unbind();
-      indexBuffer_.unbind();
-    } else {
-      vertexBuffer_.unbind();
-      glInterleavedArrays(GL_N3F_V3F, 0, vertices_.data());
-      glDrawRangeElements(GL_TRIANGLES, 0, last, GLsizei(indices_.size()), GL_UNSIGNED_INT, indices_.data());
-    }
+    fx::DrawInterleavedElements(vertexBuffer_, indexBuffer_, GL_N3F_V3F, vertices_.data(),
+                                vertices_.size() * sizeof(float), GL_TRIANGLES, indices_.data(), indices_.size(),
+                                last);
     glDisableClientState(GL_NORMAL_ARRAY);
     glDisableClientState(GL_VERTEX_ARRAY);
     // The current normal is the strip's last one, as after sending the vertices one by one.

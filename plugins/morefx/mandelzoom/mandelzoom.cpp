@@ -42,20 +42,9 @@ int32_t Mandelzoom::render(float time, int32_t) {
     // Copied into buffer objects, the draw can run on a threaded driver's own thread; the
     // range spares the driver a search of the indices for it.
     const std::vector<zoom::GridVertex>& vertices = field_.vertices();
-    const size_t vertexBytes = vertices.size() * sizeof(zoom::GridVertex), indexBytes = quads.size() * sizeof(uint32_t);
-    const GLuint last = GLuint(vertices.size() - 1);
-    if (vertexBuffer_.start(vertexBytes) && indexBuffer_.start(indexBytes)) {
-      vertexBuffer_.put(0, vertices.data(), vertexBytes);
-      indexBuffer_.put(0, quads.data(), indexBytes);
-      glInterleavedArrays(GL_C3F_V3F, 0, fx::StreamBuffer::At(0));
-      glDrawRangeElements(GL_QUADS, 0, last, GLsizei(quads.size()), GL_UNSIGNED_INT, fx::StreamBuffer::At(0));
-      vertexBuffer_.unbind();
-      indexBuffer_.unbind();
-    } else {
-      vertexBuffer_.unbind();
-      glInterleavedArrays(GL_C3F_V3F, 0, vertices.data());
-      glDrawRangeElements(GL_QUADS, 0, last, GLsizei(quads.size()), GL_UNSIGNED_INT, quads.data());
-    }
+    fx::DrawInterleavedElements(vertexBuffer_, indexBuffer_, GL_C3F_V3F, vertices.data(),
+                                vertices.size() * sizeof(zoom::GridVertex), GL_QUADS, quads.data(), quads.size(),
+                                uint32_t(vertices.size() - 1));
     glDisableClientState(GL_COLOR_ARRAY);
     glDisableClientState(GL_VERTEX_ARRAY);
   }

@@ -42,5 +42,15 @@ class StreamBuffer {
   uint32_t name_ = 0;
 };
 
+// Draws `count` 32-bit indices of primitive `mode` (GL_TRIANGLES, GL_QUADS ...) over interleaved
+// vertices in a glInterleavedArrays `format` (GL_N3F_V3F, GL_C3F_V3F ...), `vertexBytes` bytes at
+// `vertices`, the largest index being `lastVertex`: copied through the two buffers (one started
+// as GL_ARRAY_BUFFER, one as GL_ELEMENT_ARRAY_BUFFER) when a threaded driver was asked for, from
+// client memory otherwise. Leaves both targets unbound and the client arrays that
+// glInterleavedArrays switched on, for the caller to switch off.
+void DrawInterleavedElements(StreamBuffer& vertexBuffer, StreamBuffer& indexBuffer, uint32_t format,
+                             const void* vertices, size_t vertexBytes, uint32_t mode, const uint32_t* indices,
+                             size_t count, uint32_t lastVertex);
+
 }  // namespace fx
 #endif  // VINTRA_STREAM_BUFFER_H
