@@ -60,22 +60,29 @@ void StreamBuffer::HandOver() {
 
 void StreamBuffer::unbind() { glBindBuffer(target_, 0); }
 
-void DrawInterleavedElements(StreamBuffer& vertexBuffer, StreamBuffer& indexBuffer, uint32_t format,
-                             const void* vertices, size_t vertexBytes, uint32_t mode, const uint32_t* indices,
-                             size_t count, uint32_t lastVertex) {
-  const size_t indexBytes = count * sizeof(uint32_t);
-  if (vertexBuffer.start(vertexBytes) && indexBuffer.start(indexBytes)) {
-    vertexBuffer.put(0, vertices, vertexBytes);
-    indexBuffer.put(0, indices, indexBytes);
-    glInterleavedArrays(format, 0, StreamBuffer::At(0));
-    glDrawRangeElements(mode, 0, lastVertex, GLsizei(count), GL_UNSIGNED_INT, StreamBuffer::At(0));
-    vertexBuffer.unbind();
+void DrawRangeElements(StreamBuffer& indexBuffer, uint32_t mode, uint32_t lastVertex, size_t count, uint32_t type,
+                       const void* indices) {
+  const size_t bytes = count * (type == GL_UNSIGNED_SHORT ? sizeof(uint16_t) : sizeof(uint32_t));
+  if (indexBuffer.start(bytes)) {
+    indexBuffer.put(0, indices, bytes);
+    glDrawRangeElements(mode, 0, lastVertex, GLsizei(count), type, StreamBuffer::At(0));
     indexBuffer.unbind();
     return;
   }
-  vertexBuffer.unbind();
-  glInterleavedArrays(format, 0, vertices);
-  glDrawRangeElements(mode, 0, lastVertex, GLsizei(count), GL_UNSIGNED_INT, indices);
+  glDrawRangeElements(mode, 0, lastVertex, GLsizei(count), type, indices);
+}
+
+void DrawInterleavedElements(StreamBuffer& vertexBuffer, StreamBuffer& indexBuffer, uint32_t format,
+                             const void* vertices, size_t vertexBytes, uint32_t mode, const uint32_t* indices,
+                             size_t count, uint32_t lastVertex) {
+  if (vertexBuffer.start(vertexBytes)) {
+    vertexBuffer.put(0, vertices, vertexBytes);
+    glInterleavedArrays(format, 0, StreamBuffer::At(0));
+    vertexBuffer.unbind();  // the pointers keep the buffer they were set with
+  } else {
+    glInterleavedArrays(format, 0, vertices);
+  }
+  DrawRangeElements(indexBuffer, mode, lastVertex, count, GL_UNSIGNED_INT, indices);
 }
 
 }  // namespace fx

@@ -95,18 +95,11 @@ void PointArrays(const VertexArrays& a, int64_t first, int64_t count) {
   if (buffered) VertexBuffer().unbind();
 }
 
-// Draws `count` indices of `type` with the index buffer holding a copy of them (or from client
-// memory when no buffer is made), over vertices 0 to `last` of the arrays pointed at.
+// Draws `count` indices of `type` over vertices 0 to `last` of the arrays pointed at, through the
+// plug-in's index buffer (stream_buffer.h), and hands the draw to a threaded driver's thread.
 void DrawIndices(GLenum mode, GLuint last, int64_t count, GLenum type, const void* indices) {
-  const size_t bytes = size_t(count) * (type == GL_UNSIGNED_SHORT ? 2 : 4);
-  if (IndexBuffer().start(bytes)) {
-    IndexBuffer().put(0, indices, bytes);
-    glDrawRangeElements(mode, 0, last, GLsizei(count), type, fx::StreamBuffer::At(0));
-    IndexBuffer().unbind();
-    fx::StreamBuffer::HandOver();
-  } else {
-    glDrawRangeElements(mode, 0, last, GLsizei(count), type, indices);
-  }
+  fx::DrawRangeElements(IndexBuffer(), mode, last, size_t(count), type, indices);
+  fx::StreamBuffer::HandOver();
 }
 
 // Disables the arrays again and leaves the attributes of vertex `last` current.

@@ -42,6 +42,13 @@ class StreamBuffer {
   uint32_t name_ = 0;
 };
 
+// Draws `count` indices of `type` (GL_UNSIGNED_SHORT or GL_UNSIGNED_INT) of primitive `mode` over
+// vertices 0 to `lastVertex` of the arrays pointed at: copied through `indexBuffer` (one started
+// as GL_ELEMENT_ARRAY_BUFFER) when a threaded driver was asked for, from client memory otherwise.
+// Leaves the target unbound.
+void DrawRangeElements(StreamBuffer& indexBuffer, uint32_t mode, uint32_t lastVertex, size_t count, uint32_t type,
+                       const void* indices);
+
 // Draws `count` 32-bit indices of primitive `mode` (GL_TRIANGLES, GL_QUADS ...) over interleaved
 // vertices in a glInterleavedArrays `format` (GL_N3F_V3F, GL_C3F_V3F ...), `vertexBytes` bytes at
 // `vertices`, the largest index being `lastVertex`: copied through the two buffers (one started
