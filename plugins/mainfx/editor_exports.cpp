@@ -6,7 +6,7 @@
 
 #include <new>
 
-#include "plugins/mainfx/animation/spline_effects.h"
+#include "plugins/mainfx/splines/spline_effects/spline_effects.h"
 #include "plugins/mainfx/editor/spline_edit.h"
 #include "vintra/qfx.h"
 

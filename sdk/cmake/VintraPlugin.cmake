@@ -1,6 +1,6 @@
 # vintra_add_plugin(<target> DEFINITIONS <file.xml> SOURCES <source>...
 #                   [LIBS <library>...] [OUTPUT_DIR <directory>] [EXPORTS <version script>]
-#                   [NO_PROPERTIES])
+#                   [NO_PROPERTIES] [FACTORY])
 #
 # Builds the effect plug-in <target>.so (no "lib" prefix) from SOURCES and:
 #   - the definition document DEFINITIONS, compiled in as a NUL-terminated text with CR LF line
@@ -13,7 +13,14 @@
 #   - the exports every plug-in carries (qfxGetInfo ... qfxPostRender), the effect frame
 #     (fx::EffectBase), and a version script that leaves only the exports visible (EXPORTS names
 #     another one).
-# The plug-in defines `fx::FactoryTable FxPluginFactory()`, its table of types. LIBS are linked
+#   - with FACTORY, the type table `fx::FactoryTable FxPluginFactory()`, generated from the
+#     document: each effectdef and contextdef names its class and header there, e.g.
+#       <effectdef type="oval" ... class="mainfx::Oval" header="shapes/oval/oval.h" match="anycase">
+#     (header relative to the document's folder; match="exact" when left out; class="none" for a
+#     declared type the library does not build). These attributes are left out of the embedded
+#     document and of what the generator checks. A type without a class, a class without an
+#     existing header, stop the build with the document's file and line.
+# Without FACTORY the plug-in defines `fx::FactoryTable FxPluginFactory()` itself. LIBS are linked
 # privately (OpenGL::GL for drawing, VintraDemo::math for the math and blend-mode helpers).
 # The library goes to OUTPUT_DIR, by default the current binary directory: give the player that
 # directory with --plugins.
@@ -24,7 +31,7 @@
 # headers go), VINTRA_PLUGIN_OUTPUT_DIR (the default OUTPUT_DIR) and
 # VINTRA_PLUGIN_ALLOW_UNDEFINED (leave symbols to the loading program, for sanitizer builds).
 function(vintra_add_plugin target)
-  cmake_parse_arguments(P "NO_PROPERTIES" "DEFINITIONS;EXPORTS;OUTPUT_DIR" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(P "NO_PROPERTIES;FACTORY" "DEFINITIONS;EXPORTS;OUTPUT_DIR" "SOURCES;LIBS" ${ARGN})
   if(NOT P_DEFINITIONS)
     message(FATAL_ERROR "vintra_add_plugin(${target}): DEFINITIONS <file.xml> is required")
   endif()
@@ -58,7 +65,20 @@ function(vintra_add_plugin target)
       VERBATIM)
   endif()
 
-  add_library(${target} MODULE ${P_SOURCES} ${document_cpp} ${properties_h} ${VINTRA_EXPORTS_SOURCE})
+  set(factory_cpp)
+  if(P_FACTORY)
+    set(factory_cpp ${CMAKE_CURRENT_BINARY_DIR}/${target}_factory.cpp)
+    get_filename_component(document_dir ${document} DIRECTORY)
+    add_custom_command(
+      OUTPUT ${factory_cpp}
+      COMMAND ${propgen} --factory ${document} ${factory_cpp}
+      DEPENDS ${document} ${VINTRA_PROPGEN}
+      COMMENT "Generating the type table of ${target}"
+      VERBATIM)
+    set_source_files_properties(${factory_cpp} PROPERTIES INCLUDE_DIRECTORIES ${document_dir})
+  endif()
+
+  add_library(${target} MODULE ${P_SOURCES} ${document_cpp} ${properties_h} ${factory_cpp} ${VINTRA_EXPORTS_SOURCE})
   target_include_directories(${target} PRIVATE ${generated_dir})
   set(exports_map ${P_EXPORTS})
   if(NOT exports_map)

@@ -18,7 +18,7 @@
 #include "engine/fxengine.h"
 #include "libs/violib/violib.h"
 #include "mainfx/properties.h"
-#include "plugins/mainfx/animation/spline_effects.h"
+#include "plugins/mainfx/splines/spline_effects/spline_effects.h"
 #include "tests/support/test_files.h"
 
 namespace {

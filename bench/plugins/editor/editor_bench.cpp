@@ -15,7 +15,7 @@
 #include <memory>
 #include <string>
 
-#include "plugins/mainfx/animation/spline_effects.h"
+#include "plugins/mainfx/splines/spline_effects/spline_effects.h"
 #include "plugins/mainfx/editor/spline_edit_model.h"
 #include "tests/support/effect_harness.h"
 #include "tests/support/plugin_library.h"

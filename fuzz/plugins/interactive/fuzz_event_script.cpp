@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "plugins/mainfx/animation/interactive.h"
+#include "plugins/mainfx/input/interactive/interactive.h"
 
 namespace {
 

@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "plugins/mainfx/animation/spline_effects.h"
+#include "plugins/mainfx/splines/spline_effects/spline_effects.h"
 
 namespace mainfx::editor {
 

@@ -16,7 +16,7 @@
 #include "apps/studio/studio_window.h"
 #include "engine/fxengine.h"
 #include "libs/scene/writer.h"
-#include "plugins/mainfx/animation/spline_effects.h"
+#include "plugins/mainfx/splines/spline_effects/spline_effects.h"
 #include "tests/support/xvfb_session.h"
 #include "tests/support/test_files.h"
 

@@ -1,171 +1,106 @@
-// Every declaration of the three documents: the order of the types, the kind
-// of element, where each may be placed, the context it provides, whether it
-// takes part in message delivery, how many inputs and outputs it has, and its
-// description and help texts.
+// Every declaration of the three plug-ins as the engine gets it (the text qfxGetInfo returns)
+// against the plug-in's source document: the same types in the same order, the same kind,
+// placement, options, property counts, description and help, so the build-time attributes
+// (class, header, match) are the only thing the embedding leaves out. And every declared type is
+// made by the plug-in's generated factory as its declaration says: by its class under its name
+// (in any letter case where match="anycase"), or not at all where class="none".
 #include <gtest/gtest.h>
 
-#include <algorithm>
+#include <cctype>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "plugin_documents.h"
+#include "tests/support/plugin_library.h"
 
 namespace {
 
-// The description line: a fixed text, none at all, or one of our own wording
-// where no text is handed down (then only its presence is checked).
-const char* const kOwnWording = "(own wording)";
+const char* const kLibraries[] = {"mainfx", "morefx", "extrafx"};
 
-struct Expected {
-  const char* library;
-  const char* element;
-  const char* type;
-  const char* compatible;
-  const char* providesOrOptions;  // provides of a contextdef; options of an effectdef, or null
-  int inputs;
-  int outputs;
-  const char* description;  // null: no description element
-};
+fxtest::PluginLibrary& Library(const std::string& name) {
+  return name == "mainfx" ? fxtest::Mainfx() : name == "morefx" ? fxtest::Morefx() : fxtest::Extrafx();
+}
 
-constexpr const char* C = "contextdef";
-constexpr const char* E = "effectdef";
-constexpr const char* kRecv = "recvmsg";
+// Each source declaration with the engine's reading of the same type; fails the test when either
+// side cannot be read.
+template <typename Check>
+void ForEachDeclaration(Check check) {
+  for (const char* library : kLibraries) {
+    const fxtest::SourceDocument& source = fxtest::SourceOfPlugin(library);
+    const fxtest::PluginDocument& doc = fxtest::DocumentOfPlugin(library);
+    ASSERT_EQ(source.error, "") << library;
+    ASSERT_EQ(doc.error, "") << library;
+    for (const fxtest::SourceDeclaration& d : source.declarations) {
+      const fxe::TypeDef* t = doc.catalogue.find(d.type);
+      ASSERT_NE(t, nullptr) << library << ": " << d.type << " is not in the embedded document";
+      check(library, d, *t);
+    }
+  }
+}
 
-// In document order.
-const Expected kDeclarations[] = {
-    {"mainfx", C, "openglrender", "document", "openglcontext", 8, 0, kOwnWording},
-    {"mainfx", C, "opengltexture", "document", "openglcontext", 10, 1, kOwnWording},
-    {"mainfx", E, "resourcetest", "all", nullptr, 1, 1, "For testing..."},
-    {"mainfx", E, "expression", "all", nullptr, 5, 1, "Calculates a user defined function"},
-    {"mainfx", E, "vectorexpression", "all", nullptr, 5, 1, "Calculates a user defined function"},
-    {"mainfx", E, "rgbaexpression", "all", nullptr, 4, 1,
-     "Calculates a user defined function for each component in the RGBA color type"},
-    {"mainfx", E, "quaternionexpression", "all", nullptr, 4, 1, "Calculates a user defined function"},
-    {"mainfx", E, "image", "openglcontext", nullptr, 10, 0, "Renders an image or a rendercontext."},
-    {"mainfx", E, "oval", "openglcontext", nullptr, 10, 0, "Draws an oval with soft edges"},
-    {"mainfx", E, "rectangle", "openglcontext", nullptr, 9, 0, "Draws a rectangle with soft edges"},
-    {"mainfx", E, "line", "openglcontext", nullptr, 8, 0, "Draws a line"},
-    {"mainfx", E, "lineshape", "openglcontext", nullptr, 10, 0, "Draws a line"},
-    {"mainfx", E, "vectorspline", "all", nullptr, 7, 1, "Renders a spline curve"},
-    {"mainfx", E, "quaternionspline", "all", nullptr, 6, 1,
-     "Renders a quaternionspline curve normally used for rotation of 3dobjects"},
-    {"mainfx", E, "rgbaspline", "all", nullptr, 7, 1, "Renders a RGBA spline curve"},
-    {"mainfx", E, "spline", "all", nullptr, 7, 1, "Renders a spline curve"},
-    {"mainfx", E, "vectorsplinehistory", "all", nullptr, 9, 2, "Renders a spline curve"},
-    {"mainfx", E, "text", "openglcontext", nullptr, 8, 0, "Prints a text"},
-    {"mainfx", E, "sprites", "openglcontext", nullptr, 11, 0, "Paints sprites"},
-    {"mainfx", E, "particles", "all", nullptr, 10, 2, "Calculates particles"},
-    {"mainfx", E, "mp3player", "all", kRecv, 4, 1, "plays mp3 music"},
-    {"mainfx", E, "wavplayer", "all", kRecv, 2, 0, "plays wav files"},
-    {"mainfx", E, "flash", "openglcontext", nullptr, 1, 0, "flashe the screen"},
-    {"mainfx", E, "trifacerender", "GL", nullptr, 12, 0, "Obsolete, use geomdraw instead"},
-    {"mainfx", E, "tritunnel", "openglcontext", nullptr, 4, 1, "Obsolete, dont use"},
-    {"mainfx", E, "trvextrude", "openglcontext", nullptr, 7, 1, "Obsolete"},
-    {"mainfx", E, "lightball", "openglcontext", nullptr, 4, 1, "lightball"},
-    {"mainfx", E, "repeatimage", "openglcontext", nullptr, 14, 0, "Repeats an image several times."},
-    {"mainfx", E, "polardistort", "all", nullptr, 6, 1, "Polar distorts a geometry array"},
-    {"mainfx", E, "geompulse", "ALL", nullptr, 5, 1, "Distorts a geometry array"},
-    {"mainfx", E, "interactive", "openglcontext", kRecv, 5, 0, "Interactive plugin"},
-    {"mainfx", E, "geomdraw", "openglcontext", nullptr, 17, 0, "Renders a geometry array"},
-    {"mainfx", E, "geomload", "ALL", nullptr, 3, 1, "Loads geometry from Q3D files"},
-    {"mainfx", E, "sphere", "all", nullptr, 3, 1, "Generates a sphere"},
-    {"mainfx", E, "box", "all", nullptr, 6, 1, "Calculates a box"},
-    {"mainfx", E, "splineshape", "all", nullptr, 6, 1, "Renders a spline curve"},
-    {"mainfx", E, "rgbasplineshape", "all", nullptr, 6, 1, "Renders a spline curve"},
-    {"mainfx", E, "vectorsplineshape", "all", nullptr, 6, 1, "Renders a spline curve"},
-    {"mainfx", E, "script", "all", kRecv, 1, 0, "Execute a script on start up"},
-    {"mainfx", E, "area", "openglcontext", kRecv, 7, 0, "Execute a script on area events"},
-    {"mainfx", E, "interval", "all", kRecv, 3, 0, "Execute a script at periodic intervals"},
-    {"mainfx", E, "timer", "all", kRecv, 2, 0, "Execute a script at a specified time"},
-    {"mainfx", E, "drawgrid", "openglcontext", nullptr, 9, 0, "draws a classic grid effectdef"},
-    {"mainfx", E, "gridtwirl", "all", nullptr, 7, 1, "Generates a twirl for a grid"},
-    {"mainfx", E, "gridclassic", "all", nullptr, 9, 1, "Generates a classic sine grid"},
-    {"mainfx", E, "gridcustom", "all", nullptr, 4, 1, "Generates a classic sine grid"},
-    {"mainfx", E, "gridraycast", "all", nullptr, 7, 1, "Raytrace a plane or cylinder"},
-    {"mainfx", E, "gridblend", "all", nullptr, 3, 1, "Generates a classic sine grid"},
-    {"mainfx", E, "pixmaploader", "all", nullptr, 1, 4, "Loads an image (jpeg,tga,pcx or gif)"},
-    {"mainfx", C, "q3dscene", "document", "q3dcontext", 5, 0, nullptr},
-    {"mainfx", C, "q3deffects", "q3dcontext", "openglcontext", 0, 0, nullptr},
-    {"mainfx", E, "q3dfindobject", "q3dcontext", nullptr, 1, 1, "Export object position in the scene"},
-    {"mainfx", E, "flower", "openglcontext", nullptr, 11, 0, "Renders a fireflower"},
-    {"morefx", E, "metaface", "ALL", nullptr, 14, 0, "For testing..."},
-    {"morefx", E, "mandelzoom", "ALL", nullptr, 5, 0, "For testing..."},
-    {"extrafx", E, "extrudeklegg", "openglcontext", nullptr, 18, 0, kOwnWording},
-    {"extrafx", E, "pantaline", "openglcontext", nullptr, 8, 0, kOwnWording},
-    {"extrafx", E, "skumdistort", "all", nullptr, 4, 1, kOwnWording},
-};
-
-std::vector<std::string> ExpectedTypes(const std::string& library) {
-  std::vector<std::string> types;
-  for (const Expected& e : kDeclarations)
-    if (library == e.library) types.push_back(e.type);
-  return types;
+std::string Upper(std::string s) {
+  for (char& c : s) c = char(std::toupper(static_cast<unsigned char>(c)));
+  return s;
 }
 
 TEST(definitions_Declarations, EachDocumentDeclaresItsTypesInOrder) {
-  struct Case {
-    const char* library;
-    size_t count;
-  } cases[] = {{"mainfx", 53}, {"morefx", 2}, {"extrafx", 3}};
-  for (const Case& c : cases) {
-    const fxtest::PluginDocument& doc = fxtest::DocumentOfPlugin(c.library);
-    ASSERT_EQ(doc.error, "") << c.library;
-    std::vector<std::string> types;
-    for (const auto& t : doc.catalogue.types) types.push_back(t->name);
-    std::vector<std::string> expected = ExpectedTypes(c.library);
-    EXPECT_EQ(types.size(), c.count) << c.library;
-    ASSERT_EQ(expected.size(), c.count) << c.library;
-    for (size_t i = 0; i < std::min(types.size(), expected.size()); ++i) {
-      EXPECT_EQ(types[i], expected[i]) << c.library << " declaration " << i;
-      if (types[i] != expected[i]) break;  // everything after a slip is shifted
-    }
+  for (const char* library : kLibraries) {
+    const fxtest::PluginDocument& doc = fxtest::DocumentOfPlugin(library);
+    ASSERT_EQ(doc.error, "") << library;
+    std::vector<std::string> embedded, source;
+    for (const auto& t : doc.catalogue.types) embedded.push_back(t->name);
+    for (const auto& d : fxtest::SourceOfPlugin(library).declarations) source.push_back(d.type);
+    EXPECT_FALSE(source.empty()) << library;
+    EXPECT_EQ(embedded, source) << library;
   }
 }
 
 TEST(definitions_Declarations, KindPlacementVersionAndOptionsOfEveryType) {
-  for (const Expected& e : kDeclarations) {
-    const fxtest::PluginDocument& doc = fxtest::DocumentOfPlugin(e.library);
-    ASSERT_EQ(doc.error, "") << e.library;
-    const fxe::TypeDef* d = doc.catalogue.find(e.type);
-    ASSERT_NE(d, nullptr) << e.type;
-    EXPECT_EQ(d->isContext ? C : E, std::string(e.element)) << e.type;
-    EXPECT_EQ(d->compatible, e.compatible) << e.type;
-    EXPECT_EQ(d->version, "1.0") << e.type;
-    // The reader requires provides on a contextdef and refuses it on an
-    // effectdef; options absent reads as empty.
-    const char* extra = std::string(e.element) == C ? "provides" : "options";
-    const std::string& value = d->isContext ? d->provides : d->options;
-    if (e.providesOrOptions) {
-      EXPECT_EQ(value, e.providesOrOptions) << e.type << " " << extra;
-    } else {
-      EXPECT_EQ(value, "") << e.type << " has " << extra << "=\"" << value << "\"";
-    }
-  }
+  ForEachDeclaration([](const char*, const fxtest::SourceDeclaration& d, const fxe::TypeDef& t) {
+    EXPECT_EQ(t.isContext, d.element == "contextdef") << d.type;
+    EXPECT_EQ(t.compatible, d.compatible) << d.type;
+    EXPECT_EQ(t.version, d.version) << d.type;
+    EXPECT_EQ(t.provides, d.provides) << d.type;
+    EXPECT_EQ(t.options, d.options) << d.type;
+  });
 }
 
 TEST(definitions_Declarations, InputAndOutputCountsOfEveryType) {
-  for (const Expected& e : kDeclarations) {
-    const fxe::TypeDef* d = fxtest::DocumentOfPlugin(e.library).catalogue.find(e.type);
-    ASSERT_NE(d, nullptr) << e.type;
-    EXPECT_EQ(d->inputs.size(), static_cast<size_t>(e.inputs)) << e.type;
-    EXPECT_EQ(d->outputs.size(), static_cast<size_t>(e.outputs)) << e.type;
-  }
+  ForEachDeclaration([](const char*, const fxtest::SourceDeclaration& d, const fxe::TypeDef& t) {
+    size_t outputs = 0;
+    for (const auto& p : d.properties) outputs += p.section == "output";
+    EXPECT_EQ(t.inputs.size(), d.properties.size() - outputs) << d.type;
+    EXPECT_EQ(t.outputs.size(), outputs) << d.type;
+  });
 }
 
 TEST(definitions_Declarations, DescriptionLineOfEveryType) {
-  for (const Expected& e : kDeclarations) {
-    const fxe::TypeDef* d = fxtest::DocumentOfPlugin(e.library).catalogue.find(e.type);
-    ASSERT_NE(d, nullptr) << e.type;
-    if (!e.description) {
-      EXPECT_FALSE(d->description.has_value()) << e.type << ": \"" << *d->description << "\"";
-    } else if (e.description == kOwnWording) {
-      ASSERT_TRUE(d->description.has_value()) << e.type;
-      EXPECT_FALSE(d->description->empty()) << e.type;
-    } else {
-      ASSERT_TRUE(d->description.has_value()) << e.type;
-      EXPECT_EQ(*d->description, e.description) << e.type;
-    }
-  }
+  ForEachDeclaration([](const char*, const fxtest::SourceDeclaration& d, const fxe::TypeDef& t) {
+    EXPECT_EQ(t.description, d.description) << d.type;
+  });
+}
+
+TEST(definitions_Declarations, EveryTypeIsMadeByTheClassItsDeclarationNames) {
+  size_t built = 0, unbuilt = 0;
+  ForEachDeclaration([&](const char* library, const fxtest::SourceDeclaration& d, const fxe::TypeDef&) {
+    fxtest::PluginLibrary& lib = Library(library);
+    ASSERT_TRUE(lib.loaded()) << lib.error();
+    ASSERT_NE(lib.create, nullptr) << library;
+    ASSERT_FALSE(d.className.empty()) << d.type << " names no class";
+    const bool expected = d.className != "none";
+    expected ? ++built : ++unbuilt;
+    QfxEffect* effect = lib.create(d.type.c_str());
+    EXPECT_EQ(effect != nullptr, expected) << library << ": " << d.type << " (class " << d.className << ")";
+    if (effect) lib.dispose(effect);
+    // Another letter case finds the type only where its name matches in any case.
+    QfxEffect* upper = lib.create(Upper(d.type).c_str());
+    EXPECT_EQ(upper != nullptr, expected && d.match == "anycase") << library << ": " << Upper(d.type);
+    if (upper) lib.dispose(upper);
+  });
+  EXPECT_GT(built, 0u);
+  // The declared types this build leaves out (the script and area types, "box") stay unbuilt.
+  EXPECT_GT(unbuilt, 0u);
 }
 
 TEST(definitions_Declarations, ScenesEffectsContextHasNoChildren) {
@@ -213,12 +148,9 @@ TEST(definitions_Declarations, HelpTextsOfThePlayersAndSplines) {
     }
   }
   // No other declaration carries a help text.
-  for (const Expected& e : kDeclarations) {
-    if (withHelp.count(e.type)) continue;
-    const fxe::TypeDef* d = fxtest::DocumentOfPlugin(e.library).catalogue.find(e.type);
-    ASSERT_NE(d, nullptr) << e.type;
-    EXPECT_FALSE(d->help.has_value()) << e.type;
-  }
+  for (const char* library : kLibraries)
+    for (const auto& d : fxtest::DocumentOfPlugin(library).catalogue.types)
+      if (!withHelp.count(d->name)) EXPECT_FALSE(d->help.has_value()) << d->name;
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include <map>
 #include <vector>
 
+#include <pugixml.hpp>
+
 #include "tests/support/plugin_library.h"
 
 namespace fxtest {
@@ -40,6 +42,43 @@ PluginDocument Load(const std::string& library) {
 }
 
 }  // namespace
+
+const SourceDocument& SourceOfPlugin(const std::string& library) {
+  static std::map<std::string, SourceDocument> sources;
+  auto it = sources.find(library);
+  if (it != sources.end()) return it->second;
+  SourceDocument& source = sources[library];
+  const std::string path = std::string(FX_SOURCE_DIR) + "/plugins/" + library + "/" + library + ".xml";
+  pugi::xml_document doc;
+  const pugi::xml_parse_result parsed = doc.load_file(path.c_str());
+  if (!parsed) {
+    source.error = path + ": " + parsed.description();
+    return source;
+  }
+  auto optional = [](const pugi::xml_attribute& a) {
+    return a ? std::optional<std::string>(a.value()) : std::nullopt;
+  };
+  for (pugi::xml_node def : doc.child("defdoc").children()) {
+    SourceDeclaration d;
+    d.element = def.name();
+    d.type = def.attribute("type").value();
+    d.compatible = def.attribute("compatible").value();
+    d.version = def.attribute("version").value();
+    d.provides = def.attribute("provides").value();
+    d.options = def.attribute("options").value();
+    d.className = def.attribute("class").value();
+    d.header = def.attribute("header").value();
+    d.match = def.attribute("match").value();
+    if (pugi::xml_node text = def.child("description")) d.description = text.text().get();
+    for (const char* section : {"init", "runtime", "output"})
+      for (pugi::xml_node p : def.child(section).children("propertydef"))
+        d.properties.push_back({section, p.attribute("name").value(), p.attribute("type").value(),
+                                optional(p.attribute("default")), optional(p.attribute("description"))});
+    source.declarations.push_back(std::move(d));
+  }
+  if (source.declarations.empty()) source.error = path + ": no declarations";
+  return source;
+}
 
 const PluginDocument& DocumentOfPlugin(const std::string& library) {
   static std::map<std::string, PluginDocument> documents;

@@ -5,7 +5,9 @@
 #ifndef TESTS_PLUGINS_DEFINITIONS_PLUGIN_DOCUMENTS_H
 #define TESTS_PLUGINS_DEFINITIONS_PLUGIN_DOCUMENTS_H
 
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "sdk/definitions/catalogue.h"
 
@@ -21,6 +23,31 @@ struct PluginDocument {
 // The document of one of the three plug-ins. The libraries stay loaded for the
 // test program's lifetime, so `text` stays valid.
 const PluginDocument& DocumentOfPlugin(const std::string& library);
+
+// One propertydef of a plug-in's source document, as written there.
+struct SourceProperty {
+  std::string section;  // "init", "runtime" or "output"
+  std::string name, type;
+  std::optional<std::string> defaultText, description;
+};
+
+// One effectdef or contextdef of a plug-in's source document (plugins/<library>/<library>.xml)
+// as written there, with its build-time attributes (class, header, match).
+struct SourceDeclaration {
+  std::string element;  // "effectdef" or "contextdef"
+  std::string type, compatible, version, provides, options;
+  std::string className, header, match;  // as given; empty when left out
+  std::optional<std::string> description;
+  std::vector<SourceProperty> properties;  // in document order
+};
+
+// The declarations of one plug-in's source document in document order, read with pugixml apart
+// from the engine's reader; `error` says why the file could not be read.
+struct SourceDocument {
+  std::vector<SourceDeclaration> declarations;
+  std::string error;
+};
+const SourceDocument& SourceOfPlugin(const std::string& library);
 
 // The stored text, read up to its terminating NUL, must end every line with
 // CR LF (the reader takes LF alone as well, as the sources have it). Returns

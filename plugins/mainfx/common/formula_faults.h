@@ -1,0 +1,41 @@
+// formula_faults.h - formulas that do not parse.
+//
+// In the player a formula that does not parse ends the process ("parse error", status 1), after
+// one line on standard error that names the element and the text. A host that takes such faults
+// (HostServices `fault`: the studio) gets the fault instead and the formula gives 0. Effects that
+// evaluate formulas name their host for the time of the evaluation (FormulaHost), and check
+// their formula texts at init when the host takes faults (CheckFormulas), so that a typo in a
+// document is a load error there and not a fault found in the middle of a frame.
+#ifndef PLUGINS_MAINFX_COMMON_FORMULA_FAULTS_H
+#define PLUGINS_MAINFX_COMMON_FORMULA_FAULTS_H
+
+#include <initializer_list>
+
+#include "vintra/hostservices.h"
+
+namespace mainfx {
+
+// While it lives, a formula that does not parse is handed to `host` (which may be null: no host
+// takes it). Scopes nest; the formulas run on the one rendering thread.
+class FormulaHost {
+ public:
+  explicit FormulaHost(FxHostServices* host);
+  ~FormulaHost();
+  FormulaHost(const FormulaHost&) = delete;
+  FormulaHost& operator=(const FormulaHost&) = delete;
+
+ private:
+  FxHostServices* previous_;
+};
+
+// True when `host` takes faults instead of ending the process.
+bool HostTakesFaults(FxHostServices* host);
+
+// For init: when `host` takes faults, compiles each text (without evaluating it: no variable is
+// read, no random number drawn) and hands the host the first that does not parse. Null and
+// empty texts are left to render, where they may be filled by a source. Returns false when a
+// text was handed over; true otherwise, and always when the host does not take faults.
+bool CheckFormulas(FxHostServices* host, std::initializer_list<const char*> texts);
+
+}  // namespace mainfx
+#endif  // PLUGINS_MAINFX_COMMON_FORMULA_FAULTS_H

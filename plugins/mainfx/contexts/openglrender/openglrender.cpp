@@ -1,0 +1,44 @@
+#include "openglrender.h"
+
+#include <GL/gl.h>
+#include <unistd.h>
+
+#include <cstdio>
+
+#include "plugins/mainfx/common/camera.h"
+#include "mainfx/properties.h"
+
+namespace mainfx {
+
+namespace {
+namespace P = props::openglrender;
+}  // namespace
+
+int32_t OpenGLRender::init(FxHostServices* hostServices) {
+  EffectBase::init(hostServices);
+  std::printf("thiscontext =%p  parentcontext=%p", static_cast<void*>(thisContext),
+              static_cast<void*>(parentContext));
+  if (isatty(STDOUT_FILENO)) std::putchar('\n');
+  return 1;
+}
+
+int32_t OpenGLRender::render(float, int32_t) {
+  switch (in(P::kClear)) {
+    case kClearAll: glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT); break;
+    case kClearColor: glClear(GL_COLOR_BUFFER_BIT); break;
+    case kClearDepth: glClear(GL_DEPTH_BUFFER_BIT); break;
+    default: break;  // none: the previous picture stays under the new drawing
+  }
+  ApplyCamera(ReadCamera(
+      *this, {P::kScalewidth, P::kScaleheight, P::kCamerapos, P::kCameratarget, P::kCameraup, P::kCamera, P::kFov}));
+  glPushMatrix();
+  glPushAttrib(kAllAttributeBits);
+  return 1;
+}
+
+void OpenGLRender::postRender() {
+  glPopAttrib();
+  glPopMatrix();
+}
+
+}  // namespace mainfx
