@@ -34,9 +34,10 @@ propgen=$(pkg-config --variable=propgen vintra-plugin)
 mkdir -p "$work/pc/gen/starburst" "$work/pc/out"
 "$propgen" starburst "$work/src/starburst.xml" "$work/pc/gen/starburst/properties.h"
 "$propgen" --embed "$work/src/starburst.xml" "$work/pc/gen/document.cpp"
+"$propgen" --factory "$work/src/starburst.xml" "$work/pc/gen/factory.cpp"
 # shellcheck disable=SC2046
-g++ -shared -fPIC -o "$work/pc/out/starburst.so" $(pkg-config --cflags vintra-plugin) -I"$work/pc/gen" \
-  "$work/src/starburst.cpp" "$work/pc/gen/document.cpp" "$(pkg-config --variable=exports_source vintra-plugin)" \
+g++ -shared -fPIC -o "$work/pc/out/starburst.so" $(pkg-config --cflags vintra-plugin) -I"$work/pc/gen" -I"$work/src" \
+  "$work/src/starburst.cpp" "$work/pc/gen/document.cpp" "$work/pc/gen/factory.cpp" "$(pkg-config --variable=exports_source vintra-plugin)" \
   -Wl,--version-script="$(pkg-config --variable=exports_map vintra-plugin)" -Wl,--no-undefined \
   $(pkg-config --libs vintra-plugin) || fail "building the example with pkg-config failed"
 
