@@ -4,7 +4,8 @@
 #
 # Builds the effect plug-in <target>.so (no "lib" prefix) from SOURCES and:
 #   - the definition document DEFINITIONS, compiled in as a NUL-terminated text with CR LF line
-#     ends, which the plug-in's qfxGetInfo returns;
+#     ends, which the plug-in's qfxGetInfo returns (also written as <target>_document.xml in the
+#     binary directory);
 #   - "<target>/properties.h", generated from the same document: one constant per declared input
 #     and output of every type, in the namespace <target>::props::<type> (`in(P::kWidth)` in an
 #     effect reads input "width"). A document the engine would refuse stops the build with its
@@ -41,10 +42,14 @@ function(vintra_add_plugin target)
   get_filename_component(document ${P_DEFINITIONS} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
   set(propgen $<TARGET_FILE:${VINTRA_PROPGEN}>)
 
+  # The embedded text, and the same text as a file (<target>_document.xml: what the engine
+  # reads, without the build-time attributes) for fuzzing seeds and for a look.
   set(document_cpp ${CMAKE_CURRENT_BINARY_DIR}/${target}_document.cpp)
+  set(document_xml ${CMAKE_CURRENT_BINARY_DIR}/${target}_document.xml)
   add_custom_command(
-    OUTPUT ${document_cpp}
+    OUTPUT ${document_cpp} ${document_xml}
     COMMAND ${propgen} --embed ${document} ${document_cpp}
+    COMMAND ${propgen} --stripped ${document} ${document_xml}
     DEPENDS ${document} ${VINTRA_PROPGEN}
     COMMENT "Embedding the definitions of ${target}"
     VERBATIM)

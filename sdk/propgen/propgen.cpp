@@ -3,6 +3,7 @@
 //   vintra-propgen PLUGIN DOCUMENT.xml OUTPUT.h      the property constants
 //   vintra-propgen --embed DOCUMENT.xml OUTPUT.cpp   the document as the plug-in's text
 //   vintra-propgen --factory DOCUMENT.xml OUTPUT.cpp the plug-in's factory table
+//   vintra-propgen --stripped DOCUMENT.xml OUTPUT.xml the document as the engine reads it
 //
 // A plug-in's source document may give each effectdef and contextdef build-time attributes that
 // the engine never sees (every mode leaves them out of what it reads or embeds):
@@ -362,6 +363,11 @@ int main(int argc, char** argv) {
     if (!ReadFile(argv[2], text)) return 1;
     return WriteIfChanged(argv[3], EmbeddedDocument(argv[2], StripBuildAttributes(text, nullptr))) ? 0 : 1;
   }
+  if (argc == 4 && std::strcmp(argv[1], "--stripped") == 0) {
+    std::string text;
+    if (!ReadFile(argv[2], text)) return 1;
+    return WriteIfChanged(argv[3], StripBuildAttributes(text, nullptr)) ? 0 : 1;
+  }
   if (argc == 4 && std::strcmp(argv[1], "--factory") == 0) {
     const std::string input = argv[2];
     std::string text, error, source;
@@ -383,7 +389,8 @@ int main(int argc, char** argv) {
   if (argc != 4 || argv[1][0] == '-') {
     std::cerr << "usage: vintra-propgen PLUGIN DOCUMENT.xml OUTPUT.h\n"
                  "       vintra-propgen --embed DOCUMENT.xml OUTPUT.cpp\n"
-                 "       vintra-propgen --factory DOCUMENT.xml OUTPUT.cpp\n";
+                 "       vintra-propgen --factory DOCUMENT.xml OUTPUT.cpp\n"
+                 "       vintra-propgen --stripped DOCUMENT.xml OUTPUT.xml\n";
     return 2;
   }
   const std::string plugin = argv[1], input = argv[2], output = argv[3];
