@@ -1,7 +1,6 @@
-// The three effects of extrafx on real OpenGL, driven through the plug-in's
-// exports: what the tube extruder sends (read back in feedback mode, under
-// both cull faces so that no side is hidden), the rectangle's corners,
-// texture and colour mask, and the sphere reshaping of a geometry list.
+// extrudeklegg on real OpenGL through extrafx's exports: what the tube extruder sends (read back
+// in feedback mode, under both cull faces so that no side is hidden), its variables, lighting and
+// state, and the one message for a grammar that runs away.
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
@@ -18,11 +17,8 @@ namespace {
 
 using fxtest::EffectHarness;
 
-class ExtraEffects : public fxtest::GLTest {};
-
-// ---------------------------------------------------------------------------
-// extrudeklegg
-// ---------------------------------------------------------------------------
+// One fixture class for the suite in every file of this test program.
+using ExtraEffects = fxtest::GLTest;
 
 struct Point3 {
   double x, y, z;
@@ -215,128 +211,6 @@ TEST_F(ExtraEffects, ExtrudekleggSaysOnceWhenAGrammarRunsAway) {
     EXPECT_NE(first, std::string::npos) << out;
     EXPECT_EQ(out.find(c.message, first + 1), std::string::npos) << out;
   }
-}
-
-// ---------------------------------------------------------------------------
-// pantaline
-// ---------------------------------------------------------------------------
-
-TEST_F(ExtraEffects, PantalineCornersAndTextureCoordinates) {
-  resetState();
-  EffectHarness e(fxtest::Extrafx(), "pantaline");
-  e.bindDefaults();
-  e.set<FxVector>("position", {0, 0, 0});
-  e.set<float>("width", 2);
-  e.set<float>("height", 1);
-  e.bindContexts();
-  ASSERT_EQ(e.init(), 1);
-  glColor4f(1, 1, 1, 1);
-  const auto drawn = drawtest::DrawnTexturedVertices([&] { EXPECT_EQ(e.render(0), 1); });
-  const FxRGBA w{1, 1, 1, 1};
-  EXPECT_TRUE(drawtest::SameVertices(drawn,
-                                     {drawtest::AtTex(-1, -0.5, w, 0, 0), drawtest::AtTex(1, -0.5, w, 1, 0),
-                                      drawtest::AtTex(1, 0.5, w, 1, 1), drawtest::AtTex(-1, 0.5, w, 0, 1)},
-                                     true));
-  EXPECT_FALSE(glIsEnabled(GL_TEXTURE_2D));
-  EXPECT_FALSE(glIsEnabled(GL_DEPTH_TEST));
-}
-
-TEST_F(ExtraEffects, PantalineShowsItsTextureThroughTheColourMask) {
-  const struct {
-    const char* name;
-    int32_t blendmode, colormask;
-    fxtest::Pixel lowerLeft, upperRight;  // over a background of (64, 64, 64)
-  } cases[] = {
-      {"no blending, all channels", 0, 15, {255, 0, 0, 255}, {255, 255, 255, 255}},
-      {"no blending still masks: red only", 0, 8, {255, 64, 64, 64}, {255, 64, 64, 64}},
-      {"no blending, green and blue", 0, 6, {64, 0, 0, 64}, {64, 255, 255, 64}},
-      {"added", 1, 15, {255, 64, 64, 255}, {255, 255, 255, 255}},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    resetState();
-    glClearColor(0.25f, 0.25f, 0.25f, 0.25f);
-    glClear(GL_COLOR_BUFFER_BIT);
-    glClearColor(0, 0, 0, 0);
-    const GLuint texture = drawtest::MakeCheckerTexture();
-    EffectHarness e(fxtest::Extrafx(), "pantaline");
-    e.bindDefaults();
-    e.set<uint32_t>("image", texture);
-    e.set<float>("width", 1);
-    e.set<float>("height", 1);
-    e.set<int32_t>("blendmode", c.blendmode);
-    e.set<int32_t>("colormask", c.colormask);
-    e.bindContexts();
-    ASSERT_EQ(e.init(), 1);
-    glColor4f(1, 1, 1, 1);
-    e.render(0);
-    glColorMask(1, 1, 1, 1);
-    EXPECT_EQ(pixelAt(20, 20), c.lowerLeft);   // the red texel
-    EXPECT_EQ(pixelAt(44, 44), c.upperRight);  // the white texel
-    EXPECT_EQ(pixelAt(5, 5), (fxtest::Pixel{64, 64, 64, 64}));  // outside the rectangle
-    glDeleteTextures(1, &texture);
-  }
-}
-
-// ---------------------------------------------------------------------------
-// skumdistort
-// ---------------------------------------------------------------------------
-
-// A triangle list the test owns, laid out as producers lay it out.
-struct Geometry {
-  std::vector<float> positions, normals;
-  FxGeomList list{};
-  Geometry(std::vector<float> p, bool withNormals) : positions(std::move(p)) {
-    list.count = int32_t(positions.size() / 9);
-    list.positions = positions.data();
-    if (withNormals) {
-      normals.assign(positions.size(), 7.0f);
-      list.normals = normals.data();
-      list.flags = FX_GEOM_NORMALS;
-    }
-  }
-};
-
-TEST_F(ExtraEffects, SkumdistortMovesEveryVertexOntoTheUnitSphere) {
-  Geometry g({0, 3, 4, 0, 0, 0, -2, 0, 0, 0.5f, 0.5f, 0.5f, 0, 0, -1e-30f, 1, 1, 1}, true);
-  g.list.count = 2;
-  EffectHarness e(fxtest::Extrafx(), "skumdistort");
-  e.set<FxGeomList*>("geom", &g.list);
-  FxGeomList*& out = e.get<FxGeomList*>("geomlist");
-  e.bindContexts();
-  ASSERT_EQ(e.init(), 1);
-  EXPECT_EQ(out, &g.list);  // published at init already
-
-  const float r3 = float(1 / std::sqrt(3.0));
-  const std::vector<float> sphere = {0, 0.6f, 0.8f, 0, 0, 0, -1, 0, 0, r3, r3, r3, 0, 0, -1, r3, r3, r3};
-  // The origin has no direction: it and its normal stay.
-  const std::vector<float> normals = {0, 0.6f, 0.8f, 7, 7, 7, -1, 0, 0, r3, r3, r3, 0, 0, -1, r3, r3, r3};
-  for (int pass = 0; pass < 2; ++pass) {  // a second pass changes nothing
-    SCOPED_TRACE(pass);
-    out = nullptr;
-    EXPECT_EQ(e.render(0), 1);
-    EXPECT_EQ(out, &g.list);
-    for (size_t i = 0; i < sphere.size(); ++i) {
-      EXPECT_NEAR(g.positions[i], sphere[i], 1e-6) << i;
-      EXPECT_NEAR(g.normals[i], normals[i], 1e-6) << i;
-    }
-  }
-}
-
-TEST_F(ExtraEffects, SkumdistortWithoutNormalsOrWithoutAList) {
-  Geometry g({3, 0, 0, 0, 4, 0, 0, 0, 0.5f, 9, 9, 9}, false);  // the fourth vertex is past count x 3
-  g.list.count = 1;
-  EffectHarness e(fxtest::Extrafx(), "skumdistort");
-  FxGeomList*& in = e.set<FxGeomList*>("geom", &g.list);
-  FxGeomList*& out = e.get<FxGeomList*>("geomlist");
-  e.bindContexts();
-  ASSERT_EQ(e.init(), 1);
-  EXPECT_EQ(e.render(0), 1);
-  EXPECT_EQ(g.positions, (std::vector<float>{1, 0, 0, 0, 1, 0, 0, 0, 1, 9, 9, 9}));
-
-  in = nullptr;
-  EXPECT_EQ(e.render(0), 1);
-  EXPECT_EQ(out, nullptr);
 }
 
 }  // namespace
