@@ -288,7 +288,7 @@ bool ScriptRunner::run(const ScriptLine& line, std::string& result, std::string&
       error = "show timeline or show curve";
       return false;
     }
-    window_.showPage(w[1] == "curve" ? 1 : 0);
+    window_.showPage(w[1] == "curve" ? StudioWindow::kCurvePage : StudioWindow::kTimelinePage);
     return true;
   }
   if (action == "play" || action == "pause") {

@@ -3,7 +3,8 @@
 //   open FILE                              opens a document (a file, or an entry of data.dat)
 //   seek SECONDS                           moves the play head
 //   select NAME                            selects an element (NAME: its name, or #N for element
-//                                          number N in document order from 0)
+//                                          number N in document order from 0); a spline effect
+//                                          newly selected brings the Curve page to the front
 //   set NAME PROPERTY VALUE                sets an input; VALUE is the rest of the line, where \n
 //                                          stands for a line break and \\ for a backslash
 //   link NAME PROPERTY ELEMENT.OUTPUT      takes an input from another element's output

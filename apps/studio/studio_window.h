@@ -9,6 +9,11 @@
 // stays on screen with nothing lost. The actions the menus offer are public, for the automation
 // of --run (script_runner.h) and for tests; each returns false with the reason, which the window
 // also shows.
+//
+// The class is defined in one file for each role: studio_window.cpp (construction, layout, views,
+// closing), studio_menus.cpp (menus and keys), studio_actions.cpp (the actions), studio_dialogs.cpp
+// (the menus' dialogs), studio_files.cpp (loading and watching files), studio_selection.cpp (the
+// selection and the curve editor), studio_picture.cpp (the clock and the picture).
 #ifndef APPS_STUDIO_STUDIO_WINDOW_H
 #define APPS_STUDIO_STUDIO_WINDOW_H
 
@@ -97,8 +102,10 @@ class StudioWindow : public Gtk::Window {
   void setPlaying(bool playing);
   bool playing() const { return timeline_.playing(); }
   void setLoop(double start, double end, bool on);
-  // The bottom page: 0 the time line, 1 the curve editor.
+  // The bottom pages. Selecting a spline effect brings the curve editor's to the front.
+  enum Page { kTimelinePage = 0, kCurvePage = 1 };
   void showPage(int page) { bottom_.set_current_page(page); }
+  int shownPage() const { return bottom_.get_current_page(); }
   // Polls the document file and the plug-in directory now (the window polls four times a second).
   void checkFiles();
   // Takes curve edits of the open editor into the document (the window does so after each drag).
@@ -134,32 +141,25 @@ class StudioWindow : public Gtk::Window {
   bool on_delete_event(GdkEventAny* event) override;
 
  private:
-  void buildMenus();
+  // ---- studio_window.cpp ----
   void buildLayout();
-  void loadInitial();
-  void reloadDocument();
-  void reloadPlugins();
-  void afterLoad(const std::string& status);
   // Brings every view in line with the project (after an edit, undo, reload).
   void refreshViews();
   void updateTitle();
   void showError(const std::string& text);
   void clearError();
   void setStatus(const std::string& text) { status_.set_text(text); }
-  void showTime();
-  void openEditor();
-  // `quietly`: the window is going, its widgets are not touched.
-  void closeEditor(bool quietly = false);
-  void selectIndex(int element);
-  int resolve(const std::string& element, std::string& error) const;
+
+  // ---- studio_menus.cpp ----
+  void buildMenus();
+  // The Edit menu's Undo and Redo entries and its history, from the project's.
+  void showHistory();
+
+  // ---- studio_actions.cpp ----
   // Runs an edit of the project: its failure shown, the views refreshed.
   bool edit(const std::function<bool(std::string&)>& action, std::string& error);
-  void readBeatGrid();
-  void writeBeatGrid();
-  void startWaveforms();
-  bool tick(const Glib::RefPtr<Gdk::FrameClock>& clock);
-  bool render(const Glib::RefPtr<Gdk::GLContext>& context);
-  // Menu actions that ask with dialogs.
+
+  // ---- studio_dialogs.cpp: menu actions that ask with dialogs ----
   void saveFromMenu(bool askForFile);
   void openFromMenu();
   void exportFromMenu();
@@ -169,6 +169,32 @@ class StudioWindow : public Gtk::Window {
   void duplicateFromMenu();
   void moveIntoFromMenu();
   bool confirmDiscard(const std::string& what);
+
+  // ---- studio_files.cpp ----
+  void loadInitial();
+  void reloadDocument();
+  void reloadPlugins();
+  void afterLoad(const std::string& status);
+  void readBeatGrid();
+  void writeBeatGrid();
+  void startWaveforms();
+
+  // ---- studio_selection.cpp ----
+  int resolve(const std::string& element, std::string& error) const;
+  // Element number `element` (-1: none) selected in every view. A spline effect newly selected
+  // brings the Curve page to the front: at once, or when `byClick` (a press in the time line) as
+  // that mouse button lets go.
+  void selectIndex(int element, bool byClick = false);
+  // Opens the curve editor on the selected spline, or closes it; again after a reload.
+  void editorFollowsSelection();
+  void openEditor();
+  // `quietly`: the window is going, its widgets are not touched.
+  void closeEditor(bool quietly = false);
+
+  // ---- studio_picture.cpp ----
+  void showTime();
+  bool tick(const Glib::RefPtr<Gdk::FrameClock>& clock);
+  bool render(const Glib::RefPtr<Gdk::GLContext>& context);
   // Runs `frames` with a framebuffer of the document's size bound, and reads it into `pixels`
   // when given.
   bool drawOffscreen(const std::function<void()>& frames, std::vector<uint8_t>* pixels, std::string& error);
@@ -225,6 +251,7 @@ class StudioWindow : public Gtk::Window {
   struct QedEditor* editor_ = nullptr;
   int32_t (*editorDispose_)(struct QedEditor*) = nullptr;
   int editedElement_ = -1;
+  bool curvePageOnRelease_ = false;  // a spline picked in the time line: its page once the button is up
   bool filling_ = false;  // a programmatic change: no reactions
   gint64 lastFrame_ = 0;
   sigc::connection pollTimer_, editorTimer_, refreshIdle_;

@@ -2,6 +2,10 @@
 // container, synthesized mouse events edit the effect's curve, the bar's fields take typed values,
 // and qedDispose gives the container back as it was.
 #include <gtk/gtk.h>
+#include <pango/pangocairo.h>
+
+#include <algorithm>
+#include <functional>
 
 #include "editor_test_fixture.h"
 #include "tests/support/xvfb_session.h"
@@ -178,6 +182,87 @@ TEST_F(EditorWindow, MouseEditsReachTheEffectAndDisposeGivesTheHostBack) {
   EXPECT_EQ(host.packing(), packingBefore);
   EXPECT_FLOAT_EQ(s.effect()->editorTimeRange, 16.0f);  // the view is kept for the next editor
   EXPECT_FLOAT_EQ(s.effect()->editorValueRange, 12.0f);
+}
+
+// The bar's words are drawn with the fonts the package depends on (fonts-liberation): a character
+// they lack would show as a box where no other font has it. Its step arrows are icons of the theme
+// that GTK depends on, and each steps its value.
+TEST_F(EditorWindow, TheBarDrawsWithGlyphsThePackageHasAndItsArrowsStep) {
+  PangoFontMap* fonts = pango_cairo_font_map_get_default();
+  PangoContext* context = pango_font_map_create_context(fonts);
+  PangoFontDescription* wanted = pango_font_description_from_string("Liberation Sans 8");
+  PangoFont* liberation = pango_font_map_load_font(fonts, context, wanted);
+  ASSERT_NE(liberation, nullptr);
+  PangoFontDescription* loaded = pango_font_describe(liberation);
+  if (std::string(pango_font_description_get_family(loaded)) != "Liberation Sans")
+    GTEST_SKIP() << "Liberation Sans is not installed (Debian package fonts-liberation)";
+
+  HostWindow host;
+  SplineEffect s("spline", "KEY 0 0 0 0 0  KEY 4 4 0 0 0", 0);
+  s.effect()->editorTimeRange = 10;
+  fxtest::PluginLibrary& lib = fxtest::Mainfx();
+  QedEditor* editor = lib.edCreate(host.box, "Spline", s.handle());
+  ASSERT_NE(editor, nullptr);
+  GList* children = gtk_container_get_children(GTK_CONTAINER(host.box));
+  GtkWidget* top = GTK_WIDGET(children->data);
+  g_list_free(children);
+  ASSERT_TRUE(fxtest::PumpUntil([&] { return gtk_widget_get_mapped(top); }));
+
+  std::vector<std::string> words;
+  std::vector<GtkImage*> images;
+  std::function<void(GtkWidget*)> walk = [&](GtkWidget* w) {
+    if (GTK_IS_LABEL(w)) words.push_back(gtk_label_get_text(GTK_LABEL(w)));
+    if (GTK_IS_IMAGE(w)) images.push_back(GTK_IMAGE(w));
+    if (GTK_IS_CONTAINER(w)) gtk_container_forall(GTK_CONTAINER(w), [](GtkWidget* c, gpointer f) {
+        (*static_cast<std::function<void(GtkWidget*)>*>(f))(c);
+      }, &walk);
+  };
+  walk(top);
+  for (const char* word : {"Delete", "YA ", "TA ", "Knot", "Scale", "Loop", "DragAll"})
+    EXPECT_NE(std::find(words.begin(), words.end(), word), words.end()) << word;
+  for (const std::string& word : words)
+    for (const gchar* c = word.c_str(); *c; c = g_utf8_next_char(c))
+      EXPECT_TRUE(pango_font_has_char(liberation, g_utf8_get_char(c)))
+          << "'" << word << "': U+" << std::hex << g_utf8_get_char(c) << " is not in Liberation Sans";
+
+  // Six pairs of arrows, each an icon that the theme has at the size it is drawn.
+  ASSERT_EQ(images.size(), 12u);
+  GtkIconTheme* theme = gtk_icon_theme_get_default();
+  for (GtkImage* image : images) {
+    const gchar* name = nullptr;
+    gtk_image_get_icon_name(image, &name, nullptr);
+    ASSERT_NE(name, nullptr);
+    EXPECT_TRUE(std::string(name) == "pan-up-symbolic" || std::string(name) == "pan-down-symbolic") << name;
+    GError* error = nullptr;
+    GdkPixbuf* icon = gtk_icon_theme_load_icon(theme, name, gtk_image_get_pixel_size(image), GTK_ICON_LOOKUP_FORCE_SIZE, &error);
+    EXPECT_NE(icon, nullptr) << name << ": " << (error ? error->message : "");
+    if (icon) g_object_unref(icon);
+    if (error) g_error_free(error);
+    // Drawn inside its button, which fits in half a field's height.
+    GtkWidget* button = gtk_widget_get_parent(GTK_WIDGET(image));
+    EXPECT_LE(gtk_widget_get_allocated_height(GTK_WIDGET(image)), gtk_widget_get_allocated_height(button)) << name;
+  }
+
+  // The time range's arrows: up widens the view a second, down narrows it back.
+  GtkWidget* arrows = NamedControl(top, "control-1014");
+  GtkWidget* range = NamedControl(top, "control-1012");
+  ASSERT_NE(arrows, nullptr);
+  ASSERT_NE(range, nullptr);
+  GList* buttons = gtk_container_get_children(GTK_CONTAINER(arrows));
+  ASSERT_EQ(g_list_length(buttons), 2u);
+  gtk_button_clicked(GTK_BUTTON(buttons->data));
+  EXPECT_STREQ(gtk_entry_get_text(GTK_ENTRY(range)), "11");
+  gtk_button_clicked(GTK_BUTTON(buttons->next->data));
+  gtk_button_clicked(GTK_BUTTON(buttons->next->data));
+  EXPECT_STREQ(gtk_entry_get_text(GTK_ENTRY(range)), "9");
+  g_list_free(buttons);
+
+  EXPECT_EQ(lib.edDispose(editor), 1);
+  fxtest::PumpEvents();
+  pango_font_description_free(loaded);
+  pango_font_description_free(wanted);
+  g_object_unref(liberation);
+  g_object_unref(context);
 }
 
 TEST_F(EditorWindow, OnlyTheThreeSplineTypesOpenAnEditor) {

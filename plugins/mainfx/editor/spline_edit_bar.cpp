@@ -11,6 +11,9 @@ namespace {
 // Dialog units of the template's 8-point face, in pixels.
 constexpr double kUnitX = 1.5, kUnitY = 1.625;
 constexpr const char* kNotANumber = "Please enter a number.";
+constexpr const char* kUpIcon = "pan-up-symbolic";
+constexpr const char* kDownIcon = "pan-down-symbolic";
+constexpr int kArrowPixels = 8;  // two arrows, one over the other, in a field's height
 
 // Small controls, so that the bar fits the 24-pixel strip.
 constexpr const char* kCss =
@@ -143,8 +146,14 @@ void SplineEditBar::arrowsAt(int id, int x, int y, int width) {
   auto* box = new Gtk::Box(Gtk::ORIENTATION_VERTICAL);
   owned_.emplace_back(box);
   for (int delta : {-1, 1}) {
-    auto* b = new Gtk::Button(delta < 0 ? "\u25b4" : "\u25be");
+    // Icons of the theme that GTK itself depends on: the fonts at hand may have no small
+    // triangles, and a missing glyph shows as a box.
+    auto* b = new Gtk::Button();
     owned_.emplace_back(b);
+    auto* arrow = Gtk::manage(new Gtk::Image());
+    arrow->set_from_icon_name(delta < 0 ? kUpIcon : kDownIcon, Gtk::ICON_SIZE_MENU);
+    arrow->set_pixel_size(kArrowPixels);
+    b->add(*arrow);
     b->set_relief(Gtk::RELIEF_NONE);
     b->set_focus_on_click(false);
     b->signal_clicked().connect([this, id, delta] {

@@ -332,6 +332,48 @@ TEST_F(StudioWindowTest, DraggingABarsEndChangesItsTimesOnTheBeat) {
   EXPECT_EQ(w.project().text().elements()[2].end.value_or(""), "16");
 }
 
+// Selecting a spline effect brings its curve editor's page to the front: at once when selected by
+// name (--run, the inspector's links), and when the mouse button lets go when picked in the time
+// line, so that a drag of its bar goes on to its end.
+TEST_F(StudioWindowTest, SelectingASplineBringsTheCurvePageForward) {
+  StudioWindow& w = open();
+  EXPECT_EQ(w.shownPage(), StudioWindow::kTimelinePage);
+  std::string error;
+  ASSERT_TRUE(w.select("square", error)) << error;
+  EXPECT_EQ(w.shownPage(), StudioWindow::kTimelinePage);  // not a spline
+  ASSERT_TRUE(w.select("tint", error)) << error;
+  EXPECT_TRUE(w.editorOpen());
+  EXPECT_EQ(w.shownPage(), StudioWindow::kCurvePage);
+  w.showPage(StudioWindow::kTimelinePage);
+  ASSERT_TRUE(w.select("#1", error)) << error;  // the spline selected already: the page stays
+  EXPECT_EQ(w.shownPage(), StudioWindow::kTimelinePage);
+
+  TimelineView& view = w.timelineView();
+  fxtest::PumpUntil([&] { return view.get_allocated_width() > 300; });
+  view.layout().setView(0, 20);  // 20 pixels a second
+  const TimelineLayout& l = view.layout();
+  const double y = l.rowTop(l.visibleRowOf(1)) + TimelineLayout::kRowHeight / 2.0;
+  GtkWidget* area = GTK_WIDGET(view.gobj());
+  struct Gesture {
+    const char* what;
+    double from, to;
+  };
+  for (const Gesture& g : {Gesture{"a click on its label", 40, 40}, Gesture{"a drag of its bar", l.xOf(5), l.xOf(8)}}) {
+    ASSERT_TRUE(w.select("square", error)) << error;
+    w.showPage(StudioWindow::kTimelinePage);
+    fxtest::SendMouse(area, GDK_BUTTON_PRESS, g.from, y);
+    EXPECT_EQ(w.selectedElement(), 1) << g.what;
+    EXPECT_EQ(w.shownPage(), StudioWindow::kTimelinePage) << g.what;
+    fxtest::SendMouse(area, GDK_MOTION_NOTIFY, g.to, y);
+    fxtest::SendMouse(area, GDK_BUTTON_RELEASE, g.to, y);
+    fxtest::PumpEvents();
+    EXPECT_EQ(w.shownPage(), StudioWindow::kCurvePage) << g.what;
+    EXPECT_TRUE(w.editorOpen()) << g.what;
+  }
+  // The drag was not cut short: the spline starts 3 s later (on the beat grid).
+  EXPECT_EQ(w.project().text().elements()[1].start.value_or(""), "3");
+}
+
 TEST_F(StudioWindowTest, TypingIntoTheInspectorChangesThePictureAtOnce) {
   StudioWindow& w = open();
   ASSERT_TRUE(w.selectElement("square"));
