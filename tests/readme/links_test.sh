@@ -39,6 +39,15 @@ links() {
     }' "$1"
 }
 
+# Each page's anchors are worked out once, into a file of their own.
+anchor_dir=$(mktemp -d)
+trap 'rm -rf "$anchor_dir"' EXIT
+has_anchor() {  # has_anchor FILE ANCHOR
+  local list="$anchor_dir/$(printf '%s' "$1" | tr '/' '_')"
+  [ -f "$list" ] || anchors "$1" >"$list"
+  grep -qxF -- "$2" "$list"
+}
+
 files=(README.md docs/*.md scripts/README.md)
 [ -f docs/authoring.md ] || { echo "FAIL: no docs/ pages beside README.md" >&2; exit 1; }
 bad=0
@@ -64,7 +73,7 @@ for file in "${files[@]}"; do
     if [ -n "$anchor" ]; then
       case "$resolved" in
         *.md)
-          if ! anchors "$resolved" | grep -qxF -- "$anchor"; then
+          if ! has_anchor "$resolved" "$anchor"; then
             echo "FAIL: $file links to $target: $resolved has no heading with the anchor #$anchor" >&2
             bad=1
           fi
