@@ -9,7 +9,7 @@
 //      run, the catalogue of types
 //
 // The engine loads every effect plug-in of a directory, reads a demo document
-// (XML, see README "Demo documents"), creates one effect per element through
+// (XML, see docs/authoring.md), creates one effect per element through
 // the plug-in that declares its type, owns every property record, and drives
 // the effects each frame. Files (documents, images, resources) are read through
 // libviolib, so they may come from the archive. All calls are made on one

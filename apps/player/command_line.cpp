@@ -183,7 +183,7 @@ Options:
 Keys: Escape ends, A steps the demo back one second, D forward one second,
 space restarts the demo's clock, F1 switches between full screen and window.
 
-Test aid: --script FILE delivers input events at given frames (see README).
+Test aid: --script FILE delivers input events at given frames (see docs/player.md).
 
 Exit status: 0 normal end or dialog left with Exit; 1 a failure at start or
 while running (its message says which); 2 a command line that does not parse.

@@ -13,7 +13,7 @@ const char* const kUsage =
     "  Edits the demo document DOCUMENT (default: demo.qap of DIR, from data.dat when there is\n"
     "  no such file) with the plug-ins of DIR/effects: time line, inspector, structure, undo,\n"
     "  curve editor, video export. --edit NAME opens the curve editor on the spline NAME;\n"
-    "  --run SCRIPT performs the actions of SCRIPT, one a line (see the README).\n";
+    "  --run SCRIPT performs the actions of SCRIPT, one a line (see docs/studio.md).\n";
 
 namespace {
 

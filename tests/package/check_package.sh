@@ -3,6 +3,7 @@
 # files, stripped binaries with their symbols in the -dbgsym package, the documents, the
 # dependencies, and a player that plays from wherever the package is unpacked.
 set -euo pipefail
+source_dir="$(cd "$(dirname "$0")/../.." && pwd)"
 build="$1"
 cd "$build"
 fail() { echo "FAIL: $*" >&2; exit 1; }
@@ -24,7 +25,8 @@ for f in ./usr/share/applications/vintra-demo.desktop ./usr/share/icons/hicolor/
          ./usr/bin/vintra-demo ./usr/bin/vintra-studio ./usr/bin/vintra-vio ./usr/bin/vintra-fxinfo \
          ./usr/bin/vintra-fxcalc ./usr/bin/vintra-sceneconv ./usr/bin/vintra-soundtrack \
          ./usr/share/doc/vintra-demo/copyright ./usr/share/doc/vintra-demo/README.md \
-         ./usr/share/doc/vintra-demo/effects.md; do
+         ./usr/share/doc/vintra-demo/effects.md \
+         $(cd "$source_dir" && printf './usr/share/doc/vintra-demo/%s ' docs/*.md); do
   grep -q " $f\$" <<<"$contents" || grep -q " $f -> " <<<"$contents" || fail "the package lacks $f"
 done
 if grep -q 'test\|bench\|fuzz' <<<"$(grep -o "$lib/bin/[^ ]*" <<<"$contents")"; then
