@@ -255,10 +255,10 @@ TEST_F(Lists, CacheByExactNameAndNearestMatchMessageOnce) {
   EXPECT_EQ(fxp_outline_font("arial", -1.0f), a);  // a negative depth is 0
   EXPECT_EQ(fxp_outline_font("arial", NAN), a);
 
-  ::testing::internal::CaptureStdout();
+  ::testing::internal::CaptureStderr();
   const FxpOutlineFont* unknown = fxp_outline_font("No Such Face Qx", 0);
   fxp_outline_font("No Such Face Qx", 0.25f);
-  const std::string out = ::testing::internal::GetCapturedStdout();
+  const std::string out = ::testing::internal::GetCapturedStderr();
   ASSERT_NE(unknown, nullptr);
   EXPECT_STRNE(unknown->family, "");
   EXPECT_EQ(out, std::string("font 'No Such Face Qx': not installed, using the nearest match ") + unknown->family +
@@ -267,9 +267,9 @@ TEST_F(Lists, CacheByExactNameAndNearestMatchMessageOnce) {
 
   // A name with control characters, and a very long one, are quoted as other input is.
   const std::string hostile = "Qx\x1b[31m\n" + std::string(100000, 'q');
-  ::testing::internal::CaptureStdout();
+  ::testing::internal::CaptureStderr();
   ASSERT_NE(fxp_outline_font(hostile.c_str(), 0), nullptr);
-  const std::string said = ::testing::internal::GetCapturedStdout();
+  const std::string said = ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(said.rfind("font 'Qx\\x1b[31m\\x0a" + std::string(72, 'q') + "...': not installed, using the nearest match ", 0),
             0u)
       << said.substr(0, 200);
