@@ -17,6 +17,7 @@
 #include "glyph_lists.h"
 #include "libs/violib/printable.h"
 #include "outline_face.h"
+#include "vintra/debug.h"
 
 namespace {
 
@@ -58,8 +59,9 @@ std::shared_ptr<const FaceOutlines> LoadOutlines(const std::string& faceName) {
                  error.c_str());
   } else {
     if (!match.exact) {
-      std::fprintf(stderr, "font '%s': not installed, using the nearest match %s (%s)\n",
-                   vio::Printable(faceName).c_str(), match.family.c_str(), match.file.c_str());
+      // Text still draws: a note for the author, on the debug channel.
+      fx::DebugPrint("font '%s': not installed, using the nearest match %s (%s)\n",
+                     vio::Printable(faceName).c_str(), match.family.c_str(), match.file.c_str());
     }
     outlines->family = match.family;
     outlines->file = match.file;
