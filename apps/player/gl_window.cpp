@@ -11,6 +11,8 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 #include "libs/violib/violib.h"
 #include "platform/window/messagebox.h"
@@ -28,6 +30,23 @@ bool BitsMatch(int wanted, int modeBits) {
 
 void ShutdownMessage(const char* text) {
   fxp_message_box(messages::kShutdownCaption, text, FXP_ICON_INFORMATION, FXP_BUTTONS_OK);
+}
+
+// Set and not empty.
+bool EnvironmentHas(const char* name) {
+  const char* value = std::getenv(name);
+  return value && *value;
+}
+
+// Without a display SDL falls back to a driver that shows nothing. That is a failure for a
+// window meant to be seen, unless the user named the video driver (SDL_VIDEODRIVER) himself.
+bool InvisibleDriver(const char* name) {
+  return name && (std::strcmp(name, "offscreen") == 0 || std::strcmp(name, "dummy") == 0);
+}
+
+bool NoDisplay() {
+  std::fprintf(stderr, "%s\n", messages::kNoDisplay);
+  return false;
 }
 
 }  // namespace
@@ -76,6 +95,8 @@ bool GLWindow::open(const char* caption, int width, int height, int colorBits, b
   fullscreen_ = fullscreen && !offscreenOnly_;
 
   // The window class's part: the video system.
+  const bool mustShow = !offscreenOnly_ && !EnvironmentHas("SDL_VIDEODRIVER");
+  if (mustShow && !EnvironmentHas("DISPLAY") && !EnvironmentHas("WAYLAND_DISPLAY")) return NoDisplay();
   if (offscreenOnly_) SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     std::fprintf(stderr, "player: SDL says: %s\n", SDL_GetError());
@@ -83,6 +104,10 @@ bool GLWindow::open(const char* caption, int width, int height, int colorBits, b
     return false;
   }
   videoStarted_ = true;
+  if (mustShow && InvisibleDriver(SDL_GetCurrentVideoDriver())) {
+    close();
+    return NoDisplay();
+  }
 
   // A size or depth the display does not offer asks before anything is made.
   SDL_DisplayMode mode{};

@@ -41,6 +41,10 @@ inline constexpr const char* kReleaseWindow = "Could Not Release hWnd.";
 inline constexpr const char* kUnregisterClass = "Could Not Unregister Class.";
 inline constexpr const char* kErrorCaption = "ERROR";
 inline constexpr const char* kShutdownCaption = "SHUTDOWN ERROR";
+// Standard error only: there is nothing to show a box on.
+inline constexpr const char* kNoDisplay =
+    "player: no display found (DISPLAY and WAYLAND_DISPLAY name none that opens). Run 'player --headless' to "
+    "render without a display.";
 }  // namespace messages
 
 // ---------------------------------------------------------------------------
@@ -64,7 +68,9 @@ class GLWindow {
   // Opens the window with its context current. A full-screen mode the display does not offer
   // (no mode of that width, height and colour depth) or refuses to switch to raises the question
   // "Use Windowed Mode Instead?": Yes opens a window instead (fullscreen() turns false), No ends
-  // with "Program Will Now Close.".
+  // with "Program Will Now Close.". Unless the window is offscreen only or SDL_VIDEODRIVER names
+  // a driver, a display must open (DISPLAY or WAYLAND_DISPLAY): SDL's fallback to a driver that
+  // shows nothing is refused with messages::kNoDisplay.
   // -> true when open; false after a message.
   bool open(const char* caption, int width, int height, int colorBits, bool fullscreen);
 

@@ -426,7 +426,14 @@ int RunPlayer(const PlayerOptions& given, const char* programPath) {
   // Read when the context is made. The driver's work (transforming, clipping, setting up and
   // binning every primitive, on a software renderer) then runs on the driver's thread instead
   // of this one; a value the environment already has is left alone.
+  const bool playerChoosesGlthread = !options.glthread || !std::getenv("mesa_glthread");
   setenv("mesa_glthread", options.glthread ? "true" : "false", options.glthread ? 0 : 1);
+  // Mesa announces every option taken from the environment ("ATTENTION: default value of option
+  // mesa_glthread overridden by environment.") unless MESA_DEBUG holds "silent", which a release
+  // build of Mesa otherwise treats as unset. The player's own choice is no news to its user; a
+  // MESA_DEBUG the user set is left as it is.
+  const char* mesaDebug = std::getenv("MESA_DEBUG");
+  if (playerChoosesGlthread && !(mesaDebug && *mesaDebug)) setenv("MESA_DEBUG", "silent", 1);
   GLWindow window(options.headless);
   window.setVsync(options.vsync && !options.headless);
   if (!window.open(kWindowCaption, settings.width, settings.height, settings.colorBits, settings.fullscreen)) {

@@ -101,7 +101,7 @@ class OutlineReader {
   }
   bool indices(int depth, std::vector<int64_t>& list) {
     return array(depth, [&](int) {
-      int64_t v;
+      int64_t v = 0;
       if (!integer(v)) return false;
       list.push_back(v);
       return true;

@@ -4,11 +4,13 @@
 //             [--max-seconds N] [--max-memory MIB] INPUT OUTPUT
 //                                           convert (glTF, OBJ, COLLADA, FBX, 3DS ...)
 //   sceneconv --info FILE                   describe a scene file
+//   sceneconv --help | -h                   the usage, on standard output
 //
 // Features of the input that the scene file cannot carry are listed on standard error,
 // one "sceneconv: unsupported: ..." line each; the conversion still succeeds. The conversion
 // runs in a child process with limits on processor time, memory and stack.
-// Exit status: 0 done, 1 failed (message on standard error), 2 usage.
+// Exit status: 0 done, 1 failed (message on standard error), 2 bad command line (the usage on
+// standard error).
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -24,16 +26,23 @@
 
 namespace {
 
-int Usage() {
-  std::fprintf(stderr,
+// Writes the usage to `to`.
+void PrintUsage(FILE* to) {
+  std::fprintf(to,
                "usage: sceneconv [--interval N] [--reflection MATERIAL=IMAGE ...] [--allow DIR ...]\n"
                "                 [--max-seconds N] [--max-memory MIB] INPUT OUTPUT\n"
                "       sceneconv --info FILE\n"
+               "       sceneconv --help\n"
                "  --interval N  controller samples every N tenths of a second (default 1)\n"
                "  --reflection MATERIAL=IMAGE  give the material a reflection (sphere) map\n"
                "  --allow DIR   the model may name files in DIR too (besides its own folder)\n"
                "  --max-seconds N  processor time the conversion may take (default 300)\n"
                "  --max-memory MIB  memory the conversion may use (default 8192)\n");
+}
+
+// A bad command line: the usage on standard error, status 2.
+int Usage() {
+  PrintUsage(stderr);
   return 2;
 }
 
@@ -63,6 +72,10 @@ int Describe(const std::string& path) {
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
+  if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
+    PrintUsage(stdout);
+    return 0;
+  }
   if (args.size() == 2 && args[0] == "--info") return Describe(args[1]);
   sceneconv::Options options;
   sceneconv::Limits limits;

@@ -2,6 +2,10 @@
 // 16-bit WAV it was encoded from). The same bytes come out on every run.
 //
 //   soundtrack OUT.mp3 [--wav OUT.wav] [--hit HIT.wav]
+//   soundtrack --help | -h     the usage, on standard output
+//
+// Exit status: 0 done, 1 a file could not be written, 2 bad command line (the usage on standard
+// error).
 //
 // --hit writes the demo's one-shot sound: a 1.5-second impact (a falling sine boom under a noise
 // burst), mono, 16-bit, 22050 Hz, that the demo plays on top of the music at the drop.
@@ -42,6 +46,12 @@ std::vector<uint8_t> WavFile(const std::vector<int16_t>& pcm, int channels = 2, 
 }  // namespace
 
 int main(int argc, char** argv) {
+  const char* const usage = "usage: soundtrack OUT.mp3 [--wav OUT.wav] [--hit HIT.wav]\n"
+                            "       soundtrack --help\n";
+  if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+    std::fputs(usage, stdout);
+    return 0;
+  }
   std::string mp3, wav, hit;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--wav") == 0 && i + 1 < argc) wav = argv[++i];
@@ -50,7 +60,7 @@ int main(int argc, char** argv) {
     else mp3.clear(), i = argc;
   }
   if (mp3.empty()) {
-    std::fprintf(stderr, "usage: soundtrack OUT.mp3 [--wav OUT.wav] [--hit HIT.wav]\n");
+    std::fputs(usage, stderr);
     return 2;
   }
   if (!hit.empty()) {

@@ -49,6 +49,12 @@ int main(int argc, char** argv) {
   studio::RemoveStalePluginCopies();
   // The engine draws with OpenGL 1.1 calls: the GL area needs a compatibility context.
   studio::RequestCompatibilityContext();
+  // Checked here, so that a missing display is one line and a status rather than GTK's warnings.
+  if (!gtk_init_check(nullptr, nullptr)) {
+    std::fprintf(stderr, "studio: no display found (DISPLAY and WAYLAND_DISPLAY name none that opens); the studio "
+                         "needs a desktop session\n");
+    return 1;
+  }
   // Images and resources that the document names come from the data directory and its archive.
   if (chdir(line.options.dataDirectory.c_str()) != 0) {
     std::fprintf(stderr, "studio: can't use the data directory %s\n", line.options.dataDirectory.c_str());

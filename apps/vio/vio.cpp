@@ -5,7 +5,10 @@
 //   vio cat ARCHIVE NAME
 //   vio image FILE OUT.png
 //
-// Exit status: 0 done, 1 failure (with a message on standard error), 2 bad command line.
+//   vio --help | -h                          this usage, on standard output
+//
+// Exit status: 0 done, 1 failure (with a message on standard error), 2 bad command line (the
+// usage on standard error).
 #include <fnmatch.h>
 #include <unistd.h>
 
@@ -35,7 +38,8 @@ const char* const kUsage =
     "usage: vio pack [--level N (zstd, default 9)] [--exclude PATTERN]... OUT.dat FILE|DIR...\n"
     "       vio list ARCHIVE\n"
     "       vio cat ARCHIVE NAME\n"
-    "       vio image FILE OUT.png\n";
+    "       vio image FILE OUT.png\n"
+    "       vio --help\n";
 
 int Usage() {
   std::fputs(kUsage, stderr);
@@ -120,7 +124,7 @@ int List(int argc, char** argv) {
 
 int Cat(int argc, char** argv) {
   if (argc != 2) return Usage();
-  // The driver logs each open on standard output; the entry's bytes must go there alone, so the
+  // The entry's bytes must go to standard output alone, whatever the libraries print, so the
   // C library's stdout is pointed at standard error and the bytes written to the saved descriptor.
   std::fflush(stdout);
   const int out = dup(STDOUT_FILENO);
@@ -179,6 +183,10 @@ int Image(int argc, char** argv) {
 int Run(int argc, char** argv) {
   if (argc < 2) return Usage();
   const std::string command = argv[1];
+  if (argc == 2 && (command == "--help" || command == "-h")) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
   if (command == "pack") return Pack(argc - 2, argv + 2);
   if (command == "list") return List(argc - 2, argv + 2);
   if (command == "cat") return Cat(argc - 2, argv + 2);

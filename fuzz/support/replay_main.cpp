@@ -7,6 +7,7 @@
 // given): an input that takes longer ends the run, naming the seed and mutation, as a hang.
 //
 //   fuzz_target [--mutations N] [--timeout SECONDS] FILE|DIR...
+//   fuzz_target --help | -h      the usage, on standard output
 #include <signal.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -79,11 +80,20 @@ std::vector<uint8_t> Mutate(const std::vector<uint8_t>& seed, uint32_t& state) {
 int main(int argc, char** argv) {
   int mutations = 0;
   std::vector<std::filesystem::path> files;
+  const std::string usage = "usage: " + std::filesystem::path(argv[0]).filename().string() +
+                            " [--mutations N] [--timeout SECONDS] FILE|DIR...\n";
   for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+      std::fputs(usage.c_str(), stdout);
+      return 0;
+    }
     if (std::strcmp(argv[i], "--mutations") == 0 && i + 1 < argc) {
       mutations = std::atoi(argv[++i]);
     } else if (std::strcmp(argv[i], "--timeout") == 0 && i + 1 < argc) {
       timeoutSeconds = std::atoi(argv[++i]);
+    } else if (argv[i][0] == '-' && !std::filesystem::exists(argv[i])) {
+      std::fprintf(stderr, "%s: unknown option '%s'\n%s", argv[0], argv[i], usage.c_str());
+      return 2;
     } else if (std::filesystem::is_directory(argv[i])) {
       for (const auto& entry : std::filesystem::directory_iterator(argv[i]))
         if (entry.is_regular_file()) files.push_back(entry.path());
@@ -92,7 +102,7 @@ int main(int argc, char** argv) {
     }
   }
   if (files.empty()) {
-    std::fprintf(stderr, "usage: %s [--mutations N] [--timeout SECONDS] FILE|DIR...\n", argv[0]);
+    std::fputs(usage.c_str(), stderr);
     return 2;
   }
   ::signal(SIGPROF, OnTimeout);

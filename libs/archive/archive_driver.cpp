@@ -24,6 +24,7 @@
 #include <unordered_map>
 
 #include "libs/violib/printable.h"
+#include "vintra/debug.h"
 
 namespace kvarn {
 
@@ -404,7 +405,7 @@ VioDriverFile* kvarnOpen(const char* path, const char* mode) {
   if (s.strip) {
     if (const char* cut = std::strpbrk(path, "/\\")) path = cut + 1;
   }
-  std::printf("pfs: reading %s\n", path);
+  fx::DebugPrint("pfs: reading %s\n", path);
 
   const auto found = s.index.find(kvarn::MatchKey(path));
   if (found == s.index.end()) return nullptr;

@@ -8,6 +8,7 @@
 
 #include "key_batch.h"
 #include "message_place.h"
+#include "vintra/debug.h"
 
 namespace curves {
 
@@ -84,7 +85,7 @@ float ReadKeyText(const char* text, VioSpline* spline, float timeFactor, bool pr
     batch.push(time, &key[1], key[size_t(dimension) + 1], key[size_t(dimension) + 2], key[size_t(dimension) + 3]);
     ++keysAdded;
     if (time > largest) largest = time;
-    if (progress) std::fputs("QSpline got key\n", stdout);
+    if (progress) fx::DebugPrint("QSpline got key\n");
   }
   vio_words_close(words);
   batch.addAll("spline key text");

@@ -30,7 +30,7 @@ inline constexpr int kMaxKeys = 1000000;
 
 // Reads the keys of `text` into `spline` (which keeps any keys it already has), multiplying
 // every key time by `timeFactor`, and prepares it. With `progress`, writes "QSpline got key\n"
-// to the standard output for each key added. A null text reads as an empty one.
+// to the debug channel (vintra/debug.h) for each key added. A null text reads as an empty one.
 // Returns the largest key time after the factor, but never less than -1 (its starting value):
 // -1 when no key was added.
 float ReadKeyText(const char* text, VioSpline* spline, float timeFactor, bool progress);

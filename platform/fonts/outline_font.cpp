@@ -17,6 +17,7 @@
 #include "glyph_lists.h"
 #include "libs/violib/printable.h"
 #include "outline_face.h"
+#include "vintra/debug.h"
 
 namespace {
 
@@ -54,11 +55,13 @@ std::shared_ptr<const FaceOutlines> LoadOutlines(const std::string& faceName) {
   fxp::fonts::OutlineFace face;
   std::string error;
   if (!fxp::fonts::MatchFace(faceName, match, error) || !face.open(match.file, match.index, error)) {
-    std::printf("font '%s': %s; text in this font draws nothing\n", vio::Printable(faceName).c_str(), error.c_str());
+    std::fprintf(stderr, "font '%s': %s; text in this font draws nothing\n", vio::Printable(faceName).c_str(),
+                 error.c_str());
   } else {
     if (!match.exact) {
-      std::printf("font '%s': not installed, using the nearest match %s (%s)\n", vio::Printable(faceName).c_str(),
-                  match.family.c_str(), match.file.c_str());
+      // Text still draws: a note for the author, on the debug channel.
+      fx::DebugPrint("font '%s': not installed, using the nearest match %s (%s)\n",
+                     vio::Printable(faceName).c_str(), match.family.c_str(), match.file.c_str());
     }
     outlines->family = match.family;
     outlines->file = match.file;
@@ -66,10 +69,9 @@ std::shared_ptr<const FaceOutlines> LoadOutlines(const std::string& faceName) {
     int unreadable = 0;
     for (int code = 0; code < 256; ++code) unreadable += !face.glyph(static_cast<uint8_t>(code), outlines->glyphs[code]);
     if (unreadable)
-      std::printf("font '%s': %d glyphs could not be read and stay empty\n", vio::Printable(faceName).c_str(),
-                  unreadable);
+      std::fprintf(stderr, "font '%s': %d glyphs could not be read and stay empty\n",
+                   vio::Printable(faceName).c_str(), unreadable);
   }
-  std::fflush(stdout);
   cache.emplace(faceName, outlines);
   return outlines;
 }

@@ -6,6 +6,7 @@
 
 #include "engine_fixture.h"
 #include "libs/scene/writer.h"
+#include "tests/support/output_capture.h"
 #include "tests/support/plugin_library.h"
 
 namespace {
@@ -37,12 +38,12 @@ TEST_F(RealPlugins, AResourceReachesTheResourceTestEffect) {
   const std::string path = dir.write("demo.qap", "<demo>\n  <effect type=\"resourcetest\">\n"
                                                  "    <set property=\"r\" value=\"" + blob + "\"/>\n"
                                                  "  </effect>\n</demo>\n");
-  testing::internal::CaptureStdout();
-  FxeDocument* doc = fxe_load_document(path.c_str(), set);
-  std::fflush(stdout);
-  const std::string out = testing::internal::GetCapturedStdout();
+  FxeDocument* doc = nullptr;
+  const fxtest::CapturedOutput said =
+      fxtest::CaptureOutput(true, [&] { doc = fxe_load_document(path.c_str(), set); });
   ASSERT_NE(doc, nullptr) << fxe_last_error();
-  EXPECT_THAT(out, HasSubstr(" 1234\n"));  // "resource: <bytes> <byte count>"
+  EXPECT_EQ(said.out, "");
+  EXPECT_THAT(said.err, HasSubstr(" 1234\n"));  // "resource: <bytes> <byte count>" on the debug channel
   fxe_advance(doc, 0.5f);
   fxe_draw(doc);
   fxe_unload_document(doc);

@@ -115,20 +115,25 @@ void Extrudeklegg::reportOnce(const turtle::RunReport& report) {
   if (report.limitReached && !saidLimit_) {
     saidLimit_ = true;
     const turtle::Limits limits;
-    std::printf("%sthe commands grow past the limit (%lld draw steps, %lld commands or "
-                "%d nested calls a frame); drawing stops there\n",
-                where, static_cast<long long>(limits.segments), static_cast<long long>(limits.commands),
-                static_cast<int>(limits.nesting));
+    std::fprintf(stderr,
+                 "%sthe commands grow past the limit (%lld draw steps, %lld commands or "
+                 "%d nested calls a frame); drawing stops there\n",
+                 where, static_cast<long long>(limits.segments), static_cast<long long>(limits.commands),
+                 static_cast<int>(limits.nesting));
   }
   if ((report.stackOverflow || report.stackUnderflow) && !saidStack_) {
     saidStack_ = true;
-    std::printf("%sbrackets do not pair up within 32 levels; an extra '[' saves "
-                "nothing and an extra ']' restores nothing\n", where);
+    std::fprintf(stderr,
+                 "%sbrackets do not pair up within 32 levels; an extra '[' saves "
+                 "nothing and an extra ']' restores nothing\n",
+                 where);
   }
   if (report.badIndex && !saidIndex_) {
     saidIndex_ = true;
-    std::printf("%sa variable number outside 0..7 or a list number outside 0..4; "
-                "those commands do nothing\n", where);
+    std::fprintf(stderr,
+                 "%sa variable number outside 0..7 or a list number outside 0..4; "
+                 "those commands do nothing\n",
+                 where);
   }
 }
 

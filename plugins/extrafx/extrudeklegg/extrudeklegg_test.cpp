@@ -12,6 +12,7 @@
 #include "tests/support/drawing_checks.h"
 #include "tests/support/effect_harness.h"
 #include "tests/support/gl_fixture.h"
+#include "tests/support/output_capture.h"
 
 namespace {
 
@@ -200,13 +201,15 @@ TEST_F(ExtraEffects, ExtrudekleggSaysOnceWhenAGrammarRunsAway) {
     e.set<int32_t>("rec", INT32_MAX);
     e.bindContexts();
     ASSERT_EQ(e.init(), 1);
-    testing::internal::CaptureStdout();
-    for (int frame = 0; frame < 3; ++frame) {
-      glPushMatrix();
-      EXPECT_EQ(e.render(0), 1);
-      glPopMatrix();
-    }
-    const std::string out = testing::internal::GetCapturedStdout();
+    const fxtest::CapturedOutput said = fxtest::CaptureOutput(false, [&] {
+      for (int frame = 0; frame < 3; ++frame) {
+        glPushMatrix();
+        EXPECT_EQ(e.render(0), 1);
+        glPopMatrix();
+      }
+    });
+    EXPECT_EQ(said.out, "");
+    const std::string& out = said.err;
     const size_t first = out.find(c.message);
     EXPECT_NE(first, std::string::npos) << out;
     EXPECT_EQ(out.find(c.message, first + 1), std::string::npos) << out;

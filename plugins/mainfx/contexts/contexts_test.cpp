@@ -13,6 +13,7 @@
 #include "tests/support/drawing_checks.h"
 #include "tests/support/effect_harness.h"
 #include "tests/support/gl_fixture.h"
+#include "tests/support/output_capture.h"
 
 namespace {
 
@@ -36,14 +37,12 @@ struct RenderContext {
   int32_t& camera = e.set<int32_t>("camera", 0);
   float& fov = e.set<float>("fov", 60);
   int32_t& clear = e.set<int32_t>("clear", 1);
-  std::string initOutput;
+  fxtest::CapturedOutput initOutput;  // with the debug channel on
 
   RenderContext() {
     e.bindContexts();
-    testing::internal::CaptureStdout();
-    int32_t ok = e.init();
-    std::fflush(stdout);
-    initOutput = testing::internal::GetCapturedStdout();
+    int32_t ok = 0;
+    initOutput = fxtest::CaptureOutput(true, [&] { ok = e.init(); });
     EXPECT_EQ(ok, 1);
   }
 };
@@ -97,12 +96,14 @@ std::vector<Vert> PointsThroughCamera(std::initializer_list<std::pair<float, flo
 
 class Contexts : public fxtest::GLTest {};
 
-TEST_F(Contexts, RenderInitReportsItsContextRecords) {
+// The report is a whole line on the debug channel; standard output stays for results.
+TEST_F(Contexts, RenderInitReportsItsContextRecordsOnTheDebugChannel) {
   RenderContext c;
   char expected[128];
-  std::snprintf(expected, sizeof expected, "thiscontext =%p  parentcontext=%p",
+  std::snprintf(expected, sizeof expected, "thiscontext =%p  parentcontext=%p\n",
                 static_cast<void*>(c.e.thisContext()), static_cast<void*>(c.e.parentContext()));
-  EXPECT_EQ(c.initOutput, expected);
+  EXPECT_EQ(c.initOutput.out, "");
+  EXPECT_NE(c.initOutput.err.find(expected), std::string::npos) << c.initOutput.err;
 }
 
 TEST_F(Contexts, TwoDCameraShowsTheScaleAreaAtZeroWhateverTheViewport) {

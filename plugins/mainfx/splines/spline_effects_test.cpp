@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tests/support/effect_harness.h"
+#include "tests/support/output_capture.h"
 #include "tests/support/plugin_library.h"
 #include "vintra/qfx.h"
 
@@ -106,11 +107,16 @@ TEST(SplineEffect, InitWritesTheLargestKeyTimeIntoAZeroLoopEnd) {
   }
 }
 
-TEST(SplineEffect, WritesItsProgressLines) {
-  SplineRun run({});
-  testing::internal::CaptureStdout();
-  run.e.init();
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "QSpline init\nQSpline got key\nQSpline got key\n");
+// The progress lines are for a developer: the debug channel, never standard output.
+TEST(SplineEffect, WritesItsProgressLinesOnTheDebugChannel) {
+  for (const bool debug : {false, true}) {
+    SplineRun run({});
+    const fxtest::CapturedOutput said = fxtest::CaptureOutput(debug, [&] { run.e.init(); });
+    EXPECT_EQ(said.out, "");
+    const size_t first = said.err.find("QSpline");
+    EXPECT_EQ(first == std::string::npos ? "" : said.err.substr(first),
+              debug ? "QSpline init\nQSpline got key\nQSpline got key\n" : "");
+  }
 }
 
 TEST(SplineEffect, Message264WritesTypeLoopAndKeysBack) {
@@ -198,10 +204,7 @@ TEST(SplineEffect, DeclaredDefaultsGiveAFlatCurve) {
     FxPropertyRecord* output = e.records.allocate(c.floats * sizeof(float));
     std::memcpy(&fx::Value<float>(output), sentinel.data(), c.floats * sizeof(float));
     e.bind(FX_BIND_OUTPUT, e.outputNumber("output"), output);
-    testing::internal::CaptureStdout();
     ASSERT_EQ(e.init(), 1) << c.type;
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
-              "QSpline init\nQSpline got key\nQSpline got key\nQSpline got key\n");
     e.render(1.5f);
     const float* v = &fx::Value<float>(output);
     EXPECT_EQ(std::vector<float>(v, v + c.floats), std::vector<float>(c.floats, 0.0f)) << c.type;

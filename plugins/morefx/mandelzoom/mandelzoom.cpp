@@ -16,7 +16,7 @@ namespace P = morefx::props::mandelzoom;
 int32_t Mandelzoom::init(FxHostServices*) {
   std::string error;
   ready_ = field_.init(in(P::kLevel), in(P::kXsize), in(P::kYsize), &error);
-  if (!ready_) std::printf("mandelzoom: %s; nothing is drawn\n", error.c_str());
+  if (!ready_) std::fprintf(stderr, "mandelzoom: %s; nothing is drawn\n", error.c_str());
   return 1;
 }
 

@@ -10,6 +10,7 @@
 #include "tests/support/drawing_checks.h"
 #include "tests/support/effect_harness.h"
 #include "tests/support/gl_fixture.h"
+#include "tests/support/output_capture.h"
 
 namespace {
 
@@ -156,9 +157,9 @@ TEST_F(MoreEffects, MandelzoomRefusesSizesItCannotDraw) {
     e.set<int32_t>("xsize", c.xsize);
     e.set<int32_t>("ysize", c.ysize);
     e.bindContexts();
-    testing::internal::CaptureStdout();
-    EXPECT_EQ(e.init(), 1);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), c.message);
+    const fxtest::CapturedOutput said = fxtest::CaptureOutput(false, [&] { EXPECT_EQ(e.init(), 1); });
+    EXPECT_EQ(said.out, "");
+    EXPECT_EQ(said.err, c.message);
     int32_t result = 1;
     EXPECT_TRUE(ZoomVertices(e, &result).empty());
     EXPECT_EQ(result, 0);

@@ -263,6 +263,21 @@ TEST_F(PlayerRun, DebugChannelIsSilentUnlessAskedFor) {
   }
 }
 
+// The player asks Mesa for its threaded dispatch (or, with --no-glthread, not) through the
+// environment; Mesa's notice that an option came from there is not shown for the player's own
+// choice.
+TEST_F(PlayerRun, MesaSaysNothingAboutThePlayersThreadingChoice) {
+  makeData();
+  for (const char* glthread : {"", "--no-glthread"}) {
+    SCOPED_TRACE(glthread);
+    std::vector<std::string> more = {"--fps", "25", "--frames", "2"};
+    if (*glthread) more.push_back(glthread);
+    auto r = RunPlayer(headless(more));
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err.find("ATTENTION"), std::string::npos) << r.err;
+  }
+}
+
 TEST_F(PlayerRun, BadInputOutsideTheDataEndsWithAMessage) {
   makeData();
   std::ofstream(work_ + "/a-file") << "x";
@@ -293,6 +308,27 @@ TEST_F(PlayerRun, WithoutADisplayTheDialogCannotShowAndSaysSo) {
   auto r = RunPlayer({"--data", data_});
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("no display to show the options dialog on"), std::string::npos) << r.err;
+}
+
+// A window meant to be seen needs a display: without one (none named, or one that does not
+// open) the player says so in one line and fails, instead of playing on SDL's invisible
+// fallback. A driver named in SDL_VIDEODRIVER is taken as asked (see the next test).
+TEST_F(PlayerRun, WithoutADisplayAWindowSaysSoAndFails) {
+  makeData();
+  const char* line = "player: no display found (DISPLAY and WAYLAND_DISPLAY name none that opens). Run 'player "
+                     "--headless' to render without a display.\n";
+  const struct {
+    const char* name;
+    std::map<std::string, std::string> environment;
+  } cases[] = {{"none named", {}}, {"one that does not open", {{"DISPLAY", ":65000"}}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto r = RunPlayer({"--windowed", "--no-dialog", "--data", data_, "--size", "32x24", "--frames", "3"},
+                       c.environment);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find(line), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, "");
+  }
 }
 
 TEST_F(PlayerRun, RefusedFullscreenModeFallsBackOrClosesAsAnswered) {

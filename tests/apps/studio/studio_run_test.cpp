@@ -12,6 +12,8 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <regex>
 #include <sstream>
 #include <thread>
 
@@ -84,15 +86,12 @@ class StudioRun : public testing::Test {
     return r;
   }
 
-  // The lines the script runner printed (a plug-in's diagnostic without a line end may stand
-  // before one).
+  // The lines the script runner printed, each without the script's name in front.
   static std::vector<std::string> Report(const StudioExit& r, const std::string& script) {
     std::vector<std::string> lines;
     std::istringstream in(r.out);
-    for (std::string line; std::getline(in, line);) {
-      const size_t at = line.find(script + ":");
-      if (at != std::string::npos) lines.push_back(line.substr(at + script.size()));
-    }
+    for (std::string line; std::getline(in, line);)
+      if (line.rfind(script + ":", 0) == 0) lines.push_back(line.substr(script.size()));
     return lines;
   }
 
@@ -224,6 +223,60 @@ TEST_F(StudioRun, OpensTheBundledDemoFromTheArchiveReadOnly) {
   const std::string none = write("none.run", "quit\n");
   r = studio({"nothing.qap", "--run", none}, BIN_DIRECTORY);
   EXPECT_THAT(r.err, HasSubstr("cannot find nothing.qap: neither a file nor an entry of data.dat"));
+}
+
+// Every line on standard output is a result line a program can parse: "SCRIPT:LINE: ACTION: ok",
+// "...: ok, RESULT", "...: failed: REASON" or "SCRIPT: done", whatever the effects of the bundled
+// demo do at init and while they play (the 3D scene's camera cuts from 70 s on), debug channel
+// on or off.
+TEST_F(StudioRun, EveryLineOnStandardOutputIsAResultLine) {
+  const std::string script = write("results.run",
+                                   "seek 78\n"
+                                   "frame " + dir_ + "/frame.png\n"
+                                   "measure 78 79 10\n"
+                                   "play\n"
+                                   "wait 0.5\n"
+                                   "pause\n"
+                                   "show curve\n"
+                                   "show timeline\n"
+                                   "select #1\n"
+                                   "delete no-such-element\n");
+  const std::regex result(std::regex_replace(script, std::regex(R"([.^$|()\[\]{}*+?\\])"), R"(\$&)") +
+                          R"((:[0-9]+: .+: (ok|ok, .+|failed: .+)|: done))");
+  for (const char* debug : {"0", "1"}) {
+    SCOPED_TRACE(std::string("FX_DEBUG=") + debug);
+    setenv("FX_DEBUG", debug, 1);
+    const StudioExit r = studio({"--size", "160x120", "--run", script}, BIN_DIRECTORY);
+    unsetenv("FX_DEBUG");
+    EXPECT_EQ(r.status, 1) << r.err;  // the last action fails
+    std::istringstream in(r.out);
+    int lines = 0;
+    for (std::string line; std::getline(in, line); ++lines) EXPECT_TRUE(std::regex_match(line, result)) << line;
+    EXPECT_EQ(lines, 10) << r.out;
+    ASSERT_FALSE(r.out.empty());
+    EXPECT_EQ(r.out.back(), '\n');
+    EXPECT_THAT(r.out, HasSubstr(":10: delete no-such-element: failed: "));
+  }
+}
+
+// Without a display the studio says so in one line and ends with status 1, without GTK's warnings.
+TEST_F(StudioRun, WithoutADisplayItSaysSoInOneLine) {
+  const std::string doc = write("doc.qap", kDocument);
+  const std::string script = write("quit.run", "quit\n");
+  // The studio inherits this environment; Xvfb's display comes back after.
+  std::map<std::string, std::string> saved;
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+    if (const char* value = std::getenv(name)) saved[name] = value;
+    unsetenv(name);
+  }
+  const StudioExit r = studio({"--data", BIN_DIRECTORY, "--run", script, doc});
+  for (const auto& [name, value] : saved) setenv(name.c_str(), value.c_str(), 1);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err,
+            "studio: no display found (DISPLAY and WAYLAND_DISPLAY name none that opens); the studio needs a "
+            "desktop session\n");
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(pluginCopies(), 0);
 }
 
 TEST_F(StudioRun, SigtermEndsTheStudioAndItsCopiesGo) {

@@ -71,13 +71,15 @@ TEST_F(VioTool, CatReadsAnIndependentlyWrittenArchiveByteForByte) {
     size_t item;
   } cases[] = {{"scenes/intro.3ds", 0}, {"SCENES\\INTRO.3DS", 0}, {"Music/Track.OGG", 1},
                {"empty", 2}, {"demo.qap", 3}};
+  // With the debug channel on, the driver's log line goes to standard error, never into the bytes.
+  setenv("FX_DEBUG", "1", 1);
   for (const auto& c : cases) {
     const ToolRun run = Vio({"cat", archive, c.name}, dir);
     EXPECT_EQ(run.status, 0) << c.name << ": " << run.err;
     EXPECT_TRUE(run.out == items[c.item].content) << c.name << ": " << run.out.size() << " bytes";
-    // The driver's log line goes to standard error, never into the bytes.
     EXPECT_NE(run.err.find("pfs: reading"), std::string::npos);
   }
+  unsetenv("FX_DEBUG");
 }
 
 TEST_F(VioTool, CatFailsClearlyForMissingEntriesAndDamagedArchives) {

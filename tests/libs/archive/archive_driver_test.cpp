@@ -11,6 +11,7 @@
 #include "archive_maker.h"
 #include "libs/archive/archive_driver.h"
 #include "libs/violib/violib.h"
+#include "tests/support/output_capture.h"
 
 namespace fs = std::filesystem;
 using archive_test::Item;
@@ -114,14 +115,18 @@ TEST_F(Kvarn, StripFlagDropsThePathUpToItsFirstSlash) {
   EXPECT_EQ(content("data\\demo.qap"), "<demo from data/>");
 }
 
-TEST_F(Kvarn, EveryOpenAttemptIsLogged) {
+TEST_F(Kvarn, EveryOpenAttemptIsLoggedOnTheDebugChannel) {
   ASSERT_EQ(init({"-d", archive}), 1);
-  testing::internal::CaptureStdout();
-  content("data\\demo.qap");
-  content("missing.txt");
-  content("a/b/c.txt");
-  EXPECT_EQ(testing::internal::GetCapturedStdout(),
-            "pfs: reading demo.qap\npfs: reading missing.txt\npfs: reading b/c.txt\n");
+  for (const bool debug : {false, true}) {
+    SCOPED_TRACE(debug ? "debug channel on" : "debug channel off");
+    const fxtest::CapturedOutput said = fxtest::CaptureOutput(debug, [&] {
+      content("data\\demo.qap");
+      content("missing.txt");
+      content("a/b/c.txt");
+    });
+    EXPECT_EQ(said.out, "");
+    EXPECT_EQ(said.err, debug ? "pfs: reading demo.qap\npfs: reading missing.txt\npfs: reading b/c.txt\n" : "");
+  }
 }
 
 TEST_F(Kvarn, InitArguments) {

@@ -9,6 +9,7 @@
 #include "libs/curves/loop_time.h"
 #include "libs/curves/shape_spline.h"
 #include "libs/violib/violib.h"
+#include "tests/support/output_capture.h"
 
 namespace {
 
@@ -171,7 +172,9 @@ TEST(KeyText, WrittenWithItsTimeFactorReadsBackExactly) {
     VioSpline* first = vio_spline_create(VIO_SPLINE_CURVE, 1);
     curves::ReadKeyText(c.text, first, c.factor, false);
     const std::string written = curves::WriteKeyText(first, c.factor);
-    if (c.written) EXPECT_EQ(written, c.written);
+    if (c.written) {
+      EXPECT_EQ(written, c.written);
+    }
     // Times as written by the author, to six decimals.
     const std::vector<KeyFields> keys = KeysOf(first);
     std::vector<float> authored;
@@ -197,13 +200,19 @@ TEST(KeyText, WrittenWithItsTimeFactorReadsBackExactly) {
   vio_spline_release(s);
 }
 
-TEST(KeyText, ProgressLinesOnePerKey) {
-  VioSpline* s = vio_spline_create(VIO_SPLINE_CURVE, 1);
-  testing::internal::CaptureStdout();
-  curves::ReadKeyText("KEY 0 0 0 0 0 KEY 1 0 0 0 0 KEY nan 0 0 0 0", s, 1, true);
-  curves::ReadKeyText("KEY 2 0 0 0 0", s, 1, false);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "QSpline got key\nQSpline got key\n");
-  vio_spline_release(s);
+TEST(KeyText, ProgressLinesOnePerKeyOnTheDebugChannel) {
+  for (const bool debug : {false, true}) {
+    SCOPED_TRACE(debug ? "debug channel on" : "debug channel off");
+    VioSpline* s = vio_spline_create(VIO_SPLINE_CURVE, 1);
+    const fxtest::CapturedOutput said = fxtest::CaptureOutput(debug, [&] {
+      curves::ReadKeyText("KEY 0 0 0 0 0 KEY 1 0 0 0 0 KEY nan 0 0 0 0", s, 1, true);
+      curves::ReadKeyText("KEY 2 0 0 0 0", s, 1, false);
+    });
+    EXPECT_EQ(said.out, "");
+    const std::string leftOut = "spline key text: key 3 left out: a number is NaN or infinite\n";
+    EXPECT_EQ(said.err, debug ? "QSpline got key\nQSpline got key\n" + leftOut : leftOut);
+    vio_spline_release(s);
+  }
 }
 
 TEST(LoopTime, MapsRestartAndPingPong) {

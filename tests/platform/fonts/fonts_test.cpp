@@ -14,6 +14,7 @@
 #include "platform/fonts/outline_face.h"
 #include "platform/fonts/outline_font.h"
 #include "tests/support/gl_fixture.h"
+#include "tests/support/output_capture.h"
 
 namespace {
 
@@ -255,10 +256,14 @@ TEST_F(Lists, CacheByExactNameAndNearestMatchMessageOnce) {
   EXPECT_EQ(fxp_outline_font("arial", -1.0f), a);  // a negative depth is 0
   EXPECT_EQ(fxp_outline_font("arial", NAN), a);
 
-  ::testing::internal::CaptureStdout();
-  const FxpOutlineFont* unknown = fxp_outline_font("No Such Face Qx", 0);
-  fxp_outline_font("No Such Face Qx", 0.25f);
-  const std::string out = ::testing::internal::GetCapturedStdout();
+  // The substitute is named once, on the debug channel.
+  const FxpOutlineFont* unknown = nullptr;
+  const fxtest::CapturedOutput said = fxtest::CaptureOutput(true, [&] {
+    unknown = fxp_outline_font("No Such Face Qx", 0);
+    fxp_outline_font("No Such Face Qx", 0.25f);
+  });
+  EXPECT_EQ(said.out, "");
+  const std::string& out = said.err;
   ASSERT_NE(unknown, nullptr);
   EXPECT_STRNE(unknown->family, "");
   EXPECT_EQ(out, std::string("font 'No Such Face Qx': not installed, using the nearest match ") + unknown->family +
@@ -267,13 +272,12 @@ TEST_F(Lists, CacheByExactNameAndNearestMatchMessageOnce) {
 
   // A name with control characters, and a very long one, are quoted as other input is.
   const std::string hostile = "Qx\x1b[31m\n" + std::string(100000, 'q');
-  ::testing::internal::CaptureStdout();
-  ASSERT_NE(fxp_outline_font(hostile.c_str(), 0), nullptr);
-  const std::string said = ::testing::internal::GetCapturedStdout();
-  EXPECT_EQ(said.rfind("font 'Qx\\x1b[31m\\x0a" + std::string(72, 'q') + "...': not installed, using the nearest match ", 0),
+  const std::string hostileSaid =
+      fxtest::CaptureOutput(true, [&] { ASSERT_NE(fxp_outline_font(hostile.c_str(), 0), nullptr); }).err;
+  EXPECT_EQ(hostileSaid.rfind("font 'Qx\\x1b[31m\\x0a" + std::string(72, 'q') + "...': not installed, using the nearest match ", 0),
             0u)
-      << said.substr(0, 200);
-  EXPECT_LT(said.size(), 400u);
+      << hostileSaid.substr(0, 200);
+  EXPECT_LT(hostileSaid.size(), 400u);
 }
 
 TEST_F(Lists, ListsAreMadeAgainInANewContext) {

@@ -7,6 +7,7 @@
 
 #include "tests/support/effect_harness.h"
 #include "tests/support/plugin_library.h"
+#include "tests/support/output_capture.h"
 #include "vintra/effectbase.h"
 
 namespace {
@@ -69,14 +70,13 @@ TEST(Exports, ResourceTestReportsItsResourceAndRendersNothing) {
   const char* unwritten = "untouched";
   const char*& value = e.get<const char*>("value", unwritten);
   e.bindContexts();
-  testing::internal::CaptureStdout();
-  int32_t ok = e.init();
-  std::fflush(stdout);
-  std::string out = testing::internal::GetCapturedStdout();
+  int32_t ok = 0;
+  const fxtest::CapturedOutput said = fxtest::CaptureOutput(true, [&] { ok = e.init(); });
   EXPECT_EQ(ok, 1);
   char expected[64];
   std::snprintf(expected, sizeof expected, "resource: %p %d\n", static_cast<void*>(bytes), 1234);
-  EXPECT_EQ(out, expected);
+  EXPECT_EQ(said.out, "");  // the report is for a developer: the debug channel
+  EXPECT_NE(said.err.find(expected), std::string::npos) << said.err;
   EXPECT_EQ(e.render(0.5f), 0);
   EXPECT_EQ(e.postRender(), 0);
   EXPECT_EQ(e.library().start(e.effect()), 0);

@@ -1,12 +1,10 @@
 #include "openglrender.h"
 
 #include <GL/gl.h>
-#include <unistd.h>
-
-#include <cstdio>
 
 #include "plugins/mainfx/common/camera.h"
 #include "mainfx/properties.h"
+#include "vintra/debug.h"
 
 namespace mainfx {
 
@@ -16,9 +14,8 @@ namespace P = props::openglrender;
 
 int32_t OpenGLRender::init(FxHostServices* hostServices) {
   EffectBase::init(hostServices);
-  std::printf("thiscontext =%p  parentcontext=%p", static_cast<void*>(thisContext),
-              static_cast<void*>(parentContext));
-  if (isatty(STDOUT_FILENO)) std::putchar('\n');
+  fx::DebugPrint("thiscontext =%p  parentcontext=%p\n", static_cast<void*>(thisContext),
+                 static_cast<void*>(parentContext));
   return 1;
 }
 

@@ -25,9 +25,8 @@ void ScriptHandler::run() {
   const size_t needed = (which == 1 || which == 3) ? 2 : 1;
   if (arguments.size() < needed) {
     if (!warned_) {
-      std::printf("interactive: '%s' needs %zu argument%s, got %zu; nothing done\n", command.c_str(), needed,
-                  needed == 1 ? "" : "s", arguments.size());
-      std::fflush(stdout);
+      std::fprintf(stderr, "interactive: '%s' needs %zu argument%s, got %zu; nothing done\n", command.c_str(),
+                   needed, needed == 1 ? "" : "s", arguments.size());
       warned_ = true;
     }
     return;
@@ -83,7 +82,7 @@ void EventScript::parse(const char* text, FxHostServices* host) {
                        {Kind::kMouseRightDown, FX_MESSAGE_MOUSE_RIGHT_DOWN}};
         const int event = vio_keyword_index(word.data(), "onmousein onmouseout onmouselbdown onmouserbdown");
         if (event == 0) {
-          std::printf("Unknown event: %s\n", word.data());
+          std::fprintf(stderr, "Unknown event: %s\n", word.data());
           continue;
         }
         handler->kind = kEvents[event - 1].kind;
@@ -91,7 +90,7 @@ void EventScript::parse(const char* text, FxHostServices* host) {
         break;
       }
       default:
-        std::printf("unknown token: %s\n", word.data());
+        std::fprintf(stderr, "unknown token: %s\n", word.data());
         continue;
     }
     handler->host = host;
@@ -100,7 +99,6 @@ void EventScript::parse(const char* text, FxHostServices* host) {
     handlers_.push_back(std::move(handler));
   }
   vio_words_close(words);
-  std::fflush(stdout);
 }
 
 // ---------------------------------------------------------------------------

@@ -14,6 +14,7 @@
 #include "plugins/mainfx/input/interactive/interactive.h"
 #include "tests/support/effect_harness.h"
 #include "tests/support/gl_fixture.h"
+#include "tests/support/output_capture.h"
 #include "vintra/qfx.h"
 
 namespace {
@@ -61,18 +62,22 @@ struct Scripted {
     e.bindDefaults();
     if (script) e.setText("script", script);
     else e.set<const char*>("script", nullptr);
-    testing::internal::CaptureStdout();
-    e.library().init(e.effect(), &host.services);
-    parseOutput = testing::internal::GetCapturedStdout();
+    const fxtest::CapturedOutput said =
+        fxtest::CaptureOutput(false, [&] { e.library().init(e.effect(), &host.services); });
+    EXPECT_EQ(said.out, "");
+    parseOutput = said.err;
   }
-  // Renders at each time; returns what they wrote on standard output.
+  // Renders at each time; returns what they wrote on standard error (standard output stays
+  // empty: the script's complaints are errors, not results).
   std::string renderAt(const std::vector<float>& times) {
-    testing::internal::CaptureStdout();
-    for (float t : times) {
-      ++host.render;
-      EXPECT_EQ(e.render(t), 1);
-    }
-    return testing::internal::GetCapturedStdout();
+    const fxtest::CapturedOutput said = fxtest::CaptureOutput(false, [&] {
+      for (float t : times) {
+        ++host.render;
+        EXPECT_EQ(e.render(t), 1);
+      }
+    });
+    EXPECT_EQ(said.out, "");
+    return said.err;
   }
   const mainfx::Interactive& effect() const { return *reinterpret_cast<const mainfx::Interactive*>(e.effect()); }
 };

@@ -1,8 +1,7 @@
 #include "resourcetest.h"
 
-#include <cstdio>
-
 #include "mainfx/properties.h"
+#include "vintra/debug.h"
 
 namespace mainfx {
 
@@ -15,7 +14,7 @@ int32_t ResourceTest::init(FxHostServices* hostServices) {
   FxResource empty{};
   const FxResource* r = inputValue(P::kR);
   if (!r) r = &empty;
-  std::printf("resource: %p %d\n", static_cast<const void*>(r->bytes), r->size);
+  fx::DebugPrint("resource: %p %d\n", static_cast<const void*>(r->bytes), r->size);
   return 1;
 }
 

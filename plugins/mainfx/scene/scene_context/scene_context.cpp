@@ -14,6 +14,7 @@
 #include "plugins/mainfx/common/camera.h"  // kAllAttributeBits
 #include "scene_drawing.h"
 #include "plugins/mainfx/common/scene_loading.h"
+#include "vintra/debug.h"
 #include "vintra/stream_buffer.h"
 
 namespace mainfx {
@@ -67,11 +68,10 @@ int32_t Q3DScene::init(FxHostServices* hostServices) {
   activeTexture_ = fxp_gl_active_texture();
   cameraType_ = in(P::kCameratype);
   if (const char* text = in(P::kCameraswitch)) {
-    std::printf("\n");
     switches_ = ReadCameraSwitches(text);
-    for (const CameraSwitch& s : switches_) std::printf("addingcamera: %d, %f\n", s.camera, double(s.time));
+    for (const CameraSwitch& s : switches_) fx::DebugPrint("addingcamera: %d, %f\n", s.camera, double(s.time));
     switchIndex_ = 0;
-    std::printf("camtype:%d\n", cameraType_);
+    fx::DebugPrint("camtype:%d\n", cameraType_);
   }
   load();
   if (!scene_) return 1;  // nothing loaded: the context value stays unwritten
@@ -106,8 +106,8 @@ int32_t Q3DScene::render(float time, int32_t) {
     if (i != -1 && size_t(i) + 1 < switches_.size() && switches_[size_t(i)].time > 0.0f &&
         time > switches_[size_t(i)].time) {
       const CameraSwitch &from = switches_[size_t(i)], &to = switches_[size_t(i) + 1];
-      std::printf("switching camera at:%f to: %d (%f) from:%d (%f)\n", double(time), to.camera, double(from.time),
-                  from.camera, double(from.time));
+      fx::DebugPrint("switching camera at:%f to: %d (%f) from:%d (%f)\n", double(time), to.camera,
+                     double(from.time), from.camera, double(from.time));
       switchIndex_ = i + 1;
       scene_->activeCamera = to.camera;
     }

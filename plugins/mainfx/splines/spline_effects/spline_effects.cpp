@@ -9,6 +9,7 @@
 #include "libs/curves/loop_time.h"
 #include "libs/curves/message_place.h"
 #include "mainfx/properties.h"
+#include "vintra/debug.h"
 #include "vintra/engine_notes.h"
 
 namespace mainfx {
@@ -51,7 +52,7 @@ QSpline::~QSpline() { vio_spline_release(curve); }
 
 int32_t QSpline::init(FxHostServices* hostServices) {
   host = hostServices;
-  std::fputs("QSpline init\n", stdout);
+  fx::DebugPrint("QSpline init\n");
   vio_spline_release(curve);  // a second init starts over
   currentValues = nullptr;
   curve = vio_spline_create(VIO_SPLINE_CURVE, dimension);
