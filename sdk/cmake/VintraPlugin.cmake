@@ -10,9 +10,10 @@
 #     effect reads input "width"). A document the engine would refuse stops the build with its
 #     line and element. NO_PROPERTIES skips the header (a test plug-in whose document is broken
 #     on purpose);
-#   - the exports every plug-in carries (qfxGetInfo ... qfxPostRender), the effect frame
-#     (fx::EffectBase), and a version script that leaves only the exports visible (EXPORTS names
-#     another one).
+#   - the exports every plug-in carries (qfxGetInfo ... qfxPostRender, and qfxInterfaceVersion,
+#     which names the interface version of the kit it was built with, vintra/version.h), the
+#     effect frame (fx::EffectBase), and a version script that leaves only the exports visible
+#     (EXPORTS names another one).
 # The plug-in defines `fx::FactoryTable FxPluginFactory()`, its table of types. LIBS are linked
 # privately (OpenGL::GL for drawing, VintraDemo::math for the math and blend-mode helpers).
 # The library goes to OUTPUT_DIR, by default the current binary directory: give the player that
