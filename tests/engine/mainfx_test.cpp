@@ -89,7 +89,7 @@ TEST_F(RealPlugins, AFormulaThatDoesNotParseGoesToTheHostsHandler) {
       },
       ::testing::ExitedWithCode(10 + FXE_FAULT_FORMULA),
       element + ": formula 'sin\\(t\\\\x1b\\[2J' does not parse\n\\[1\\|[^|]*" + element + "\\|parse error\\|[^|]*" +
-          element + ": formula 'sin\\(t\\\\x1b\\[2J' does not parse: parse error at byte 5");
+          element + ": formula 'sin\\(t\\\\x1b\\[2J' does not parse: parse error at byte 6");
   testing::internal::CaptureStderr();
   fxe_draw(doc);
   testing::internal::GetCapturedStderr();

@@ -20,11 +20,11 @@
 // frames draw. No exception crosses this interface.
 //
 // Texts the engine hands out. One rule for every error text (fxe_last_error,
-// fxe_document_fault, the texts of an FxeFault) and every other text a call
-// returns: it is the engine's, and valid until the next fxe_* call (on any set
-// or document) unless its description says it lives longer (texts "owned by
-// the set" live until fxe_unload_plugins, "owned by the document" until
-// fxe_unload_document). Copy what you keep. Texts handed to the engine are
+// fxe_document_fault; the host services' runningElement for plug-ins) and
+// every other text a call returns: it is the engine's, and valid until the
+// next fxe_* call (on any set or document) unless its description says it
+// lives longer (texts "owned by the set" live until fxe_unload_plugins,
+// "owned by the document" until fxe_unload_document). Copy what you keep. Texts handed to the engine are
 // read during the call only; the engine copies what it keeps.
 #ifndef VINTRA_FXENGINE_H
 #define VINTRA_FXENGINE_H
@@ -225,7 +225,7 @@ enum {
   FXE_FAULT_SCENE_CHUNK = 3     // show `brief` in a message box titled "Error"; status 1
 };
 
-// One fault as the engine hands it to the host. The texts follow the rule above.
+// One fault as the engine hands it to the host's handler; its texts are valid during that call only.
 typedef struct FxeFault {
   int kind;             // FXE_FAULT_*
   const char* message;  // "<document>:<line>: <type> '<name>': <what>", for a log or a load error

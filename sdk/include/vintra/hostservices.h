@@ -14,7 +14,8 @@
 //
 // Texts handed to an entry are read during the call only; the engine copies what it keeps.
 // Texts an entry returns are the engine's, valid until the next call into the engine.
-// All entries are called on the rendering thread, from inside one of the effect's qfx* calls.
+// An effect calls the entries on the rendering thread only, from inside one of its qfx* calls
+// (never from a thread of its own or from the editor).
 #ifndef VINTRA_HOSTSERVICES_H
 #define VINTRA_HOSTSERVICES_H
 
@@ -116,5 +117,6 @@ static_assert(offsetof(FxHostServices, fault) == 56);
 static_assert(offsetof(FxHostServices, runningElement) == 64);
 static_assert(offsetof(FxHostServices, noteInitFailure) == 72);
 static_assert(offsetof(FxHostServices, report) == 80);
+static_assert(offsetof(FxFault, message) == 8 && offsetof(FxFault, brief) == 16 && sizeof(FxFault) == 24);
 #endif
 #endif  // VINTRA_HOSTSERVICES_H

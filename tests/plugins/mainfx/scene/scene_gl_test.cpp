@@ -168,7 +168,9 @@ TEST_F(SceneGL, AnUnknownChunkIsReportedToTheHost) {
               mainfx::SceneLoad::kRefused)
         << c.who;
     EXPECT_EQ(testing::internal::GetCapturedStderr(), c.err) << c.who;
-    if (c.host) EXPECT_EQ(c.host->message, message) << c.who;
+    if (c.host) {
+      EXPECT_EQ(c.host->message, message) << c.who;
+    }
     EXPECT_TRUE(scene.empty()) << c.who;
   }
   // A mesh-only load skips it.
