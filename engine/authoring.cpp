@@ -13,9 +13,8 @@
 #include <string>
 
 #include "document_plan.h"
-#include "engine.h"
+#include "engine_internal.h"
 
-#define FXE_EXPORT extern "C" __attribute__((visibility("default")))
 
 namespace fxe {
 namespace {
@@ -237,6 +236,18 @@ FXE_EXPORT int fxe_type_info(FxePluginSet* plugins, int index, FxeTypeInfo* info
   info->context = t.isContext ? 1 : 0;
   info->inputs = static_cast<int>(t.inputs.size());
   info->outputs = static_cast<int>(t.outputs.size());
+  info->options = t.options.c_str();
+  info->help = t.help ? t.help->c_str() : nullptr;
+  return 1;
+}
+
+FXE_EXPORT int fxe_type_creatable(FxePluginSet* plugins, int index) {
+  if (!plugins || index < 0 || size_t(index) >= plugins->catalogue.types.size()) return 0;
+  const fxe::TypeDef& t = *plugins->catalogue.types[size_t(index)];
+  const fxe::Library& library = plugins->libraries[size_t(t.library)];
+  QfxEffect* probe = library.create ? library.create(t.name.c_str()) : nullptr;
+  if (!probe) return 0;
+  library.dispose(probe);
   return 1;
 }
 

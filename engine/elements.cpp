@@ -2,9 +2,8 @@
 // fxe_element), and silencing its music while they pause (fxe_stop_streams).
 #include <string>
 
-#include "engine.h"
+#include "engine_internal.h"
 
-#define FXE_EXPORT extern "C" __attribute__((visibility("default")))
 
 namespace {
 

@@ -1,10 +1,9 @@
 // The last failure text of the engine. Calls come from one thread.
 #include <string>
 
-#include "engine.h"
+#include "engine_internal.h"
 #include "libs/violib/printable.h"
 
-#define FXE_EXPORT extern "C" __attribute__((visibility("default")))
 
 namespace {
 std::string lastError;
@@ -18,19 +17,17 @@ FXE_EXPORT const char* fxe_last_error(void) { return lastError.c_str(); }
 
 fxe::RunningElement fxe::running;
 
-FXE_EXPORT const char* fxe_running_element(void) {
-  static std::string text;
+std::string fxe::RunningElementText() {
   const FxeDocument* doc = fxe::running.document;
   if (!doc || fxe::running.node >= doc->lines.size()) return "";
-  text = doc->name + ":" + std::to_string(doc->lines[fxe::running.node]) + ": " + doc->labels[fxe::running.node];
-  return text.c_str();
+  return doc->name + ":" + std::to_string(doc->lines[fxe::running.node]) + ": " + doc->labels[fxe::running.node];
 }
 
 namespace {
 std::string runningFailure;
 }  // namespace
 
-FXE_EXPORT void fxe_note_failure(const char* why) {
+void fxe::NoteRunningFailure(const char* why) {
   if (fxe::running.document && why && runningFailure.empty()) runningFailure = why;
 }
 

@@ -16,10 +16,9 @@
 #include <new>
 
 #include "document_plan.h"
-#include "engine.h"
+#include "engine_internal.h"
 #include "libs/violib/violib.h"
 
-#define FXE_EXPORT extern "C" __attribute__((visibility("default")))
 
 namespace fxe {
 namespace {

@@ -3,9 +3,8 @@
 #include <algorithm>
 #include <string>
 
-#include "engine.h"
+#include "engine_internal.h"
 
-#define FXE_EXPORT extern "C" __attribute__((visibility("default")))
 
 FXE_EXPORT int fxe_mouse(FxeDocument* doc, int event, int x, int y) {
   if (!doc) {

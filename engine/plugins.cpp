@@ -8,9 +8,8 @@
 #include <cerrno>
 #include <cstring>
 
-#include "engine.h"
+#include "engine_internal.h"
 
-#define FXE_EXPORT extern "C" __attribute__((visibility("default")))
 
 namespace fxe {
 namespace {
@@ -18,6 +17,18 @@ namespace {
 bool EndsWith(const std::string& s, const char* suffix) {
   const size_t n = std::strlen(suffix);
   return s.size() >= n && s.compare(s.size() - n, n, suffix) == 0;
+}
+
+// A plug-in built for another major version of the interface is refused; one without
+// qfxInterfaceVersion was built for 1.0. A later minor version is taken: such a plug-in checks
+// the host-services entries it needs for null.
+bool CheckInterfaceVersion(const Library& lib, std::string& error) {
+  const uint32_t built = lib.interfaceVersion ? lib.interfaceVersion() : VINTRA_PLUGIN_INTERFACE_PACK(1, 0);
+  if (VINTRA_PLUGIN_INTERFACE_MAJOR_OF(built) == VINTRA_PLUGIN_INTERFACE_MAJOR) return true;
+  error = lib.path + ": built for plug-in interface " + std::to_string(VINTRA_PLUGIN_INTERFACE_MAJOR_OF(built)) +
+          ".x, this engine speaks " + std::to_string(VINTRA_PLUGIN_INTERFACE_MAJOR) + "." +
+          std::to_string(VINTRA_PLUGIN_INTERFACE_MINOR);
+  return false;
 }
 
 bool OpenLibrary(Library& lib, std::string& error) {
@@ -30,8 +41,11 @@ bool OpenLibrary(Library& lib, std::string& error) {
   }
   const char* missing =
       qfxBindExports(lib, [&lib](const char* name) { return dlsym(lib.handle, name); });
-  if (missing) error = lib.path + ": lacks the export '" + std::string(missing) + "'";
-  return missing == nullptr;
+  if (missing) {
+    error = lib.path + ": lacks the export '" + std::string(missing) + "'";
+    return false;
+  }
+  return CheckInterfaceVersion(lib, error);
 }
 
 void CloseLibraries(FxePluginSet* set) {

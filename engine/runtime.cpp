@@ -12,10 +12,9 @@
 #include <cmath>
 #include <cstring>
 
-#include "engine.h"
+#include "engine_internal.h"
 #include "sdk/definitions/values.h"
 
-#define FXE_EXPORT extern "C" __attribute__((visibility("default")))
 
 namespace fxe {
 namespace {
@@ -166,6 +165,9 @@ void BindHostServices(FxeDocument& doc) {
   doc.host.setTempo = HostSetTempo;
   doc.host.setPropertyText = HostSetPropertyText;
   doc.host.fault = HostFault;
+  doc.host.runningElement = HostRunningElement;
+  doc.host.noteInitFailure = HostNoteInitFailure;
+  doc.host.report = HostReport;
 }
 
 }  // namespace fxe

@@ -41,10 +41,9 @@
 #include <unordered_set>
 #include <vector>
 
-#include "engine.h"
+#include "engine_internal.h"
 #include "libs/markup/markup_text.h"
 
-#define FXE_EXPORT extern "C" __attribute__((visibility("default")))
 
 namespace fxe {
 namespace {

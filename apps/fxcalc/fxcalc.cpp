@@ -11,6 +11,7 @@
 // exit status 2.
 #include <charconv>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -26,6 +27,18 @@ constexpr const char* kUsage =
     "  Evaluates the formula TEXT and prints its value.\n"
     "  NAME is one of t a b c d u_x u_y u_z v_x v_y v_z,\n"
     "  or with --grid one of t row col numrow numcol.\n";
+
+// The formula library reports a text that is not a formula and goes on; fxcalc ends over it as
+// the player does: the library's brief text ("parse error") on the standard output and status 1,
+// or when memory ran out on the standard error and status 2.
+[[noreturn]] void EndOverFault(const char*, const formula::Failure& failure, const char* brief) {
+  const bool memory = failure.status == formula::Status::kOutOfMemory;
+  std::FILE* stream = memory ? stderr : stdout;
+  std::fflush(stdout);
+  std::fprintf(stream, "%s\n", brief);
+  std::fflush(stream);
+  std::exit(memory ? 2 : 1);
+}
 
 int UsageError(const std::string& message) {
   std::fprintf(stderr, "fxcalc: %s\n%s", message.c_str(), kUsage);
@@ -114,6 +127,7 @@ int main(int argc, char** argv) {
     *slot = value;
   }
 
+  formula::SetFaultReport(EndOverFault);
   float value = formula::EvaluateExpression(
       argv[last], grid ? formula::GridNameResolver : formula::EffectNameResolver);
   std::printf("%.9g\n", static_cast<double>(value));

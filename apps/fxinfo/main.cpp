@@ -17,9 +17,27 @@
 #include <string>
 #include <vector>
 
-#include "engine/engine.h"
+#include "vintra/fxengine.h"
 
 namespace {
+
+// One type of the catalogue, read through the engine's public interface.
+struct Type {
+  int index = 0;
+  FxeTypeInfo info{};
+  std::vector<FxePropertyInfo> inputs, outputs;
+};
+
+Type ReadType(FxePluginSet* set, int index) {
+  Type t;
+  t.index = index;
+  fxe_type_info(set, index, &t.info);
+  for (int k = 0; k < t.info.inputs + t.info.outputs; ++k) {
+    FxePropertyInfo p{};
+    if (fxe_type_property(set, index, k, &p)) (k < t.info.inputs ? t.inputs : t.outputs).push_back(p);
+  }
+  return t;
+}
 
 void PrintUsage(FILE* to) {
   std::fputs("usage: fxinfo [--markdown] [DIRECTORY] [TYPE ...]\n"
@@ -29,31 +47,31 @@ void PrintUsage(FILE* to) {
              to);
 }
 
-void PrintType(const FxePluginSet& set, const fxe::TypeDef& t) {
-  std::printf("%s %s  (%s)\n", t.isContext ? "context" : "effect", t.name.c_str(),
-              set.libraries[static_cast<size_t>(t.library)].file.c_str());
-  if (t.description && !t.description->empty()) std::printf("  %s\n", t.description->c_str());
-  std::printf("  compatible: %s\n", t.compatible.c_str());
-  if (t.isContext) std::printf("  provides:   %s\n", t.provides.empty() ? "(nothing)" : t.provides.c_str());
-  std::printf("  options:    %s\n", t.options.empty() ? "(none)" : t.options.c_str());
-  auto rows = [](const char* what, const std::vector<fxe::PropertyDef>& list) {
-    for (const fxe::PropertyDef& p : list) {
+void PrintType(const Type& type) {
+  const FxeTypeInfo& t = type.info;
+  std::printf("%s %s  (%s)\n", t.context ? "context" : "effect", t.name, t.library);
+  if (*t.description) std::printf("  %s\n", t.description);
+  std::printf("  compatible: %s\n", t.compatible);
+  if (t.context) std::printf("  provides:   %s\n", *t.provides ? t.provides : "(nothing)");
+  std::printf("  options:    %s\n", *t.options ? t.options : "(none)");
+  auto rows = [](const char* what, const std::vector<FxePropertyInfo>& list) {
+    for (const FxePropertyInfo& p : list) {
       std::string line = std::string("  ") + what + " " + std::to_string(p.number);
       line.resize(12, ' ');
       std::string section = p.section;
       section.resize(8, ' ');
       std::string name = p.name;
       if (name.size() < 16) name.resize(16, ' ');
-      std::string type = p.type.text;
+      std::string type = p.type;
       if (type.size() < 16) type.resize(16, ' ');
       line += section + " " + name + " " + type;
-      if (p.defaultText) line += " default \"" + *p.defaultText + "\"";
+      if (p.defaultText) line += " default \"" + std::string(p.defaultText) + "\"";
       while (!line.empty() && line.back() == ' ') line.pop_back();
       std::printf("%s\n", line.c_str());
     }
   };
-  rows("input", t.inputs);
-  rows("output", t.outputs);
+  rows("input", type.inputs);
+  rows("output", type.outputs);
   std::printf("\n");
 }
 
@@ -88,49 +106,48 @@ std::string MarkdownCode(const std::string& text) {
 }
 
 // The default a property takes when a document does not set it.
-std::string DefaultCell(const fxe::PropertyDef& p) {
-  if (p.defaultText) return MarkdownCode(*p.defaultText);
+std::string DefaultCell(const FxePropertyInfo& p) {
+  if (p.defaultText) return MarkdownCode(p.defaultText);
   return "none (zero, empty or null)";
 }
 
-void PrintMarkdownType(const FxePluginSet& set, const fxe::TypeDef& t) {
-  const fxe::Library& library = set.libraries[static_cast<size_t>(t.library)];
-  std::printf("### %s\n\n", t.name.c_str());
-  std::string kind = t.isContext ? "Context" : "Effect";
-  kind += " of `" + library.file + "`";
-  if (t.description && !t.description->empty()) kind += ": " + MarkdownText(*t.description);
+void PrintMarkdownType(FxePluginSet* set, const Type& type) {
+  const FxeTypeInfo& t = type.info;
+  std::printf("### %s\n\n", t.name);
+  std::string kind = t.context ? "Context" : "Effect";
+  kind += " of `" + std::string(t.library) + "`";
+  if (*t.description) kind += ": " + MarkdownText(t.description);
   std::printf("%s\n\n", kind.c_str());
   std::printf("- placement: %s\n", MarkdownCode(t.compatible).c_str());
-  if (t.isContext) std::printf("- provides: %s\n", t.provides.empty() ? "nothing" : MarkdownCode(t.provides).c_str());
-  if (t.receivesMessages()) std::printf("- options: `recvmsg` (gets the engine's messages)\n");
-  QfxEffect* probe = library.create ? library.create(t.name.c_str()) : nullptr;
-  if (probe) library.dispose(probe);
-  else std::printf("- declared only: the plug-in cannot create it, so a document cannot use it\n");
+  if (t.context) std::printf("- provides: %s\n", *t.provides ? MarkdownCode(t.provides).c_str() : "nothing");
+  if (std::strcmp(t.options, "recvmsg") == 0) std::printf("- options: `recvmsg` (gets the engine's messages)\n");
+  if (!fxe_type_creatable(set, type.index))
+    std::printf("- declared only: the plug-in cannot create it, so a document cannot use it\n");
   std::printf("\n");
 
-  if (!t.inputs.empty()) {
+  if (!type.inputs.empty()) {
     std::printf("| Input | Section | Property | Type | Default | Description |\n|---|---|---|---|---|---|\n");
-    for (const fxe::PropertyDef& p : t.inputs)
-      std::printf("| %u | %s | `%s` | %s | %s | %s |\n", p.number, p.section.c_str(), p.name.c_str(),
-                  MarkdownCode(p.type.text).c_str(), DefaultCell(p).c_str(),
-                  p.description ? MarkdownText(*p.description).c_str() : "");
+    for (const FxePropertyInfo& p : type.inputs)
+      std::printf("| %d | %s | `%s` | %s | %s | %s |\n", p.number, p.section, p.name, MarkdownCode(p.type).c_str(),
+                  DefaultCell(p).c_str(), MarkdownText(p.description).c_str());
     std::printf("\n");
   }
-  if (!t.outputs.empty()) {
+  if (!type.outputs.empty()) {
     std::printf("| Output | Property | Type | Description |\n|---|---|---|---|\n");
-    for (const fxe::PropertyDef& p : t.outputs)
-      std::printf("| %u | `%s` | %s | %s |\n", p.number, p.name.c_str(), MarkdownCode(p.type.text).c_str(),
-                  p.description ? MarkdownText(*p.description).c_str() : "");
+    for (const FxePropertyInfo& p : type.outputs)
+      std::printf("| %d | `%s` | %s | %s |\n", p.number, p.name, MarkdownCode(p.type).c_str(),
+                  MarkdownText(p.description).c_str());
     std::printf("\n");
   }
   if (t.help) {
     // The help text as written, its lines' common indent taken off.
+    const std::string help = t.help;
     std::vector<std::string> lines;
     size_t indent = std::string::npos;
-    for (size_t at = 0; at <= t.help->size();) {
-      size_t end = t.help->find('\n', at);
-      if (end == std::string::npos) end = t.help->size();
-      std::string line = t.help->substr(at, end - at);
+    for (size_t at = 0; at <= help.size();) {
+      size_t end = help.find('\n', at);
+      if (end == std::string::npos) end = help.size();
+      std::string line = help.substr(at, end - at);
       while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t')) line.pop_back();
       if (!line.empty()) indent = std::min(indent, line.find_first_not_of(" \t"));
       lines.push_back(line);
@@ -148,7 +165,7 @@ void PrintMarkdownType(const FxePluginSet& set, const fxe::TypeDef& t) {
 
 // The whole reference: a title, how it was made, a list of the types by
 // library, then one section per type in the catalogue's order.
-void PrintMarkdown(const FxePluginSet& set, const std::vector<const fxe::TypeDef*>& types) {
+void PrintMarkdown(FxePluginSet* set, const std::vector<std::string>& libraries, const std::vector<Type>& types) {
   std::printf(
       "# Effect and context types\n\n"
       "What a demo document can name, generated by `fxinfo --markdown` from the definition documents\n"
@@ -164,20 +181,21 @@ void PrintMarkdown(const FxePluginSet& set, const std::vector<const fxe::TypeDef
       "Placement says where an element of the type may\n"
       "stand: `document` at the top level, a context kind (`openglcontext`, `q3dcontext`) inside a\n"
       "context that provides it, `all` anywhere.\n\n");
-  for (size_t l = 0; l < set.libraries.size(); ++l) {
+  for (const std::string& library : libraries) {
     std::string names;
-    for (const fxe::TypeDef* t : types)
-      if (size_t(t->library) == l) names += (names.empty() ? "" : ", ") + ("[" + t->name + "](#" + t->name + ")");
-    if (!names.empty()) std::printf("- `%s`: %s\n", set.libraries[l].file.c_str(), names.c_str());
+    for (const Type& t : types)
+      if (library == t.info.library)
+        names += (names.empty() ? "" : ", ") + ("[" + std::string(t.info.name) + "](#" + t.info.name + ")");
+    if (!names.empty()) std::printf("- `%s`: %s\n", library.c_str(), names.c_str());
   }
   std::printf("\n");
-  for (size_t l = 0; l < set.libraries.size(); ++l) {
+  for (const std::string& library : libraries) {
     bool first = true;
-    for (const fxe::TypeDef* t : types) {
-      if (size_t(t->library) != l) continue;
-      if (first) std::printf("## %s\n\n", set.libraries[l].file.c_str());
+    for (const Type& t : types) {
+      if (library != t.info.library) continue;
+      if (first) std::printf("## %s\n\n", library.c_str());
       first = false;
-      PrintMarkdownType(set, *t);
+      PrintMarkdownType(set, t);
     }
   }
 }
@@ -212,21 +230,31 @@ int main(int argc, char** argv) {
     return 1;
   }
   int status = 0;
-  std::vector<const fxe::TypeDef*> types;
+  // The libraries in load order, as their types come in the catalogue.
+  std::vector<std::string> libraries;
+  const int count = fxe_type_count(set);
+  for (int i = 0; i < count; ++i) {
+    FxeTypeInfo info{};
+    if (fxe_type_info(set, i, &info) &&
+        std::find(libraries.begin(), libraries.end(), info.library) == libraries.end())
+      libraries.emplace_back(info.library);
+  }
+  std::vector<Type> types;
   if (wanted.empty()) {
-    for (const auto& t : set->catalogue.types) types.push_back(t.get());
+    for (int i = 0; i < count; ++i) types.push_back(ReadType(set, i));
   } else {
     for (const std::string& name : wanted) {
-      if (const fxe::TypeDef* t = set->catalogue.find(name)) {
-        types.push_back(t);
+      const int index = fxe_find_type(set, name.c_str());
+      if (index >= 0) {
+        types.push_back(ReadType(set, index));
       } else {
         std::fprintf(stderr, "fxinfo: no type '%s' in %s\n", name.c_str(), directory.c_str());
         status = 1;
       }
     }
   }
-  if (markdown) PrintMarkdown(*set, types);
-  else for (const fxe::TypeDef* t : types) PrintType(*set, *t);
+  if (markdown) PrintMarkdown(set, libraries, types);
+  else for (const Type& t : types) PrintType(t);
   fxe_unload_plugins(set);
   return status;
 }

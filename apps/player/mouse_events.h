@@ -9,7 +9,7 @@
 
 #include <SDL.h>
 
-#include "engine/fxengine.h"
+#include "vintra/fxengine.h"
 
 namespace player {
 

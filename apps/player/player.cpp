@@ -23,7 +23,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/fxengine.h"
+#include "vintra/fxengine.h"
+#include "fault_exit.h"
 #include "frame_capture.h"
 #include "frame_clock.h"
 #include "frame_stats.h"
@@ -422,6 +423,7 @@ int RunPlayer(const PlayerOptions& given, const char* programPath) {
     fxp_message_box("PLUGIN ERROR", fxe_last_error(), FXP_ICON_INFORMATION, FXP_BUTTONS_OK);
     return kExitFailure;
   }
+  InstallFaultExit();
 
   // Read when the context is made. The driver's work (transforming, clipping, setting up and
   // binning every primitive, on a software renderer) then runs on the driver's thread instead

@@ -5,7 +5,7 @@
 
 #include <filesystem>
 
-#include "engine/fxengine.h"
+#include "vintra/fxengine.h"
 #include "libs/violib/violib.h"
 
 namespace studio {

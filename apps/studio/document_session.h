@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/fxengine.h"
+#include "vintra/fxengine.h"
 #include "plugin_copies.h"
 
 namespace studio {

@@ -19,7 +19,7 @@
 #include <fstream>
 #include <string>
 
-#include "engine/fxengine.h"
+#include "vintra/fxengine.h"
 
 namespace {
 

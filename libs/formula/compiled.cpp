@@ -194,29 +194,35 @@ bool TextFormula::follow(const char* text, Failure* failure) {
   return true;
 }
 
-void TextFormula::followOrExit(const char* text) {
+void TextFormula::followOrReport(const char* text) {
   if (!text) text = "";
   if (followed_ && std::strcmp(text, text_.c_str()) == 0) return;
   followed_ = false;
   Failure failure;
   std::string skipped;
   std::unique_ptr<Compiled> c;
+  bool outOfMemory = false;
   try {
     text_ = text;
     c = Build(text, resolver_, options_, &failure, &skipped);
   } catch (const std::bad_alloc&) {
-    EndOutOfMemory();
+    outOfMemory = true;
+  }
+  if (outOfMemory) {
+    ReportOutOfMemory(text);
+  } else if (!c) {
+    WriteSkipped(skipped);
+    ReportFault(text, failure);
   }
   if (!c) {
-    WriteSkipped(skipped);
-    if (!ParseFailureTaken(text, failure)) EndOverFailure(failure);
-    // The host took the failure: the text counts as 0 until it changes.
+    // The text counts as 0 until it changes. With no memory even for that, the formula is left
+    // as it was, and the same text is tried again at the next follow.
     try {
       c = Build("0", resolver_, options_, &failure, &skipped);
     } catch (const std::bad_alloc&) {
-      EndOutOfMemory();
+      return;
     }
-    if (!c) EndOverFailure(failure);
+    if (!c) return;
   }
   formula_.adopt(std::move(c));
   followed_ = true;

@@ -47,19 +47,14 @@ std::unique_ptr<Compiled> Build(const char* text, NameResolver resolver,
                                 const CompileOptions& options, Failure* failure,
                                 std::string* skipped);
 
-// "parse error" (or "parser stack overflow") on the standard output, status 1,
-// after the caller has written the skipped characters and asked the note.
-[[noreturn]] void EndOverFailure(const Failure& failure);
+// Hands the fault of `text` to the report function (SetFaultReport), if any; the caller then
+// goes on with the value 0. For a parse failure the caller has written the skipped characters.
+void ReportFault(const char* text, const Failure& failure);
 
-// Whether the parse failure note took the failure of `text` (a host that
-// survives its documents' typos); the caller then goes on with the value 0.
-bool ParseFailureTaken(const char* text, const Failure& failure);
+// ReportFault for memory running out while compiling `text`.
+void ReportOutOfMemory(const char* text);
 
-// The process's end when memory runs out while compiling (status 2); the
-// message tells whether any text had compiled before.
-[[noreturn]] void EndOutOfMemory();
-
-// Records that a text compiled (for EndOutOfMemory's message).
+// Records that a text compiled (for FaultBrief's out-of-memory text).
 void NoteCompiled();
 
 // Writes skipped characters to the standard output.

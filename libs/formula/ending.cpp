@@ -1,7 +1,6 @@
-// How the process ends over a text that does not compile, and when memory
-// runs out while compiling; shared by EvaluateExpression and TextFormula.
+// The faults of EvaluateExpression and TextFormula: a text that does not compile, memory running
+// out while compiling. The library reports them and goes on; the host decides what follows.
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include "compiled.h"
@@ -10,40 +9,42 @@ namespace formula {
 
 namespace {
 
-bool (*parseFailureNote)(const char* text, const Failure& failure) = nullptr;
+FaultReport faultReport = nullptr;
 bool compiledOnce = false;  // whether any text compiled (the scanner's buffer then exists)
-
-[[noreturn]] void EndProcess(const char* message, FILE* stream, int status) {
-  std::fflush(stdout);
-  std::fputs(message, stream);
-  std::fputc('\n', stream);
-  std::fflush(stream);
-  std::exit(status);
-}
 
 }  // namespace
 
-void SetParseFailureNote(bool (*note)(const char* text, const Failure& failure)) { parseFailureNote = note; }
+FaultReport SetFaultReport(FaultReport report) {
+  const FaultReport previous = faultReport;
+  faultReport = report;
+  return previous;
+}
 
-bool ParseFailureTaken(const char* text, const Failure& failure) {
-  return parseFailureNote && parseFailureNote(text, failure);
+const char* FaultBrief(const Failure& failure) {
+  switch (failure.status) {
+    case Status::kOk: return "";
+    case Status::kParseError: return "parse error";
+    case Status::kStackOverflow: return "parser stack overflow";
+    case Status::kOutOfMemory: break;
+  }
+  return compiledOnce ? "fatal error - scanner input buffer overflow" : "out of dynamic memory in yy_create_buffer()";
+}
+
+void ReportFault(const char* text, const Failure& failure) {
+  if (faultReport) faultReport(text ? text : "", failure, FaultBrief(failure));
+}
+
+void ReportOutOfMemory(const char* text) {
+  Failure failure;
+  failure.status = Status::kOutOfMemory;
+  std::snprintf(failure.message, sizeof failure.message, "out of memory");
+  ReportFault(text, failure);
 }
 
 void NoteCompiled() { compiledOnce = true; }
 
 void WriteSkipped(const std::string& skipped) {
   if (!skipped.empty()) std::fwrite(skipped.data(), 1, skipped.size(), stdout);
-}
-
-void EndOverFailure(const Failure& failure) {
-  EndProcess(failure.status == Status::kStackOverflow ? "parser stack overflow" : "parse error",
-             stdout, 1);
-}
-
-void EndOutOfMemory() {
-  EndProcess(compiledOnce ? "fatal error - scanner input buffer overflow"
-                          : "out of dynamic memory in yy_create_buffer()",
-             stderr, 2);
 }
 
 }  // namespace formula

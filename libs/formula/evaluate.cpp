@@ -156,8 +156,8 @@ inline float RunHeld(const Compiled& c) {
 // ---------------------------------------------------------------------------
 
 // Looks the text up by content, compiling it on a miss, and evaluates it.
-// On failure: ends the process when `fatal`, else fills *failure.
-bool EvaluateSlow(const char* text, NameResolver resolver, bool fatal, float* value,
+// On failure: fills *failure (when not null), and when `report` also reports the fault and gives 0.
+bool EvaluateSlow(const char* text, NameResolver resolver, bool report, float* value,
                   Failure* failure) {
   Cache& c = SharedCache();
   const size_t length = std::strlen(text);
@@ -181,9 +181,9 @@ bool EvaluateSlow(const char* text, NameResolver resolver, bool fatal, float* va
   std::unique_ptr<Compiled> program = Build(text, resolver, options, &f, &skipped);
   if (!program) {
     WriteSkipped(skipped);
-    if (fatal) {
-      if (!ParseFailureTaken(text, f)) EndOverFailure(f);
-      *value = 0;  // the host took the failure and goes on
+    if (report) {
+      ReportFault(text, f);
+      *value = 0;  // the host heard of it and goes on (or ended the process)
     }
     return false;
   }
@@ -237,7 +237,8 @@ inline float RunRecent(const RecentEntry& r) {
   try {
     EvaluateSlow(text, resolver, true, &value, nullptr);
   } catch (const std::bad_alloc&) {
-    EndOutOfMemory();
+    ReportOutOfMemory(text);
+    value = 0;
   }
   return value;
 }

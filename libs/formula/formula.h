@@ -71,26 +71,33 @@ using NameResolver = float (*)(const char* name, int count, const float* args);
 // Characters the scanner skips (rule "any other character") are written to
 // the standard output during the evaluation, in order, at every evaluation.
 //
-// Does not return when the text is not exactly one expression: writes the
-// skipped characters met before the offending token, then "parse error" and a
-// line break to the standard output, and ends the process with exit status 1.
-// Nesting that needs 10000 parser stack entries or more (9997 nested
-// parentheses, 9998 stacked unary operators) writes "parser stack overflow"
-// instead, also with status 1. When memory runs out it writes "out of dynamic
-// memory in yy_create_buffer()" (before any text was ever compiled) or "fatal
-// error - scanner input buffer overflow" (later) to the standard error and
-// ends with status 2. A null `text` counts as the empty text (a parse error);
-// a null `resolver` resolves every name to 0.
+// When the text is not exactly one expression, writes the skipped characters
+// met before the offending token, reports the fault (SetFaultReport) and gives
+// 0; so it does when memory runs out while compiling. It never ends the
+// process: the host decides that, in its report function (the player ends
+// with "parse error" on the standard output and status 1, see FaultBrief). A
+// null `text` counts as the empty text (a parse error); a null `resolver`
+// resolves every name to 0.
 float EvaluateExpression(const char* text, NameResolver resolver);
 
-// A function called with the text and what is wrong with it just before
-// EvaluateExpression ends the process over a text that does not parse (not for
-// memory running out), so that the caller can say where the text came from;
-// null for none (the start). When it returns true the caller has taken the
-// failure (a host that survives its documents' typos): EvaluateExpression then
-// returns 0 instead of ending the process.
+// The function that gets every fault of EvaluateExpression and
+// TextFormula::followOrReport: the text, what is wrong with it (its status
+// kOutOfMemory when memory ran out), and FaultBrief of the failure. Called on
+// the evaluating thread; the texts are valid during the call only. It may end
+// the process; when it returns, the evaluation gives 0. Null (the start): no
+// one is told. Returns the previous function. Process-wide.
 struct Failure;
-void SetParseFailureNote(bool (*note)(const char* text, const Failure& failure));
+using FaultReport = void (*)(const char* text, const Failure& failure, const char* brief);
+FaultReport SetFaultReport(FaultReport report);
+
+// What a process that ends over `failure` states, as the player writes it:
+// "parse error" or "parser stack overflow" (for the standard output, status
+// 1), and when memory ran out "out of dynamic memory in yy_create_buffer()"
+// (before any text was ever compiled) or "fatal error - scanner input buffer
+// overflow" (later; for the standard error, status 2). Nesting that needs
+// 10000 parser stack entries or more (9997 nested parentheses, 9998 stacked
+// unary operators) is a stack overflow. A static text; "" for kOk.
+const char* FaultBrief(const Failure& failure);
 
 enum class Status {
   kOk = 0,
@@ -106,7 +113,7 @@ struct Failure {
   char message[96] = {}; // "parse error at byte 3: unexpected ';'" and the like
 };
 
-// EvaluateExpression that reports instead of ending the process. On success
+// EvaluateExpression that tells its caller alone, and no report function. On success
 // stores the value in *value and returns true; on failure fills *failure
 // (when not null), leaves *value alone and returns false. The skipped
 // characters before the failure point are written as EvaluateExpression
@@ -279,9 +286,9 @@ class TextFormula {
   // a changed text does not compile.
   bool follow(const char* text, Failure* failure);
   // follow() that fails as EvaluateExpression does: a text that does not
-  // parse writes its skipped characters up to the failure, calls the parse
-  // failure note, writes "parse error" and ends the process with status 1.
-  void followOrExit(const char* text);
+  // compile writes its skipped characters up to the failure and is reported
+  // (SetFaultReport); the formula then gives 0 until the text changes.
+  void followOrReport(const char* text);
 
   float operator()() const { return formula_(); }
   void enter(size_t level) { formula_.enter(level); }

@@ -11,9 +11,10 @@
 #     effect reads input "width"). A document the engine would refuse stops the build with its
 #     line and element. NO_PROPERTIES skips the header (a test plug-in whose document is broken
 #     on purpose);
-#   - the exports every plug-in carries (qfxGetInfo ... qfxPostRender), the effect frame
-#     (fx::EffectBase), and a version script that leaves only the exports visible (EXPORTS names
-#     another one).
+#   - the exports every plug-in carries (qfxGetInfo ... qfxPostRender, and qfxInterfaceVersion,
+#     which names the interface version of the kit it was built with, vintra/version.h), the
+#     effect frame (fx::EffectBase), and a version script that leaves only the exports visible
+#     (EXPORTS names another one).
 #   - with FACTORY, the type table `fx::FactoryTable FxPluginFactory()`, generated from the
 #     document: each effectdef and contextdef names its class and header there, e.g.
 #       <effectdef type="oval" ... class="mainfx::Oval" header="shapes/oval/oval.h" match="anycase">

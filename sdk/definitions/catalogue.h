@@ -59,7 +59,8 @@ struct Catalogue {
 };
 
 // Adds the types of one definition document to `catalogue`, declared by
-// library number `library`. The document must have exactly this shape:
+// library number `library`. The grammar is written down for plug-in authors in the installed
+// vintra/definitions.h; in short, the document must have exactly this shape:
 //  - plain ASCII text (tabs and line breaks aside) without an XML declaration,
 //    comments, doctype, processing instructions, CDATA sections or entity
 //    references;

@@ -1,23 +1,23 @@
 #include "vintra/engine_notes.h"
 
-#include <dlfcn.h>
-
 #include <string>
 
 namespace fx {
 
 namespace {
 
-template <typename F>
-F Lookup(const char* name) {
-  return reinterpret_cast<F>(dlsym(RTLD_DEFAULT, name));
-}
+thread_local FxHostServices* currentHost = nullptr;
 
 }  // namespace
 
+FxHostServices* CurrentHost() { return currentHost; }
+
+HostScope::HostScope(FxHostServices* host) : previous_(currentHost) { currentHost = host; }
+HostScope::~HostScope() { currentHost = previous_; }
+
 const char* RunningElement() {
-  static const auto running = Lookup<const char* (*)()>("fxe_running_element");
-  const char* where = running ? running() : nullptr;
+  FxHostServices* host = currentHost;
+  const char* where = host && host->runningElement ? host->runningElement(host) : nullptr;
   return where ? where : "";
 }
 
@@ -28,9 +28,21 @@ const char* RunningElementPrefix() {
   return prefix.c_str();
 }
 
+bool HostTakesFaults(FxHostServices* host) {
+  if (!host) return false;
+  if (host->report) return host->report(host, nullptr) == 1;
+  return host->fault && host->fault(host, nullptr) == 1;
+}
+
+bool ReportFault(FxHostServices* host, const FxFault& fault) {
+  if (!host) return false;
+  if (host->report) return host->report(host, &fault) == 1;
+  return host->fault && host->fault(host, fault.message ? fault.message : "") == 1;
+}
+
 void NoteInitFailure(const char* why) {
-  static const auto note = Lookup<void (*)(const char*)>("fxe_note_failure");
-  if (note && why) note(why);
+  FxHostServices* host = currentHost;
+  if (host && host->noteInitFailure && why) host->noteInitFailure(host, why);
 }
 
 }  // namespace fx

@@ -1,18 +1,19 @@
-// The ten qfx* exports every plug-in carries. They forward to the effect's
-// virtual operations and keep exceptions from crossing the boundary. The
-// factory table and the definition document are the plug-in's own.
+// The qfx* exports every plug-in carries: the ten of the interface, which forward to the effect's
+// virtual operations, keep exceptions from crossing the boundary and name the effect's host
+// record for the time of the call (vintra/engine_notes.h), and qfxInterfaceVersion. The factory
+// table and the definition document are the plug-in's own.
 #include <sys/resource.h>
 
 #include <cstdio>
 #include <new>
 
 #include "vintra/debug.h"
+#include "vintra/definitions.h"
 #include "vintra/effectbase.h"
 #include "vintra/engine_notes.h"
+#include "vintra/version.h"
 
 #define FX_EXPORT extern "C" __attribute__((visibility("default")))
-
-extern const char fxDefinitionDocument[];
 
 namespace {
 fx::EffectBase* Self(QfxEffect* effect) { return reinterpret_cast<fx::EffectBase*>(effect); }
@@ -37,6 +38,8 @@ void NoteOutOfMemory() {
 }
 }  // namespace
 
+FX_EXPORT uint32_t qfxInterfaceVersion(void) { return VINTRA_PLUGIN_INTERFACE_VERSION; }
+
 FX_EXPORT const char* qfxGetInfo(void) { return fxDefinitionDocument; }
 
 FX_EXPORT QfxEffect* qfxCreate(const char* type) {
@@ -45,7 +48,11 @@ FX_EXPORT QfxEffect* qfxCreate(const char* type) {
 
 FX_EXPORT int32_t qfxInit(QfxEffect* effect, FxHostServices* host) {
   fx::DebugPrint("mainfxDLL: about to call init\n");
+  fx::HostScope scope(host);
   try {
+    // Stored before init, so that the later calls name the host even for an effect whose own
+    // init does not store it.
+    Self(effect)->host = host;
     return Self(effect)->init(host);
   } catch (const std::bad_alloc&) {
     NoteOutOfMemory();
@@ -66,6 +73,7 @@ FX_EXPORT int32_t qfxProperty(QfxEffect* effect, int32_t kind, uint32_t index, v
 }
 
 FX_EXPORT int32_t qfxRender(QfxEffect* effect, float time, int32_t unused) {
+  fx::HostScope scope(Self(effect)->host);
   try {
     return Self(effect)->render(time, unused);
   } catch (...) {
@@ -74,6 +82,7 @@ FX_EXPORT int32_t qfxRender(QfxEffect* effect, float time, int32_t unused) {
 }
 
 FX_EXPORT int32_t qfxStart(QfxEffect* effect) {
+  fx::HostScope scope(Self(effect)->host);
   try {
     Self(effect)->start();
   } catch (...) {
@@ -82,6 +91,7 @@ FX_EXPORT int32_t qfxStart(QfxEffect* effect) {
 }
 
 FX_EXPORT int32_t qfxStop(QfxEffect* effect) {
+  fx::HostScope scope(Self(effect)->host);
   try {
     Self(effect)->stop();
   } catch (...) {
@@ -92,6 +102,7 @@ FX_EXPORT int32_t qfxStop(QfxEffect* effect) {
 FX_EXPORT void qfxDispose(QfxEffect* effect) { delete Self(effect); }
 
 FX_EXPORT int32_t qfxMessage(QfxEffect* effect, int32_t code, int32_t parameter) {
+  fx::HostScope scope(Self(effect)->host);
   try {
     Self(effect)->message(code, parameter);
   } catch (...) {
@@ -100,6 +111,7 @@ FX_EXPORT int32_t qfxMessage(QfxEffect* effect, int32_t code, int32_t parameter)
 }
 
 FX_EXPORT int32_t qfxPostRender(QfxEffect* effect) {
+  fx::HostScope scope(Self(effect)->host);
   try {
     Self(effect)->postRender();
   } catch (...) {

@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "engine/engine.h"
+#include "engine/engine_internal.h"
 #include "sdk/definitions/catalogue.h"
 #include "tests/support/plugin_library.h"
 

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/fxengine.h"
+#include "vintra/fxengine.h"
 #include "tests/engine/recorder/recorder.h"
 #include "vintra/qfx.h"
 #include "vintra/records.h"

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "engine_fixture.h"
 #include "libs/scene/writer.h"
@@ -62,16 +63,58 @@ TEST_F(RealPlugins, MistakesAgainstTheRealDefinitions) {
                      "compatible with 'GL'");
 }
 
-TEST_F(RealPlugins, AFormulaThatDoesNotParseSaysWhereItWasWritten) {
+// A host's fault handler that writes what it got to the standard error and ends the process
+// with the fault's kind as its status, as a host that ends over faults (the player) would.
+[[noreturn]] void EndWithTheFault(const FxeFault* fault, void*) {
+  std::fprintf(stderr, "[%d|%s|%s|%s]\n", fault->kind, fault->element, fault->brief, fault->message);
+  std::fflush(stderr);
+  std::_Exit(10 + fault->kind);
+}
+
+// While the player's default mode holds, the engine hands a fault to the host's handler inside
+// the draw (the plug-in and the engine never end the process); without a handler it takes the
+// fault itself.
+TEST_F(RealPlugins, AFormulaThatDoesNotParseGoesToTheHostsHandler) {
   const std::string path = dir.write("demo.qap", "<demo>\n  <effect type=\"expression\" name=\"bad\">\n"
                                                  "    <set property=\"expression\">sin(t\x1b[2J</set>\n"
                                                  "  </effect>\n</demo>\n");
   FxeDocument* doc = fxe_load_document(path.c_str(), set);
   ASSERT_NE(doc, nullptr) << fxe_last_error();
-  // The line comes first, on the standard error; "parse error" follows on the standard output.
-  EXPECT_EXIT(fxe_draw(doc), ::testing::ExitedWithCode(1),
-              "demo.qap:2: expression 'bad': formula 'sin\\(t\\\\x1b\\[2J' does not parse");
+  // The line that says where comes first, then the handler gets the fault.
+  const std::string element = "demo.qap:2: expression 'bad'";
+  EXPECT_EXIT(
+      {
+        fxe_set_fault_handler(EndWithTheFault, nullptr);
+        fxe_draw(doc);
+        std::_Exit(0);
+      },
+      ::testing::ExitedWithCode(10 + FXE_FAULT_FORMULA),
+      element + ": formula 'sin\\(t\\\\x1b\\[2J' does not parse\n\\[1\\|[^|]*" + element + "\\|parse error\\|[^|]*" +
+          element + ": formula 'sin\\(t\\\\x1b\\[2J' does not parse: parse error at byte 6");
+  testing::internal::CaptureStderr();
+  fxe_draw(doc);
+  testing::internal::GetCapturedStderr();
+  EXPECT_THAT(fxe_document_fault(doc), HasSubstr(element + ": formula 'sin(t"));
   fxe_unload_document(doc);
+}
+
+TEST_F(RealPlugins, AnUnknownSceneChunkGoesToTheHostsHandler) {
+  scenefile::ChunkWriter w;
+  w.begin(0x4B4E554A);  // "JUNK"
+  w.end();
+  const std::vector<uint8_t> bytes = w.take();
+  const std::string scene = dir.write("junk.scene", std::string(bytes.begin(), bytes.end()));
+  const std::string path = dir.write("demo.qap", "<demo>\n<context type=\"q3dscene\" name=\"stage\">\n"
+                                                 "<set property=\"scene\" value=\"" + scene + "\"/>\n</context>\n</demo>\n");
+  EXPECT_EXIT(
+      {
+        fxe_set_fault_handler(EndWithTheFault, nullptr);
+        fxe_load_document(path.c_str(), set);
+        std::_Exit(0);
+      },
+      ::testing::ExitedWithCode(10 + FXE_FAULT_SCENE_CHUNK),
+      "\\[3\\|[^|]*demo.qap:2: q3dscene 'stage'\\|Unknown CHUNK 'JUNK' found, aborting\\|[^|]*demo.qap:2: q3dscene "
+      "'stage': scene file [^|]*junk.scene: Unknown CHUNK 'JUNK' found, aborting\\]");
 }
 
 // Messages about key texts name the element and its document line.

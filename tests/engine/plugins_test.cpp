@@ -6,8 +6,11 @@
 #include <string>
 #include <vector>
 
+#include <dlfcn.h>
+
 #include "engine_fixture.h"
 #include "tests/support/plugin_library.h"
+#include "vintra/version.h"
 
 namespace {
 
@@ -33,6 +36,38 @@ TEST(PluginSets, AnEmptyDirectoryIsAnEmptySet) {
   EXPECT_EQ(fxe_load_document(doc.c_str(), set), nullptr);
   EXPECT_THAT(fxe_last_error(), HasSubstr("demo.qap:2: unknown effect type 'probe'"));
   fxe_unload_plugins(set);
+}
+
+// The interface version a plug-in exports decides whether it loads: another major version is
+// refused with both versions, a later minor version loads, and a plug-in without the export
+// (built for 1.0) loads as the described interface.
+TEST(PluginSets, InterfaceVersions) {
+  const std::string engineSpeaks = "this engine speaks " + std::to_string(VINTRA_PLUGIN_INTERFACE_MAJOR) + "." +
+                                   std::to_string(VINTRA_PLUGIN_INTERFACE_MINOR);
+  const std::string nextMajor = enginetest::BrokenDirectory("nextmajor");
+  EXPECT_EQ(fxe_load_plugins(nextMajor.c_str()), nullptr);
+  EXPECT_EQ(std::string(fxe_last_error()),
+            nextMajor + "/recorder_nextmajor.so: built for plug-in interface " +
+                std::to_string(VINTRA_PLUGIN_INTERFACE_MAJOR + 1) + ".x, " + engineSpeaks);
+
+  struct Case {
+    std::string library;
+    bool exportsVersion;
+  } cases[] = {
+      {enginetest::BrokenDirectory("laterminor") + "/recorder_laterminor.so", true},
+      {enginetest::RecorderDirectory() + "/recorder.so", false},
+  };
+  for (const Case& c : cases) {
+    void* handle = dlopen(c.library.c_str(), RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(handle, nullptr) << dlerror();
+    EXPECT_EQ(dlsym(handle, "qfxInterfaceVersion") != nullptr, c.exportsVersion) << c.library;
+    dlclose(handle);
+    const std::string directory = std::filesystem::path(c.library).parent_path().string();
+    FxePluginSet* set = fxe_load_plugins(directory.c_str());
+    EXPECT_NE(set, nullptr) << c.library << ": " << fxe_last_error();
+    EXPECT_EQ(fxe_find_type(set, "probe") >= 0, set != nullptr) << c.library;
+    fxe_unload_plugins(set);
+  }
 }
 
 // Each failure names the file and the reason, and yields no set.

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/engine.h"
-#include "engine/fxengine.h"
+#include "engine/engine_internal.h"
+#include "vintra/fxengine.h"
 #include "libs/violib/violib.h"
 #include "mainfx/properties.h"
 #include "plugins/mainfx/splines/spline_effects/spline_effects.h"

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+
 #include "sdk/definitions/values.h"
 
 namespace fxtest {
@@ -38,6 +41,22 @@ int SetPropertyText(FxHostServices* h, FxPropertyRecord* record, const char* tex
   return 1;
 }
 
+int Report(FxHostServices* h, const FxFault* fault) {
+  TestHost* self = Self(h);
+  if (!fault) return self->takesFaults ? 1 : 0;
+  if (self->takesFaults) {
+    self->faults.push_back({fault->kind, fault->message ? fault->message : "", fault->brief ? fault->brief : ""});
+    return 1;
+  }
+  const char* brief = fault->brief ? fault->brief : "";
+  std::fflush(stdout);
+  switch (fault->kind) {
+    case FX_FAULT_OUT_OF_MEMORY: std::fprintf(stderr, "%s\n", brief); std::exit(2);
+    case FX_FAULT_SCENE_CHUNK: std::fprintf(stderr, "Error: %s\n", brief); std::exit(1);
+    default: std::printf("%s\n", brief); std::fflush(stdout); std::exit(1);
+  }
+}
+
 }  // namespace
 
 TestHost::TestHost() {
@@ -47,6 +66,7 @@ TestHost::TestHost() {
   services_.setTime = SetTime;
   services_.setTempo = SetTempo;
   services_.setPropertyText = SetPropertyText;
+  services_.report = Report;
 }
 
 namespace {

@@ -46,8 +46,14 @@ class RecordStore {
   std::vector<std::unique_ptr<uint64_t[]>> blocks_;
 };
 
-// A HostServices record with named clocks that tests can set, and a log of
-// the setPropertyText calls effects make.
+// A HostServices record with named clocks that tests can set, a log of the
+// setPropertyText calls effects make, and faults reported through `report`.
+// By default the host ends the process over a fault as the player does: the
+// brief text on the standard output with status 1 (a formula), on the standard
+// error with status 2 (memory), or "Error: " and the brief text on the standard
+// error with status 1 (a scene chunk: what the player's message box writes
+// without a display). With takesFaults set it keeps them in `faults` instead,
+// as the studio's engine does, and answers that it takes faults.
 class TestHost {
  public:
   TestHost();
@@ -59,6 +65,12 @@ class TestHost {
     std::string text;
   };
   std::vector<TextWrite> textWrites;
+  bool takesFaults = false;
+  struct Fault {
+    int kind;
+    std::string message, brief;
+  };
+  std::vector<Fault> faults;
 
  private:
   FxHostServices services_{};

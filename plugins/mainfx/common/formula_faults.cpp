@@ -1,12 +1,11 @@
 #include "formula_faults.h"
 
-#include <dlfcn.h>
-
 #include <cstdio>
 #include <string>
 
 #include "libs/formula/formula.h"
 #include "libs/violib/printable.h"
+#include "vintra/engine_notes.h"
 
 namespace mainfx {
 
@@ -14,35 +13,41 @@ namespace {
 
 FxHostServices* currentHost = nullptr;
 
+// The host to report to: the one named for the evaluation, else the one whose call runs now.
+FxHostServices* Host() { return currentHost ? currentHost : fx::CurrentHost(); }
+
 std::string Describe(const char* text, const formula::Failure& failure) {
   std::string message = "formula '" + vio::Printable(text ? text : "") + "' does not parse";
   if (failure.message[0]) message += std::string(": ") + failure.message;
   return message;
 }
 
-// Called by the formula library before it would end the process. A host that takes faults gets
-// the fault; otherwise one line on the standard error says where the text was written: the
-// engine names the element it is running (looked up at run time, as a plug-in does not link the
-// engine), then the text itself.
-bool NoteParseFailure(const char* text, const formula::Failure& failure) {
-  if (HostTakesFaults(currentHost) && currentHost->fault(currentHost, Describe(text, failure).c_str())) return true;
-  using RunningElement = const char* (*)();
-  static const auto running = reinterpret_cast<RunningElement>(dlsym(RTLD_DEFAULT, "fxe_running_element"));
-  const char* where = running ? running() : "";
-  if (!*where) return false;  // not run by the engine: no document to name
-  std::fprintf(stderr, "%s: formula '%s' does not parse\n", where, vio::Printable(text ? text : "").c_str());
-  std::fflush(stderr);
-  return false;
+// The formula library's report: the fault goes to the host. Before a host that ends the process
+// over it (the player) does so, one line on the standard error says where the text was written:
+// the element the engine is running, then the text.
+void ReportFormulaFault(const char* text, const formula::Failure& failure, const char* brief) {
+  FxHostServices* host = Host();
+  const bool outOfMemory = failure.status == formula::Status::kOutOfMemory;
+  const std::string message =
+      outOfMemory ? "out of memory compiling formula '" + vio::Printable(text ? text : "") + "'" : Describe(text, failure);
+  if (!outOfMemory && !HostTakesFaults(host)) {
+    const char* where = fx::RunningElement();
+    if (*where) {
+      std::fprintf(stderr, "%s: formula '%s' does not parse\n", where, vio::Printable(text ? text : "").c_str());
+      std::fflush(stderr);
+    }
+  }
+  fx::ReportFault(host, FxFault{outOfMemory ? FX_FAULT_OUT_OF_MEMORY : FX_FAULT_FORMULA, message.c_str(), brief});
 }
 
-const bool kParseFailureNoted = (formula::SetParseFailureNote(NoteParseFailure), true);
+const bool kFaultsReported = (formula::SetFaultReport(ReportFormulaFault), true);
 
 }  // namespace
 
 FormulaHost::FormulaHost(FxHostServices* host) : previous_(currentHost) { currentHost = host; }
 FormulaHost::~FormulaHost() { currentHost = previous_; }
 
-bool HostTakesFaults(FxHostServices* host) { return host && host->fault && host->fault(host, nullptr) == 1; }
+bool HostTakesFaults(FxHostServices* host) { return fx::HostTakesFaults(host); }
 
 bool CheckFormulas(FxHostServices* host, std::initializer_list<const char*> texts) {
   if (!HostTakesFaults(host)) return true;
@@ -54,7 +59,8 @@ bool CheckFormulas(FxHostServices* host, std::initializer_list<const char*> text
     formula::Failure failure;
     if (formula::TryEvaluateExpression(text, nullptr, &ignored, &failure)) continue;
     if (failure.status == formula::Status::kOutOfMemory) continue;  // not the text's fault
-    host->fault(host, Describe(text, failure).c_str());
+    const std::string message = Describe(text, failure);
+    fx::ReportFault(host, FxFault{FX_FAULT_FORMULA, message.c_str(), formula::FaultBrief(failure)});
     return false;
   }
   return true;

@@ -1,9 +1,11 @@
 // formula_faults.h - formulas that do not parse.
 //
-// In the player a formula that does not parse ends the process ("parse error", status 1), after
-// one line on standard error that names the element and the text. A host that takes such faults
-// (HostServices `fault`: the studio) gets the fault instead and the formula gives 0. Effects that
-// evaluate formulas name their host for the time of the evaluation (FormulaHost), and check
+// The formula library reports a formula that does not parse (or memory running out while one
+// compiles) and gives 0; these hand the fault to the host through the host services (`report`).
+// The player ends the process over it ("parse error", status 1), after one line on standard
+// error that names the element and the text; a host that takes such faults (the studio) gets a
+// load error and the formula gives 0. Effects that evaluate formulas name their host for the
+// time of the evaluation (FormulaHost; else the host of the running call is used), and check
 // their formula texts at init when the host takes faults (CheckFormulas), so that a typo in a
 // document is a load error there and not a fault found in the middle of a frame.
 #ifndef PLUGINS_MAINFX_COMMON_FORMULA_FAULTS_H

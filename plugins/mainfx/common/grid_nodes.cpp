@@ -147,14 +147,14 @@ void FillCustom(FxFloatGrid& grid, CustomFormulas& formulas, const char* uText, 
   const int32_t R = grid.rows, C = grid.columns;
   formula::TextFormula& u = formulas.u;
   formula::TextFormula& v = formulas.v;
-  u.followOrExit(uText);
+  u.followOrReport(uText);
   if (!v.follow(vText, nullptr)) {
     // The first node's u is evaluated before its v fails to parse.
     vars.row = float(0 - R / 2.0);
     vars.col = float(0 - C / 2.0);
     u.enter(0);
     u();
-    v.followOrExit(vText);
+    v.followOrReport(vText);
   }
   u.enter(0);
   v.enter(0);

@@ -5,7 +5,6 @@
 
 #include <string>
 
-#include "platform/window/messagebox.h"
 #include "plugins/mainfx/common/scene_loading.h"
 #include "tests/libs/scene/scene_samples.h"
 #include "tests/support/gl_fixture.h"
@@ -101,57 +100,81 @@ TEST_F(SceneGL, NoDataLoadsNothing) {
   EXPECT_TRUE(scene.empty());
 }
 
-TEST_F(SceneGL, UnknownChunkShowsTheMessageAndEndsTheProcess) {
-  ChunkWriter w;
-  w.begin(0x4B4E554A);  // "JUNK"
-  w.end();
-  const std::vector<uint8_t> bytes = w.take();
-  const FxResource resource = Resource(bytes);
-  GTEST_FLAG_SET(death_test_style, "threadsafe");  // GL runs threads of its own
-  fxp_message_box_use_display(0);  // the text goes to standard error only
-  Scene scene;
-  EXPECT_EXIT(mainfx::LoadSceneResource(&resource, scene, false, nullptr), testing::ExitedWithCode(1),
-              "^Error: Unknown CHUNK 'JUNK' found, aborting\n$");
-  // A mesh-only load skips it.
-  EXPECT_EQ(mainfx::LoadSceneResource(&resource, scene, true, nullptr), mainfx::SceneLoad::kLoaded);
-}
-
-// A host's fault entry: takes the fault or not, and remembers the last message.
+// A host's record as the studio's engine (report, 1.2), or one that predates `report` (fault
+// alone, 1.1), answering `answer`; remembers what it got.
 struct FaultHost {
   FxHostServices host{};
   int answer = 1;
-  std::string message;
+  int kind = 0;
+  std::string message, brief;
+  static int Report(FxHostServices* h, const FxFault* f) {
+    auto* self = static_cast<FaultHost*>(h->engine);
+    if (f) {
+      self->kind = f->kind;
+      self->message = f->message;
+      self->brief = f->brief;
+    }
+    return self->answer;
+  }
   static int Fault(FxHostServices* h, const char* m) {
     auto* self = static_cast<FaultHost*>(h->engine);
     if (m) self->message = m;
     return self->answer;
   }
-  FaultHost() {
+  FaultHost(bool withReport, int answer) : answer(answer) {
     host.engine = this;
     host.fault = Fault;
+    if (withReport) host.report = Report;
   }
   FaultHost(const FaultHost&) = delete;
 };
 
-TEST_F(SceneGL, AHostThatTakesFaultsGetsTheUnknownChunkInstead) {
+// The unknown chunk is reported to the host, which decides (the player ends the process over it:
+// see the player's tests); the loader itself never ends the process. The scene stays empty and
+// the load is refused; when no host took the fault, the line goes to the standard error.
+TEST_F(SceneGL, AnUnknownChunkIsReportedToTheHost) {
   ChunkWriter w;
   w.begin(0x4B4E554A);  // "JUNK"
   w.end();
   const std::vector<uint8_t> bytes = w.take();
   const FxResource resource = Resource(bytes);
-  FaultHost taker;
+  const std::string message = "scene file test.scene: Unknown CHUNK 'JUNK' found, aborting";
+
+  FaultHost studio(true, 1);
   Scene scene;
-  EXPECT_EQ(mainfx::LoadSceneResource(&resource, scene, false, &taker.host), mainfx::SceneLoad::kRefused);
-  EXPECT_EQ(taker.message, "scene file test.scene: Unknown CHUNK 'JUNK' found, aborting");
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(mainfx::LoadSceneResource(&resource, scene, false, &studio.host), mainfx::SceneLoad::kRefused);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(studio.kind, FX_FAULT_SCENE_CHUNK);
+  EXPECT_EQ(studio.message, message);
+  EXPECT_EQ(studio.brief, "Unknown CHUNK 'JUNK' found, aborting");
   EXPECT_TRUE(scene.empty());
 
-  // A host that declines (the player's engine) gets the described end.
-  FaultHost decliner;
-  decliner.answer = 0;
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  fxp_message_box_use_display(0);
-  EXPECT_EXIT(mainfx::LoadSceneResource(&resource, scene, false, &decliner.host), testing::ExitedWithCode(1),
-              "^Error: Unknown CHUNK 'JUNK' found, aborting\n$");
+  struct Case {
+    const char* who;
+    FaultHost* host;
+    const char* err;
+  };
+  FaultHost olderTaker(false, 1), olderDecliner(false, 0);
+  const std::string said = message + "\n";
+  const Case cases[] = {
+      {"a 1.1 host that takes faults", &olderTaker, ""},
+      {"a 1.1 host that declines (wanted the plug-in to end the process)", &olderDecliner, said.c_str()},
+      {"no host", nullptr, said.c_str()},
+  };
+  for (const Case& c : cases) {
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(mainfx::LoadSceneResource(&resource, scene, false, c.host ? &c.host->host : nullptr),
+              mainfx::SceneLoad::kRefused)
+        << c.who;
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.err) << c.who;
+    if (c.host) {
+      EXPECT_EQ(c.host->message, message) << c.who;
+    }
+    EXPECT_TRUE(scene.empty()) << c.who;
+  }
+  // A mesh-only load skips it.
+  EXPECT_EQ(mainfx::LoadSceneResource(&resource, scene, true, nullptr), mainfx::SceneLoad::kLoaded);
 }
 
 }  // namespace

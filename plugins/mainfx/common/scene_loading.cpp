@@ -3,11 +3,10 @@
 #include <GL/gl.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include "libs/violib/printable.h"
-#include "platform/window/messagebox.h"
+#include "vintra/engine_notes.h"
 
 namespace mainfx {
 
@@ -36,15 +35,14 @@ SceneLoad LoadSceneResource(const FxResource* resource, scenefile::Scene& scene,
       if (!meshesOnly) UploadSceneTextures(scene);
       return SceneLoad::kLoaded;
     case scenefile::LoadStatus::kUnknownChunk: {
-      // A host that takes faults reports it with the element; the scene stays empty.
+      // Reported to the host, which decides: the player ends the process with the loader's
+      // message in a message box, the studio reports it with the element. The scene stays empty.
       const std::string fault = "scene file " + vio::Printable(resource->name ? resource->name : "(unnamed)") +
                                 ": " + r.message;
-      if (host && host->fault && host->fault(host, fault.c_str())) {
-        scene.clear();
+      scene.clear();
+      if (fx::ReportFault(host, FxFault{FX_FAULT_SCENE_CHUNK, fault.c_str(), r.message.c_str()}))
         return SceneLoad::kRefused;
-      }
-      fxp_message_box("Error", r.message.c_str(), FXP_ICON_STOP, FXP_BUTTONS_OK);
-      std::exit(1);
+      break;  // no host took it: said on the standard error as for a corrupt file
     }
     case scenefile::LoadStatus::kCorrupt:
     case scenefile::LoadStatus::kUnreadable:

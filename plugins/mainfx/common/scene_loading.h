@@ -25,12 +25,14 @@ enum class SceneLoad {
 // Full loads (meshesOnly false) need a current GL context: the scene keeps the first
 // GL_MAX_LIGHTS lights of a file that has more, with one line on standard error ("scene file
 // NAME: 9 lights, more than the 8 OpenGL offers: the first 8 are used"), and every texture
-// image is uploaded (UploadSceneTextures). An unknown
-// chunk type in a full load shows "Unknown CHUNK 'XXXX' found, aborting" in a message
-// box captioned "Error" and ends the process with exit status 1, unless `host` (may be null)
-// takes the fault ("scene file NAME: Unknown CHUNK ..." through its fault entry): the scene
-// is then empty and the load kRefused. A damaged file is refused with "scene file NAME:
-// MESSAGE" on standard error. Mesh-only loads skip every other chunk and touch no GL.
+// image is uploaded (UploadSceneTextures). An unknown chunk type in a full load is a
+// fault reported to `host` (may be null) through its host services (FX_FAULT_SCENE_CHUNK,
+// message "scene file NAME: Unknown CHUNK 'XXXX' found, aborting", brief the loader's
+// message): the player ends the process over it (a message box captioned "Error", status 1),
+// the studio takes it. The scene is empty and the load kRefused; when no host took the fault,
+// the line goes to standard error as for a damaged file. A damaged file is refused with
+// "scene file NAME: MESSAGE" on standard error. Mesh-only loads skip every other chunk and
+// touch no GL.
 SceneLoad LoadSceneResource(const FxResource* resource, scenefile::Scene& scene, bool meshesOnly,
                             FxHostServices* host);
 

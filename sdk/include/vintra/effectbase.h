@@ -1,5 +1,8 @@
 // effectbase.h - the base class of every effect, and the plug-in's factory.
 //
+// Start with the example plug-in, examples/starburst-plugin/ (one effect, its definition
+// document, its CMake build); the rules of the interface are in qfx.h and its neighbours.
+//
 // Sections:
 //   1. EffectBase: the five fields and the eight virtual operations
 //   2. Reading inputs and writing outputs

@@ -1,9 +1,55 @@
 // qfx.h - the C interface every effect plug-in exports.
 //
+// The manual's first page is the example plug-in, examples/starburst-plugin/ in the source
+// tree: one effect, its definition document and its CMake build against the installed kit.
+//
 // A plug-in is a shared object (effects/<name>.so) that exports the ten qfx*
-// functions below, and optionally the three qed* editor functions. The engine
-// binds them by name with dlsym. An effect is an opaque handle: the address of
-// the effect object inside the plug-in. No exception crosses this boundary.
+// functions below, qfxInterfaceVersion, and optionally the three qed* editor
+// functions. The engine binds them by name with dlsym. An effect is an opaque
+// handle: the address of the effect object inside the plug-in. No exception
+// crosses this boundary.
+//
+// The rules the engine and a plug-in keep, in this header and its neighbours:
+//   version.h       the interface version, what a minor and a major step may change
+//   qfx.h           the exports, their calling order, threads, the GL state, messages
+//   records.h       the property and context records, who owns them and their texts
+//   hostservices.h  the one channel from an effect back to the engine, faults
+//   definitions.h   the definition document's grammar (what qfxGetInfo returns)
+//
+// Threads. The engine makes every qfx* call on one thread, the rendering
+// thread, whose OpenGL context is current during qfxInit, qfxRender,
+// qfxPostRender, qfxMessage, qfxStart, qfxStop and qfxDispose. qfxGetInfo
+// may come from any thread and before any context exists. The editor (qed*)
+// runs on the thread of the host window it is placed in (the studio's main
+// thread), which may be another thread than the rendering thread: it touches
+// the effect's records only through what the host hands over. A plug-in that
+// starts threads of its own never makes OpenGL calls or host-services calls
+// on them.
+//
+// OpenGL state. Effects draw with the fixed-function pipeline into the
+// current frame buffer, inside a context effect (openglrender,
+// opengltexture, q3dscene). A context sets the camera in its qfxRender, then
+// saves every server attribute group (glPushAttrib of all bits) and the
+// model-view matrix, runs its children, and restores both in its
+// qfxPostRender. So an effect may leave enables, blend, depth, lighting,
+// colour, texture-unit and other attribute state and the model-view matrix
+// changed for the context to undo; but nothing is restored between sibling
+// effects, so an effect sets every state it relies on and does not count on
+// what an earlier sibling left. An effect leaves as it found them: the
+// projection and texture matrices and the matrix mode (GL_MODELVIEW), the
+// depth of every matrix stack, the client state (enabled arrays, bound
+// buffers, pixel-store settings: no context saves them), the bound frame
+// buffer, and the contents of objects it did not create (textures named by
+// an image record are the engine's). What an effect creates (textures,
+// lists, buffers) it deletes in qfxDispose, which runs with the context
+// current.
+//
+// Ownership. The engine owns every record (records.h) and the host-services
+// record; an effect points to them from qfxProperty/qfxInit until qfxDispose
+// and never frees them. The effect object is the plug-in's, freed by
+// qfxDispose. Texts passed into a qfx* call are valid during the call only;
+// texts a plug-in returns (qfxGetInfo) are the plug-in's and live as long as
+// the library is loaded.
 //
 // Calling order a plug-in relies on:
 //   1. qfxGetInfo whenever the type list is wanted.
@@ -22,6 +68,7 @@
 
 #include "hostservices.h"
 #include "records.h"
+#include "version.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -38,7 +85,13 @@ enum FxBindKind {
   FX_BIND_PARENT_CONTEXT = 8
 };
 
-// Messages the engine sends to effects declared with options "recvmsg".
+// Messages the engine sends to effects declared with options "recvmsg". The
+// codes are grouped by who sends them: 256..263 the player's input (only the
+// three below are used; 259..263 are kept for more mouse buttons and keys),
+// 264..271 the studio and the commands a host forwards (264 and 265 are used;
+// 266..271 are kept). A code below 256 or in a kept gap is never sent by this
+// engine; an effect ignores codes it does not know, as later minor versions
+// may send new ones from the kept ranges.
 enum FxMessageCode {
   // The mouse, from the player's window. The parameter is the pointer's
   // position in window pixels from the lower left corner (as OpenGL counts
@@ -47,8 +100,13 @@ enum FxMessageCode {
   FX_MESSAGE_MOUSE_MOVE = 256,
   FX_MESSAGE_MOUSE_LEFT_DOWN = 257,   // the left button went down
   FX_MESSAGE_MOUSE_RIGHT_DOWN = 258,  // the right button went down
-  FX_MESSAGE_SPLINE_WRITE_BACK = 264,  // write edited keys back to the key text
-  FX_MESSAGE_STOP_STREAM = 265         // stop playing; the next render starts over
+  // The studio's "write back": a spline effect writes the keys edited in its
+  // curve editor back to its key text input. The parameter is 0.
+  FX_MESSAGE_SPLINE_WRITE_BACK = 264,
+  // Stop playing (the host's stop-streams command, fxe_stop_streams): a
+  // sound or video stream stops, and the next render starts it over. The
+  // parameter is 0.
+  FX_MESSAGE_STOP_STREAM = 265
 };
 
 // Mouse message parameters: x in the low 16 bits, y in the high 16 bits,
@@ -57,6 +115,12 @@ enum FxMessageCode {
 #define FX_MOUSE_X(parameter) ((int32_t)((uint32_t)(parameter) & 0xffffu))
 #define FX_MOUSE_Y(parameter) ((int32_t)(((uint32_t)(parameter) >> 16) & 0x7fffu))
 #define FX_MOUSE_OUTSIDE (-1)
+
+// The interface version the plug-in was built for, packed as
+// VINTRA_PLUGIN_INTERFACE_PACK(major, minor) (vintra/version.h). Optional for
+// the engine: a plug-in without it is taken as built for 1.0. The engine
+// refuses a plug-in of another major version. Any thread, any time.
+uint32_t qfxInterfaceVersion(void);
 
 // The library's definition document: NUL-terminated XML text with CR LF line
 // ends, owned by the library. Null only when the library has none.
@@ -101,6 +165,7 @@ int32_t qedDispose(QedEditor* editor);  // closes and frees the editor; returns 
 int32_t qedMessage(int32_t a, int32_t b, int32_t c);  // returns 0
 
 // Pointer types of the exports, for the engine's dlsym bindings.
+typedef uint32_t (*QfxInterfaceVersionFn)(void);
 typedef const char* (*QfxGetInfoFn)(void);
 typedef QfxEffect* (*QfxCreateFn)(const char*);
 typedef int32_t (*QfxInitFn)(QfxEffect*, FxHostServices*);
@@ -130,6 +195,7 @@ typedef struct QfxExports {
   QedCreateFn edCreate;    // null in a plug-in without an editor
   QedDisposeFn edDispose;  // null in a plug-in without an editor
   QedMessageFn edMessage;  // null in a plug-in without an editor
+  QfxInterfaceVersionFn interfaceVersion;  // null in a plug-in built for 1.0
 } QfxExports;
 
 #ifdef __cplusplus
@@ -138,7 +204,7 @@ typedef struct QfxExports {
 // Binds every export of `exports` by name through `lookup(name)` (for example
 // dlsym on the library's handle). Returns the name of the first of the ten
 // qfx* exports that is missing, or null when all are there; the three editor
-// exports may be missing and are then null.
+// exports and qfxInterfaceVersion may be missing and are then null.
 template <typename Lookup>
 inline const char* qfxBindExports(QfxExports& exports, Lookup lookup) {
   struct Entry {
@@ -160,6 +226,7 @@ inline const char* qfxBindExports(QfxExports& exports, Lookup lookup) {
       {"qedCreate", reinterpret_cast<void**>(&exports.edCreate), false},
       {"qedDispose", reinterpret_cast<void**>(&exports.edDispose), false},
       {"qedMessage", reinterpret_cast<void**>(&exports.edMessage), false},
+      {"qfxInterfaceVersion", reinterpret_cast<void**>(&exports.interfaceVersion), false},
   };
   const char* missing = nullptr;
   for (const Entry& e : entries) {

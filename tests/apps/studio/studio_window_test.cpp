@@ -14,7 +14,7 @@
 #include <sstream>
 
 #include "apps/studio/studio_window.h"
-#include "engine/fxengine.h"
+#include "vintra/fxengine.h"
 #include "libs/scene/writer.h"
 #include "plugins/mainfx/splines/spline_effects/spline_effects.h"
 #include "tests/support/xvfb_session.h"

@@ -311,53 +311,54 @@ TEST(TextFormula, FollowsItsTextAndKeepsTheLastGoodOne) {
   EXPECT_EQ(f(), 12);
   ASSERT_TRUE(f.follow(text, nullptr));  // the good text again
   EXPECT_EQ(f(), 12);
-  f.followOrExit("a+1");
+  f.followOrReport("a+1");
   EXPECT_EQ(f(), 5);
 }
 
-bool NoteToStdout(const char* text, const formula::Failure&) {
+// A host that names the text, then ends as the player does.
+void NoteThenEnd(const char* text, const formula::Failure& failure, const char* brief) {
   std::printf("[%s]", text);
-  return false;
+  formula_testing::EndLikeThePlayer(text, failure, brief);
 }
 
-// A host that survives its documents' typos takes the failure.
-bool TakeFailure(const char* text, const formula::Failure& failure) {
+// A host that survives its documents' typos hears of the failure and goes on.
+void NoteAndGoOn(const char* text, const formula::Failure& failure, const char*) {
   std::printf("{%s: %s}", text, failure.message);
-  return true;
 }
 
-TEST(TextFormula, FollowOrExitEndsTheProcessLikeEvaluateExpression) {
+TEST(TextFormula, FollowOrReportReportsLikeEvaluateExpression) {
   EXPECT_EXIT(
       {
         dup2(2, 1);
-        formula::SetParseFailureNote(NoteToStdout);
+        formula::SetFaultReport(NoteThenEnd);
         formula::TextFormula f(formula::GridNameResolver);
-        f.followOrExit("_row +");
+        f.followOrReport("_row +");
         std::_Exit(0);
       },
       testing::ExitedWithCode(1), "^_\\[_row \\+\\]parse error\n$");
   EXPECT_EXIT(
       {
         dup2(2, 1);
+        formula::SetFaultReport(formula_testing::EndLikeThePlayer);
         formula::TextFormula f(formula::EffectNameResolver);
-        f.followOrExit((Repeat("(", 9997) + "1" + Repeat(")", 9997)).c_str());
+        f.followOrReport((Repeat("(", 9997) + "1" + Repeat(")", 9997)).c_str());
         std::_Exit(0);
       },
       testing::ExitedWithCode(1), "^parser stack overflow\n$");
 }
 
-TEST(TextFormula, AFailureTheNoteTakesCountsAsZeroUntilTheTextChanges) {
-  formula::SetParseFailureNote(TakeFailure);
+TEST(TextFormula, AReportedFailureCountsAsZeroUntilTheTextChanges) {
+  const formula::FaultReport previous = formula::SetFaultReport(NoteAndGoOn);
   formula::TextFormula f(formula::GridNameResolver);
   testing::internal::CaptureStdout();
-  f.followOrExit("_row +");
-  f.followOrExit("_row +");  // the same text: noted once
+  f.followOrReport("_row +");
+  f.followOrReport("_row +");  // the same text: reported once
   const std::string out = testing::internal::GetCapturedStdout();
-  formula::SetParseFailureNote(nullptr);
+  formula::SetFaultReport(previous);
   EXPECT_EQ(f(), 0);
   EXPECT_EQ(out.find("{_row +: "), 1u) << out;  // after the skipped "_"
   EXPECT_EQ(out.find('{', 2), std::string::npos) << out;
-  f.followOrExit("2+3");
+  f.followOrReport("2+3");
   EXPECT_EQ(f(), 5);
 }
 

@@ -87,6 +87,7 @@ TEST(CompiledForm, TextChangedInPlaceIsSeenAtOnce) {
 }
 
 TEST(CompiledForm, TextChangedToABadOneFailsAtOnce) {
+  formula_testing::EndingHost host;
   char text[8] = "1+1";
   EXPECT_EQ(EvalEffect(text), 2);
   text[2] = 0;  // "1+"

@@ -1,6 +1,8 @@
-// How bad texts fail: "parse error" and "parser stack overflow" end the
-// process with status 1 (death tests), the same texts reported without ending
-// it, the exact nesting limits, and running out of memory (status 2).
+// How bad texts fail: the library reports them and gives 0 (it never ends the
+// process); a host that ends over them as the player does writes "parse error"
+// or "parser stack overflow" (status 1) after the skipped characters (death
+// tests with such a host); the same texts reported to the caller alone; the
+// exact nesting limits; and running out of memory (status 2).
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -36,7 +38,47 @@ const std::vector<std::string> kNotExpressions = {
     "!", "~", "1 2 +", ",", "1,2",
 };
 
+// The library reports and goes on: the report function gets the text, the
+// failure and the brief text, and the evaluation gives 0.
+TEST(ParseError, ReportedWithItsBriefAndTheValueIsZero) {
+  struct Seen {
+    std::string text, brief;
+    Status status = Status::kOk;
+    int count = 0;
+  };
+  static Seen seen;
+  const formula::FaultReport previous = formula::SetFaultReport(
+      [](const char* text, const formula::Failure& failure, const char* brief) {
+        seen.text = text;
+        seen.brief = brief;
+        seen.status = failure.status;
+        ++seen.count;
+      });
+  struct Case {
+    std::string text;
+    Status status;
+    const char* brief;
+  } cases[] = {
+      {"2*(1+", Status::kParseError, "parse error"},
+      {"", Status::kParseError, "parse error"},
+      {Repeat("(", 9997) + "1" + Repeat(")", 9997), Status::kStackOverflow, "parser stack overflow"},
+  };
+  for (const Case& c : cases) {
+    seen = Seen{};
+    EXPECT_EQ(formula::EvaluateExpression(c.text.c_str(), formula::EffectNameResolver), 0.0f);
+    EXPECT_EQ(seen.count, 1) << c.text.substr(0, 20);
+    EXPECT_EQ(seen.text, c.text);
+    EXPECT_EQ(seen.status, c.status);
+    EXPECT_EQ(seen.brief, c.brief);
+  }
+  // With no report function the bad text still gives 0 and the process goes on.
+  formula::SetFaultReport(nullptr);
+  EXPECT_EQ(formula::EvaluateExpression("1+", formula::EffectNameResolver), 0.0f);
+  formula::SetFaultReport(previous);
+}
+
 TEST(ParseError, EveryNonExpressionEndsTheProcessWithStatus1) {
+  formula_testing::EndingHost host;
   for (const std::string& text : kNotExpressions) {
     EXPECT_EXIT(EvaluateJoined(text, formula::EffectNameResolver), testing::ExitedWithCode(1),
                 "^parse error\n$")
@@ -45,6 +87,7 @@ TEST(ParseError, EveryNonExpressionEndsTheProcessWithStatus1) {
 }
 
 TEST(ParseError, SkippedCharactersBeforeTheFailureAreWrittenFirst) {
+  formula_testing::EndingHost host;
   // "$" lies after the offending "2" and is never reached.
   EXPECT_EXIT(EvaluateJoined("#1 @2$", formula::EffectNameResolver),
               testing::ExitedWithCode(1), "^#@parse error\n$");
@@ -53,6 +96,7 @@ TEST(ParseError, SkippedCharactersBeforeTheFailureAreWrittenFirst) {
 }
 
 TEST(ParseError, NullTextIsTheEmptyText) {
+  formula_testing::EndingHost host;
   EXPECT_EXIT(EvaluateJoined(std::string(), formula::EffectNameResolver),
               testing::ExitedWithCode(1), "^parse error\n$");
   EXPECT_EXIT(
@@ -162,6 +206,7 @@ TEST(StackOverflow, CountsTheTokenThatWouldBeShifted) {
 }
 
 TEST(StackOverflow, EndsTheProcessWithStatus1) {
+  formula_testing::EndingHost host;
   EXPECT_EXIT(EvaluateJoined(Parens(9997), formula::EffectNameResolver),
               testing::ExitedWithCode(1), "^parser stack overflow\n$");
   EXPECT_EXIT(EvaluateJoined("#" + Unaries(9998) + "$", formula::GridNameResolver),
@@ -207,12 +252,14 @@ TEST(OutOfMemory, BeforeAnyTextWasCompiled) {
   if (kAddressSanitizer) GTEST_SKIP() << "the sanitizer reserves more address space than any cap";
   // A fresh process, so that no text was compiled before.
   GTEST_FLAG_SET(death_test_style, "threadsafe");
+  formula_testing::EndingHost host;
   EXPECT_EXIT(EvaluateBeyondMemory(false), testing::ExitedWithCode(2),
               "^out of dynamic memory in yy_create_buffer\\(\\)\n$");
 }
 
 TEST(OutOfMemory, AfterTextsWereCompiled) {
   if (kAddressSanitizer) GTEST_SKIP() << "the sanitizer reserves more address space than any cap";
+  formula_testing::EndingHost host;
   EXPECT_EXIT(EvaluateBeyondMemory(true), testing::ExitedWithCode(2),
               "^fatal error - scanner input buffer overflow\n$");
 }

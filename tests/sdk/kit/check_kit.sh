@@ -12,10 +12,14 @@ fail() { echo "check_kit: $*" >&2; exit 1; }
 
 prefix=$work/prefix
 cmake --install "$build" --prefix "$prefix" >"$work/install.log" || fail "cmake --install failed (see $work/install.log)"
-for f in include/vintra/effectbase.h include/vintra/qfx.h bin/vintra-propgen lib/cmake/VintraDemo/VintraDemoConfig.cmake \
+for f in include/vintra/effectbase.h include/vintra/qfx.h include/vintra/version.h include/vintra/definitions.h \
+         include/vintra/fxengine.h bin/vintra-propgen lib/cmake/VintraDemo/VintraDemoConfig.cmake \
          lib/pkgconfig/vintra-plugin.pc lib/vintra-demo/sdk/libvintra_frame.a share/vintra-demo/sdk/exports.cpp; do
   [ -e "$prefix/$f" ] || fail "the install lacks $f"
 done
+
+# The engine's internal header stays in the tree.
+[ -z "$(find "$prefix" -name 'engine_internal.h' -o -name 'engine.h')" ] || fail "the install holds the engine's internal header"
 
 # The example from a copy outside the source tree, with CMake.
 cp -r "$source/examples/starburst-plugin" "$work/src"
@@ -25,7 +29,7 @@ cmake --build "$work/cmake-build" >"$work/build.log" 2>&1 || fail "building the 
 plugin=$work/cmake-build/starburst.so
 [ -f "$plugin" ] || fail "no starburst.so"
 exports=$(nm -D --defined-only "$plugin" | awk '{print $NF}' | sort | tr '\n' ' ')
-[ "$exports" = "qfxCreate qfxDispose qfxGetInfo qfxInit qfxMessage qfxPostRender qfxProperty qfxRender qfxStart qfxStop " ] \
+[ "$exports" = "qfxCreate qfxDispose qfxGetInfo qfxInit qfxInterfaceVersion qfxMessage qfxPostRender qfxProperty qfxRender qfxStart qfxStop " ] \
   || fail "starburst.so exports: $exports"
 
 # The same with pkg-config and the compiler only.

@@ -27,7 +27,7 @@ const char* FormulaText(const fx::EffectBase& effect, const Text& input) {
 // is evaluated.
 float Evaluate(const fx::EffectBase& effect, formula::TextFormula& formula, const Text& input) {
   const FormulaHost scope(effect.host);
-  formula.followOrExit(FormulaText(effect, input));
+  formula.followOrReport(FormulaText(effect, input));
   return formula();
 }
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/fxengine.h"
+#include "vintra/fxengine.h"
 #include "plugins/mainfx/input/interactive/interactive.h"
 #include "tests/support/effect_harness.h"
 #include "tests/support/gl_fixture.h"

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <fstream>
 
-#include "engine/fxengine.h"
+#include "vintra/fxengine.h"
 #include "platform/sound/sound.h"
 #include "tests/platform/sound/sound_files.h"
 #include "tests/support/effect_harness.h"

@@ -1,4 +1,7 @@
-// fxengine.h - the effect engine: plug-in sets, demo documents, clocks.
+// fxengine.h - the effect engine's public C interface, for hosts: plug-in sets, demo documents,
+// clocks. Installed as <vintra/fxengine.h> with the plug-in kit; programs link libfxengine.so.
+// Plug-ins never call these functions: an effect reaches the engine only through the
+// host-services record handed to its init (vintra/hostservices.h).
 //
 // Sections:
 //   1. Plug-in sets
@@ -15,8 +18,16 @@
 // libviolib, so they may come from the archive. All calls are made on one
 // thread, the one whose OpenGL context is current while documents load and
 // frames draw. No exception crosses this interface.
-#ifndef ENGINE_FXENGINE_H
-#define ENGINE_FXENGINE_H
+//
+// Texts the engine hands out. One rule for every error text (fxe_last_error,
+// fxe_document_fault; the host services' runningElement for plug-ins) and
+// every other text a call returns: it is the engine's, and valid until the
+// next fxe_* call (on any set or document) unless its description says it
+// lives longer (texts "owned by the set" live until fxe_unload_plugins,
+// "owned by the document" until fxe_unload_document). Copy what you keep. Texts handed to the engine are
+// read during the call only; the engine copies what it keeps.
+#ifndef VINTRA_FXENGINE_H
+#define VINTRA_FXENGINE_H
 
 #include <stddef.h>
 #include <stdint.h>
@@ -34,8 +45,11 @@ typedef struct FxeDocument FxeDocument;
 
 // Loads every "*.so" in `directory`, binds its exports and reads its
 // definition document. Returns the set, or null when the directory is missing,
-// a library does not load or lacks an export, or a document does not parse;
-// fxe_last_error() then names the file and the reason. Free with
+// a library does not load or lacks an export, was built for another major
+// version of the plug-in interface (vintra/version.h: "PATH: built for plug-in
+// interface 2.x, this engine speaks 1.2"), or a document does not parse;
+// fxe_last_error() then names the file and the reason. A library without
+// qfxInterfaceVersion is taken as built for 1.0. Free with
 // fxe_unload_plugins after every document made from it is unloaded.
 FxePluginSet* fxe_load_plugins(const char* directory);
 
@@ -173,41 +187,65 @@ int fxe_mouse(FxeDocument* document, int event, int x, int y);
 // 4. Failures
 // ---------------------------------------------------------------------------
 
-// The element whose effect code the engine is running right now (its init,
-// render or post-render), as "<document>:<line>: <type> '<name>'", or "" when
-// none is. For a plug-in that must end the process over a fault in its input
-// (a formula that does not parse) and says first where that input was
-// written. Valid until the next engine call.
-const char* fxe_running_element(void);
-
-// Called by a plug-in (looked up at run time, as fxe_running_element) whose
-// effect is about to fail its init: `why` says the cause ("out of memory ...",
-// "FILE: why"), and the engine's message for the failure ends with it. Only the
-// first note of an init counts; outside an init it is ignored. The text is
-// copied.
-void fxe_note_failure(const char* why);
-
 // The text of the last failure of any call above; "" when there was none.
-// Valid until the next engine call.
+// Valid until the next engine call (the rule above).
 const char* fxe_last_error(void);
 
-// Two faults in a document end the whole process from inside a plug-in (a
-// formula that does not parse: "parse error", status 1; an unknown chunk in a
-// scene file: a message box, status 1). That is the default and what the
-// player keeps. A host that must survive its author's typos (the studio) sets
-// FXE_FAULTS_REPORTED: the plug-ins then hand such a fault to the engine
-// (HostServices `fault`, vintra/hostservices.h) and go on. A fault met while a
-// document loads (formulas are checked at init) fails the load like any other
-// load error, "<document>:<line>: <type> '<name>': <what>" in
-// fxe_last_error(); one met while drawing (a formula text that an effect
-// changed at run time) switches that element off (it and what is nested in it
-// are skipped from then on) and is kept for fxe_document_fault. The setting is
-// process-wide. Returns the previous setting; an unknown value changes nothing.
+// Faults in a document's input that the player ends the process over: a
+// formula that does not parse ("parse error" on the standard output, status
+// 1), memory running out while a formula compiles (the formula library's text
+// on the standard error, status 2), an unknown chunk in a scene file (a
+// message box, status 1). Effects report them to the engine (host services
+// `report`); the engine never ends the process, the host decides:
+//   - FXE_FAULTS_END_PROCESS (the default): formulas are not checked at init,
+//     so a typo shows when the formula is first evaluated, as it always did.
+//     The engine hands each fault to the handler set by
+//     fxe_set_fault_handler, on the rendering thread, from inside the
+//     effect's call. The player's handler writes the fault's brief text and
+//     ends the process with the kind's status. Without a handler, or when it
+//     returns, the engine takes the fault as below.
+//   - FXE_FAULTS_REPORTED (the studio): formulas are checked at init, and
+//     the engine takes every fault. One met while a document loads fails the
+//     load like any other load error, "<document>:<line>: <type> '<name>':
+//     <what>" in fxe_last_error(); one met while drawing (a formula text that
+//     an effect changed at run time) switches that element off (it and what
+//     is nested in it are skipped from then on) and is kept for
+//     fxe_document_fault.
+// Both settings are process-wide.
+
+// Sets the mode; returns the previous one. An unknown value changes nothing.
 enum { FXE_FAULTS_END_PROCESS = 0, FXE_FAULTS_REPORTED = 1 };
 int fxe_set_fault_mode(int mode);
 
-// The first fault met while drawing the document under FXE_FAULTS_REPORTED,
-// in the form above; "" when there was none or for null. Owned by the document.
+// The kinds of fault, with what the player does over each (the values of
+// FxFaultKind in vintra/hostservices.h).
+enum {
+  FXE_FAULT_FORMULA = 1,        // write `brief` ("parse error", "parser stack overflow") to stdout; status 1
+  FXE_FAULT_OUT_OF_MEMORY = 2,  // write `brief` to stderr; status 2
+  FXE_FAULT_SCENE_CHUNK = 3     // show `brief` in a message box titled "Error"; status 1
+};
+
+// One fault as the engine hands it to the host's handler; its texts are valid during that call only.
+typedef struct FxeFault {
+  int kind;             // FXE_FAULT_*
+  const char* message;  // "<document>:<line>: <type> '<name>': <what>", for a log or a load error
+  const char* element;  // "<document>:<line>: <type> '<name>'", "" when no element was running
+  const char* brief;    // what a process that ends over the fault states (see the kinds)
+} FxeFault;
+
+// Called with each fault while the mode is FXE_FAULTS_END_PROCESS; `data` is
+// what fxe_set_fault_handler was given. It may end the process; when it
+// returns, the engine takes the fault as under FXE_FAULTS_REPORTED. It must
+// not call the engine.
+typedef void (*FxeFaultHandler)(const FxeFault* fault, void* data);
+
+// Sets the handler (null: none, the start) and its `data`, replacing any
+// earlier one.
+void fxe_set_fault_handler(FxeFaultHandler handler, void* data);
+
+// The first fault the engine took while drawing the document, in the form
+// above; "" when there was none or for null. Valid until the next engine call
+// (the rule above).
 const char* fxe_document_fault(FxeDocument* document);
 
 // ---------------------------------------------------------------------------
@@ -284,6 +322,8 @@ typedef struct FxeTypeInfo {
   const char* provides;     // contexts: what nested elements find ("openglcontext"); else ""
   int context;              // 1 for a context type
   int inputs, outputs;      // property counts
+  const char* options;      // as declared: "recvmsg" (it gets the engine's messages) or ""
+  const char* help;         // the free text of its <help> as written; null when none
 } FxeTypeInfo;
 
 typedef struct FxePropertyInfo {
@@ -302,6 +342,12 @@ int fxe_type_count(FxePluginSet* plugins);
 // Returns 1, or 0 for an index out of range or a null argument.
 int fxe_type_info(FxePluginSet* plugins, int index, FxeTypeInfo* info);
 
+// Whether the declaring plug-in can create an effect of type `index`: asks its
+// qfxCreate and disposes what it got at once (no init, no OpenGL call). 1 when
+// it can, 0 when it cannot (the type is declared only) or for an index out of
+// range or a null set.
+int fxe_type_creatable(FxePluginSet* plugins, int index);
+
 // The index of the type of that name, or -1.
 int fxe_find_type(FxePluginSet* plugins, const char* name);
 
@@ -313,4 +359,4 @@ int fxe_type_property(FxePluginSet* plugins, int type, int index, FxePropertyInf
 #ifdef __cplusplus
 }  // extern "C"
 #endif
-#endif  // ENGINE_FXENGINE_H
+#endif  // VINTRA_FXENGINE_H

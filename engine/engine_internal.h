@@ -1,4 +1,9 @@
-// engine.h - the engine's inner structures: plug-in sets and loaded documents.
+// engine_internal.h - INTERNAL to the engine: not installed, not for hosts or plug-ins.
+// Hosts use the public interface <vintra/fxengine.h>; plug-ins talk to the engine only through
+// the host-services record (vintra/hostservices.h). Only the engine's sources and its tests
+// include this header.
+//
+// The engine's inner structures: plug-in sets and loaded documents.
 //
 // Sections:
 //   1. Plug-in sets: libraries with their bound exports and the catalogue
@@ -9,8 +14,8 @@
 // A document is laid out at load for a walk that neither allocates nor looks
 // up names: one block of records, one array of nodes in document order (each
 // knowing where its subtree ends), one array of source copies.
-#ifndef ENGINE_ENGINE_H
-#define ENGINE_ENGINE_H
+#ifndef ENGINE_ENGINE_INTERNAL_H
+#define ENGINE_ENGINE_INTERNAL_H
 
 #include <cstdint>
 #include <memory>
@@ -18,10 +23,14 @@
 #include <unordered_map>
 #include <vector>
 
-#include "fxengine.h"
+#include "vintra/fxengine.h"
 #include "sdk/definitions/catalogue.h"
 #include "vintra/hostservices.h"
 #include "vintra/qfx.h"
+
+// Marks a definition of the public interface (vintra/fxengine.h): exported from libfxengine.so
+// (exports.map lists the names).
+#define FXE_EXPORT extern "C" __attribute__((visibility("default")))
 
 // ---------------------------------------------------------------------------
 // 1. Plug-in sets
@@ -154,7 +163,15 @@ struct RunningElement {
 };
 extern RunningElement running;
 
-// What the running element's effect noted through fxe_note_failure (its first note), emptied
+// "<document>:<line>: <type> '<name>'" of the running element; "" when none runs.
+// Defined in errors.cpp.
+std::string RunningElementText();
+
+// Keeps `why` as the running element's failure note unless it already has one; ignored when no
+// element runs or `why` is null (host services noteInitFailure). Defined in errors.cpp.
+void NoteRunningFailure(const char* why);
+
+// What the running element's effect noted through NoteRunningFailure (its first note), emptied
 // by the call; "" when it noted nothing. Defined in errors.cpp.
 std::string TakeRunningFailure();
 
@@ -211,9 +228,16 @@ bool SetPropertyText(FxeDocument& document, FxPropertyRecord* record, const char
 // The HostServices entries, defined in runtime.cpp.
 void BindHostServices(FxeDocument& document);
 
-// The HostServices fault entry (faults.cpp): 0 while faults end the process; else notes the
-// fault on the document and its running element and returns 1.
+// The HostServices fault entries (faults.cpp). fault: 0 while faults end the process; else notes
+// the fault on the document and its running element and returns 1. report: hands the fault to
+// the host's handler while faults end the process (which does not return in the player), else
+// or when the handler returns notes it as fault does and returns 1.
 int HostFault(FxHostServices* host, const char* message);
+int HostReport(FxHostServices* host, const FxFault* fault);
+
+// The HostServices entries runningElement and noteInitFailure (faults.cpp).
+const char* HostRunningElement(FxHostServices* host);
+void HostNoteInitFailure(FxHostServices* host, const char* why);
 
 }  // namespace fxe
 #endif
