@@ -56,9 +56,15 @@
 //               starts as zero, the empty text or null.
 //   description one line for the reference (fxinfo --markdown).
 //
-// Build attributes. [Reserved: attributes that only the build reads, on the plug-in's source
-// document, are described here. The build strips them from the embedded document, so the
-// engine never sees them and the grammar above is the whole of what it accepts.]
+// Build attributes. A plug-in's source document may give each effectdef and contextdef three
+// more attributes that only the build reads (vintra_add_plugin(... FACTORY), or
+// vintra-propgen --factory), to generate the plug-in's type table:
+//   class="ns::Name"   the C++ class that qfxCreate makes for the type; "none" declares a type
+//                      the plug-in does not build (creating it gives null)
+//   header="a/b.h"     the header that declares the class, relative to the document's folder
+//   match="anycase"    the type name matches in any letter case; "exact" (the default) as written
+// The build strips them from the embedded document (vintra-propgen --embed, --stripped), so the
+// engine never sees them and the grammar above is the whole of what it accepts.
 #ifndef VINTRA_DEFINITIONS_H
 #define VINTRA_DEFINITIONS_H
 
