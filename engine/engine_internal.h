@@ -156,7 +156,7 @@ namespace fxe {
 // Sets the text fxe_last_error returns.
 void SetError(std::string text);
 
-// The element whose effect code runs now (fxe_running_element); null document: none.
+// The element whose effect code runs now (the host services' runningElement); null document: none.
 struct RunningElement {
   const FxeDocument* document = nullptr;
   uint32_t node = 0;
