@@ -7,7 +7,8 @@
 #   plugins/X  (one effect plug-in)        sdk/, libs/, platform/ and its own folder
 #   apps/X     (one program)               sdk/, libs/, platform/, engine/ and its own folder
 # Includes are written from the root of the tree ("libs/violib/violib.h"), as "vintra/..." for
-# the kit's public headers, or as a bare name for a file in the same folder.
+# the kit's public headers, or as a bare name for a file in the same folder. "vintra/fxengine.h",
+# the engine's public header, counts as engine/.
 #
 # Inside a plug-in, each effect has its own folder: the folder of the header its declaration
 # names (header="shapes/oval/oval.h" in plugins/X/X.xml makes plugins/X/shapes/oval/ an effect
@@ -16,6 +17,7 @@
 # top level, its other folders (editor/) and a group's own files may. A plug-in's tests live
 # beside its effects (*_test*.cpp, *_test*.h) and, being hosts, may also use engine/, apps/ and
 # tests/.
+cmake_minimum_required(VERSION 3.25)  # IN_LIST
 set(allowed_sdk "vintra/;sdk/")
 set(allowed_libs "vintra/;sdk/;libs/")
 set(allowed_platform "vintra/;sdk/;libs/;platform/")
@@ -86,6 +88,11 @@ foreach(role sdk libs platform engine plugins apps)
           set(ok TRUE)
         endif()
       endforeach()
+      # The engine's public header is installed beside the kit's, but only what may use engine/
+      # (programs, a plug-in's tests) may include it.
+      if(name STREQUAL "vintra/fxengine.h" AND NOT "engine/" IN_LIST allowed)
+        set(ok FALSE)
+      endif()
       if(NOT ok)
         string(APPEND failures "  ${source}: includes \"${name}\", which ${role}/ may not use\n")
       elseif(role STREQUAL "plugins" AND (source_effect OR source_common))
