@@ -7,8 +7,10 @@
 #include "engine_internal.h"
 #include "libs/violib/printable.h"
 
-static_assert(FXE_FAULT_FORMULA == FX_FAULT_FORMULA && FXE_FAULT_OUT_OF_MEMORY == FX_FAULT_OUT_OF_MEMORY &&
-              FXE_FAULT_SCENE_CHUNK == FX_FAULT_SCENE_CHUNK);
+// The host's kinds are the plug-ins' kinds, passed through unchanged.
+static_assert(int(FXE_FAULT_FORMULA) == int(FX_FAULT_FORMULA) &&
+              int(FXE_FAULT_OUT_OF_MEMORY) == int(FX_FAULT_OUT_OF_MEMORY) &&
+              int(FXE_FAULT_SCENE_CHUNK) == int(FX_FAULT_SCENE_CHUNK));
 
 namespace fxe {
 namespace {
