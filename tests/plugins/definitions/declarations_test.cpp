@@ -148,9 +148,13 @@ TEST(definitions_Declarations, HelpTextsOfThePlayersAndSplines) {
     }
   }
   // No other declaration carries a help text.
-  for (const char* library : kLibraries)
-    for (const auto& d : fxtest::DocumentOfPlugin(library).catalogue.types)
-      if (!withHelp.count(d->name)) EXPECT_FALSE(d->help.has_value()) << d->name;
+  for (const char* library : kLibraries) {
+    for (const auto& d : fxtest::DocumentOfPlugin(library).catalogue.types) {
+      if (!withHelp.count(d->name)) {
+        EXPECT_FALSE(d->help.has_value()) << d->name;
+      }
+    }
+  }
 }
 
 }  // namespace
