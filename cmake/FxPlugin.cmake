@@ -2,8 +2,8 @@
 # (sdk/cmake/VintraPlugin.cmake, installed for plug-ins built outside the tree), pointed at the
 # tree's generator, frame and exports. Their property headers go to <build>/generated/, where
 # the tests find them too, and the plug-ins to the plug-in directory bin/effects/.
-set(VINTRA_PROPGEN fx_propgen)
-set(VINTRA_FRAME fx_framework)
+set(VINTRA_PROPGEN propgen)
+set(VINTRA_FRAME frame)
 set(VINTRA_EXPORTS_SOURCE ${PROJECT_SOURCE_DIR}/sdk/frame/exports.cpp)
 set(VINTRA_EXPORTS_MAP ${PROJECT_SOURCE_DIR}/sdk/frame/exports.map)
 set(VINTRA_GENERATED_DIR ${CMAKE_BINARY_DIR}/generated)
