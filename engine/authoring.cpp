@@ -15,13 +15,15 @@
 #include "document_plan.h"
 #include "engine_internal.h"
 
-
 namespace fxe {
 namespace {
 
-bool Plan(const char* name, const char* text, size_t size, FxePluginSet* plugins, DocumentPlan& plan) {
+bool Plan(const char* name, const char* text, size_t size, FxePluginSet* plugins,
+          DocumentPlan& plan) {
   if (!name || !text || !plugins) {
-    SetError(std::string("no ") + (!name ? "document name" : !text ? "document text" : "plug-in set"));
+    SetError(std::string("no ") + (!name   ? "document name"
+                                   : !text ? "document text"
+                                           : "plug-in set"));
     return false;
   }
   std::string error;
@@ -51,12 +53,15 @@ std::string Where(const FxeDocument& doc, size_t element) {
 // The slot of an element's input by name; -1 with the error set when there is none. Slots are
 // laid out element by element, inputs before outputs.
 long InputSlot(FxeDocument& doc, int element, const char* property) {
-  const auto first = std::lower_bound(doc.slots.begin(), doc.slots.end(), static_cast<uint32_t>(element),
-                                      [](const PropertySlot& s, uint32_t e) { return s.element < e; });
-  for (auto it = first; it != doc.slots.end() && it->element == static_cast<uint32_t>(element); ++it) {
+  const auto first =
+      std::lower_bound(doc.slots.begin(), doc.slots.end(), static_cast<uint32_t>(element),
+                       [](const PropertySlot& s, uint32_t e) { return s.element < e; });
+  for (auto it = first; it != doc.slots.end() && it->element == static_cast<uint32_t>(element);
+       ++it) {
     if (property && it->def->name == property) {
       if (it->def->section == "output") {
-        SetError(Where(doc, size_t(element)) + ": '" + it->def->name + "' is an output; only inputs can be set");
+        SetError(Where(doc, size_t(element)) + ": '" + it->def->name +
+                 "' is an output; only inputs can be set");
         return -1;
       }
       return it - doc.slots.begin();
@@ -96,17 +101,20 @@ FXE_EXPORT FxeDocument* fxe_load_document_text(const char* name, const char* tex
     }
     return document;
   } catch (const std::bad_alloc&) {
-    fxe::SetError(std::string(name ? name : "document") + ": out of memory while loading the document");
+    fxe::SetError(std::string(name ? name : "document") +
+                  ": out of memory while loading the document");
     return nullptr;
   }
 }
 
-FXE_EXPORT int fxe_check_document_text(const char* name, const char* text, size_t size, FxePluginSet* plugins) {
+FXE_EXPORT int fxe_check_document_text(const char* name, const char* text, size_t size,
+                                       FxePluginSet* plugins) {
   try {
     fxe::DocumentPlan plan;
     return fxe::Plan(name, text, size, plugins, plan) ? 1 : 0;
   } catch (const std::bad_alloc&) {
-    fxe::SetError(std::string(name ? name : "document") + ": out of memory while checking the document");
+    fxe::SetError(std::string(name ? name : "document") +
+                  ": out of memory while checking the document");
     return 0;
   }
 }
@@ -128,7 +136,8 @@ FXE_EXPORT int fxe_set_document_source(FxeDocument* doc, const char* text, size_
     for (size_t i = 0; same && i < plan.elements.size(); ++i) {
       const std::string& label = doc->labels[i];
       const std::string& type = plan.elements[i].type->name;
-      same = label.compare(0, type.size(), type) == 0 && (label.size() == type.size() || label[type.size()] == ' ');
+      same = label.compare(0, type.size(), type) == 0 &&
+             (label.size() == type.size() || label[type.size()] == ' ');
     }
     if (!same) {
       fxe::SetError(doc->name + ": the text does not describe the loaded document's elements");
@@ -147,7 +156,8 @@ FXE_EXPORT int fxe_set_document_source(FxeDocument* doc, const char* text, size_
 // 2. Values and times of the running document
 // ---------------------------------------------------------------------------
 
-FXE_EXPORT int fxe_set_input_text(FxeDocument* doc, int element, const char* property, const char* text) {
+FXE_EXPORT int fxe_set_input_text(FxeDocument* doc, int element, const char* property,
+                                  const char* text) {
   if (!fxe::ValidElement(doc, element)) return 0;
   const long s = fxe::InputSlot(*doc, element, property);
   if (s < 0) return 0;
@@ -167,8 +177,8 @@ FXE_EXPORT int fxe_set_input_text(FxeDocument* doc, int element, const char* pro
   }
   try {
     std::string reason;
-    if (!fxe::WriteValueText(*doc, slot.def->type, text, reinterpret_cast<uint8_t*>(slot.record) + FX_VALUE_OFFSET,
-                             reason)) {
+    if (!fxe::WriteValueText(*doc, slot.def->type, text,
+                             reinterpret_cast<uint8_t*>(slot.record) + FX_VALUE_OFFSET, reason)) {
       fxe::SetError(at + ": " + reason);
       return 0;
     }
@@ -259,13 +269,16 @@ FXE_EXPORT int fxe_find_type(FxePluginSet* plugins, const char* name) {
   return -1;
 }
 
-FXE_EXPORT int fxe_type_property(FxePluginSet* plugins, int type, int index, FxePropertyInfo* info) {
-  if (!plugins || !info || type < 0 || size_t(type) >= plugins->catalogue.types.size() || index < 0) return 0;
+FXE_EXPORT int fxe_type_property(FxePluginSet* plugins, int type, int index,
+                                 FxePropertyInfo* info) {
+  if (!plugins || !info || type < 0 || size_t(type) >= plugins->catalogue.types.size() || index < 0)
+    return 0;
   const fxe::TypeDef& t = *plugins->catalogue.types[size_t(type)];
   const size_t i = size_t(index);
   const fxe::PropertyDef* p = i < t.inputs.size() ? &t.inputs[i]
-                              : i < t.inputs.size() + t.outputs.size() ? &t.outputs[i - t.inputs.size()]
-                                                                       : nullptr;
+                              : i < t.inputs.size() + t.outputs.size()
+                                  ? &t.outputs[i - t.inputs.size()]
+                                  : nullptr;
   if (!p) return 0;
   info->name = p->name.c_str();
   info->section = p->section.c_str();

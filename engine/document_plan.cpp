@@ -27,7 +27,8 @@ std::string DescribeElement(const ElementPlan& element) {
 
 bool LinkCompatible(const PropertyType& output, const PropertyType& input) {
   if (output.text == input.text) return true;
-  // A "trivertexarray" value is a geometry list like a "geom" one: no other type differs only in name.
+  // A "trivertexarray" value is a geometry list like a "geom" one: no other type differs only in
+  // name.
   const auto isGeometry = [](const std::string& t) { return t == "geom" || t == "trivertexarray"; };
   return isGeometry(output.text) && isGeometry(input.text);
 }
@@ -57,8 +58,13 @@ bool IsBlankText(const char* s) {
 class Planner {
  public:
   // The line index is taken before the parser rewrites `text` in place.
-  Planner(std::string_view name, char* text, size_t size, const Catalogue& catalogue, DocumentPlan& plan)
-      : name_(name), text_(text), size_(size), lines_(std::string_view(text, size)), catalogue_(catalogue),
+  Planner(std::string_view name, char* text, size_t size, const Catalogue& catalogue,
+          DocumentPlan& plan)
+      : name_(name),
+        text_(text),
+        size_(size),
+        lines_(std::string_view(text, size)),
+        catalogue_(catalogue),
         plan_(plan) {}
 
   bool run(std::string& error) {
@@ -67,17 +73,25 @@ class Planner {
     clockIndex_.emplace("main", 0);
     pugi::xml_document doc;
     pugi::xml_parse_result parsed = doc.load_buffer_inplace(text_, size_);
-    if (parsed.status == pugi::status_out_of_memory) return failAt(1, "out of memory while reading the XML", error);
-    if (!parsed) return failAt(lines_.lineOf(parsed.offset), std::string("malformed XML: ") + parsed.description(), error);
+    if (parsed.status == pugi::status_out_of_memory)
+      return failAt(1, "out of memory while reading the XML", error);
+    if (!parsed)
+      return failAt(lines_.lineOf(parsed.offset),
+                    std::string("malformed XML: ") + parsed.description(), error);
     pugi::xml_node root = doc.document_element();
     for (pugi::xml_node other = root.next_sibling(); other; other = other.next_sibling()) {
       if (other.type() == pugi::node_element)
-        return fail(other, "a second root element '" + Printable(other.name()) + "'; a document has one 'demo'", error);
+        return fail(
+            other,
+            "a second root element '" + Printable(other.name()) + "'; a document has one 'demo'",
+            error);
     }
     if (std::strcmp(root.name(), "demo") != 0)
       return fail(root, "the root element is '" + Printable(root.name()) + "', not 'demo'", error);
     if (root.first_attribute())
-      return fail(root, "unknown attribute '" + Printable(root.first_attribute().name()) + "' of 'demo'", error);
+      return fail(root,
+                  "unknown attribute '" + Printable(root.first_attribute().name()) + "' of 'demo'",
+                  error);
     if (!readClocks(root, error)) return false;
     if (!readChildren(root, -1, "document", 0, error)) return false;
     return resolveSources(error);
@@ -108,8 +122,10 @@ class Planner {
         if (std::strcmp(a.name(), n) == 0) bit = 1u << k;
         ++k;
       }
-      if (!bit) return fail(node, where + ": unknown attribute '" + Printable(a.name()) + "'", error);
-      if (seen & bit) return fail(node, where + ": attribute '" + a.name() + "' is given twice", error);
+      if (!bit)
+        return fail(node, where + ": unknown attribute '" + Printable(a.name()) + "'", error);
+      if (seen & bit)
+        return fail(node, where + ": attribute '" + a.name() + "' is given twice", error);
       seen |= bit;
     }
     return true;
@@ -129,7 +145,10 @@ class Planner {
       float tempo = 1;
       if (pugi::xml_attribute t = c.attribute("tempo")) {
         if (!ParseNumber(t.value(), tempo))
-          return fail(c, "clock '" + Printable(name) + "': tempo '" + Printable(t.value()) + "' is not a number", error);
+          return fail(c,
+                      "clock '" + Printable(name) + "': tempo '" + Printable(t.value()) +
+                          "' is not a number",
+                      error);
       }
       if (name == "main") {
         // "main" always exists; declaring it only sets its tempo.
@@ -149,8 +168,8 @@ class Planner {
   // 3. Elements
   // -------------------------------------------------------------------------
 
-  bool readChildren(pugi::xml_node node, int32_t parent, const std::string& provides, uint32_t depth,
-                    std::string& error) {
+  bool readChildren(pugi::xml_node node, int32_t parent, const std::string& provides,
+                    uint32_t depth, std::string& error) {
     for (pugi::xml_node child : node.children()) {
       switch (child.type()) {
         case pugi::node_pcdata:
@@ -159,8 +178,10 @@ class Planner {
             const std::string text = child.value();
             const size_t b = text.find_first_not_of(" \t\r\n");
             const size_t l = text.find_last_not_of(" \t\r\n");
-            return failAt(lines_.lineOf(child.offset_debug() + static_cast<ptrdiff_t>(b)),
-                          "unexpected text '" + Printable(std::string_view(text).substr(b, l - b + 1)) + "'", error);
+            return failAt(
+                lines_.lineOf(child.offset_debug() + static_cast<ptrdiff_t>(b)),
+                "unexpected text '" + Printable(std::string_view(text).substr(b, l - b + 1)) + "'",
+                error);
           }
           continue;
         case pugi::node_element: break;
@@ -168,16 +189,21 @@ class Planner {
       }
       const std::string tag = child.name();
       if (tag == "clock") {
-        if (parent >= 0) return fail(child, "a clock belongs at the top level of the document", error);
+        if (parent >= 0)
+          return fail(child, "a clock belongs at the top level of the document", error);
         continue;  // read in the first pass
       }
       if (tag == "set") {
         if (parent < 0) return fail(child, "'set' outside a context or effect", error);
         continue;  // read by the enclosing element
       }
-      if (tag != "context" && tag != "effect") return fail(child, "unknown element '" + Printable(tag) + "'", error);
+      if (tag != "context" && tag != "effect")
+        return fail(child, "unknown element '" + Printable(tag) + "'", error);
       if (parent >= 0 && !plan_.elements[parent].type->isContext)
-        return fail(child, DescribeElement(plan_.elements[parent]) + " is an effect; only a context holds elements", error);
+        return fail(child,
+                    DescribeElement(plan_.elements[parent]) +
+                        " is an effect; only a context holds elements",
+                    error);
       if (!readElement(child, parent, provides, depth + 1, error)) return false;
     }
     return true;
@@ -187,7 +213,9 @@ class Planner {
                    std::string& error) {
     const std::string tag = node.name();
     const bool wantContext = tag == "context";
-    if (depth > kMaxNesting) return fail(node, "elements nested more than " + std::to_string(kMaxNesting) + " deep", error);
+    if (depth > kMaxNesting)
+      return fail(node, "elements nested more than " + std::to_string(kMaxNesting) + " deep",
+                  error);
     if (depth > plan_.maxDepth) plan_.maxDepth = depth;
     if (!onlyAttributes(node, {"type", "name", "start", "end", "clock"}, tag, error)) return false;
 
@@ -199,37 +227,54 @@ class Planner {
     e.type = catalogue_.find(typeName);
     if (!e.type) return fail(node, "unknown " + tag + " type '" + Printable(typeName) + "'", error);
     if (e.type->isContext != wantContext) {
-      return fail(node, "'" + typeName + "' is " + (e.type->isContext ? "a context" : "an effect") +
-                            " type; write <" + (e.type->isContext ? "context" : "effect") + " type=\"" +
-                            typeName + "\">", error);
+      return fail(node,
+                  "'" + typeName + "' is " + (e.type->isContext ? "a context" : "an effect") +
+                      " type; write <" + (e.type->isContext ? "context" : "effect") + " type=\"" +
+                      typeName + "\">",
+                  error);
     }
     e.name = node.attribute("name").value();
     if (node.attribute("name")) {
       if (e.name.empty()) return fail(node, typeName + ": empty name", error);
       if (e.name.find('.') != std::string::npos)
-        return fail(node, DescribeElement(e) + ": a name must not contain '.' (sources are written name.output)", error);
+        return fail(
+            node,
+            DescribeElement(e) + ": a name must not contain '.' (sources are written name.output)",
+            error);
       if (names_.count(e.name)) {
-        return fail(node, DescribeElement(e) + ": the name '" + Printable(e.name) + "' is already used on line " +
-                              std::to_string(plan_.elements[names_[e.name]].line), error);
+        return fail(node,
+                    DescribeElement(e) + ": the name '" + Printable(e.name) +
+                        "' is already used on line " +
+                        std::to_string(plan_.elements[names_[e.name]].line),
+                    error);
       }
     }
     const std::string what = DescribeElement(e);
     if (!PlacementAllowed(*e.type, provides)) {
       std::string where = parent < 0 ? "at the top level of the document"
                                      : "in " + DescribeElement(plan_.elements[parent]) +
-                                           (provides.empty() ? " (it provides no context)" : " (it provides '" + provides + "')");
-      return fail(node, what + " cannot be placed " + where + "; its type is compatible with '" + e.type->compatible + "'", error);
+                                           (provides.empty() ? " (it provides no context)"
+                                                             : " (it provides '" + provides + "')");
+      return fail(node,
+                  what + " cannot be placed " + where + "; its type is compatible with '" +
+                      e.type->compatible + "'",
+                  error);
     }
     if (pugi::xml_attribute a = node.attribute("start")) {
-      if (!ParseNumber(a.value(), e.start)) return fail(node, what + ": start '" + Printable(a.value()) + "' is not a number", error);
+      if (!ParseNumber(a.value(), e.start))
+        return fail(node, what + ": start '" + Printable(a.value()) + "' is not a number", error);
     }
     if (pugi::xml_attribute a = node.attribute("end")) {
-      if (!ParseNumber(a.value(), e.end)) return fail(node, what + ": end '" + Printable(a.value()) + "' is not a number", error);
-      if (!(e.end > e.start)) return fail(node, what + ": end " + Printable(a.value()) + " is not after its start", error);
+      if (!ParseNumber(a.value(), e.end))
+        return fail(node, what + ": end '" + Printable(a.value()) + "' is not a number", error);
+      if (!(e.end > e.start))
+        return fail(node, what + ": end " + Printable(a.value()) + " is not after its start",
+                    error);
     }
     if (pugi::xml_attribute a = node.attribute("clock")) {
       const auto found = clockIndex_.find(a.value());
-      if (found == clockIndex_.end()) return fail(node, what + ": unknown clock '" + Printable(a.value()) + "'", error);
+      if (found == clockIndex_.end())
+        return fail(node, what + ": unknown clock '" + Printable(a.value()) + "'", error);
       e.clock = found->second;
     }
     e.inputs.resize(e.type->inputs.size());
@@ -252,7 +297,8 @@ class Planner {
         in.text = *def.defaultText;
       }
     }
-    const std::string nested = plan_.elements[index].type->isContext ? plan_.elements[index].type->provides : "";
+    const std::string nested =
+        plan_.elements[index].type->isContext ? plan_.elements[index].type->provides : "";
     if (!readChildren(node, static_cast<int32_t>(index), nested, depth, error)) return false;
     plan_.elements[index].subtreeEnd = static_cast<uint32_t>(plan_.elements.size());
     return true;
@@ -277,8 +323,10 @@ class Planner {
 
     std::string text;
     for (pugi::xml_node c : s.children()) {
-      if (c.type() == pugi::node_pcdata || c.type() == pugi::node_cdata) text += c.value();
-      else if (c.type() == pugi::node_element) return fail(c, at + ": unexpected element '" + Printable(c.name()) + "' inside set", error);
+      if (c.type() == pugi::node_pcdata || c.type() == pugi::node_cdata)
+        text += c.value();
+      else if (c.type() == pugi::node_element)
+        return fail(c, at + ": unexpected element '" + Printable(c.name()) + "' inside set", error);
     }
     pugi::xml_attribute value = s.attribute("value");
     pugi::xml_attribute source = s.attribute("source");
@@ -289,9 +337,12 @@ class Planner {
       std::string written = source.value();
       size_t dot = written.rfind('.');
       if (dot == std::string::npos || dot == 0 || dot + 1 == written.size())
-        return fail(s, at + ": source '" + Printable(written) + "' is not written as element.output", error);
+        return fail(s,
+                    at + ": source '" + Printable(written) + "' is not written as element.output",
+                    error);
       in.from = InputPlan::From::kSource;
-      pending_.push_back({index, def->number, written.substr(0, dot), written.substr(dot + 1), written, in.line});
+      pending_.push_back(
+          {index, def->number, written.substr(0, dot), written.substr(dot + 1), written, in.line});
       return true;
     }
     in.from = InputPlan::From::kSet;
@@ -320,15 +371,23 @@ class Planner {
     for (const PendingSource& p : pending_) {
       ElementPlan& consumer = plan_.elements[p.element];
       const PropertyDef& input = consumer.type->inputs[p.input];
-      const std::string at = DescribeElement(consumer) + ": property '" + input.name + "': source '" + Printable(p.written) + "'";
+      const std::string at = DescribeElement(consumer) + ": property '" + input.name +
+                             "': source '" + Printable(p.written) + "'";
       auto it = names_.find(p.producer);
-      if (it == names_.end()) return failAt(p.line, at + ": no element named '" + Printable(p.producer) + "'", error);
+      if (it == names_.end())
+        return failAt(p.line, at + ": no element named '" + Printable(p.producer) + "'", error);
       const ElementPlan& producer = plan_.elements[it->second];
       const PropertyDef* output = producer.type->findOutput(p.output);
-      if (!output) return failAt(p.line, at + ": " + producer.type->name + " has no output '" + Printable(p.output) + "'", error);
+      if (!output)
+        return failAt(
+            p.line,
+            at + ": " + producer.type->name + " has no output '" + Printable(p.output) + "'",
+            error);
       if (!LinkCompatible(output->type, input.type)) {
-        return failAt(p.line, at + " is of type '" + output->type.text + "', the property of type '" +
-                                  input.type.text + "'", error);
+        return failAt(p.line,
+                      at + " is of type '" + output->type.text + "', the property of type '" +
+                          input.type.text + "'",
+                      error);
       }
       InputPlan& in = consumer.inputs[p.input];
       in.sourceElement = it->second;
@@ -350,8 +409,8 @@ class Planner {
 
 }  // namespace
 
-bool PlanDocumentInPlace(std::string_view documentName, char* text, size_t size, const Catalogue& catalogue,
-                         DocumentPlan& plan, std::string& error) {
+bool PlanDocumentInPlace(std::string_view documentName, char* text, size_t size,
+                         const Catalogue& catalogue, DocumentPlan& plan, std::string& error) {
   Planner planner(documentName, text, size, catalogue, plan);
   return planner.run(error);
 }

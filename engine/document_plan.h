@@ -34,10 +34,10 @@ struct InputPlan {
     kSource,   // copied from another element's output
   };
   From from = From::kNothing;
-  std::string text;                       // kSet, kDefault: the value text
-  uint32_t sourceElement = 0;             // kSource: producer element
-  uint32_t sourceOutput = 0;              // kSource: its output number
-  int line = 0;                           // the set, or the element for defaults
+  std::string text;            // kSet, kDefault: the value text
+  uint32_t sourceElement = 0;  // kSource: producer element
+  uint32_t sourceOutput = 0;   // kSource: its output number
+  int line = 0;                // the set, or the element for defaults
 };
 
 struct ElementPlan {
@@ -58,9 +58,9 @@ struct ClockPlan {
 };
 
 struct DocumentPlan {
-  std::vector<ClockPlan> clocks;        // [0] is "main"
-  std::vector<ElementPlan> elements;    // document order (pre-order)
-  uint32_t maxDepth = 0;                // deepest nesting of contexts
+  std::vector<ClockPlan> clocks;      // [0] is "main"
+  std::vector<ElementPlan> elements;  // document order (pre-order)
+  uint32_t maxDepth = 0;              // deepest nesting of contexts
 };
 
 // Reads `text` (the document named `documentName` in messages). Returns false
@@ -71,8 +71,8 @@ bool PlanDocument(std::string_view documentName, std::string_view text, const Ca
 
 // The same over `size` bytes that the XML parser may rewrite in place, so that
 // a large document is not copied once more: `text` is left unusable as a text.
-bool PlanDocumentInPlace(std::string_view documentName, char* text, size_t size, const Catalogue& catalogue,
-                         DocumentPlan& plan, std::string& error);
+bool PlanDocumentInPlace(std::string_view documentName, char* text, size_t size,
+                         const Catalogue& catalogue, DocumentPlan& plan, std::string& error);
 
 // Whether an output of type `output` may be the source of an input of type
 // `input`: the same declared type (for enums, the same list of names), or the

@@ -4,7 +4,6 @@
 
 #include "engine_internal.h"
 
-
 namespace {
 
 // fxe_element's texts; valid until the next call.
@@ -12,7 +11,9 @@ thread_local std::string elementType, elementName;
 
 }  // namespace
 
-FXE_EXPORT int fxe_element_count(FxeDocument* doc) { return doc ? static_cast<int>(doc->nodes.size()) : 0; }
+FXE_EXPORT int fxe_element_count(FxeDocument* doc) {
+  return doc ? static_cast<int>(doc->nodes.size()) : 0;
+}
 
 FXE_EXPORT int fxe_element(FxeDocument* doc, int index, FxeElement* element) {
   if (!doc || !element || index < 0 || static_cast<size_t>(index) >= doc->nodes.size()) return 0;
@@ -22,7 +23,9 @@ FXE_EXPORT int fxe_element(FxeDocument* doc, int index, FxeElement* element) {
   const std::string& label = doc->labels[i];
   const size_t blank = label.find(' ');
   elementType = label.substr(0, blank);
-  elementName = blank == std::string::npos || label.size() < blank + 3 ? "" : label.substr(blank + 2, label.size() - blank - 3);
+  elementName = blank == std::string::npos || label.size() < blank + 3
+                    ? ""
+                    : label.substr(blank + 2, label.size() - blank - 3);
   int depth = 0;
   for (size_t j = 0; j < i; ++j) {
     if (doc->nodes[j].subtreeEnd > i) ++depth;

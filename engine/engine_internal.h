@@ -50,8 +50,8 @@ struct Library : QfxExports {
 struct FxePluginSet {
   std::vector<fxe::Library> libraries;  // by directory, then by file name
   fxe::Catalogue catalogue;
-  int documents = 0;       // documents loaded from this set and not yet unloaded
-  bool released = false;   // fxe_unload_plugins was called while documents lived
+  int documents = 0;      // documents loaded from this set and not yet unloaded
+  bool released = false;  // fxe_unload_plugins was called while documents lived
 };
 
 // ---------------------------------------------------------------------------
@@ -97,8 +97,8 @@ struct Node {
   uint32_t copyEnd = 0;
   bool receivesMessages = false;
   bool initialised = false;
-  bool active = false;  // became active at a draw and has not stopped since
-  bool faulted = false; // handed the host a fault while drawing: skipped from then on
+  bool active = false;   // became active at a draw and has not stopped since
+  bool faulted = false;  // handed the host a fault while drawing: skipped from then on
 };
 
 struct Clock {
@@ -122,7 +122,7 @@ struct FxeDocument {
   uint32_t tag = 0;
   FxePluginSet* plugins = nullptr;
 
-  std::unique_ptr<uint64_t[]> recordBlock;  // every record, 8-byte aligned, zeroed at load
+  std::unique_ptr<uint64_t[]> recordBlock;     // every record, 8-byte aligned, zeroed at load
   FxContextRecord* documentContext = nullptr;  // the parent context of top-level elements
   std::vector<fxe::PropertySlot> slots;
   std::vector<fxe::Node> nodes;
@@ -180,7 +180,8 @@ void ReleasePluginSet(FxePluginSet* set);
 
 // Builds a document from a plan; on failure disposes what it made and returns
 // null with the error set. Defined in loader.cpp.
-FxeDocument* BuildDocument(const std::string& name, FxePluginSet* plugins, const struct DocumentPlan& plan);
+FxeDocument* BuildDocument(const std::string& name, FxePluginSet* plugins,
+                           const struct DocumentPlan& plan);
 
 // Disposes every effect of the document and frees its records, files and
 // textures. Defined in loader.cpp.
@@ -191,10 +192,12 @@ const char* KeepText(FxeDocument& document, std::string_view text);
 
 // Reads an image file (by extension) and uploads it, once per file name, as an
 // RGBA texture; "none" and "" are texture 0. Returns false with a reason.
-bool TextureFor(FxeDocument& document, const std::string& file, uint32_t& texture, std::string& error);
+bool TextureFor(FxeDocument& document, const std::string& file, uint32_t& texture,
+                std::string& error);
 
 // Reads a whole file into the document's files and fills a resource value.
-bool LoadResource(FxeDocument& document, const std::string& file, FxResource& value, std::string& error);
+bool LoadResource(FxeDocument& document, const std::string& file, FxResource& value,
+                  std::string& error);
 
 // Releases textures and files. Needs the OpenGL context current when the
 // document made textures.
@@ -211,8 +214,8 @@ void StopStreams(FxeDocument& document);  // message 265 to every initialised "r
 // current one is kept as it is), images textures (the file name without the
 // blanks around it), resources files read whole, other kinds their parsed
 // value. Returns false with the reason, leaving the value unchanged.
-bool WriteValueText(FxeDocument& document, const PropertyType& type, std::string_view text, uint8_t* value,
-                    std::string& reason);
+bool WriteValueText(FxeDocument& document, const PropertyType& type, std::string_view text,
+                    uint8_t* value, std::string& reason);
 
 // The text form of a slot's value, as Save writes it: numbers in their shortest exact form
 // separated by blanks, enum values by name, texts as they are. Defined in save.cpp.
@@ -223,7 +226,8 @@ std::string TextForm(const PropertySlot& slot);
 void RememberSavedValues(FxeDocument& document);
 
 // Sets a record's value from its text form (setPropertyText).
-bool SetPropertyText(FxeDocument& document, FxPropertyRecord* record, const char* text, std::string& error);
+bool SetPropertyText(FxeDocument& document, FxPropertyRecord* record, const char* text,
+                     std::string& error);
 
 // The HostServices entries, defined in runtime.cpp.
 void BindHostServices(FxeDocument& document);

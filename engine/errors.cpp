@@ -4,7 +4,6 @@
 #include "engine_internal.h"
 #include "libs/violib/printable.h"
 
-
 namespace {
 std::string lastError;
 }  // namespace
@@ -20,7 +19,8 @@ fxe::RunningElement fxe::running;
 std::string fxe::RunningElementText() {
   const FxeDocument* doc = fxe::running.document;
   if (!doc || fxe::running.node >= doc->lines.size()) return "";
-  return doc->name + ":" + std::to_string(doc->lines[fxe::running.node]) + ": " + doc->labels[fxe::running.node];
+  return doc->name + ":" + std::to_string(doc->lines[fxe::running.node]) + ": " +
+         doc->labels[fxe::running.node];
 }
 
 namespace {

@@ -20,20 +20,24 @@ int faultMode = FXE_FAULTS_END_PROCESS;
 FxeFaultHandler faultHandler = nullptr;
 void* faultHandlerData = nullptr;
 
-FxeDocument* DocumentOf(FxHostServices* host) { return host ? static_cast<FxeDocument*>(host->engine) : nullptr; }
+FxeDocument* DocumentOf(FxHostServices* host) {
+  return host ? static_cast<FxeDocument*>(host->engine) : nullptr;
+}
 
 // "<document>:<line>: <type> '<name>'" of the running element when it belongs to `doc`, else
 // the document's name alone.
 std::string Where(const FxeDocument& doc) {
   if (running.document == &doc && running.node < doc.nodes.size())
-    return doc.name + ":" + std::to_string(doc.lines[running.node]) + ": " + doc.labels[running.node];
+    return doc.name + ":" + std::to_string(doc.lines[running.node]) + ": " +
+           doc.labels[running.node];
   return doc.name;
 }
 
 // The engine's side of a fault the host takes: the running element is switched off and the
 // document keeps the first fault for fxe_document_fault (or the load error).
 void Take(FxeDocument& doc, const std::string& message) {
-  if (running.document == &doc && running.node < doc.nodes.size()) doc.nodes[running.node].faulted = true;
+  if (running.document == &doc && running.node < doc.nodes.size())
+    doc.nodes[running.node].faulted = true;
   // The first fault is the one the author sees; an effect that goes on failing adds nothing.
   if (doc.fault.empty()) {
     const std::string text = Where(doc) + ": " + message;
@@ -62,7 +66,9 @@ int HostReport(FxHostServices* host, const FxFault* fault) {
     const std::string element = RunningElementText();
     const std::string full = (element.empty() ? doc->name : element) + ": " + message;
     const FxeFault handed{
-        fault->kind == FX_FAULT_OUT_OF_MEMORY || fault->kind == FX_FAULT_SCENE_CHUNK ? fault->kind : FX_FAULT_FORMULA,
+        fault->kind == FX_FAULT_OUT_OF_MEMORY || fault->kind == FX_FAULT_SCENE_CHUNK
+            ? fault->kind
+            : FX_FAULT_FORMULA,
         full.c_str(), element.c_str(), fault->brief ? fault->brief : ""};
     faultHandler(&handed, faultHandlerData);  // the player's does not return
   }
@@ -94,4 +100,6 @@ FXE_EXPORT void fxe_set_fault_handler(FxeFaultHandler handler, void* data) {
   fxe::faultHandlerData = data;
 }
 
-FXE_EXPORT const char* fxe_document_fault(FxeDocument* doc) { return doc ? doc->fault.c_str() : ""; }
+FXE_EXPORT const char* fxe_document_fault(FxeDocument* doc) {
+  return doc ? doc->fault.c_str() : "";
+}

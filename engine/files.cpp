@@ -21,7 +21,8 @@ const char* KeepText(FxeDocument& document, std::string_view text) {
   return document.texts.back().get();
 }
 
-bool TextureFor(FxeDocument& document, const std::string& file, uint32_t& texture, std::string& error) {
+bool TextureFor(FxeDocument& document, const std::string& file, uint32_t& texture,
+                std::string& error) {
   texture = 0;
   if (file.empty() || file == "none") return true;
   if (auto it = document.textures.find(file); it != document.textures.end()) {
@@ -43,7 +44,8 @@ bool TextureFor(FxeDocument& document, const std::string& file, uint32_t& textur
   const size_t row = static_cast<size_t>(pixmap->width) * 4;
   std::vector<uint8_t> flipped(row * static_cast<size_t>(pixmap->height));
   for (int32_t y = 0; y < pixmap->height; ++y)
-    std::memcpy(&flipped[row * static_cast<size_t>(y)], pixmap->pixels + row * static_cast<size_t>(pixmap->height - 1 - y), row);
+    std::memcpy(&flipped[row * static_cast<size_t>(y)],
+                pixmap->pixels + row * static_cast<size_t>(pixmap->height - 1 - y), row);
 
   while (glGetError() != GL_NO_ERROR) {
   }
@@ -59,8 +61,8 @@ bool TextureFor(FxeDocument& document, const std::string& file, uint32_t& textur
   glBindTexture(GL_TEXTURE_2D, name);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, pixmap->width, pixmap->height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-               flipped.data());
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, pixmap->width, pixmap->height, 0, GL_RGBA,
+               GL_UNSIGNED_BYTE, flipped.data());
   const GLenum status = glGetError();
   glPopClientAttrib();
   glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(previous));
@@ -68,8 +70,9 @@ bool TextureFor(FxeDocument& document, const std::string& file, uint32_t& textur
   vio_free_pixmap(pixmap);
   if (status != GL_NO_ERROR) {
     glDeleteTextures(1, &name);
-    error = "image '" + vio::Printable(file) + "' (" + std::to_string(width) + "x" + std::to_string(height) +
-            ") does not fit in a texture (OpenGL error " + std::to_string(status) + ")";
+    error = "image '" + vio::Printable(file) + "' (" + std::to_string(width) + "x" +
+            std::to_string(height) + ") does not fit in a texture (OpenGL error " +
+            std::to_string(status) + ")";
     return false;
   }
   document.textures.emplace(file, name);
@@ -77,7 +80,8 @@ bool TextureFor(FxeDocument& document, const std::string& file, uint32_t& textur
   return true;
 }
 
-bool LoadResource(FxeDocument& document, const std::string& file, FxResource& value, std::string& error) {
+bool LoadResource(FxeDocument& document, const std::string& file, FxResource& value,
+                  std::string& error) {
   value = FxResource{};
   if (file.empty()) return true;
   const LoadedFile* loaded = nullptr;
@@ -110,8 +114,8 @@ std::string_view Trimmed(std::string_view text) {
 
 }  // namespace
 
-bool WriteValueText(FxeDocument& document, const PropertyType& type, std::string_view text, uint8_t* value,
-                    std::string& reason) {
+bool WriteValueText(FxeDocument& document, const PropertyType& type, std::string_view text,
+                    uint8_t* value, std::string& reason) {
   switch (type.kind) {
     case ValueKind::kString: {
       const char* current;

@@ -19,24 +19,27 @@
 #include "engine_internal.h"
 #include "libs/violib/violib.h"
 
-
 namespace fxe {
 namespace {
 
 uint32_t RecordBytes(const PropertyDef& def) { return 8 + ((ValueSize(def.type.kind) + 7) & ~7u); }
 
-uint8_t* ValueOf(FxPropertyRecord* record) { return reinterpret_cast<uint8_t*>(record) + FX_VALUE_OFFSET; }
+uint8_t* ValueOf(FxPropertyRecord* record) {
+  return reinterpret_cast<uint8_t*>(record) + FX_VALUE_OFFSET;
+}
 
 uint32_t NextTag() {
   static std::atomic<uint32_t> tags{0x5eed0001u};
   return tags++;
 }
 
-std::string At(const FxeDocument& doc, int line) { return doc.name + ":" + std::to_string(line) + ": "; }
+std::string At(const FxeDocument& doc, int line) {
+  return doc.name + ":" + std::to_string(line) + ": ";
+}
 
 // Where each element's records start in the slots.
 struct ElementRecords {
-  uint32_t firstInput = 0;   // slot of input 0; outputs follow the inputs
+  uint32_t firstInput = 0;  // slot of input 0; outputs follow the inputs
   FxContextRecord* context = nullptr;
 };
 
@@ -44,7 +47,8 @@ struct ElementRecords {
 // 1. Records
 // ---------------------------------------------------------------------------
 
-void LayOutRecords(FxeDocument& doc, const DocumentPlan& plan, std::vector<ElementRecords>& records) {
+void LayOutRecords(FxeDocument& doc, const DocumentPlan& plan,
+                   std::vector<ElementRecords>& records) {
   size_t bytes = sizeof(FxContextRecord);  // the document's own context record
   size_t slotCount = 0;
   for (const ElementPlan& e : plan.elements) {
@@ -97,8 +101,8 @@ bool WriteInput(FxeDocument& doc, const ElementPlan& e, const PropertyDef& def, 
   return false;
 }
 
-bool FillValues(FxeDocument& doc, const DocumentPlan& plan, const std::vector<ElementRecords>& records,
-                std::string& error) {
+bool FillValues(FxeDocument& doc, const DocumentPlan& plan,
+                const std::vector<ElementRecords>& records, std::string& error) {
   for (size_t i = 0; i < plan.elements.size(); ++i) {
     const ElementPlan& e = plan.elements[i];
     Node& node = doc.nodes[i];
@@ -112,8 +116,10 @@ bool FillValues(FxeDocument& doc, const DocumentPlan& plan, const std::vector<El
         case InputPlan::From::kSource: {
           const ElementPlan& producer = plan.elements[in.sourceElement];
           const uint32_t slot = records[in.sourceElement].firstInput +
-                                static_cast<uint32_t>(producer.type->inputs.size()) + in.sourceOutput;
-          doc.copies.push_back({ValueOf(record), ValueOf(doc.slots[slot].record), ValueSize(def.type.kind)});
+                                static_cast<uint32_t>(producer.type->inputs.size()) +
+                                in.sourceOutput;
+          doc.copies.push_back(
+              {ValueOf(record), ValueOf(doc.slots[slot].record), ValueSize(def.type.kind)});
           break;
         }
         default:
@@ -142,16 +148,16 @@ void CopySources(FxeDocument& doc, const Node& node) {
   }
 }
 
-bool CreateEffects(FxeDocument& doc, const DocumentPlan& plan, const std::vector<ElementRecords>& records,
-                   std::string& error) {
+bool CreateEffects(FxeDocument& doc, const DocumentPlan& plan,
+                   const std::vector<ElementRecords>& records, std::string& error) {
   const FxePluginSet& set = *doc.plugins;
   for (size_t i = 0; i < plan.elements.size(); ++i) {
     const ElementPlan& e = plan.elements[i];
     Node& node = doc.nodes[i];
     node.effect = node.library->create(e.type->name.c_str());
     if (!node.effect) {
-      error = At(doc, e.line) + DescribeElement(e) + ": type '" + e.type->name + "' is declared by " +
-              set.libraries[e.type->library].file + " but cannot be created";
+      error = At(doc, e.line) + DescribeElement(e) + ": type '" + e.type->name +
+              "' is declared by " + set.libraries[e.type->library].file + " but cannot be created";
       return false;
     }
   }
@@ -160,11 +166,14 @@ bool CreateEffects(FxeDocument& doc, const DocumentPlan& plan, const std::vector
     const Node& node = doc.nodes[i];
     const Library& lib = *node.library;
     uint32_t slot = records[i].firstInput;
-    for (uint32_t k = 0; k < e.type->inputs.size(); ++k) lib.property(node.effect, FX_BIND_INPUT, k, doc.slots[slot++].record);
-    for (uint32_t k = 0; k < e.type->outputs.size(); ++k) lib.property(node.effect, FX_BIND_OUTPUT, k, doc.slots[slot++].record);
+    for (uint32_t k = 0; k < e.type->inputs.size(); ++k)
+      lib.property(node.effect, FX_BIND_INPUT, k, doc.slots[slot++].record);
+    for (uint32_t k = 0; k < e.type->outputs.size(); ++k)
+      lib.property(node.effect, FX_BIND_OUTPUT, k, doc.slots[slot++].record);
     lib.property(node.effect, FX_BIND_THIS_CONTEXT, 0, records[i].context);
-    lib.property(node.effect, FX_BIND_PARENT_CONTEXT, 0,
-                 e.parent < 0 ? doc.documentContext : records[static_cast<size_t>(e.parent)].context);
+    lib.property(
+        node.effect, FX_BIND_PARENT_CONTEXT, 0,
+        e.parent < 0 ? doc.documentContext : records[static_cast<size_t>(e.parent)].context);
   }
   for (size_t i = 0; i < plan.elements.size(); ++i) {
     Node& node = doc.nodes[i];
@@ -180,7 +189,8 @@ bool CreateEffects(FxeDocument& doc, const DocumentPlan& plan, const std::vector
     }
     if (initialised == 0) {
       const ElementPlan& e = plan.elements[i];
-      error = At(doc, e.line) + DescribeElement(e) + ": init failed" + (why.empty() ? "" : ": " + why);
+      error =
+          At(doc, e.line) + DescribeElement(e) + ": init failed" + (why.empty() ? "" : ": " + why);
       return false;
     }
     node.initialised = true;
@@ -190,7 +200,8 @@ bool CreateEffects(FxeDocument& doc, const DocumentPlan& plan, const std::vector
 
 }  // namespace
 
-FxeDocument* BuildDocument(const std::string& name, FxePluginSet* plugins, const DocumentPlan& plan) {
+FxeDocument* BuildDocument(const std::string& name, FxePluginSet* plugins,
+                           const DocumentPlan& plan) {
   auto* doc = new FxeDocument;
   doc->name = name;
   doc->tag = NextTag();
@@ -273,7 +284,8 @@ FxeDocument* LoadDocument(const char* path, FxePluginSet* plugins) {
   fxe::DocumentPlan plan;
   std::string error;
   // The plan is read from the loaded bytes in place: the parser makes no copy of its own.
-  const bool planned = fxe::PlanDocumentInPlace(path, static_cast<char*>(bytes), size, plugins->catalogue, plan, error);
+  const bool planned = fxe::PlanDocumentInPlace(path, static_cast<char*>(bytes), size,
+                                                plugins->catalogue, plan, error);
   vio_free(bytes);
   if (!planned) {
     fxe::SetError(error);
@@ -291,7 +303,8 @@ FxeDocument* LoadDocument(const char* path, FxePluginSet* plugins) {
 
 FXE_EXPORT FxeDocument* fxe_load_document(const char* path, FxePluginSet* plugins) {
   if (!path || !plugins) {
-    fxe::SetError(std::string("fxe_load_document: ") + (path ? "no plug-in set" : "no document path"));
+    fxe::SetError(std::string("fxe_load_document: ") +
+                  (path ? "no plug-in set" : "no document path"));
     return nullptr;
   }
   if (plugins->released) {

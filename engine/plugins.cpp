@@ -10,7 +10,6 @@
 
 #include "engine_internal.h"
 
-
 namespace fxe {
 namespace {
 
@@ -23,10 +22,12 @@ bool EndsWith(const std::string& s, const char* suffix) {
 // qfxInterfaceVersion was built for 1.0. A later minor version is taken: such a plug-in checks
 // the host-services entries it needs for null.
 bool CheckInterfaceVersion(const Library& lib, std::string& error) {
-  const uint32_t built = lib.interfaceVersion ? lib.interfaceVersion() : VINTRA_PLUGIN_INTERFACE_PACK(1, 0);
+  const uint32_t built =
+      lib.interfaceVersion ? lib.interfaceVersion() : VINTRA_PLUGIN_INTERFACE_PACK(1, 0);
   if (VINTRA_PLUGIN_INTERFACE_MAJOR_OF(built) == VINTRA_PLUGIN_INTERFACE_MAJOR) return true;
-  error = lib.path + ": built for plug-in interface " + std::to_string(VINTRA_PLUGIN_INTERFACE_MAJOR_OF(built)) +
-          ".x, this engine speaks " + std::to_string(VINTRA_PLUGIN_INTERFACE_MAJOR) + "." +
+  error = lib.path + ": built for plug-in interface " +
+          std::to_string(VINTRA_PLUGIN_INTERFACE_MAJOR_OF(built)) + ".x, this engine speaks " +
+          std::to_string(VINTRA_PLUGIN_INTERFACE_MAJOR) + "." +
           std::to_string(VINTRA_PLUGIN_INTERFACE_MINOR);
   return false;
 }
@@ -71,7 +72,8 @@ namespace {
 
 // The "*.so" files of one directory, sorted so that the order does not depend on the file
 // system. False with the reason in `error` when the directory cannot be read.
-bool ListLibraries(const std::string& directory, std::vector<std::string>& files, std::string& error) {
+bool ListLibraries(const std::string& directory, std::vector<std::string>& files,
+                   std::string& error) {
   DIR* dir = opendir(directory.c_str());
   if (!dir) {
     error = directory + ": " + std::strerror(errno);

@@ -15,7 +15,6 @@
 #include "engine_internal.h"
 #include "sdk/definitions/values.h"
 
-
 namespace fxe {
 namespace {
 
@@ -42,7 +41,8 @@ void DeactivateSubtree(FxeDocument& doc, uint32_t first) {
 
 void StopStreams(FxeDocument& doc) {
   for (Node& node : doc.nodes) {
-    if (node.receivesMessages && node.initialised) node.library->message(node.effect, FX_MESSAGE_STOP_STREAM, 0);
+    if (node.receivesMessages && node.initialised)
+      node.library->message(node.effect, FX_MESSAGE_STOP_STREAM, 0);
   }
 }
 
@@ -78,22 +78,26 @@ void SetMain(FxeDocument& doc, double seconds) {
 }  // namespace
 
 void SetClockTime(FxeDocument& doc, int clock, double seconds) {
-  if (clock == 0) SetMain(doc, seconds);
-  else doc.clocks[static_cast<size_t>(clock)].time = seconds;
+  if (clock == 0)
+    SetMain(doc, seconds);
+  else
+    doc.clocks[static_cast<size_t>(clock)].time = seconds;
 }
 
 // ---------------------------------------------------------------------------
 // 3. Property texts
 // ---------------------------------------------------------------------------
 
-bool SetPropertyText(FxeDocument& doc, FxPropertyRecord* record, const char* text, std::string& error) {
+bool SetPropertyText(FxeDocument& doc, FxPropertyRecord* record, const char* text,
+                     std::string& error) {
   if (!record || !text) {
     error = doc.name + ": setPropertyText without a " + (record ? "text" : "record");
     return false;
   }
   RecordHeader header;
   std::memcpy(&header, record->engineHeader, sizeof header);
-  if (header.tag != doc.tag || header.slot >= doc.slots.size() || doc.slots[header.slot].record != record) {
+  if (header.tag != doc.tag || header.slot >= doc.slots.size() ||
+      doc.slots[header.slot].record != record) {
     error = doc.name + ": setPropertyText: not a property record of this document";
     return false;
   }
@@ -103,8 +107,8 @@ bool SetPropertyText(FxeDocument& doc, FxPropertyRecord* record, const char* tex
   std::string reason;
   const bool ok = WriteValueText(doc, def.type, text, value, reason);
   if (!ok) {
-    error = doc.name + ":" + std::to_string(doc.lines[slot.element]) + ": " + doc.labels[slot.element] +
-            ": property '" + def.name + "': " + reason;
+    error = doc.name + ":" + std::to_string(doc.lines[slot.element]) + ": " +
+            doc.labels[slot.element] + ": property '" + def.name + "': " + reason;
   }
   return ok;
 }
@@ -202,7 +206,8 @@ FXE_EXPORT void fxe_draw(FxeDocument* doc) {
       node.active = true;
       node.library->start(node.effect);
     }
-    for (uint32_t c = node.copyBegin; c < node.copyEnd; ++c) std::memcpy(copies[c].to, copies[c].from, copies[c].bytes);
+    for (uint32_t c = node.copyBegin; c < node.copyEnd; ++c)
+      std::memcpy(copies[c].to, copies[c].from, copies[c].bytes);
     fxe::running = {doc, i};
     node.render(node.effect, static_cast<float>(now - node.start), 0);
     if (node.postRender) contexts[open++] = i;
@@ -258,14 +263,13 @@ FXE_EXPORT int fxe_command(FxeDocument* doc, int command, const char* text) {
     case FXE_COMMAND_SET_TIME: {
       float seconds;
       if (!text || !fxe::ParseNumber(text, seconds)) {
-        fxe::SetError(doc->name + ": command 3 (set time): '" + (text ? text : "") + "' is not a number of seconds");
+        fxe::SetError(doc->name + ": command 3 (set time): '" + (text ? text : "") +
+                      "' is not a number of seconds");
         return 0;
       }
       fxe::SetMain(*doc, seconds);
       return 1;
     }
-    default:
-      fxe::SetError(doc->name + ": unknown command " + std::to_string(command));
-      return 0;
+    default: fxe::SetError(doc->name + ": unknown command " + std::to_string(command)); return 0;
   }
 }

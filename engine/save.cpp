@@ -44,11 +44,12 @@
 #include "engine_internal.h"
 #include "libs/markup/markup_text.h"
 
-
 namespace fxe {
 namespace {
 
-uint8_t* ValueOf(FxPropertyRecord* record) { return reinterpret_cast<uint8_t*>(record) + FX_VALUE_OFFSET; }
+uint8_t* ValueOf(FxPropertyRecord* record) {
+  return reinterpret_cast<uint8_t*>(record) + FX_VALUE_OFFSET;
+}
 
 bool Savable(ValueKind kind) {
   switch (kind) {
@@ -96,7 +97,8 @@ std::vector<bool> SavableSlots(const FxeDocument& doc) {
   std::vector<bool> savable(doc.slots.size(), false);
   for (size_t s = 0; s < doc.slots.size(); ++s) {
     const PropertySlot& slot = doc.slots[s];
-    savable[s] = slot.def->section != "output" && Savable(slot.def->type.kind) && !sourced.count(ValueOf(slot.record));
+    savable[s] = slot.def->section != "output" && Savable(slot.def->type.kind) &&
+                 !sourced.count(ValueOf(slot.record));
   }
   return savable;
 }
@@ -117,9 +119,7 @@ std::string TextForm(const PropertySlot& slot) {
   int32_t i;
   switch (type.kind) {
     case ValueKind::kString: return Snapshot(slot);
-    case ValueKind::kInt:
-      std::memcpy(&i, value, sizeof i);
-      return std::to_string(i);
+    case ValueKind::kInt: std::memcpy(&i, value, sizeof i); return std::to_string(i);
     case ValueKind::kEnum:
       std::memcpy(&i, value, sizeof i);
       if (i >= 0 && size_t(i) < type.enumNames.size()) return type.enumNames[size_t(i)];
@@ -182,8 +182,9 @@ struct Change {
   std::string text;
 };
 
-bool PlanEdits(const std::string& source, const std::string& name, const std::vector<Change>& changes,
-               size_t elementCount, std::vector<Edit>& edits, std::string& error) {
+bool PlanEdits(const std::string& source, const std::string& name,
+               const std::vector<Change>& changes, size_t elementCount, std::vector<Edit>& edits,
+               std::string& error) {
   pugi::xml_document xml;
   if (!xml.load_buffer(source.data(), source.size())) {
     error = name + ": the document source no longer parses";
@@ -209,10 +210,12 @@ bool PlanEdits(const std::string& source, const std::string& name, const std::ve
       // A new set element as the first child, with the line ends the source uses.
       const std::string eol = source.find("\r\n") != std::string::npos ? "\r\n" : "\n";
       const std::string indent = markup::IndentAt(source, tag.open);
-      const std::string line = "<set property=\"" + markup::Escape(c.property, true) + "\" value=\"" + markup::Escape(c.text, true) + "\"/>";
+      const std::string line = "<set property=\"" + markup::Escape(c.property, true) +
+                               "\" value=\"" + markup::Escape(c.text, true) + "\"/>";
       if (tag.empty) {
-        edits.push_back({gt - 1, gt + 1,
-                         ">" + eol + indent + "  " + line + eol + indent + "</" + element.name() + ">"});
+        edits.push_back(
+            {gt - 1, gt + 1,
+             ">" + eol + indent + "  " + line + eol + indent + "</" + element.name() + ">"});
       } else {
         edits.push_back({gt + 1, gt + 1, eol + indent + "  " + line});
       }
@@ -235,7 +238,8 @@ bool PlanEdits(const std::string& source, const std::string& name, const std::ve
 }
 
 std::string ApplyEdits(const std::string& source, std::vector<Edit> edits) {
-  std::sort(edits.begin(), edits.end(), [](const Edit& a, const Edit& b) { return a.begin < b.begin; });
+  std::sort(edits.begin(), edits.end(),
+            [](const Edit& a, const Edit& b) { return a.begin < b.begin; });
   std::string out;
   out.reserve(source.size() + 256);
   size_t at = 0;
@@ -258,7 +262,8 @@ bool FollowLinks(const std::string& path, std::string& target, std::string& erro
     std::string link(size_t(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
     const ssize_t n = readlink(target.c_str(), link.data(), link.size());
     if (n < 0 || size_t(n) >= link.size()) {
-      error = path + ": cannot follow the link " + target + ": " + std::strerror(n < 0 ? errno : ENAMETOOLONG);
+      error = path + ": cannot follow the link " + target + ": " +
+              std::strerror(n < 0 ? errno : ENAMETOOLONG);
       return false;
     }
     link.resize(size_t(n));
@@ -288,7 +293,9 @@ constexpr std::string_view kSavingMark = ".saving-";
 
 bool IsTemporaryOf(std::string_view entry, std::string_view name) {
   if (entry.size() != name.size() + kSavingMark.size() + 6) return false;
-  if (entry.substr(0, name.size()) != name || entry.substr(name.size(), kSavingMark.size()) != kSavingMark) return false;
+  if (entry.substr(0, name.size()) != name ||
+      entry.substr(name.size(), kSavingMark.size()) != kSavingMark)
+    return false;
   for (const char c : entry.substr(name.size() + kSavingMark.size()))
     if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) return false;
   return true;
@@ -298,7 +305,8 @@ bool IsTemporaryOf(std::string_view entry, std::string_view name) {
 // its lock, so a writer that got the lock and finds its file still there keeps it.
 bool SameFile(int fd, const std::string& path) {
   struct stat a, b;
-  return fstat(fd, &a) == 0 && lstat(path.c_str(), &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+  return fstat(fd, &a) == 0 && lstat(path.c_str(), &b) == 0 && a.st_dev == b.st_dev &&
+         a.st_ino == b.st_ino;
 }
 
 // Removes temporary files of `target` that saves killed half-way left behind: regular files of
@@ -313,7 +321,8 @@ void RemoveStaleTemporaries(const std::string& target) {
     const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) continue;
     struct stat st;
-    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && flock(fd, LOCK_EX | LOCK_NB) == 0 && SameFile(fd, path))
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+        SameFile(fd, path))
       unlink(path.c_str());
     close(fd);  // releases the lock
   }
@@ -343,9 +352,11 @@ bool WriteReplacing(const std::string& path, const std::string& bytes, std::stri
   if (!FollowLinks(path, target, error)) return false;
   struct stat old;
   const bool exists = stat(target.c_str(), &old) == 0;
-  if (exists && S_ISREG(old.st_mode) && faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0 &&
+  if (exists && S_ISREG(old.st_mode) &&
+      faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0 &&
       (errno == EACCES || errno == EPERM || errno == EROFS)) {
-    error = "read-only: " + (target == path ? path : path + " (" + target + ")") + ": " + std::strerror(errno);
+    error = "read-only: " + (target == path ? path : path + " (" + target + ")") + ": " +
+            std::strerror(errno);
     return false;
   }
   RemoveStaleTemporaries(target);
@@ -368,8 +379,10 @@ bool WriteReplacing(const std::string& path, const std::string& bytes, std::stri
   while (ok && written < bytes.size()) {
     const ssize_t n = write(fd, bytes.data() + written, bytes.size() - written);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) ok = false;
-    else written += size_t(n);
+    if (n <= 0)
+      ok = false;
+    else
+      written += size_t(n);
   }
   if (ok) ok = fsync(fd) == 0;
   int savedErrno = errno;
@@ -408,8 +421,10 @@ int SaveDocument(FxeDocument& doc, const char* path) {
   // save (the editor's loop points), or left by a save that failed.
   std::vector<fxe::Change> changes;
   for (size_t s = 0; s < doc.slots.size(); ++s)
-    if (savable[s] && s < doc.savedValues.size() && fxe::ValueHash(doc.slots[s]) != doc.savedValues[s])
-      changes.push_back({doc.slots[s].element, doc.slots[s].def->name, fxe::TextForm(doc.slots[s])});
+    if (savable[s] && s < doc.savedValues.size() &&
+        fxe::ValueHash(doc.slots[s]) != doc.savedValues[s])
+      changes.push_back(
+          {doc.slots[s].element, doc.slots[s].def->name, fxe::TextForm(doc.slots[s])});
   std::vector<fxe::Edit> edits;
   std::string error;
   if (!fxe::PlanEdits(doc.source, doc.name, changes, doc.nodes.size(), edits, error)) {

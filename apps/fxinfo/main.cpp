@@ -34,17 +34,19 @@ Type ReadType(FxePluginSet* set, int index) {
   fxe_type_info(set, index, &t.info);
   for (int k = 0; k < t.info.inputs + t.info.outputs; ++k) {
     FxePropertyInfo p{};
-    if (fxe_type_property(set, index, k, &p)) (k < t.info.inputs ? t.inputs : t.outputs).push_back(p);
+    if (fxe_type_property(set, index, k, &p))
+      (k < t.info.inputs ? t.inputs : t.outputs).push_back(p);
   }
   return t;
 }
 
 void PrintUsage(FILE* to) {
-  std::fputs("usage: fxinfo [--markdown] [DIRECTORY] [TYPE ...]\n"
-             "Prints the effect types that the plug-ins in DIRECTORY (default \"effects\") declare:\n"
-             "kind, placement, options and the numbered inputs and outputs with their types and defaults.\n"
-             "--markdown writes them as a Markdown reference with each property's description.\n",
-             to);
+  std::fputs(
+      "usage: fxinfo [--markdown] [DIRECTORY] [TYPE ...]\n"
+      "Prints the effect types that the plug-ins in DIRECTORY (default \"effects\") declare:\n"
+      "kind, placement, options and the numbered inputs and outputs with their types and defaults.\n"
+      "--markdown writes them as a Markdown reference with each property's description.\n",
+      to);
 }
 
 void PrintType(const Type& type) {
@@ -89,8 +91,17 @@ std::string MarkdownText(const std::string& text) {
       case '<': out += "&lt;"; break;
       case '>': out += "&gt;"; break;
       case '&': out += "&amp;"; break;
-      case '*': case '_': case '`': case '[': case ']': out += '\\'; out += c; break;
-      case '\n': case '\r': case '\t': out += ' '; break;
+      case '*':
+      case '_':
+      case '`':
+      case '[':
+      case ']':
+        out += '\\';
+        out += c;
+        break;
+      case '\n':
+      case '\r':
+      case '\t': out += ' '; break;
       default: out += c;
     }
   }
@@ -119,17 +130,21 @@ void PrintMarkdownType(FxePluginSet* set, const Type& type) {
   if (*t.description) kind += ": " + MarkdownText(t.description);
   std::printf("%s\n\n", kind.c_str());
   std::printf("- placement: %s\n", MarkdownCode(t.compatible).c_str());
-  if (t.context) std::printf("- provides: %s\n", *t.provides ? MarkdownCode(t.provides).c_str() : "nothing");
-  if (std::strcmp(t.options, "recvmsg") == 0) std::printf("- options: `recvmsg` (gets the engine's messages)\n");
+  if (t.context)
+    std::printf("- provides: %s\n", *t.provides ? MarkdownCode(t.provides).c_str() : "nothing");
+  if (std::strcmp(t.options, "recvmsg") == 0)
+    std::printf("- options: `recvmsg` (gets the engine's messages)\n");
   if (!fxe_type_creatable(set, type.index))
     std::printf("- declared only: the plug-in cannot create it, so a document cannot use it\n");
   std::printf("\n");
 
   if (!type.inputs.empty()) {
-    std::printf("| Input | Section | Property | Type | Default | Description |\n|---|---|---|---|---|---|\n");
+    std::printf(
+        "| Input | Section | Property | Type | Default | Description |\n|---|---|---|---|---|---|\n");
     for (const FxePropertyInfo& p : type.inputs)
-      std::printf("| %d | %s | `%s` | %s | %s | %s |\n", p.number, p.section, p.name, MarkdownCode(p.type).c_str(),
-                  DefaultCell(p).c_str(), MarkdownText(p.description).c_str());
+      std::printf("| %d | %s | `%s` | %s | %s | %s |\n", p.number, p.section, p.name,
+                  MarkdownCode(p.type).c_str(), DefaultCell(p).c_str(),
+                  MarkdownText(p.description).c_str());
     std::printf("\n");
   }
   if (!type.outputs.empty()) {
@@ -148,7 +163,8 @@ void PrintMarkdownType(FxePluginSet* set, const Type& type) {
       size_t end = help.find('\n', at);
       if (end == std::string::npos) end = help.size();
       std::string line = help.substr(at, end - at);
-      while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t')) line.pop_back();
+      while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t'))
+        line.pop_back();
       if (!line.empty()) indent = std::min(indent, line.find_first_not_of(" \t"));
       lines.push_back(line);
       at = end + 1;
@@ -157,7 +173,8 @@ void PrintMarkdownType(FxePluginSet* set, const Type& type) {
     while (!lines.empty() && lines.back().empty()) lines.pop_back();
     if (!lines.empty()) {
       std::printf("```\n");
-      for (const std::string& line : lines) std::printf("%s\n", line.empty() ? "" : line.substr(indent).c_str());
+      for (const std::string& line : lines)
+        std::printf("%s\n", line.empty() ? "" : line.substr(indent).c_str());
       std::printf("```\n\n");
     }
   }
@@ -165,7 +182,8 @@ void PrintMarkdownType(FxePluginSet* set, const Type& type) {
 
 // The whole reference: a title, how it was made, a list of the types by
 // library, then one section per type in the catalogue's order.
-void PrintMarkdown(FxePluginSet* set, const std::vector<std::string>& libraries, const std::vector<Type>& types) {
+void PrintMarkdown(FxePluginSet* set, const std::vector<std::string>& libraries,
+                   const std::vector<Type>& types) {
   std::printf(
       "# Effect and context types\n\n"
       "What a demo document can name, generated by `fxinfo --markdown` from the definition documents\n"
@@ -185,7 +203,8 @@ void PrintMarkdown(FxePluginSet* set, const std::vector<std::string>& libraries,
     std::string names;
     for (const Type& t : types)
       if (library == t.info.library)
-        names += (names.empty() ? "" : ", ") + ("[" + std::string(t.info.name) + "](#" + t.info.name + ")");
+        names += (names.empty() ? "" : ", ") +
+                 ("[" + std::string(t.info.name) + "](#" + t.info.name + ")");
     if (!names.empty()) std::printf("- `%s`: %s\n", library.c_str(), names.c_str());
   }
   std::printf("\n");
@@ -220,8 +239,10 @@ int main(int argc, char** argv) {
       PrintUsage(stderr);
       return 2;
     }
-    if (!haveDirectory) directory = argv[i];
-    else wanted.emplace_back(argv[i]);
+    if (!haveDirectory)
+      directory = argv[i];
+    else
+      wanted.emplace_back(argv[i]);
     haveDirectory = true;
   }
   FxePluginSet* set = fxe_load_plugins(directory.c_str());
@@ -253,8 +274,10 @@ int main(int argc, char** argv) {
       }
     }
   }
-  if (markdown) PrintMarkdown(set, libraries, types);
-  else for (const Type& t : types) PrintType(t);
+  if (markdown)
+    PrintMarkdown(set, libraries, types);
+  else
+    for (const Type& t : types) PrintType(t);
   fxe_unload_plugins(set);
   return status;
 }

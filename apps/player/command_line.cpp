@@ -34,7 +34,8 @@ bool ParseSize(const std::string& text, int& width, int& height) {
   size_t x = text.find('x');
   if (x == std::string::npos) return false;
   long w = 0, h = 0;
-  if (!ParseInteger(text.substr(0, x), 1, kMaxSide, w) || !ParseInteger(text.substr(x + 1), 1, kMaxSide, h))
+  if (!ParseInteger(text.substr(0, x), 1, kMaxSide, w) ||
+      !ParseInteger(text.substr(x + 1), 1, kMaxSide, h))
     return false;
   width = static_cast<int>(w);
   height = static_cast<int>(h);
@@ -67,8 +68,8 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
     };
 
     if (name == "--no-dialog" || name == "--windowed" || name == "--mute" || name == "--headless" ||
-        name == "--benchmark" || name == "--no-vsync" || name == "--no-glthread" || name == "--verbose" ||
-        name == "--help" || name == "-h") {
+        name == "--benchmark" || name == "--no-vsync" || name == "--no-glthread" ||
+        name == "--verbose" || name == "--help" || name == "-h") {
       if (!flag()) return fail(name + " takes no value");
       if (name == "--no-dialog") o.showDialog = false;
       if (name == "--windowed") o.settings.fullscreen = false;
@@ -81,17 +82,20 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
       if (name == "--help" || name == "-h") o.help = true;
       continue;
     }
-    if (name == "--size" || name == "--bits" || name == "--data" || name == "--start" || name == "--seconds" ||
-        name == "--frames" || name == "--capture" || name == "--fps" || name == "--script" ||
-        name == "--video" || name == "--plugins") {
+    if (name == "--size" || name == "--bits" || name == "--data" || name == "--start" ||
+        name == "--seconds" || name == "--frames" || name == "--capture" || name == "--fps" ||
+        name == "--script" || name == "--video" || name == "--plugins") {
       if (!takeValue()) return fail(name + " needs a value");
       if (name == "--size") {
         if (!ParseSize(value, o.settings.width, o.settings.height))
           return fail("--size: '" + value + "' is not WIDTHxHEIGHT with sides from 1 to 16384");
       } else if (name == "--bits") {
-        if (value == "16") o.settings.colorBits = 16;
-        else if (value == "32") o.settings.colorBits = 32;
-        else return fail("--bits: '" + value + "' is neither 16 nor 32");
+        if (value == "16")
+          o.settings.colorBits = 16;
+        else if (value == "32")
+          o.settings.colorBits = 32;
+        else
+          return fail("--bits: '" + value + "' is neither 16 nor 32");
       } else if (name == "--data") {
         if (value.empty()) return fail("--data: the directory name is empty");
         o.dataDirectory = value;
@@ -99,21 +103,25 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
         if (value.empty()) return fail("--plugins: the directory name is empty");
         o.pluginDirectories.push_back(value);
       } else if (name == "--start") {
-        if (!ParseSeconds(value, o.start)) return fail("--start: '" + value + "' is not a number of seconds >= 0");
+        if (!ParseSeconds(value, o.start))
+          return fail("--start: '" + value + "' is not a number of seconds >= 0");
       } else if (name == "--seconds") {
         double s = 0;
-        if (!ParseSeconds(value, s)) return fail("--seconds: '" + value + "' is not a number of seconds >= 0");
+        if (!ParseSeconds(value, s))
+          return fail("--seconds: '" + value + "' is not a number of seconds >= 0");
         o.seconds = s;
       } else if (name == "--frames") {
         long n = 0;
-        if (!ParseInteger(value, 1, 100000000, n)) return fail("--frames: '" + value + "' is not a count from 1");
+        if (!ParseInteger(value, 1, 100000000, n))
+          return fail("--frames: '" + value + "' is not a count from 1");
         o.frames = n;
       } else if (name == "--capture") {
         if (value.empty()) return fail("--capture: the directory name is empty");
         o.captureDirectory = value;
       } else if (name == "--fps") {
         long n = 0;
-        if (!ParseInteger(value, 1, 1000, n)) return fail("--fps: '" + value + "' is not a rate from 1 to 1000");
+        if (!ParseInteger(value, 1, 1000, n))
+          return fail("--fps: '" + value + "' is not a rate from 1 to 1000");
         o.fps = static_cast<int>(n);
       } else if (name == "--video") {
         if (value.empty()) return fail("--video: the file name is empty");
@@ -128,8 +136,10 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
   }
 
   if (o.seconds && o.frames) return fail("--seconds and --frames cannot be given together");
-  if (!o.captureDirectory.empty() && !o.fps) return fail("--capture needs --fps N (the frames per second of the capture)");
-  if (!o.videoFile.empty() && !o.fps) return fail("--video needs --fps N (the frames per second of the video)");
+  if (!o.captureDirectory.empty() && !o.fps)
+    return fail("--capture needs --fps N (the frames per second of the capture)");
+  if (!o.videoFile.empty() && !o.fps)
+    return fail("--video needs --fps N (the frames per second of the video)");
   if (o.seconds && *o.seconds <= o.start)
     return fail("--seconds must be later than --start (the shown time starts there)");
   if (o.headless) {

@@ -19,11 +19,11 @@ namespace player {
 
 struct PlayerOptions {
   bool showDialog = true;
-  Settings settings;           // --size, --bits, --windowed, --mute change the dialog's start values
-  std::string dataDirectory;   // empty: the directory of the player program
+  Settings settings;          // --size, --bits, --windowed, --mute change the dialog's start values
+  std::string dataDirectory;  // empty: the directory of the player program
   std::vector<std::string> pluginDirectories;  // --plugins, in the order given
-  bool headless = false;       // offscreen rendering, no sound device, no dialog, no boxes
-  double start = 0.0;          // seconds the demo is moved forward before the first frame
+  bool headless = false;          // offscreen rendering, no sound device, no dialog, no boxes
+  double start = 0.0;             // seconds the demo is moved forward before the first frame
   std::optional<double> seconds;  // end when the shown time reaches this
   std::optional<long> frames;     // end after this many frames
   std::optional<int> fps;         // fixed time step of 1/fps seconds instead of real time

@@ -30,7 +30,8 @@ std::string PrepareCaptureDirectory(const std::string& directory) {
     return "The capture directory " + directory + " is not a directory";
   const std::string probe = (std::filesystem::path(directory) / ".player-write-test").string();
   std::FILE* f = std::fopen(probe.c_str(), "wb");
-  if (!f) return "Can't write into the capture directory " + directory + ": " + std::strerror(errno);
+  if (!f)
+    return "Can't write into the capture directory " + directory + ": " + std::strerror(errno);
   std::fclose(f);
   std::remove(probe.c_str());
   return {};

@@ -49,8 +49,8 @@ std::string FormatFrameStats(const FrameStats& s) {
                 "benchmark: %zu frames, %.1f frames per second\n"
                 "benchmark: frame time ms: min %.3f  median %.3f  p99 %.3f  max %.3f\n"
                 "benchmark: main-thread CPU ms per frame: median %.3f  p99 %.3f\n",
-                s.frames, s.framesPerSecond, s.minimumMs, s.medianMs, s.p99Ms, s.maximumMs, s.cpuMedianMs,
-                s.cpuP99Ms);
+                s.frames, s.framesPerSecond, s.minimumMs, s.medianMs, s.p99Ms, s.maximumMs,
+                s.cpuMedianMs, s.cpuP99Ms);
   return text;
 }
 

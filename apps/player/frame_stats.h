@@ -20,7 +20,8 @@ struct FrameStats {
 // in milliseconds. The median of an even count is the mean of the two middle times; the 99th
 // percentile is the nearest-rank one (the smallest time that at least 99 % of the frames do not
 // exceed). No frames give all zeros.
-FrameStats SummariseFrameTimes(std::vector<double> milliseconds, std::vector<double> cpuMilliseconds = {});
+FrameStats SummariseFrameTimes(std::vector<double> milliseconds,
+                               std::vector<double> cpuMilliseconds = {});
 
 // The lines printed at the end of a benchmark run: the frame count and rate, the wall times, and
 // the main thread's CPU time per frame.

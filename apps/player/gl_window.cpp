@@ -72,8 +72,8 @@ bool FindFullscreenMode(int width, int height, int colorBits, SDL_DisplayMode& m
 }
 
 bool GLWindow::askWindowed() {
-  const int answer =
-      fxp_message_box(messages::kQuestionCaption, messages::kModeNotSupported, FXP_ICON_WARNING, FXP_BUTTONS_YES_NO);
+  const int answer = fxp_message_box(messages::kQuestionCaption, messages::kModeNotSupported,
+                                     FXP_ICON_WARNING, FXP_BUTTONS_YES_NO);
   if (answer == FXP_ANSWER_YES) {
     fullscreen_ = false;
     return true;
@@ -96,11 +96,13 @@ bool GLWindow::open(const char* caption, int width, int height, int colorBits, b
 
   // The window class's part: the video system.
   const bool mustShow = !offscreenOnly_ && !EnvironmentHas("SDL_VIDEODRIVER");
-  if (mustShow && !EnvironmentHas("DISPLAY") && !EnvironmentHas("WAYLAND_DISPLAY")) return NoDisplay();
+  if (mustShow && !EnvironmentHas("DISPLAY") && !EnvironmentHas("WAYLAND_DISPLAY"))
+    return NoDisplay();
   if (offscreenOnly_) SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     std::fprintf(stderr, "player: SDL says: %s\n", SDL_GetError());
-    fxp_message_box(messages::kErrorCaption, messages::kRegisterClass, FXP_ICON_WARNING, FXP_BUTTONS_OK);
+    fxp_message_box(messages::kErrorCaption, messages::kRegisterClass, FXP_ICON_WARNING,
+                    FXP_BUTTONS_OK);
     return false;
   }
   videoStarted_ = true;
@@ -111,7 +113,8 @@ bool GLWindow::open(const char* caption, int width, int height, int colorBits, b
 
   // A size or depth the display does not offer asks before anything is made.
   SDL_DisplayMode mode{};
-  if (fullscreen_ && !FindFullscreenMode(width, height, colorBits, mode) && !askWindowed()) return false;
+  if (fullscreen_ && !FindFullscreenMode(width, height, colorBits, mode) && !askWindowed())
+    return false;
 
   // The pixel format: double buffer, RGBA with the colour bits, depth 16, nothing else.
   SDL_GL_ResetAttributes();
@@ -133,7 +136,8 @@ bool GLWindow::open(const char* caption, int width, int height, int colorBits, b
   if (!window_) return fail(messages::kWindowCreation);
   if (fullscreen_) {
     // A mode the display lists but refuses to switch to asks the same question.
-    if (SDL_SetWindowDisplayMode(window_, &mode) != 0 || SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN) != 0) {
+    if (SDL_SetWindowDisplayMode(window_, &mode) != 0 ||
+        SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN) != 0) {
       std::fprintf(stderr, "player: SDL says: %s\n", SDL_GetError());
       SDL_SetWindowFullscreen(window_, 0);
       if (!askWindowed()) return false;
@@ -196,8 +200,8 @@ void GLWindow::drawIntroScreen() {
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, picture->width, picture->height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-               picture->pixels);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, picture->width, picture->height, 0, GL_RGBA,
+               GL_UNSIGNED_BYTE, picture->pixels);
   vio_free_pixmap(picture);
   introTexture_ = texture;
 

@@ -49,7 +49,8 @@ std::optional<InputScript> ParseInputScript(const std::string& text, std::string
     if (w.empty()) continue;
 
     if (Lower(w[0]) == "answer") {
-      if (w.size() != 2 || (Lower(w[1]) != "yes" && Lower(w[1]) != "no")) return bad("answer takes yes or no");
+      if (w.size() != 2 || (Lower(w[1]) != "yes" && Lower(w[1]) != "no"))
+        return bad("answer takes yes or no");
       script.answerYes = Lower(w[1]) == "yes";
       continue;
     }
@@ -64,7 +65,8 @@ std::optional<InputScript> ParseInputScript(const std::string& text, std::string
     const std::string action = w.size() > 1 ? Lower(w[1]) : "";
     using K = ScriptStep::Kind;
     if (action == "key") {
-      if (w.size() != 4 || (Lower(w[2]) != "down" && Lower(w[2]) != "up")) return bad("key takes down or up and a key");
+      if (w.size() != 4 || (Lower(w[2]) != "down" && Lower(w[2]) != "up"))
+        return bad("key takes down or up and a key");
       step.kind = Lower(w[2]) == "down" ? K::kKeyDown : K::kKeyUp;
       step.key = KeyByName(w[3]);
       if (step.key < 0) return bad("unknown key '" + w[3] + "'");
@@ -76,10 +78,14 @@ std::optional<InputScript> ParseInputScript(const std::string& text, std::string
       step.kind = K::kClose;
     } else if (action == "print" && w.size() == 3) {
       const std::string what = Lower(w[2]);
-      if (what == "caption") step.kind = K::kPrintCaption;
-      else if (what == "time") step.kind = K::kPrintTime;
-      else if (what == "active") step.kind = K::kPrintActive;
-      else return bad("print takes caption, time or active");
+      if (what == "caption")
+        step.kind = K::kPrintCaption;
+      else if (what == "time")
+        step.kind = K::kPrintTime;
+      else if (what == "active")
+        step.kind = K::kPrintActive;
+      else
+        return bad("print takes caption, time or active");
     } else {
       return bad("unknown step '" + line + "'");
     }

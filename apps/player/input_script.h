@@ -22,7 +22,16 @@
 namespace player {
 
 struct ScriptStep {
-  enum class Kind { kKeyDown, kKeyUp, kMinimise, kRestore, kClose, kPrintCaption, kPrintTime, kPrintActive };
+  enum class Kind {
+    kKeyDown,
+    kKeyUp,
+    kMinimise,
+    kRestore,
+    kClose,
+    kPrintCaption,
+    kPrintTime,
+    kPrintActive
+  };
   long frame = 0;
   Kind kind = Kind::kKeyDown;
   int key = 0;  // SDL key code, for key steps

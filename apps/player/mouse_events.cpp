@@ -26,17 +26,19 @@ bool MouseEventOf(const SDL_Event& event, const WindowSizes& sizes, MouseEvent& 
       ToDrawable(event.motion.x, event.motion.y, sizes, out);
       return true;
     case SDL_MOUSEBUTTONDOWN:
-      if (event.button.button == SDL_BUTTON_LEFT) out.event = FXE_MOUSE_LEFT_DOWN;
-      else if (event.button.button == SDL_BUTTON_RIGHT) out.event = FXE_MOUSE_RIGHT_DOWN;
-      else return false;
+      if (event.button.button == SDL_BUTTON_LEFT)
+        out.event = FXE_MOUSE_LEFT_DOWN;
+      else if (event.button.button == SDL_BUTTON_RIGHT)
+        out.event = FXE_MOUSE_RIGHT_DOWN;
+      else
+        return false;
       ToDrawable(event.button.x, event.button.y, sizes, out);
       return true;
     case SDL_WINDOWEVENT:
       if (event.window.event != SDL_WINDOWEVENT_LEAVE) return false;
       out = {FXE_MOUSE_LEAVE, 0, 0};
       return true;
-    default:
-      return false;
+    default: return false;
   }
 }
 

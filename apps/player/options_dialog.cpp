@@ -29,14 +29,17 @@ const std::array<DialogControl, 17> kControls{{
 struct Resolution {
   int id, width, height;
 };
-constexpr Resolution kResolutions[] = {
-    {kId640x480, 640, 480}, {kId800x600, 800, 600}, {kId1024x768, 1024, 768}, {kId1280x1024, 1280, 1024}};
+constexpr Resolution kResolutions[] = {{kId640x480, 640, 480},
+                                       {kId800x600, 800, 600},
+                                       {kId1024x768, 1024, 768},
+                                       {kId1280x1024, 1280, 1024}};
 
 // Rounds value * numerator / denominator to the nearest integer, halves away from zero.
 int ScaleRounded(int value, int numerator, int denominator) {
   long long product = static_cast<long long>(value) * numerator;
   long long half = denominator / 2;
-  return static_cast<int>(product >= 0 ? (product + half) / denominator : (product - half) / denominator);
+  return static_cast<int>(product >= 0 ? (product + half) / denominator
+                                       : (product - half) / denominator);
 }
 
 }  // namespace
@@ -44,8 +47,10 @@ int ScaleRounded(int value, int numerator, int denominator) {
 const std::array<DialogControl, 17>& DialogControls() { return kControls; }
 
 DialogRect ToPixels(const DialogRect& units, const BaseUnits& base) {
-  return {ScaleRounded(units.x, base.averageCharWidth, 4), ScaleRounded(units.y, base.charHeight, 8),
-          ScaleRounded(units.width, base.averageCharWidth, 4), ScaleRounded(units.height, base.charHeight, 8)};
+  return {ScaleRounded(units.x, base.averageCharWidth, 4),
+          ScaleRounded(units.y, base.charHeight, 8),
+          ScaleRounded(units.width, base.averageCharWidth, 4),
+          ScaleRounded(units.height, base.charHeight, 8)};
 }
 
 OptionsDialog::OptionsDialog(const Settings& initial) : settings_(initial) {}
@@ -87,7 +92,8 @@ void OptionsDialog::setChecked(int id, bool on) {
   int first = i;
   while (!kControls[first].startsGroup) --first;
   for (int j = first; j < static_cast<int>(kControls.size()); ++j) {
-    if (kControls[j].kind != ControlKind::kRadioButton || (j > first && kControls[j].startsGroup)) break;
+    if (kControls[j].kind != ControlKind::kRadioButton || (j > first && kControls[j].startsGroup))
+      break;
     checked_[j] = (j == i);
   }
 }

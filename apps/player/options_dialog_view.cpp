@@ -91,13 +91,12 @@ class DialogView {
         check->set_active(model_.checked(c.id));
         const int id = c.id;
         Gtk::CheckButton* self = check.get();
-        check->signal_toggled().connect([this, id, self] { model_.setChecked(id, self->get_active()); });
+        check->signal_toggled().connect(
+            [this, id, self] { model_.setChecked(id, self->get_active()); });
         widget = std::move(check);
         break;
       }
-      case ControlKind::kGroupBox:
-        widget = std::make_unique<Gtk::Frame>(c.text);
-        break;
+      case ControlKind::kGroupBox: widget = std::make_unique<Gtk::Frame>(c.text); break;
       case ControlKind::kReadOnlyEdit: {
         auto edit = std::make_unique<Gtk::Entry>();
         edit->set_text(model_.pathText());

@@ -64,7 +64,8 @@ std::string ProgramDirectory(const char* programPath) {
 }
 
 bool EnterDataDirectory(const PlayerOptions& options, const char* programPath) {
-  const std::string dir = options.dataDirectory.empty() ? ProgramDirectory(programPath) : options.dataDirectory;
+  const std::string dir =
+      options.dataDirectory.empty() ? ProgramDirectory(programPath) : options.dataDirectory;
   if (chdir(dir.c_str()) != 0) {
     ErrorBox("Can't use the data directory " + dir + ": " + std::strerror(errno));
     return false;
@@ -122,7 +123,8 @@ bool IsRegularFile(const char* path) {
 bool OpenArchive() {
   struct stat info;
   if (stat("data.dat", &info) != 0 && errno == ENOENT && IsRegularFile("demo.qap")) {
-    std::fprintf(stderr, "player: warning: no data.dat here; playing the loose demo.qap and its files\n");
+    std::fprintf(stderr,
+                 "player: warning: no data.dat here; playing the loose demo.qap and its files\n");
     return true;
   }
   const VioFileDriver* driver = kvarn_driver();
@@ -145,8 +147,8 @@ bool OpenArchive() {
 
 class MainLoop {
  public:
-  MainLoop(const PlayerOptions& options, Settings& settings, GLWindow& window, FxeDocument* document,
-           const InputScript& script)
+  MainLoop(const PlayerOptions& options, Settings& settings, GLWindow& window,
+           FxeDocument* document, const InputScript& script)
       : o_(options), settings_(settings), window_(window), document_(document), script_(script) {
     probeEvent_ = SDL_RegisterEvents(1);
   }
@@ -189,7 +191,9 @@ class MainLoop {
 
 double MainLoop::clockTime() {
   if (o_.fps) return static_cast<double>(frame_) / *o_.fps;
-  return static_cast<double>(ElapsedMilliseconds(SDL_GetPerformanceCounter(), startCounter_, frequency_)) * 0.001;
+  return static_cast<double>(
+             ElapsedMilliseconds(SDL_GetPerformanceCounter(), startCounter_, frequency_)) *
+         0.001;
 }
 
 int MainLoop::run() {
@@ -204,7 +208,8 @@ int MainLoop::run() {
   SetQuitSignalsNoted(true);  // and so until the end: what follows finishes a capture
   while (pass()) {
   }
-  if (o_.benchmark) std::fputs(FormatFrameStats(SummariseFrameTimes(frameTimes_, frameCpu_)).c_str(), stdout);
+  if (o_.benchmark)
+    std::fputs(FormatFrameStats(SummariseFrameTimes(frameTimes_, frameCpu_)).c_str(), stdout);
   return status_;
 }
 
@@ -217,8 +222,10 @@ bool MainLoop::pass() {
     if (event.type == SDL_QUIT) return false;
     dispatch(event);
   } else if (state_.active) {
-    if (state_.keys[kVkEscape]) endMarked_ = true;
-    else if (!drawFrame()) endMarked_ = true;
+    if (state_.keys[kVkEscape])
+      endMarked_ = true;
+    else if (!drawFrame())
+      endMarked_ = true;
   } else {
     SDL_WaitEventTimeout(nullptr, 10);  // minimised: nothing to draw until a message comes
   }
@@ -239,8 +246,8 @@ bool MainLoop::drawFrame() {
   fxe_draw(document_);
   glFlush();
   if (!o_.captureDirectory.empty()) {
-    const std::string error = CaptureBackBuffer(CaptureFramePath(o_.captureDirectory, frame_), settings_.width,
-                                                settings_.height);
+    const std::string error = CaptureBackBuffer(CaptureFramePath(o_.captureDirectory, frame_),
+                                                settings_.width, settings_.height);
     if (!error.empty()) {
       ErrorBox(error);
       status_ = kExitFailure;
@@ -287,7 +294,8 @@ void MainLoop::handleKeys() {
     keys[kVkF1] = false;
     window_.close();
     settings_.fullscreen = !settings_.fullscreen;
-    if (!window_.open(kWindowCaption, settings_.width, settings_.height, settings_.colorBits, settings_.fullscreen)) {
+    if (!window_.open(kWindowCaption, settings_.width, settings_.height, settings_.colorBits,
+                      settings_.fullscreen)) {
       status_ = kExitFailure;
       endMarked_ = true;
       return;
@@ -331,9 +339,15 @@ void MainLoop::deliverScriptSteps() {
 void MainLoop::dispatch(const SDL_Event& event) {
   if (event.type == probeEvent_ && probeEvent_ != static_cast<Uint32>(-1)) {
     switch (static_cast<ScriptStep::Kind>(event.user.code)) {
-      case ScriptStep::Kind::kPrintCaption: std::printf("caption: %s\n", window_.caption().c_str()); break;
-      case ScriptStep::Kind::kPrintTime: std::printf("time: %.3f\n", fxe_clock_seconds(document_, "main")); break;
-      case ScriptStep::Kind::kPrintActive: std::printf("active: %d\n", state_.active ? 1 : 0); break;
+      case ScriptStep::Kind::kPrintCaption:
+        std::printf("caption: %s\n", window_.caption().c_str());
+        break;
+      case ScriptStep::Kind::kPrintTime:
+        std::printf("time: %.3f\n", fxe_clock_seconds(document_, "main"));
+        break;
+      case ScriptStep::Kind::kPrintActive:
+        std::printf("active: %d\n", state_.active ? 1 : 0);
+        break;
       default: break;
     }
     std::fflush(stdout);
@@ -355,14 +369,17 @@ int RunPlayer(const PlayerOptions& given, const char* programPath) {
   PlayerOptions options = given;
   InstallQuitSignals();
   if (!options.captureDirectory.empty())
-    options.captureDirectory = std::filesystem::absolute(options.captureDirectory).lexically_normal().string();
+    options.captureDirectory =
+        std::filesystem::absolute(options.captureDirectory).lexically_normal().string();
   if (!options.videoFile.empty())
     options.videoFile = std::filesystem::absolute(options.videoFile).lexically_normal().string();
   for (std::string& dir : options.pluginDirectories)
     dir = std::filesystem::absolute(dir).lexically_normal().string();
   InputScript script;
-  if (!options.scriptFile.empty() && !LoadScript(options.scriptFile, script)) return kExitBadCommand;
-  if (script.answerYes) fxp_message_box_unattended_answer(*script.answerYes ? FXP_ANSWER_YES : FXP_ANSWER_NO);
+  if (!options.scriptFile.empty() && !LoadScript(options.scriptFile, script))
+    return kExitBadCommand;
+  if (script.answerYes)
+    fxp_message_box_unattended_answer(*script.answerYes ? FXP_ANSWER_YES : FXP_ANSWER_NO);
 
   // The plug-ins, the engine and the player write debugger-only text through the debug channel.
   if (options.verbose) setenv("FX_DEBUG", "1", 1);
@@ -392,9 +409,10 @@ int RunPlayer(const PlayerOptions& given, const char* programPath) {
     OptionsDialog dialog(settings);
     std::optional<int> result = RunOptionsDialog(dialog);
     if (!result) {
-      std::fprintf(stderr,
-                   "player: no display to show the options dialog on. Run 'player --headless' to render "
-                   "without a display, or 'player --no-dialog' on a desktop.\n");
+      std::fprintf(
+          stderr,
+          "player: no display to show the options dialog on. Run 'player --headless' to render "
+          "without a display, or 'player --no-dialog' on a desktop.\n");
       return kExitFailure;
     }
     if (*result != OptionsDialog::kRun) return kExitOk;
@@ -408,7 +426,8 @@ int RunPlayer(const PlayerOptions& given, const char* programPath) {
   // Music plays on the sound device only in a real-time run with music on; otherwise the player
   // pulls the mix itself (and keeps it when capturing), so levels are computed all the same.
   const bool capturing = !options.captureDirectory.empty() || !options.videoFile.empty();
-  fxs_set_output(options.headless || !settings.music || capturing ? FXS_OUTPUT_NONE : FXS_OUTPUT_DEVICE);
+  fxs_set_output(options.headless || !settings.music || capturing ? FXS_OUTPUT_NONE
+                                                                  : FXS_OUTPUT_DEVICE);
 
   // Keeps the event queue alive while F1 closes and reopens the window's video system.
   SDL_InitSubSystem(SDL_INIT_EVENTS);
@@ -418,7 +437,8 @@ int RunPlayer(const PlayerOptions& given, const char* programPath) {
   const std::vector<std::string> pluginDirs = PluginDirectories(options, programPath);
   std::vector<const char*> pluginDirNames;
   for (const std::string& dir : pluginDirs) pluginDirNames.push_back(dir.c_str());
-  FxePluginSet* plugins = fxe_load_plugin_dirs(pluginDirNames.data(), static_cast<int>(pluginDirNames.size()));
+  FxePluginSet* plugins =
+      fxe_load_plugin_dirs(pluginDirNames.data(), static_cast<int>(pluginDirNames.size()));
   if (!plugins) {
     fxp_message_box("PLUGIN ERROR", fxe_last_error(), FXP_ICON_INFORMATION, FXP_BUTTONS_OK);
     return kExitFailure;
@@ -438,7 +458,8 @@ int RunPlayer(const PlayerOptions& given, const char* programPath) {
   if (playerChoosesGlthread && !(mesaDebug && *mesaDebug)) setenv("MESA_DEBUG", "silent", 1);
   GLWindow window(options.headless);
   window.setVsync(options.vsync && !options.headless);
-  if (!window.open(kWindowCaption, settings.width, settings.height, settings.colorBits, settings.fullscreen)) {
+  if (!window.open(kWindowCaption, settings.width, settings.height, settings.colorBits,
+                   settings.fullscreen)) {
     fxe_unload_plugins(plugins);
     return kExitFailure;
   }
@@ -458,8 +479,9 @@ int RunPlayer(const PlayerOptions& given, const char* programPath) {
     return kExitFailure;
   }
 
-  SoundCapture sound(options.captureDirectory.empty() ? "" : options.captureDirectory + "/soundtrack.wav",
-                     options.videoFile, options.fps.value_or(0));
+  SoundCapture sound(
+      options.captureDirectory.empty() ? "" : options.captureDirectory + "/soundtrack.wav",
+      options.videoFile, options.fps.value_or(0));
   if (const std::string error = sound.start(settings.width, settings.height); !error.empty()) {
     ErrorBox(error);
     fxe_unload_document(document);
@@ -475,7 +497,8 @@ int RunPlayer(const PlayerOptions& given, const char* programPath) {
     status = kExitFailure;
   }
   if (!options.captureDirectory.empty())
-    std::printf("player: frames written to %s\n", std::filesystem::absolute(options.captureDirectory).c_str());
+    std::printf("player: frames written to %s\n",
+                std::filesystem::absolute(options.captureDirectory).c_str());
   if (!options.videoFile.empty() && status == kExitOk)
     std::printf("player: video written to %s\n", options.videoFile.c_str());
 

@@ -8,9 +8,9 @@ namespace player {
 
 // Exit statuses.
 enum ExitStatus : int {
-  kExitOk = 0,          // the demo ended (Escape, window closed, time up) or the dialog was left
-  kExitFailure = 1,     // a failure at start or while running, after its message
-  kExitBadCommand = 2   // the command line (or the --script file) does not parse
+  kExitOk = 0,         // the demo ended (Escape, window closed, time up) or the dialog was left
+  kExitFailure = 1,    // a failure at start or while running, after its message
+  kExitBadCommand = 2  // the command line (or the --script file) does not parse
 };
 
 // Runs the player with parsed options. -> an ExitStatus.

@@ -23,7 +23,7 @@ void OnQuitSignal(int) {
 void InstallQuitSignals() {
   // SDL would turn the signals into a quit event that nobody reads while loading.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-  struct sigaction action{};
+  struct sigaction action {};
   action.sa_handler = OnQuitSignal;
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;

@@ -30,7 +30,8 @@ void WavHeader(uint8_t* h, uint64_t frames) {
   Put(p, static_cast<uint32_t>(36 + bytes), 4);
   std::memcpy(p, "WAVEfmt ", 8);
   p += 8;
-  Put(p, 16, 4), Put(p, 1, 2), Put(p, FXS_CHANNELS, 2), Put(p, FXS_RATE, 4), Put(p, FXS_RATE * 4, 4);
+  Put(p, 16, 4), Put(p, 1, 2), Put(p, FXS_CHANNELS, 2), Put(p, FXS_RATE, 4),
+      Put(p, FXS_RATE * 4, 4);
   Put(p, 4, 2), Put(p, 16, 2);
   std::memcpy(p, "data", 4);
   p += 4;
@@ -65,7 +66,8 @@ std::string WavWriter::close() {
   if (!file_) return {};
   uint8_t header[44];
   WavHeader(header, frames_);
-  bool ok = std::fseek(file_, 0, SEEK_SET) == 0 && std::fwrite(header, 1, sizeof header, file_) == sizeof header;
+  bool ok = std::fseek(file_, 0, SEEK_SET) == 0 &&
+            std::fwrite(header, 1, sizeof header, file_) == sizeof header;
   ok = std::fclose(file_) == 0 && ok;
   file_ = nullptr;
   return ok ? "" : "Can't write " + path_;
@@ -94,7 +96,8 @@ std::string SoundCapture::pull(int64_t upTo) {
     pulled_ += n;
     if (!keep) continue;
     if (std::string e = wav_.write(samples_.data(), static_cast<size_t>(n)); !e.empty()) return e;
-    if (std::string e = video_.writeSound(samples_.data(), static_cast<size_t>(n)); !e.empty()) return e;
+    if (std::string e = video_.writeSound(samples_.data(), static_cast<size_t>(n)); !e.empty())
+      return e;
   }
   return {};
 }
@@ -102,7 +105,8 @@ std::string SoundCapture::pull(int64_t upTo) {
 std::string SoundCapture::afterFrame(long frame, double elapsed, int width, int height) {
   const bool capturing = !soundtrackPath_.empty() || !videoFile_.empty();
   if (capturing || !fxs_device_active()) {
-    const int64_t end = fps_ > 0 ? CaptureSampleEnd(frame, fps_) : static_cast<int64_t>(elapsed * double{FXS_RATE});
+    const int64_t end =
+        fps_ > 0 ? CaptureSampleEnd(frame, fps_) : static_cast<int64_t>(elapsed * double{FXS_RATE});
     if (std::string e = pull(end); !e.empty()) return e;
   }
   if (videoFile_.empty()) return {};

@@ -52,7 +52,8 @@ std::string FindProgram(const std::string& name) {
     const std::string dir = to > from ? dirs.substr(from, to - from) : ".";
     const std::string candidate = dir + "/" + name;
     struct stat st {};
-    if (::stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(candidate.c_str(), X_OK) == 0)
+    if (::stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+        ::access(candidate.c_str(), X_OK) == 0)
       return candidate;
     from = to + 1;
   }
@@ -66,16 +67,47 @@ std::vector<std::string> VideoArguments(const std::string& file, int width, int 
   // ffmpeg reads no further sound meanwhile: the sound input's queue must take the sound of those
   // frames, or the player, waiting to hand over sound, and ffmpeg, waiting for the next frame,
   // would both stop. 4096 packets of 1024 samples hold 95 seconds.
-  std::vector<std::string> args = {"ffmpeg", "-hide_banner", "-loglevel", "error", "-y",
-                                   "-probesize", "32", "-analyzeduration", "0",
-                                   "-f", "rawvideo", "-pixel_format", "rgb24", "-video_size", size,
-                                   "-framerate", std::to_string(fps), "-i", "pipe:0",
-                                   "-probesize", "32", "-analyzeduration", "0", "-thread_queue_size", "4096",
-                                   "-f", "s16le", "-ar", "44100", "-ac", "2", "-i", "pipe:3",
-                                   "-map", "0:v", "-map", "1:a"};
+  std::vector<std::string> args = {"ffmpeg",
+                                   "-hide_banner",
+                                   "-loglevel",
+                                   "error",
+                                   "-y",
+                                   "-probesize",
+                                   "32",
+                                   "-analyzeduration",
+                                   "0",
+                                   "-f",
+                                   "rawvideo",
+                                   "-pixel_format",
+                                   "rgb24",
+                                   "-video_size",
+                                   size,
+                                   "-framerate",
+                                   std::to_string(fps),
+                                   "-i",
+                                   "pipe:0",
+                                   "-probesize",
+                                   "32",
+                                   "-analyzeduration",
+                                   "0",
+                                   "-thread_queue_size",
+                                   "4096",
+                                   "-f",
+                                   "s16le",
+                                   "-ar",
+                                   "44100",
+                                   "-ac",
+                                   "2",
+                                   "-i",
+                                   "pipe:3",
+                                   "-map",
+                                   "0:v",
+                                   "-map",
+                                   "1:a"};
   if (YuvContainer(file)) {
     // The usual players want 4:2:0 pictures, which need even sides.
-    args.insert(args.end(), {"-vf", "vflip,scale=trunc(iw/2)*2:trunc(ih/2)*2", "-pix_fmt", "yuv420p"});
+    args.insert(args.end(),
+                {"-vf", "vflip,scale=trunc(iw/2)*2:trunc(ih/2)*2", "-pix_fmt", "yuv420p"});
   } else {
     args.insert(args.end(), {"-vf", "vflip"});
   }
@@ -92,7 +124,8 @@ std::string VideoPipe::start(const std::string& file, int width, int height, int
   if (program.empty()) return kMissingFfmpeg;
   file_ = file;
   int video[2], sound[2];
-  if (::pipe2(video, O_CLOEXEC) != 0) return std::string("--video: cannot make a pipe: ") + std::strerror(errno);
+  if (::pipe2(video, O_CLOEXEC) != 0)
+    return std::string("--video: cannot make a pipe: ") + std::strerror(errno);
   if (::pipe2(sound, O_CLOEXEC) != 0) {
     ::close(video[0]), ::close(video[1]);
     return std::string("--video: cannot make a pipe: ") + std::strerror(errno);

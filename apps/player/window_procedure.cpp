@@ -27,7 +27,8 @@ int VirtualKeyOf(SDL_Keycode key) {
   }
 }
 
-void WindowProcedure(const SDL_Event& event, WindowState& state, const std::function<void(int, int)>& resize) {
+void WindowProcedure(const SDL_Event& event, WindowState& state,
+                     const std::function<void(int, int)>& resize) {
   switch (event.type) {
     case SDL_KEYDOWN:
     case SDL_KEYUP: {
@@ -38,26 +39,18 @@ void WindowProcedure(const SDL_Event& event, WindowState& state, const std::func
     case SDL_WINDOWEVENT:
       switch (event.window.event) {
         case SDL_WINDOWEVENT_MINIMIZED:
-        case SDL_WINDOWEVENT_HIDDEN:
-          state.active = false;
-          break;
+        case SDL_WINDOWEVENT_HIDDEN: state.active = false; break;
         case SDL_WINDOWEVENT_RESTORED:
         case SDL_WINDOWEVENT_MAXIMIZED:
-        case SDL_WINDOWEVENT_SHOWN:
-          state.active = true;
-          break;
-        case SDL_WINDOWEVENT_CLOSE:
-          state.quitPosted = true;
-          break;
+        case SDL_WINDOWEVENT_SHOWN: state.active = true; break;
+        case SDL_WINDOWEVENT_CLOSE: state.quitPosted = true; break;
         case SDL_WINDOWEVENT_SIZE_CHANGED:
           if (resize) resize(event.window.data1, event.window.data2);
           break;
-        default:
-          break;
+        default: break;
       }
       break;
-    default:
-      break;
+    default: break;
   }
 }
 

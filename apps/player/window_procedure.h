@@ -46,7 +46,8 @@ struct WindowState {
 
 // Handles one event. A close request posts the quit; a new size calls `resize`. Other kinds of
 // events change nothing.
-void WindowProcedure(const SDL_Event& event, WindowState& state, const std::function<void(int, int)>& resize);
+void WindowProcedure(const SDL_Event& event, WindowState& state,
+                     const std::function<void(int, int)>& resize);
 
 }  // namespace player
 #endif

@@ -56,10 +56,14 @@ void StoreRotation(float out[4], const aiQuaternion& q) {
 class Converter {
  public:
   // `outline` is the glTF file's outline, or null for other formats.
-  Converter(const aiScene& scene, const std::string& input, const Options& options, const FileGate& gate,
-            const GltfOutline* outline, Result& result)
-      : scene_(scene), directory_(std::filesystem::path(input).parent_path()), options_(options), gate_(gate),
-        outline_(outline), result_(result) {
+  Converter(const aiScene& scene, const std::string& input, const Options& options,
+            const FileGate& gate, const GltfOutline* outline, Result& result)
+      : scene_(scene),
+        directory_(std::filesystem::path(input).parent_path()),
+        options_(options),
+        gate_(gate),
+        outline_(outline),
+        result_(result) {
     std::string extension = std::filesystem::path(input).extension().string();
     for (char& ch : extension) ch = char(std::tolower(static_cast<unsigned char>(ch)));
     gltf_ = extension == ".gltf" || extension == ".glb" || outline != nullptr;
@@ -69,18 +73,22 @@ class Converter {
   bool run() {
     if (scene_.mNumAnimations > 0) animation_ = scene_.mAnimations[0];
     if (scene_.mNumAnimations > 1)
-      note(std::to_string(scene_.mNumAnimations - 1) + " further animation(s): only the first is converted");
+      note(std::to_string(scene_.mNumAnimations - 1) +
+           " further animation(s): only the first is converted");
     if (animation_) {
       for (unsigned i = 0; i < animation_->mNumChannels; ++i) {
         const aiNodeAnim* c = animation_->mChannels[i];
         channels_[c->mNodeName.C_Str()] = c;
-        if (c->mNumScalingKeys > 1) note("animated scale of node '" + std::string(c->mNodeName.C_Str()) + "'");
+        if (c->mNumScalingKeys > 1)
+          note("animated scale of node '" + std::string(c->mNodeName.C_Str()) + "'");
       }
       if (animation_->mNumMeshChannels || animation_->mNumMorphMeshChannels)
         note("mesh and morph animation channels");
     }
-    for (unsigned i = 0; i < scene_.mNumCameras; ++i) cameras_[scene_.mCameras[i]->mName.C_Str()] = scene_.mCameras[i];
-    for (unsigned i = 0; i < scene_.mNumLights; ++i) lights_[scene_.mLights[i]->mName.C_Str()] = scene_.mLights[i];
+    for (unsigned i = 0; i < scene_.mNumCameras; ++i)
+      cameras_[scene_.mCameras[i]->mName.C_Str()] = scene_.mCameras[i];
+    for (unsigned i = 0; i < scene_.mNumLights; ++i)
+      lights_[scene_.mLights[i]->mName.C_Str()] = scene_.mLights[i];
     if (outline_) matchGltfNodes();
     // A model without meshes is "incomplete" to the library, which then makes a stand-in mesh of
     // its node tree; that is no part of the model.
@@ -88,7 +96,8 @@ class Converter {
     if (meshless_) note("the model has no meshes: its cameras, lights and nodes are converted");
     for (unsigned i = 0; i < scene_.mNumMaterials && ok() && !meshless_; ++i) material(i);
     for (const auto& [name, image] : options_.reflections)
-      if (ok() && !reflected_.count(name)) fail("no material named '" + name + "' to give the reflection map " + image);
+      if (ok() && !reflected_.count(name))
+        fail("no material named '" + name + "' to give the reflection map " + image);
     if (!ok()) return false;
     std::vector<Item> items = gather();
     keep(items);
@@ -116,7 +125,8 @@ class Converter {
     return false;
   }
   void note(const std::string& what) {
-    if (std::find(result_.unsupported.begin(), result_.unsupported.end(), what) == result_.unsupported.end())
+    if (std::find(result_.unsupported.begin(), result_.unsupported.end(), what) ==
+        result_.unsupported.end())
       result_.unsupported.push_back(what);
   }
   template <class T>
@@ -128,7 +138,8 @@ class Converter {
   // The next node id (meshes, cameras, lights, helpers share the node table).
   int32_t nextId() {
     if (nextNode_ >= kTableSize) {
-      fail("more than " + std::to_string(kTableSize) + " objects: the scene file's tables hold no more");
+      fail("more than " + std::to_string(kTableSize) +
+           " objects: the scene file's tables hold no more");
       return -1;
     }
     return nextNode_++;
@@ -148,7 +159,8 @@ class Converter {
     if (m.Get(AI_MATKEY_NAME, name) == AI_SUCCESS) out->name = name.C_Str();
     auto colour = [&](const char* key, unsigned type, unsigned idx, float* rgba) {
       aiColor4D c;
-      if (aiGetMaterialColor(&m, key, type, idx, &c) == AI_SUCCESS) rgba[0] = c.r, rgba[1] = c.g, rgba[2] = c.b, rgba[3] = c.a;
+      if (aiGetMaterialColor(&m, key, type, idx, &c) == AI_SUCCESS)
+        rgba[0] = c.r, rgba[1] = c.g, rgba[2] = c.b, rgba[3] = c.a;
     };
     colour(AI_MATKEY_COLOR_AMBIENT, out->ambient);
     colour(AI_MATKEY_COLOR_DIFFUSE, out->diffuse);
@@ -185,7 +197,8 @@ class Converter {
       if (!reflects) {
         const int32_t texture = textureFor(it->second, true);
         if (texture < 0) {
-          fail("reflection map '" + it->second + "' of material '" + it->first + "' cannot be read: " + lastWhy_);
+          fail("reflection map '" + it->second + "' of material '" + it->first +
+               "' cannot be read: " + lastWhy_);
           return;
         }
         auto added = std::make_unique<SceneMap>();
@@ -195,17 +208,25 @@ class Converter {
       }
     }
     static const std::pair<aiTextureType, const char*> kOther[] = {
-        {aiTextureType_SPECULAR, "specular"}, {aiTextureType_AMBIENT, "ambient"},
-        {aiTextureType_EMISSIVE, "emissive"}, {aiTextureType_HEIGHT, "height"},
-        {aiTextureType_NORMALS, "normal"},     {aiTextureType_SHININESS, "shininess"},
-        {aiTextureType_OPACITY, "opacity"},    {aiTextureType_DISPLACEMENT, "displacement"},
-        {aiTextureType_LIGHTMAP, "light"},     {aiTextureType_METALNESS, "metalness"},
-        {aiTextureType_DIFFUSE_ROUGHNESS, "roughness"}, {aiTextureType_AMBIENT_OCCLUSION, "occlusion"},
+        {aiTextureType_SPECULAR, "specular"},
+        {aiTextureType_AMBIENT, "ambient"},
+        {aiTextureType_EMISSIVE, "emissive"},
+        {aiTextureType_HEIGHT, "height"},
+        {aiTextureType_NORMALS, "normal"},
+        {aiTextureType_SHININESS, "shininess"},
+        {aiTextureType_OPACITY, "opacity"},
+        {aiTextureType_DISPLACEMENT, "displacement"},
+        {aiTextureType_LIGHTMAP, "light"},
+        {aiTextureType_METALNESS, "metalness"},
+        {aiTextureType_DIFFUSE_ROUGHNESS, "roughness"},
+        {aiTextureType_AMBIENT_OCCLUSION, "occlusion"},
         {aiTextureType_EMISSION_COLOR, "emission"}};
     for (const auto& [type, what] : kOther)
       if (m.GetTextureCount(type) > 0)
-        note(std::string(what) + " maps (material '" + out->name + "'): only base and reflection maps are kept");
-    if (m.GetTextureCount(aiTextureType_DIFFUSE) > 1) note("further diffuse map layers (material '" + out->name + "')");
+        note(std::string(what) + " maps (material '" + out->name +
+             "'): only base and reflection maps are kept");
+    if (m.GetTextureCount(aiTextureType_DIFFUSE) > 1)
+      note("further diffuse map layers (material '" + out->name + "')");
     SceneMaterial& kept = add(std::move(out));
     for (auto& mp : maps) kept.maps.push_back(mp.get()), maps_.push_back(std::move(mp));
   }
@@ -219,7 +240,8 @@ class Converter {
     std::string why;
     if (const aiTexture* embedded = scene_.GetEmbeddedTexture(path.c_str())) {
       if (embedded->mHeight == 0) {
-        image = DecodeImage(reinterpret_cast<const uint8_t*>(embedded->pcData), embedded->mWidth, why);
+        image =
+            DecodeImage(reinterpret_cast<const uint8_t*>(embedded->pcData), embedded->mWidth, why);
       } else {
         image.width = int32_t(embedded->mWidth), image.height = int32_t(embedded->mHeight);
         for (unsigned i = 0; i < embedded->mWidth * embedded->mHeight; ++i) {
@@ -228,7 +250,8 @@ class Converter {
         }
       }
     } else {
-      // A picture the author named is read from anywhere; one the model names only through the gate.
+      // A picture the author named is read from anywhere; one the model names only through the
+      // gate.
       std::filesystem::path file = std::filesystem::path(path);
       if (file.is_relative()) file = directory_ / file;
       std::vector<uint8_t> bytes;
@@ -261,7 +284,8 @@ class Converter {
     return id;
   }
 
-  // ---- Nodes -------------------------------------------------------------------------------------
+  // ---- Nodes
+  // -------------------------------------------------------------------------------------
 
   bool animated(const aiNode* n) const {
     for (; n; n = n->mParent)
@@ -275,14 +299,19 @@ class Converter {
     if (it == channels_.end()) return n->mTransformation;
     const aiNodeAnim& c = *it->second;
     Pose rest = Decompose(n->mTransformation);
-    aiVector3D position = c.mNumPositionKeys ? interpolate(c.mPositionKeys, c.mNumPositionKeys, ticks) : rest.position;
-    aiVector3D scale = c.mNumScalingKeys ? interpolate(c.mScalingKeys, c.mNumScalingKeys, ticks) : rest.scale;
+    aiVector3D position = c.mNumPositionKeys
+                              ? interpolate(c.mPositionKeys, c.mNumPositionKeys, ticks)
+                              : rest.position;
+    aiVector3D scale =
+        c.mNumScalingKeys ? interpolate(c.mScalingKeys, c.mNumScalingKeys, ticks) : rest.scale;
     aiQuaternion rotation = rest.rotation;
     if (c.mNumRotationKeys) {
       const aiQuatKey* k = c.mRotationKeys;
       const unsigned n = c.mNumRotationKeys;
-      if (ticks <= k[0].mTime) rotation = k[0].mValue;
-      else if (ticks >= k[n - 1].mTime) rotation = k[n - 1].mValue;
+      if (ticks <= k[0].mTime)
+        rotation = k[0].mValue;
+      else if (ticks >= k[n - 1].mTime)
+        rotation = k[n - 1].mValue;
       else {
         unsigned i = 0;
         while (i + 1 < n && k[i + 1].mTime <= ticks) ++i;
@@ -314,11 +343,13 @@ class Converter {
     const Pose pose = Decompose(global * local);
     auto t = std::make_unique<SceneTransform>();
     t->id = id;
-    t->position[0] = pose.position.x, t->position[1] = pose.position.y, t->position[2] = pose.position.z;
+    t->position[0] = pose.position.x, t->position[1] = pose.position.y,
+    t->position[2] = pose.position.z;
     StoreRotation(t->rotation, pose.rotation);
     add(std::move(t));
     if (!animation_ || !animated(n)) return;
-    const double ticksPerSecond = animation_->mTicksPerSecond > 0 ? animation_->mTicksPerSecond : 25.0;
+    const double ticksPerSecond =
+        animation_->mTicksPerSecond > 0 ? animation_->mTicksPerSecond : 25.0;
     const double seconds = animation_->mDuration / ticksPerSecond;
     const double step = 0.1 * options_.sampleInterval;
     const int64_t samples = int64_t(std::floor(seconds / step + 1e-9)) + 1;
@@ -335,7 +366,8 @@ class Converter {
       const Pose p = Decompose(globalAt(n, ticks) * local);
       float q[4];
       StoreRotation(q, p.rotation);
-      c->samples.insert(c->samples.end(), {p.position.x, p.position.y, p.position.z, q[0], q[1], q[2], q[3]});
+      c->samples.insert(c->samples.end(),
+                        {p.position.x, p.position.y, p.position.z, q[0], q[1], q[2], q[3]});
     }
     add(std::move(c));
   }
@@ -361,7 +393,8 @@ class Converter {
       pending.push_back({root, o.roots[0]});
     } else {
       if (root->mNumChildren != o.roots.size()) return;
-      for (unsigned i = 0; i < root->mNumChildren; ++i) pending.push_back({root->mChildren[i], o.roots[i]});
+      for (unsigned i = 0; i < root->mNumChildren; ++i)
+        pending.push_back({root->mChildren[i], o.roots[i]});
     }
     std::map<const aiNode*, const GltfNode*> matched;
     while (!pending.empty()) {
@@ -370,7 +403,8 @@ class Converter {
       const GltfNode& g = o.nodes[size_t(index)];
       if (n->mNumChildren != g.children.size()) return;
       matched[n] = &g;
-      for (unsigned i = 0; i < n->mNumChildren; ++i) pending.push_back({n->mChildren[i], g.children[i]});
+      for (unsigned i = 0; i < n->mNumChildren; ++i)
+        pending.push_back({n->mChildren[i], g.children[i]});
     }
     gltfNodes_ = std::move(matched);
   }
@@ -379,14 +413,16 @@ class Converter {
   const aiCamera* cameraOf(const aiNode* n) const {
     if (auto it = gltfNodes_.find(n); it != gltfNodes_.end())
       return it->second->camera >= 0 && it->second->camera < int64_t(scene_.mNumCameras)
-                 ? scene_.mCameras[it->second->camera] : nullptr;
+                 ? scene_.mCameras[it->second->camera]
+                 : nullptr;
     auto it = cameras_.find(n->mName.C_Str());
     return it == cameras_.end() ? nullptr : it->second;
   }
   const aiLight* lightOf(const aiNode* n) const {
     if (auto it = gltfNodes_.find(n); it != gltfNodes_.end())
       return it->second->light >= 0 && it->second->light < int64_t(scene_.mNumLights)
-                 ? scene_.mLights[it->second->light] : nullptr;
+                 ? scene_.mLights[it->second->light]
+                 : nullptr;
     auto it = lights_.find(n->mName.C_Str());
     return it == lights_.end() ? nullptr : it->second;
   }
@@ -404,7 +440,8 @@ class Converter {
       if (n->mNumMeshes > 0 && !meshless_) items.push_back({Item::kMesh, n, global});
       if (const aiCamera* c = cameraOf(n)) items.push_back({Item::kCamera, n, global, c});
       if (const aiLight* l = lightOf(n)) items.push_back({Item::kLight, n, global, nullptr, l});
-      if (items.size() == before && n != scene_.mRootNode) items.push_back({Item::kHelper, n, global});
+      if (items.size() == before && n != scene_.mRootNode)
+        items.push_back({Item::kHelper, n, global});
       for (unsigned i = n->mNumChildren; i-- > 0;) pending.push_back({n->mChildren[i], global});
     }
     return items;
@@ -421,8 +458,9 @@ class Converter {
         lights.push_back(item.node->mName.C_Str());
       }
     if (!lights.empty())
-      note(std::to_string(lights.size()) + " light(s) after the first " + std::to_string(kMaxLights) +
-           " (OpenGL offers " + std::to_string(kMaxLights) + "): " + NameList(lights) + " left out");
+      note(std::to_string(lights.size()) + " light(s) after the first " +
+           std::to_string(kMaxLights) + " (OpenGL offers " + std::to_string(kMaxLights) +
+           "): " + NameList(lights) + " left out");
     size_t count = 0;
     for (const Item& item : items) count += item.kept;
     for (const Item::Kind kind : {Item::kHelper, Item::kLight, Item::kCamera, Item::kMesh}) {
@@ -436,8 +474,9 @@ class Converter {
       if (dropped.empty()) continue;
       std::reverse(dropped.begin(), dropped.end());
       static const char* const kWhat[] = {"meshes", "cameras", "lights", "helpers"};
-      note(std::to_string(dropped.size()) + " " + kWhat[kind] + " past the " + std::to_string(kTableSize) +
-           " objects a scene file holds: " + NameList(dropped) + " left out");
+      note(std::to_string(dropped.size()) + " " + kWhat[kind] + " past the " +
+           std::to_string(kTableSize) + " objects a scene file holds: " + NameList(dropped) +
+           " left out");
     }
   }
   static std::string NameList(const std::vector<std::string>& names) {
@@ -465,7 +504,8 @@ class Converter {
     out->id = id;
     out->name = n->mName.C_Str();
     bool anyUV = false;
-    for (unsigned k = 0; k < n->mNumMeshes; ++k) anyUV |= scene_.mMeshes[n->mMeshes[k]]->HasTextureCoords(0);
+    for (unsigned k = 0; k < n->mNumMeshes; ++k)
+      anyUV |= scene_.mMeshes[n->mMeshes[k]]->HasTextureCoords(0);
     out->vertexFormat = kVertexPosition | kVertexNormal | (anyUV ? kVertexTexCoord : 0);
     out->stride = VertexStride(out->vertexFormat);
     for (unsigned k = 0; k < n->mNumMeshes; ++k) {
@@ -487,9 +527,12 @@ class Converter {
           const aiVector3D p = m.mVertices[v];
           aiVector3D normal = m.HasNormals() ? m.mNormals[v] : aiVector3D(0, 0, 1);
           // The node's scale is baked in; normals follow the inverse scale.
-          normal = aiVector3D(normal.x / pose.scale.x, normal.y / pose.scale.y, normal.z / pose.scale.z).Normalize();
-          out->vertices.insert(out->vertices.end(), {p.x * pose.scale.x, p.y * pose.scale.y, p.z * pose.scale.z,
-                                                     normal.x, normal.y, normal.z});
+          normal =
+              aiVector3D(normal.x / pose.scale.x, normal.y / pose.scale.y, normal.z / pose.scale.z)
+                  .Normalize();
+          out->vertices.insert(out->vertices.end(),
+                               {p.x * pose.scale.x, p.y * pose.scale.y, p.z * pose.scale.z,
+                                normal.x, normal.y, normal.z});
           if (anyUV) {
             const aiVector3D uv = m.HasTextureCoords(0) ? m.mTextureCoords[0][v] : aiVector3D();
             out->vertices.insert(out->vertices.end(), {uv.x, uv.y});
@@ -498,7 +541,8 @@ class Converter {
         }
       }
       out->indexCount = out->vertexCount;
-      out->groups.push_back({kTriangleList, int32_t(m.mMaterialIndex), first, uint32_t(out->vertexCount)});
+      out->groups.push_back(
+          {kTriangleList, int32_t(m.mMaterialIndex), first, uint32_t(out->vertexCount)});
     }
     add(std::move(out));
     place(id, n, global, aiMatrix4x4());
@@ -510,7 +554,8 @@ class Converter {
     auto out = std::make_unique<SceneCamera>();
     out->id = id;
     out->name = n->mName.C_Str();
-    if (c.mOrthographicWidth > 0) note("orthographic camera '" + out->name + "': written as a perspective one");
+    if (c.mOrthographicWidth > 0)
+      note("orthographic camera '" + out->name + "': written as a perspective one");
     // The scene draws with a vertical angle of 0.75 x its field of view. The library
     // documents its angle as half the horizontal one; its glTF reader gives the glTF
     // vertical angle times the aspect instead, and repeats the node's translation as
@@ -531,7 +576,8 @@ class Converter {
     x.Normalize();
     const aiVector3D y = z ^ x;
     const aiVector3D at = gltf_ ? aiVector3D() : c.mPosition;
-    const aiMatrix4x4 local(x.x, y.x, z.x, at.x, x.y, y.y, z.y, at.y, x.z, y.z, z.z, at.z, 0, 0, 0, 1);
+    const aiMatrix4x4 local(x.x, y.x, z.x, at.x, x.y, y.y, z.y, at.y, x.z, y.z, z.z, at.z, 0, 0, 0,
+                            1);
     place(id, n, global, local);
   }
 
@@ -545,18 +591,21 @@ class Converter {
       out->spot = 1;
       out->hotspot = float(2 * l.mAngleOuterCone * kDegrees);
     } else if (l.mType != aiLightSource_POINT) {
-      note("light '" + out->name + "' of a kind other than point or spot: written as a point light");
+      note("light '" + out->name +
+           "' of a kind other than point or spot: written as a point light");
     }
     // Colours above 1 become a colour of at most 1 and a multiplier.
     const aiColor3D& c = l.mColorDiffuse;
     const float peak = std::max({c.r, c.g, c.b});
     out->multiplier = peak > 1 ? peak : 1;
-    out->colour[0] = c.r / out->multiplier, out->colour[1] = c.g / out->multiplier, out->colour[2] = c.b / out->multiplier;
+    out->colour[0] = c.r / out->multiplier, out->colour[1] = c.g / out->multiplier,
+    out->colour[2] = c.b / out->multiplier;
     out->affectsDiffuse = 1;
     out->affectsSpecular = !l.mColorSpecular.IsBlack();
     if (l.mAttenuationQuadratic > 0) {
       out->attenuate = 1;
-      out->attenuationEnd = float(2.0 / (double(l.mAttenuationQuadratic) * l.mAttenuationQuadratic));
+      out->attenuationEnd =
+          float(2.0 / (double(l.mAttenuationQuadratic) * l.mAttenuationQuadratic));
     }
     if (l.mAttenuationLinear != 0 || (l.mAttenuationConstant != 1 && l.mAttenuationConstant != 0))
       note("constant and linear attenuation of light '" + out->name + "'");
@@ -598,7 +647,8 @@ bool EndsWith(const std::string& text, const char* suffix) {
   const size_t n = std::strlen(suffix);
   if (text.size() < n) return false;
   for (size_t i = 0; i < n; ++i)
-    if (std::tolower(static_cast<unsigned char>(text[text.size() - n + i])) != suffix[i]) return false;
+    if (std::tolower(static_cast<unsigned char>(text[text.size() - n + i])) != suffix[i])
+      return false;
   return true;
 }
 
@@ -628,7 +678,8 @@ bool CheckInput(const std::string& input, GltfOutline& outline, bool& gltf, std:
     ok = CheckGlb(bytes, size_t(size), json, why) && ReadGltfOutline(json, outline, why);
   } else if (EndsWith(input, ".gltf")) {
     gltf = true;
-    ok = ReadGltfOutline(std::string_view(reinterpret_cast<const char*>(bytes), size_t(size)), outline, why);
+    ok = ReadGltfOutline(std::string_view(reinterpret_cast<const char*>(bytes), size_t(size)),
+                         outline, why);
   }
   ::munmap(mapped, size_t(size));
   return ok;
@@ -678,7 +729,8 @@ Result Convert(const std::string& input, const Options& options) {
       return result;
     }
     std::string reason;
-    for (const std::string& failure : files->failures()) reason += (reason.empty() ? "" : "; ") + failure;
+    for (const std::string& failure : files->failures())
+      reason += (reason.empty() ? "" : "; ") + failure;
     if (!what.empty()) reason += reason.empty() ? what : " (the model library: " + what + ")";
     if (reason.empty()) reason = "the model library gives no reason";
     result.error = InputError(input, reason);
@@ -691,15 +743,18 @@ Result Convert(const std::string& input, const Options& options) {
   uint64_t faces = 0;
   for (unsigned i = 0; i < scene->mNumMeshes; ++i) faces += scene->mMeshes[i]->mNumFaces;
   if (faces > kMaxFaces)
-    return failed("model too complex: " + std::to_string(faces) + " faces, more than " + std::to_string(kMaxFaces));
+    return failed("model too complex: " + std::to_string(faces) + " faces, more than " +
+                  std::to_string(kMaxFaces));
   // A scene without meshes (only cameras, lights, nodes) is "incomplete" to the library, and fine
   // here; some of its readers do not say so, and its check would refuse the scene.
   if (scene->mNumMeshes == 0) const_cast<aiScene*>(scene)->mFlags |= AI_SCENE_FLAGS_INCOMPLETE;
-  scene = importer.ApplyPostProcessing(aiProcess_Triangulate | aiProcess_GenSmoothNormals | aiProcess_SortByPType |
-                                       aiProcess_ValidateDataStructure);
+  scene = importer.ApplyPostProcessing(aiProcess_Triangulate | aiProcess_GenSmoothNormals |
+                                       aiProcess_SortByPType | aiProcess_ValidateDataStructure);
   if (!scene || !scene->mRootNode) return failed(importer.GetErrorString());
-  for (const std::string& refusal : gate.refusals()) result.unsupported.push_back("file refused: " + refusal);
-  Converter converter(*scene, input, options, gate, gltf && outline.version2 ? &outline : nullptr, result);
+  for (const std::string& refusal : gate.refusals())
+    result.unsupported.push_back("file refused: " + refusal);
+  Converter converter(*scene, input, options, gate, gltf && outline.version2 ? &outline : nullptr,
+                      result);
   result.ok = converter.run();
   if (!result.ok) {
     result.bytes.clear();

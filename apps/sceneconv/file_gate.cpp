@@ -41,7 +41,7 @@ const char* KindOf(mode_t mode) {
 int OpenRegular(const std::string& real, const std::string& shown, uint64_t limit, uint64_t* size,
                 std::string& why, bool& refused) {
   refused = false;
-  struct stat st{};
+  struct stat st {};
   if (::stat(real.c_str(), &st) != 0) {
     why = shown + ": " + std::strerror(errno);
     return -1;
@@ -66,8 +66,8 @@ int OpenRegular(const std::string& real, const std::string& shown, uint64_t limi
   }
   if (uint64_t(st.st_size) > limit) {
     ::close(fd);
-    why = shown + ": " + std::to_string(uint64_t(st.st_size)) + " bytes, more than the " + std::to_string(limit) +
-          " such a file may have";
+    why = shown + ": " + std::to_string(uint64_t(st.st_size)) + " bytes, more than the " +
+          std::to_string(limit) + " such a file may have";
     refused = true;
     return -1;
   }
@@ -87,7 +87,8 @@ bool FileGate::allow(const std::string& folder) {
   return true;
 }
 
-int FileGate::open(const std::string& path, uint64_t limit, uint64_t* size, std::string& why) const {
+int FileGate::open(const std::string& path, uint64_t limit, uint64_t* size,
+                   std::string& why) const {
   const std::string real = Resolved(path, why);
   if (real.empty()) return -1;
   bool inside = false;
@@ -110,7 +111,8 @@ void FileGate::remember(const std::string& real, const std::string& refusal) con
   if (refused_.insert(real).second) refusals_.push_back(refusal);  // once per file, however named
 }
 
-bool FileGate::read(const std::string& path, uint64_t limit, std::vector<uint8_t>& bytes, std::string& why) const {
+bool FileGate::read(const std::string& path, uint64_t limit, std::vector<uint8_t>& bytes,
+                    std::string& why) const {
   uint64_t size = 0;
   const int fd = open(path, limit, &size, why);
   return fd >= 0 && ReadWhole(fd, path, size, bytes, why);
@@ -123,13 +125,15 @@ int OpenNamedFile(const std::string& path, uint64_t limit, uint64_t* size, std::
   return OpenRegular(real, path, limit, size, why, refused);
 }
 
-bool ReadNamedFile(const std::string& path, uint64_t limit, std::vector<uint8_t>& bytes, std::string& why) {
+bool ReadNamedFile(const std::string& path, uint64_t limit, std::vector<uint8_t>& bytes,
+                   std::string& why) {
   uint64_t size = 0;
   const int fd = OpenNamedFile(path, limit, &size, why);
   return fd >= 0 && ReadWhole(fd, path, size, bytes, why);
 }
 
-bool ReadWhole(int fd, const std::string& path, uint64_t size, std::vector<uint8_t>& bytes, std::string& why) {
+bool ReadWhole(int fd, const std::string& path, uint64_t size, std::vector<uint8_t>& bytes,
+               std::string& why) {
   try {
     bytes.resize(size_t(size));
   } catch (const std::bad_alloc&) {
@@ -142,7 +146,8 @@ bool ReadWhole(int fd, const std::string& path, uint64_t size, std::vector<uint8
     const ssize_t n = ::pread(fd, bytes.data() + done, size_t(size - done), off_t(done));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
-      why = path + ": " + (n < 0 ? std::strerror(errno) : "the file became shorter while it was read");
+      why = path + ": " +
+            (n < 0 ? std::strerror(errno) : "the file became shorter while it was read");
       ::close(fd);
       return false;
     }

@@ -35,7 +35,8 @@ class FileGate {
   int open(const std::string& path, uint64_t limit, uint64_t* size, std::string& why) const;
 
   // Reads the whole file through open() in one call. -> false with `why`.
-  bool read(const std::string& path, uint64_t limit, std::vector<uint8_t>& bytes, std::string& why) const;
+  bool read(const std::string& path, uint64_t limit, std::vector<uint8_t>& bytes,
+            std::string& why) const;
 
   // The files refused so far, one "PATH: reason" each (once per file).
   const std::vector<std::string>& refusals() const { return refusals_; }
@@ -58,11 +59,13 @@ class FileGate {
 int OpenNamedFile(const std::string& path, uint64_t limit, uint64_t* size, std::string& why);
 
 // Reads a file the author named, whole, in one call. -> false with `why`.
-bool ReadNamedFile(const std::string& path, uint64_t limit, std::vector<uint8_t>& bytes, std::string& why);
+bool ReadNamedFile(const std::string& path, uint64_t limit, std::vector<uint8_t>& bytes,
+                   std::string& why);
 
 // Reads `size` bytes from the start of an open descriptor into bytes (in as few calls as the
 // system allows) and closes it. -> false with `why` naming `path`.
-bool ReadWhole(int fd, const std::string& path, uint64_t size, std::vector<uint8_t>& bytes, std::string& why);
+bool ReadWhole(int fd, const std::string& path, uint64_t size, std::vector<uint8_t>& bytes,
+               std::string& why);
 
 }  // namespace sceneconv
 #endif  // APPS_SCENECONV_FILE_GATE_H

@@ -20,7 +20,8 @@ class DescriptorStream final : public Assimp::IOStream {
 
   size_t Read(void* buffer, size_t size, size_t count) override {
     if (size == 0 || count == 0 || position_ >= size_) return 0;
-    const uint64_t wanted = count > size_ / size + 1 ? size_ : uint64_t(size) * count;  // no overflow
+    const uint64_t wanted =
+        count > size_ / size + 1 ? size_ : uint64_t(size) * count;  // no overflow
     const uint64_t bytes = std::min<uint64_t>(wanted, size_ - position_);
     uint64_t done = 0;
     auto* out = static_cast<uint8_t*>(buffer);
@@ -76,12 +77,14 @@ bool GatedIOSystem::Exists(const char* path) const {
 }
 
 Assimp::IOStream* GatedIOSystem::Open(const char* path, const char* mode) {
-  if (mode && (std::strchr(mode, 'w') || std::strchr(mode, 'a') || std::strchr(mode, '+'))) return nullptr;
+  if (mode && (std::strchr(mode, 'w') || std::strchr(mode, 'a') || std::strchr(mode, '+')))
+    return nullptr;
   uint64_t size = 0;
   std::string why;
   const int fd = openFile(path, &size, why);
   if (fd < 0) {
-    if (failures_.size() < 20 && std::find(failures_.begin(), failures_.end(), why) == failures_.end())
+    if (failures_.size() < 20 &&
+        std::find(failures_.begin(), failures_.end(), why) == failures_.end())
       failures_.push_back(why);
     return nullptr;
   }

@@ -72,7 +72,8 @@ class OutlineReader {
   }
   bool enter(char open, int depth) {
     if (peek() != open) return fail(open == '{' ? "an object expected" : "an array expected");
-    if (depth > kMaxJsonDepth) return fail("nested deeper than " + std::to_string(kMaxJsonDepth) + " levels", false);
+    if (depth > kMaxJsonDepth)
+      return fail("nested deeper than " + std::to_string(kMaxJsonDepth) + " levels", false);
     ++at_;
     return true;
   }
@@ -95,7 +96,8 @@ class OutlineReader {
   bool integer(int64_t& value) {
     double d;
     if (!number(d)) return false;
-    if (!(d >= 0 && d < 4294967296.0) || d != double(int64_t(d))) return fail("an index (a whole number >= 0) expected");
+    if (!(d >= 0 && d < 4294967296.0) || d != double(int64_t(d)))
+      return fail("an index (a whole number >= 0) expected");
     value = int64_t(d);
     return true;
   }
@@ -171,19 +173,35 @@ class OutlineReader {
       if (at_ >= s_.size()) return fail("unterminated string");
       const char e = s_[at_++];
       switch (e) {
-        case '"': case '\\': case '/': if (kept) kept->push_back(e); break;
-        case 'b': if (kept) kept->push_back('\b'); break;
-        case 'f': if (kept) kept->push_back('\f'); break;
-        case 'n': if (kept) kept->push_back('\n'); break;
-        case 'r': if (kept) kept->push_back('\r'); break;
-        case 't': if (kept) kept->push_back('\t'); break;
+        case '"':
+        case '\\':
+        case '/':
+          if (kept) kept->push_back(e);
+          break;
+        case 'b':
+          if (kept) kept->push_back('\b');
+          break;
+        case 'f':
+          if (kept) kept->push_back('\f');
+          break;
+        case 'n':
+          if (kept) kept->push_back('\n');
+          break;
+        case 'r':
+          if (kept) kept->push_back('\r');
+          break;
+        case 't':
+          if (kept) kept->push_back('\t');
+          break;
         case 'u': {
           if (s_.size() - at_ < 4) return fail("short \\u escape");
           unsigned code = 0;
           for (int i = 0; i < 4; ++i) {
             const char h = s_[at_++];
-            code = code * 16 + unsigned(h >= '0' && h <= '9' ? h - '0' : h >= 'a' && h <= 'f' ? h - 'a' + 10
-                                        : h >= 'A' && h <= 'F' ? h - 'A' + 10 : 99);
+            code = code * 16 + unsigned(h >= '0' && h <= '9'   ? h - '0'
+                                        : h >= 'a' && h <= 'f' ? h - 'a' + 10
+                                        : h >= 'A' && h <= 'F' ? h - 'A' + 10
+                                                               : 99);
             if (code >= 0x10000) return fail("bad \\u escape");
           }
           if (kept) kept->push_back(code < 0x80 ? char(code) : '?');  // names only: kept readable
@@ -213,11 +231,14 @@ class OutlineReader {
     return true;
   }
   void space() {
-    while (at_ < s_.size() && (s_[at_] == ' ' || s_[at_] == '\t' || s_[at_] == '\n' || s_[at_] == '\r')) ++at_;
+    while (at_ < s_.size() &&
+           (s_[at_] == ' ' || s_[at_] == '\t' || s_[at_] == '\n' || s_[at_] == '\r'))
+      ++at_;
   }
   char peek() const { return at_ < s_.size() ? s_[at_] : '\0'; }
   bool fail(const std::string& what, bool syntax = true) {
-    if (why_.empty()) why_ = std::string(syntax ? "JSON: " : "JSON ") + what + " at byte " + std::to_string(at_);
+    if (why_.empty())
+      why_ = std::string(syntax ? "JSON: " : "JSON ") + what + " at byte " + std::to_string(at_);
     return false;
   }
 
@@ -233,12 +254,13 @@ bool CheckNodes(GltfOutline& o, std::string& why) {
   for (size_t i = 0; i < o.nodes.size(); ++i) {
     for (int64_t c : o.nodes[i].children)
       if (c >= count) {
-        why = "node " + std::to_string(i) + " names child " + std::to_string(c) + " of " + std::to_string(count) + " nodes";
+        why = "node " + std::to_string(i) + " names child " + std::to_string(c) + " of " +
+              std::to_string(count) + " nodes";
         return false;
       }
     if (o.nodes[i].camera >= int64_t(o.cameraCount)) {
-      why = "node " + std::to_string(i) + " names camera " + std::to_string(o.nodes[i].camera) + " of " +
-            std::to_string(o.cameraCount);
+      why = "node " + std::to_string(i) + " names camera " + std::to_string(o.nodes[i].camera) +
+            " of " + std::to_string(o.cameraCount);
       return false;
     }
   }
@@ -246,7 +268,8 @@ bool CheckNodes(GltfOutline& o, std::string& why) {
   if (chosen < int64_t(o.scenes.size())) o.roots = o.scenes[size_t(chosen)];
   for (int64_t r : o.roots)
     if (r >= count) {
-      why = "scene " + std::to_string(chosen) + " names node " + std::to_string(r) + " of " + std::to_string(count);
+      why = "scene " + std::to_string(chosen) + " names node " + std::to_string(r) + " of " +
+            std::to_string(count);
       return false;
     }
   // Depth-first without recursion: height and tree size of every node reached, loops found by
@@ -294,8 +317,8 @@ bool CheckNodes(GltfOutline& o, std::string& why) {
   uint64_t total = 0;
   for (int64_t r : o.roots) {
     if (height[size_t(r)] > kMaxNodeDepth) {
-      why = "model too complex: nodes nested " + std::to_string(height[size_t(r)]) + " deep, more than " +
-            std::to_string(kMaxNodeDepth);
+      why = "model too complex: nodes nested " + std::to_string(height[size_t(r)]) +
+            " deep, more than " + std::to_string(kMaxNodeDepth);
       return false;
     }
     total = std::min(kMaxNodeTreeSize + 1, total + size[size_t(r)]);
@@ -308,7 +331,9 @@ bool CheckNodes(GltfOutline& o, std::string& why) {
   return true;
 }
 
-uint32_t Word(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
+uint32_t Word(const uint8_t* p) {
+  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
 
 }  // namespace
 
@@ -335,13 +360,14 @@ bool CheckGlb(const uint8_t* bytes, size_t size, std::string_view& json, std::st
   if (version == 1) {
     // Header: magic, version, length, content length, content format (0: JSON).
     if (length < 20) {
-      why = "GLB: the header gives a length of " + std::to_string(length) + " bytes, shorter than its 20-byte header";
+      why = "GLB: the header gives a length of " + std::to_string(length) +
+            " bytes, shorter than its 20-byte header";
       return false;
     }
     const uint32_t content = Word(bytes + 12);
     if (content > length - 20) {
-      why = "GLB: the JSON part claims " + std::to_string(content) + " bytes, " + std::to_string(length - 20) +
-            " are left in the file";
+      why = "GLB: the JSON part claims " + std::to_string(content) + " bytes, " +
+            std::to_string(length - 20) + " are left in the file";
       return false;
     }
     json = std::string_view(reinterpret_cast<const char*>(bytes) + 20, content);
@@ -354,13 +380,15 @@ bool CheckGlb(const uint8_t* bytes, size_t size, std::string_view& json, std::st
   size_t at = 12;
   for (int chunk = 0; at < length; ++chunk) {
     if (length - at < 8) {
-      why = "GLB: chunk " + std::to_string(chunk) + " at byte " + std::to_string(at) + ": its 8-byte header runs past the end";
+      why = "GLB: chunk " + std::to_string(chunk) + " at byte " + std::to_string(at) +
+            ": its 8-byte header runs past the end";
       return false;
     }
     const uint32_t chunkLength = Word(bytes + at), type = Word(bytes + at + 4);
     if (chunkLength > length - at - 8) {
       why = "GLB: chunk " + std::to_string(chunk) + " at byte " + std::to_string(at) + " claims " +
-            std::to_string(chunkLength) + " bytes, " + std::to_string(length - at - 8) + " are left in the file";
+            std::to_string(chunkLength) + " bytes, " + std::to_string(length - at - 8) +
+            " are left in the file";
       return false;
     }
     if (chunk == 0) {

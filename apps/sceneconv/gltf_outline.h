@@ -17,9 +17,10 @@
 
 namespace sceneconv {
 
-constexpr int kMaxJsonDepth = 64;                // arrays and objects inside one another
-constexpr int kMaxNodeDepth = 10000;             // nodes below one another
-constexpr uint64_t kMaxNodeTreeSize = 1000000;   // nodes of the tree, a shared child counted each time
+constexpr int kMaxJsonDepth = 64;     // arrays and objects inside one another
+constexpr int kMaxNodeDepth = 10000;  // nodes below one another
+constexpr uint64_t kMaxNodeTreeSize =
+    1000000;  // nodes of the tree, a shared child counted each time
 
 struct GltfNode {
   std::string name;

@@ -34,7 +34,8 @@ constexpr bool kAddressSanitizer = false;
 
 constexpr int kOutOfStackStatus = 86;  // the child's exit status when its stack ran out
 
-// ---- The result on the pipe: ok, error, unsupported lines, scene bytes ----------------------------
+// ---- The result on the pipe: ok, error, unsupported lines, scene bytes
+// ----------------------------
 
 void PutSize(std::vector<uint8_t>& out, uint64_t n) {
   for (int i = 0; i < 8; ++i) out.push_back(uint8_t(n >> (8 * i)));
@@ -110,7 +111,8 @@ alignas(16) char alternateStack[64 * 1024];
 // through the exit status. Any other fault crashes as it would have.
 void OnFault(int signal, siginfo_t* info, void*) {
   const uintptr_t at = reinterpret_cast<uintptr_t>(info->si_addr);
-  if (running && running->stackLow && at + (1u << 20) >= running->stackLow && at < running->stackLow + 65536)
+  if (running && running->stackLow && at + (1u << 20) >= running->stackLow &&
+      at < running->stackLow + 65536)
     ::_exit(kOutOfStackStatus);
   ::signal(signal, SIG_DFL);  // returning faults again, and ends the process with this signal
 }
@@ -130,7 +132,8 @@ void* ConvertOnThread(void* arg) {
   if (pthread_getattr_np(pthread_self(), &attr) == 0) {
     void* low = nullptr;
     size_t size = 0;
-    if (pthread_attr_getstack(&attr, &low, &size) == 0) child->stackLow = reinterpret_cast<uintptr_t>(low);
+    if (pthread_attr_getstack(&attr, &low, &size) == 0)
+      child->stackLow = reinterpret_cast<uintptr_t>(low);
     pthread_attr_destroy(&attr);
   }
   // The memory limit counts from what the process holds now (its libraries, this stack), so it
@@ -166,7 +169,7 @@ void* ConvertOnThread(void* arg) {
   child.work = &work;
   child.memoryBytes = limits.memoryBytes;
   running = &child;
-  struct sigaction fault{};
+  struct sigaction fault {};
   fault.sa_sigaction = OnFault;
   fault.sa_flags = SA_SIGINFO | SA_ONSTACK;
   sigemptyset(&fault.sa_mask);
@@ -209,9 +212,11 @@ std::string SignalName(int signal) {
 Result RunLimited(const std::function<Result()>& work, const Limits& given) {
   Limits limits = given;
   rlimit r{};
-  if (::getrlimit(RLIMIT_CPU, &r) == 0 && r.rlim_cur != RLIM_INFINITY && r.rlim_cur < limits.cpuSeconds)
+  if (::getrlimit(RLIMIT_CPU, &r) == 0 && r.rlim_cur != RLIM_INFINITY &&
+      r.rlim_cur < limits.cpuSeconds)
     limits.cpuSeconds = r.rlim_cur;
-  if (::getrlimit(RLIMIT_AS, &r) == 0 && r.rlim_cur != RLIM_INFINITY && r.rlim_cur < limits.memoryBytes)
+  if (::getrlimit(RLIMIT_AS, &r) == 0 && r.rlim_cur != RLIM_INFINITY &&
+      r.rlim_cur < limits.memoryBytes)
     limits.memoryBytes = r.rlim_cur;
 
   Result result;
@@ -272,14 +277,15 @@ Result RunLimited(const std::function<Result()>& work, const Limits& given) {
 
   const std::string memory = std::to_string(limits.memoryBytes >> 20) + " MiB";
   if (stopped) {
-    result.error = "model too complex: the conversion did not finish in " + std::to_string(wallMilliseconds / 1000) +
-                   " s";
+    result.error = "model too complex: the conversion did not finish in " +
+                   std::to_string(wallMilliseconds / 1000) + " s";
   } else if (WIFEXITED(status) && WEXITSTATUS(status) == 0 && Decode(received, result)) {
     if (!result.ok && result.error.find("bad_alloc") != std::string::npos)
-      result.error = "model too complex: converting it needs more memory than the " + memory + " it may use";
+      result.error =
+          "model too complex: converting it needs more memory than the " + memory + " it may use";
   } else if (WIFSIGNALED(status) && WTERMSIG(status) == SIGXCPU) {
-    result.error = "model too complex: converting it takes more than " + std::to_string(limits.cpuSeconds) +
-                   " s of processor time";
+    result.error = "model too complex: converting it takes more than " +
+                   std::to_string(limits.cpuSeconds) + " s of processor time";
   } else if (WIFEXITED(status) && WEXITSTATUS(status) == kOutOfStackStatus) {
     result.error = "model too complex: it is nested deeper than the model library's " +
                    std::to_string(limits.stackBytes >> 20) + " MiB stack holds";

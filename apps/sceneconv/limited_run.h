@@ -18,9 +18,10 @@
 namespace sceneconv {
 
 struct Limits {
-  uint64_t cpuSeconds = 300;                    // processor time of the child
-  uint64_t memoryBytes = uint64_t{8} << 30;     // address space it may add (not under AddressSanitizer)
-  uint64_t stackBytes = uint64_t{256} << 20;    // the stack of the thread that converts
+  uint64_t cpuSeconds = 300;  // processor time of the child
+  uint64_t memoryBytes = uint64_t{8}
+                         << 30;  // address space it may add (not under AddressSanitizer)
+  uint64_t stackBytes = uint64_t{256} << 20;  // the stack of the thread that converts
 };
 
 // Runs `work` in a child process under `limits` and returns its Result. When the child ends

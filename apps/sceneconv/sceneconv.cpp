@@ -28,16 +28,17 @@ namespace {
 
 // Writes the usage to `to`.
 void PrintUsage(FILE* to) {
-  std::fprintf(to,
-               "usage: sceneconv [--interval N] [--reflection MATERIAL=IMAGE ...] [--allow DIR ...]\n"
-               "                 [--max-seconds N] [--max-memory MIB] INPUT OUTPUT\n"
-               "       sceneconv --info FILE\n"
-               "       sceneconv --help\n"
-               "  --interval N  controller samples every N tenths of a second (default 1)\n"
-               "  --reflection MATERIAL=IMAGE  give the material a reflection (sphere) map\n"
-               "  --allow DIR   the model may name files in DIR too (besides its own folder)\n"
-               "  --max-seconds N  processor time the conversion may take (default 300)\n"
-               "  --max-memory MIB  memory the conversion may use (default 8192)\n");
+  std::fprintf(
+      to,
+      "usage: sceneconv [--interval N] [--reflection MATERIAL=IMAGE ...] [--allow DIR ...]\n"
+      "                 [--max-seconds N] [--max-memory MIB] INPUT OUTPUT\n"
+      "       sceneconv --info FILE\n"
+      "       sceneconv --help\n"
+      "  --interval N  controller samples every N tenths of a second (default 1)\n"
+      "  --reflection MATERIAL=IMAGE  give the material a reflection (sphere) map\n"
+      "  --allow DIR   the model may name files in DIR too (besides its own folder)\n"
+      "  --max-seconds N  processor time the conversion may take (default 300)\n"
+      "  --max-memory MIB  memory the conversion may use (default 8192)\n");
 }
 
 // A bad command line: the usage on standard error, status 2.
@@ -89,7 +90,8 @@ int main(int argc, char** argv) {
       const size_t equals = value.find('=');
       if (equals == 0 || equals == std::string::npos || equals + 1 == value.size()) return Usage();
       // The image path is taken from the current folder.
-      options.reflections[value.substr(0, equals)] = std::filesystem::absolute(value.substr(equals + 1)).string();
+      options.reflections[value.substr(0, equals)] =
+          std::filesystem::absolute(value.substr(equals + 1)).string();
     } else if (args[0] == "--allow") {
       options.allowed.push_back(value);
     } else if (args[0] == "--max-seconds") {
@@ -107,10 +109,13 @@ int main(int argc, char** argv) {
   }
   if (args.size() != 2 || args[0].rfind("--", 0) == 0) return Usage();
   const std::string input = args[0];
-  const sceneconv::Result r = sceneconv::RunLimited([&] { return sceneconv::Convert(input, options); }, limits);
-  for (const std::string& line : r.unsupported) std::fprintf(stderr, "sceneconv: unsupported: %s\n", line.c_str());
+  const sceneconv::Result r =
+      sceneconv::RunLimited([&] { return sceneconv::Convert(input, options); }, limits);
+  for (const std::string& line : r.unsupported)
+    std::fprintf(stderr, "sceneconv: unsupported: %s\n", line.c_str());
   if (!r.ok) {
-    std::fprintf(stderr, "sceneconv: %s\n", r.error.empty() ? "the conversion failed" : r.error.c_str());
+    std::fprintf(stderr, "sceneconv: %s\n",
+                 r.error.empty() ? "the conversion failed" : r.error.c_str());
     return 1;
   }
   std::ofstream out(args[1], std::ios::binary);

@@ -17,25 +17,25 @@ struct Chord {
 
 const Chord kAm{{57, 60, 64}, 45}, kF{{53, 57, 60}, 41}, kC{{55, 60, 64}, 48}, kG{{55, 59, 62}, 43};
 const Chord kDm{{53, 57, 62}, 50}, kE{{56, 59, 64}, 40}, kEm{{55, 59, 64}, 40};
-const std::vector<Chord> kVerse = {kAm, kF, kC, kG};     // i VI III VII
-const std::vector<Chord> kSecond = {kDm, kAm, kF, kE};   // iv i VI V
+const std::vector<Chord> kVerse = {kAm, kF, kC, kG};    // i VI III VII
+const std::vector<Chord> kSecond = {kDm, kAm, kF, kE};  // iv i VI V
 const std::vector<Chord> kBridge = {kF, kG, kEm, kAm};
 
 struct Note {
   double beat, note, beats;
 };
 // Four-bar melodies, beats from the phrase start.
-const std::vector<Note> kMelodyA = {{0, 76, 1.5},  {1.5, 74, 0.5}, {2, 72, 1},     {3, 69, 1},    {4, 69, 1.5},
-                                    {5.5, 72, 0.5}, {6, 77, 1},    {7, 76, 1},     {8, 76, 1},    {9, 74, 0.5},
-                                    {9.5, 72, 0.5}, {10, 79, 1.5}, {11.5, 76, 0.5}, {12, 74, 2},  {14, 71, 1},
-                                    {15, 74, 1}};
-const std::vector<Note> kMelodyB = {{0, 74, 0.5}, {0.5, 77, 0.5}, {1, 81, 1},    {2, 79, 0.5}, {2.5, 77, 0.5},
-                                    {3, 76, 1},   {4, 76, 1.5},   {5.5, 72, 0.5}, {6, 69, 2},   {8, 72, 0.5},
-                                    {8.5, 77, 0.5}, {9, 81, 1},   {10, 84, 1},    {11, 81, 1},  {12, 80, 2},
-                                    {14, 76, 1},  {15, 71, 1}};
-const std::vector<Note> kMelodyC = {{0, 72, 1},  {1, 74, 1},   {2, 77, 2}, {4, 79, 1},  {5, 77, 0.5},
-                                    {5.5, 76, 0.5}, {6, 74, 2}, {8, 71, 1}, {9, 74, 1}, {10, 79, 2},
-                                    {12, 76, 3}, {15, 72, 1}};
+const std::vector<Note> kMelodyA = {{0, 76, 1.5},    {1.5, 74, 0.5}, {2, 72, 1},     {3, 69, 1},
+                                    {4, 69, 1.5},    {5.5, 72, 0.5}, {6, 77, 1},     {7, 76, 1},
+                                    {8, 76, 1},      {9, 74, 0.5},   {9.5, 72, 0.5}, {10, 79, 1.5},
+                                    {11.5, 76, 0.5}, {12, 74, 2},    {14, 71, 1},    {15, 74, 1}};
+const std::vector<Note> kMelodyB = {
+    {0, 74, 0.5}, {0.5, 77, 0.5}, {1, 81, 1},  {2, 79, 0.5}, {2.5, 77, 0.5}, {3, 76, 1},
+    {4, 76, 1.5}, {5.5, 72, 0.5}, {6, 69, 2},  {8, 72, 0.5}, {8.5, 77, 0.5}, {9, 81, 1},
+    {10, 84, 1},  {11, 81, 1},    {12, 80, 2}, {14, 76, 1},  {15, 71, 1}};
+const std::vector<Note> kMelodyC = {{0, 72, 1},   {1, 74, 1},     {2, 77, 2},  {4, 79, 1},
+                                    {5, 77, 0.5}, {5.5, 76, 0.5}, {6, 74, 2},  {8, 71, 1},
+                                    {9, 74, 1},   {10, 79, 2},    {12, 76, 3}, {15, 72, 1}};
 
 // A span of the piece: from `start` for `bars` bars (the last may be cut at `end`).
 struct Span {
@@ -45,7 +45,8 @@ struct Span {
   bool inside(double t) const { return t >= start - 1e-9 && t < end - 1e-9; }
 };
 
-void Pads(Mix& m, const Span& s, const std::vector<Chord>& chords, double gain, double brightFrom, double brightTo) {
+void Pads(Mix& m, const Span& s, const std::vector<Chord>& chords, double gain, double brightFrom,
+          double brightTo) {
   const int n = s.bars();
   for (int b = 0; b < n; ++b) {
     const double length = std::min(kBar, s.end - s.bar(b));
@@ -54,7 +55,8 @@ void Pads(Mix& m, const Span& s, const std::vector<Chord>& chords, double gain, 
   }
 }
 
-void Arpeggio(Mix& m, const Span& s, const std::vector<Chord>& chords, double gain, int octave = 12) {
+void Arpeggio(Mix& m, const Span& s, const std::vector<Chord>& chords, double gain,
+              int octave = 12) {
   for (int b = 0; b < s.bars(); ++b) {
     const std::vector<int>& c = chords[b % chords.size()].pad;
     const int pattern[8] = {c[0], c[1], c[2], c[0] + 12, c[2], c[1], c[0] + 12, c[2]};
@@ -65,7 +67,8 @@ void Arpeggio(Mix& m, const Span& s, const std::vector<Chord>& chords, double ga
   }
 }
 
-// Bass lines: 0 straight eighths with octave jumps, 1 syncopated, 2 driving sixteenths, 3 long notes.
+// Bass lines: 0 straight eighths with octave jumps, 1 syncopated, 2 driving sixteenths, 3 long
+// notes.
 void Bassline(Mix& m, const Span& s, const std::vector<Chord>& chords, int style, double gain) {
   for (int b = 0; b < s.bars(); ++b) {
     const int root = chords[b % chords.size()].root;
@@ -78,14 +81,14 @@ void Bassline(Mix& m, const Span& s, const std::vector<Chord>& chords, int style
         for (int i = 0; i < 8; ++i) play(i * 0.5, root + (i % 4 == 3 ? 12 : 0), 0.5);
         break;
       case 1:
-        for (double beat : {0.0, 0.75, 1.5, 2.5, 3.0, 3.5}) play(beat, root + (beat == 2.5 ? 12 : 0), 0.5);
+        for (double beat : {0.0, 0.75, 1.5, 2.5, 3.0, 3.5})
+          play(beat, root + (beat == 2.5 ? 12 : 0), 0.5);
         break;
       case 2:
-        for (int i = 0; i < 16; ++i) play(i * 0.25, root + (i % 8 == 6 ? 12 : i % 8 == 7 ? 7 : 0), 0.25);
+        for (int i = 0; i < 16; ++i)
+          play(i * 0.25, root + (i % 8 == 6 ? 12 : i % 8 == 7 ? 7 : 0), 0.25);
         break;
-      default:
-        play(0, root, 3.5);
-        break;
+      default: play(0, root, 3.5); break;
     }
   }
 }
@@ -94,7 +97,8 @@ void Melody(Mix& m, const Span& s, const std::vector<Note>& notes, double transp
   for (double phrase = s.start; phrase < s.end - 1e-9; phrase += 4 * kBar)
     for (const Note& n : notes) {
       const double t = phrase + n.beat * kBeat;
-      if (s.inside(t)) Lead(m, t, n.note + transpose, std::min(n.beats * kBeat * 0.92, s.end - t), gain);
+      if (s.inside(t))
+        Lead(m, t, n.note + transpose, std::min(n.beats * kBeat * 0.92, s.end - t), gain);
     }
 }
 
@@ -102,9 +106,11 @@ void Melody(Mix& m, const Span& s, const std::vector<Note>& notes, double transp
 void Drums(Mix& m, const Span& s, int groove, int hatsPerBeat, double gain, bool openHats = false) {
   for (double t = s.start; t < s.end - 1e-9; t += kBeat) {
     const int beat = static_cast<int>(std::lround((t - s.start) / kBeat)) % 4;
-    if (groove == 0 || (groove == 1 && (beat == 0 || beat == 2)) || (groove == 2 && beat == 0)) Kick(m, t, gain);
+    if (groove == 0 || (groove == 1 && (beat == 0 || beat == 2)) || (groove == 2 && beat == 0))
+      Kick(m, t, gain);
     if (groove == 1 && beat == 1) Kick(m, t + kBeat / 2, gain * 0.8);
-    if ((groove == 0 && (beat == 1 || beat == 3)) || (groove == 1 && beat == 2)) Snare(m, t, gain * 0.8);
+    if ((groove == 0 && (beat == 1 || beat == 3)) || (groove == 1 && beat == 2))
+      Snare(m, t, gain * 0.8);
     for (int h = 0; h < hatsPerBeat; ++h) {
       const bool offbeat = hatsPerBeat == 1;
       const double th = t + (offbeat ? kBeat / 2 : h * kBeat / hatsPerBeat);
@@ -116,7 +122,8 @@ void Drums(Mix& m, const Span& s, int groove, int hatsPerBeat, double gain, bool
 // A snare fill over [from, to): sixteenths growing louder.
 void Fill(Mix& m, double from, double to, double gain) {
   const int n = static_cast<int>(std::lround((to - from) / (kBeat / 4)));
-  for (int i = 0; i < n; ++i) Snare(m, from + i * kBeat / 4, gain * (0.35 + 0.65 * i / std::max(1, n - 1)));
+  for (int i = 0; i < n; ++i)
+    Snare(m, from + i * kBeat / 4, gain * (0.35 + 0.65 * i / std::max(1, n - 1)));
 }
 
 }  // namespace

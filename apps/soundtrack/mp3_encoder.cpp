@@ -7,8 +7,8 @@
 
 namespace soundtrack {
 
-bool EncodeMp3(const int16_t* samples, size_t frames, int channels, int rate, int kbps, std::vector<uint8_t>& out,
-               std::string& error) {
+bool EncodeMp3(const int16_t* samples, size_t frames, int channels, int rate, int kbps,
+               std::vector<uint8_t>& out, std::string& error) {
   out.clear();
   if (channels != 1 && channels != 2) {
     error = "MP3 encoding takes 1 or 2 channels, not " + std::to_string(channels);
@@ -29,7 +29,8 @@ bool EncodeMp3(const int16_t* samples, size_t frames, int channels, int rate, in
   lame_set_bWriteVbrTag(lame.get(), 1);  // the information frame: exact length for gapless decoding
   lame_set_write_id3tag_automatic(lame.get(), 0);
   if (lame_init_params(lame.get()) < 0) {
-    error = "the MP3 encoder refuses " + std::to_string(rate) + " Hz at " + std::to_string(kbps) + " kbit/s";
+    error = "the MP3 encoder refuses " + std::to_string(rate) + " Hz at " + std::to_string(kbps) +
+            " kbit/s";
     return false;
   }
   constexpr size_t kChunk = 8192;
@@ -39,11 +40,12 @@ bool EncodeMp3(const int16_t* samples, size_t frames, int channels, int rate, in
     const size_t n = std::min(kChunk, frames - done);
     int bytes = 0;
     if (channels == 2) {
-      bytes = lame_encode_buffer_interleaved(lame.get(), const_cast<short*>(samples + 2 * done), static_cast<int>(n),
-                                             buffer.data(), static_cast<int>(buffer.size()));
+      bytes = lame_encode_buffer_interleaved(lame.get(), const_cast<short*>(samples + 2 * done),
+                                             static_cast<int>(n), buffer.data(),
+                                             static_cast<int>(buffer.size()));
     } else {
-      bytes = lame_encode_buffer(lame.get(), samples + done, samples + done, static_cast<int>(n), buffer.data(),
-                                 static_cast<int>(buffer.size()));
+      bytes = lame_encode_buffer(lame.get(), samples + done, samples + done, static_cast<int>(n),
+                                 buffer.data(), static_cast<int>(buffer.size()));
     }
     if (bytes < 0) {
       error = "the MP3 encoder failed (" + std::to_string(bytes) + ")";
@@ -60,7 +62,8 @@ bool EncodeMp3(const int16_t* samples, size_t frames, int channels, int rate, in
   out.insert(out.end(), buffer.begin(), buffer.begin() + tail);
   // The information frame was left blank at the start; now that the length is known, fill it in.
   const size_t tagBytes = lame_get_lametag_frame(lame.get(), buffer.data(), buffer.size());
-  if (tagBytes > 0 && tagBytes <= out.size()) std::copy(buffer.begin(), buffer.begin() + tagBytes, out.begin());
+  if (tagBytes > 0 && tagBytes <= out.size())
+    std::copy(buffer.begin(), buffer.begin() + tagBytes, out.begin());
   return true;
 }
 

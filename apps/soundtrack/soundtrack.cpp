@@ -26,7 +26,8 @@ bool WriteFile(const std::string& path, const void* bytes, size_t size) {
   return std::fclose(f) == 0 && ok;
 }
 
-std::vector<uint8_t> WavFile(const std::vector<int16_t>& pcm, int channels = 2, int rate = soundtrack::kRate) {
+std::vector<uint8_t> WavFile(const std::vector<int16_t>& pcm, int channels = 2,
+                             int rate = soundtrack::kRate) {
   std::vector<uint8_t> out;
   auto put = [&](uint32_t v, int bytes) {
     for (int i = 0; i < bytes; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
@@ -35,8 +36,10 @@ std::vector<uint8_t> WavFile(const std::vector<int16_t>& pcm, int channels = 2, 
   out.insert(out.end(), {'R', 'I', 'F', 'F'});
   put(36 + data, 4);
   out.insert(out.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
-  put(16, 4), put(1, 2), put(static_cast<uint32_t>(channels), 2), put(static_cast<uint32_t>(rate), 4);
-  put(static_cast<uint32_t>(rate * channels * 2), 4), put(static_cast<uint32_t>(channels * 2), 2), put(16, 2);
+  put(16, 4), put(1, 2), put(static_cast<uint32_t>(channels), 2),
+      put(static_cast<uint32_t>(rate), 4);
+  put(static_cast<uint32_t>(rate * channels * 2), 4), put(static_cast<uint32_t>(channels * 2), 2),
+      put(16, 2);
   out.insert(out.end(), {'d', 'a', 't', 'a'});
   put(data, 4);
   for (int16_t s : pcm) put(static_cast<uint16_t>(s), 2);
@@ -46,18 +49,23 @@ std::vector<uint8_t> WavFile(const std::vector<int16_t>& pcm, int channels = 2, 
 }  // namespace
 
 int main(int argc, char** argv) {
-  const char* const usage = "usage: soundtrack OUT.mp3 [--wav OUT.wav] [--hit HIT.wav]\n"
-                            "       soundtrack --help\n";
+  const char* const usage =
+      "usage: soundtrack OUT.mp3 [--wav OUT.wav] [--hit HIT.wav]\n"
+      "       soundtrack --help\n";
   if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
     std::fputs(usage, stdout);
     return 0;
   }
   std::string mp3, wav, hit;
   for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--wav") == 0 && i + 1 < argc) wav = argv[++i];
-    else if (std::strcmp(argv[i], "--hit") == 0 && i + 1 < argc) hit = argv[++i];
-    else if (mp3.empty() && argv[i][0] != '-') mp3 = argv[i];
-    else mp3.clear(), i = argc;
+    if (std::strcmp(argv[i], "--wav") == 0 && i + 1 < argc)
+      wav = argv[++i];
+    else if (std::strcmp(argv[i], "--hit") == 0 && i + 1 < argc)
+      hit = argv[++i];
+    else if (mp3.empty() && argv[i][0] != '-')
+      mp3 = argv[i];
+    else
+      mp3.clear(), i = argc;
   }
   if (mp3.empty()) {
     std::fputs(usage, stderr);

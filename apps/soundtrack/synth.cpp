@@ -20,7 +20,9 @@ struct Noise {
 };
 
 // Seeds noise from the start time, so that each hit is its own but the same on every run.
-uint32_t SeedOf(double t, uint32_t salt) { return static_cast<uint32_t>(std::llround(t * 1000.0)) * 31u + salt; }
+uint32_t SeedOf(double t, uint32_t salt) {
+  return static_cast<uint32_t>(std::llround(t * 1000.0)) * 31u + salt;
+}
 
 size_t FrameOf(double t) { return static_cast<size_t>(std::max(0.0, std::floor(t * kRate + 0.5))); }
 
@@ -135,12 +137,14 @@ void Bass(Mix& m, double t, double note, double length, double gain) {
     phase -= std::floor(phase);
     const double raw = 0.7 * Saw(phase, dt) + 0.5 * std::sin(kTau * phase);
     const double cutoff = 180.0 + 1400.0 * std::exp(-s * 12.0);
-    const double env = std::min(1.0, s / 0.004) * (s < length ? 1.0 : std::max(0.0, 1.0 - (s - length) / 0.05));
+    const double env =
+        std::min(1.0, s / 0.004) * (s < length ? 1.0 : std::max(0.0, 1.0 - (s - length) / 0.05));
     m.add(start + i, gain * env * lp2.step(lp1.step(raw, cutoff), cutoff * 1.5), 0.0);
   }
 }
 
-void Pad(Mix& m, double t, const std::vector<int>& notes, double length, double gain, double brightness) {
+void Pad(Mix& m, double t, const std::vector<int>& notes, double length, double gain,
+         double brightness) {
   const size_t start = FrameOf(t), n = FrameOf(length + 0.6);
   const double detune[3] = {-0.09, 0.0, 0.11};
   const double pans[3] = {-0.6, 0.0, 0.6};
@@ -173,8 +177,9 @@ void Lead(Mix& m, double t, double note, double length, double gain) {
     phase += hz * vibrato / kRate;
     phase -= std::floor(phase);
     const double pulse = (phase < 0.35 ? 1.0 : -1.0) * 0.6 + Saw(phase, hz / kRate) * 0.4;
-    const double env = std::min(1.0, s / 0.01) * (s < length ? 0.85 + 0.15 * std::exp(-s * 6.0)
-                                                            : std::max(0.0, 1.0 - (s - length) / 0.12));
+    const double env =
+        std::min(1.0, s / 0.01) *
+        (s < length ? 0.85 + 0.15 * std::exp(-s * 6.0) : std::max(0.0, 1.0 - (s - length) / 0.12));
     m.add(start + i, gain * env * lp.step(pulse, 2600.0), 0.15, 0.45);
   }
 }
@@ -187,7 +192,8 @@ void Pluck(Mix& m, double t, double note, double gain, double pan) {
     const double s = static_cast<double>(i) / kRate;
     const double phase = hz * s - std::floor(hz * s);
     const double tri = 4.0 * std::fabs(phase - 0.5) - 1.0;
-    const double v = lp.step(tri + 0.3 * Saw(phase, hz / kRate), 800.0 + 5000.0 * std::exp(-s * 20.0));
+    const double v =
+        lp.step(tri + 0.3 * Saw(phase, hz / kRate), 800.0 + 5000.0 * std::exp(-s * 20.0));
     m.add(start + i, gain * v * std::exp(-s * 9.0), pan, 0.5);
   }
 }
@@ -203,11 +209,13 @@ std::vector<int16_t> Impact(int rate) {
     phase += (35.0 + 85.0 * std::exp(-s * 6.0)) / rate;
     const double boom = std::sin(kTau * phase) * std::exp(-s * 2.5);
     const double burst = lp.step(noise.next(), 3000.0) * std::exp(-s * 9.0);
-    v[i] = std::tanh(1.5 * boom + 0.8 * burst) * std::min(1.0, static_cast<double>(n - i) / (0.05 * rate));
+    v[i] = std::tanh(1.5 * boom + 0.8 * burst) *
+           std::min(1.0, static_cast<double>(n - i) / (0.05 * rate));
     top = std::max(top, std::fabs(v[i]));
   }
   std::vector<int16_t> out(n);
-  for (size_t i = 0; i < n; ++i) out[i] = static_cast<int16_t>(std::lround(v[i] / top * 0.9 * 32767.0));
+  for (size_t i = 0; i < n; ++i)
+    out[i] = static_cast<int16_t>(std::lround(v[i] / top * 0.9 * 32767.0));
   return out;
 }
 
@@ -225,7 +233,8 @@ std::vector<int16_t> Master(Mix& m, double delay, double peak) {
   double top = 1e-9;
   const size_t fade = FrameOf(2.5);  // the last seconds fade to silence
   for (size_t i = 0; i < frames; ++i) {
-    const double g = i + fade > frames ? static_cast<double>(frames - i) / static_cast<double>(fade) : 1.0;
+    const double g =
+        i + fade > frames ? static_cast<double>(frames - i) / static_cast<double>(fade) : 1.0;
     m.left[i] = std::tanh(m.left[i] * 0.9) * g;
     m.right[i] = std::tanh(m.right[i] * 0.9) * g;
     top = std::max({top, std::fabs(m.left[i]), std::fabs(m.right[i])});

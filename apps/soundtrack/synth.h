@@ -35,7 +35,8 @@ void Riser(Mix& m, double t, double length, double gain);
 
 // Pitched voices: MIDI note, start and length in seconds.
 void Bass(Mix& m, double t, double note, double length, double gain);
-void Pad(Mix& m, double t, const std::vector<int>& notes, double length, double gain, double brightness);
+void Pad(Mix& m, double t, const std::vector<int>& notes, double length, double gain,
+         double brightness);
 void Lead(Mix& m, double t, double note, double length, double gain);
 void Pluck(Mix& m, double t, double note, double gain, double pan);
 
@@ -44,7 +45,8 @@ void Pluck(Mix& m, double t, double note, double gain, double pan);
 std::vector<int16_t> Impact(int rate);
 
 // The echo (a ping-pong delay of `delay` seconds) over the send bus, then a gentle limiter and a
-// fade over the last 2.5 seconds; -> interleaved 16-bit stereo at a peak of `peak` (fraction of full scale).
+// fade over the last 2.5 seconds; -> interleaved 16-bit stereo at a peak of `peak` (fraction of
+// full scale).
 std::vector<int16_t> Master(Mix& m, double delay, double peak);
 
 }  // namespace soundtrack

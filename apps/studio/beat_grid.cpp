@@ -76,8 +76,9 @@ bool ReadBeatGrid(const std::string& text, BeatGrid& grid, std::string& error) {
 }
 
 std::string WriteBeatGrid(const BeatGrid& grid, const std::string& documentName) {
-  return "# studio: the beat grid of " + documentName + "\n" + "tempo " + FormatSeconds(grid.tempo) + "\n" +
-         "offset " + FormatSeconds(grid.offset) + "\n" + "beats-per-bar " + std::to_string(grid.beatsPerBar) + "\n";
+  return "# studio: the beat grid of " + documentName + "\n" + "tempo " +
+         FormatSeconds(grid.tempo) + "\n" + "offset " + FormatSeconds(grid.offset) + "\n" +
+         "beats-per-bar " + std::to_string(grid.beatsPerBar) + "\n";
 }
 
 std::string SettingsPath(const std::string& documentPath) { return documentPath + ".studio"; }

@@ -31,8 +31,8 @@ bool InArchive(const std::string& name) {
 
 }  // namespace
 
-bool LocateDocument(const std::string& given, const std::string& startDirectory, DocumentLocation& location,
-                    std::string& error) {
+bool LocateDocument(const std::string& given, const std::string& startDirectory,
+                    DocumentLocation& location, std::string& error) {
   location = DocumentLocation{};
   if (given.empty()) {
     error = "no document named";
@@ -65,7 +65,8 @@ bool ReadDocumentText(const DocumentLocation& location, std::string& text, std::
     error = location.entry + ": no archive is mounted";
     return false;
   }
-  const int ok = vio_load_at_most(location.engineName().c_str(), FXE_DOCUMENT_MAX_BYTES, &bytes, &size);
+  const int ok =
+      vio_load_at_most(location.engineName().c_str(), FXE_DOCUMENT_MAX_BYTES, &bytes, &size);
   if (archive) vio_end_select("kvarn");
   if (!ok) {
     error = std::string("cannot read ") + location.engineName() + ": " + vio_error();

@@ -22,8 +22,8 @@ struct DocumentLocation {
 // Finds the document `given` on the command line. A file (taken from `startDirectory` when the
 // name is relative) is the document; otherwise a relative name is looked up in the mounted
 // archive. Returns false with "cannot find NAME: neither a file nor an entry of data.dat".
-bool LocateDocument(const std::string& given, const std::string& startDirectory, DocumentLocation& location,
-                    std::string& error);
+bool LocateDocument(const std::string& given, const std::string& startDirectory,
+                    DocumentLocation& location, std::string& error);
 
 // Reads the document's text through the file library (files larger than the engine takes are
 // refused by size). Returns false with the reason.

@@ -14,14 +14,17 @@ namespace studio {
 // ---------------------------------------------------------------------------
 
 namespace {
-bool Mentions(const std::string& text, const char* word) { return text.find(word) != std::string::npos; }
+bool Mentions(const std::string& text, const char* word) {
+  return text.find(word) != std::string::npos;
+}
 }  // namespace
 
 bool PropertyInfo::formula() const { return type == "string" && Mentions(description, "formula"); }
 
 bool PropertyInfo::multiLine() const {
   if (type != "string") return false;
-  for (const char* word : {"formula", "script", "key", "text", "commands", "description", "grammar", "table"})
+  for (const char* word :
+       {"formula", "script", "key", "text", "commands", "description", "grammar", "table"})
     if (Mentions(description, word)) return true;
   return name == "data" || name == "script" || name == "text";
 }
@@ -29,8 +32,9 @@ bool PropertyInfo::multiLine() const {
 bool PropertyInfo::fileName() const { return type == "image" || type == "resource"; }
 
 bool PropertyInfo::linkOnly() const {
-  static const char* const kPointerTypes[] = {"geom",        "float-grid", "float-array", "vector-array",
-                                              "rgba-array", "trivertexarray", "viopixmap"};
+  static const char* const kPointerTypes[] = {"geom",         "float-grid", "float-array",
+                                              "vector-array", "rgba-array", "trivertexarray",
+                                              "viopixmap"};
   for (const char* t : kPointerTypes)
     if (type == t) return true;
   return false;
@@ -66,7 +70,8 @@ const PropertyInfo* TypeInfo::output(const std::string& n) const {
 // Loading
 // ---------------------------------------------------------------------------
 
-DocumentSession::DocumentSession(std::string pluginDirectory) : pluginDirectory_(std::move(pluginDirectory)) {
+DocumentSession::DocumentSession(std::string pluginDirectory)
+    : pluginDirectory_(std::move(pluginDirectory)) {
   // The plug-ins load from private copies, where their run path does not reach the project's
   // shared libraries; the studio links those itself (the file library, the engine, the sound
   // layer), so that they are in the process already. This call keeps the sound layer linked.
@@ -91,8 +96,8 @@ void DocumentSession::moveClock(FxeDocument* document) {
   if (fxe_clock_seconds(document, "main") != time_) fxe_set_clock_time(document, "main", time_);
 }
 
-FxeDocument* DocumentSession::load(const std::string& name, const std::string& text, FxePluginSet* plugins,
-                                   std::string& error) {
+FxeDocument* DocumentSession::load(const std::string& name, const std::string& text,
+                                   FxePluginSet* plugins, std::string& error) {
   FxeDocument* d = fxe_load_document_text(name.c_str(), text.data(), text.size(), plugins);
   if (!d) {
     error = fxe_last_error();
@@ -108,7 +113,8 @@ void DocumentSession::readCatalogue() {
   for (int i = 0; i < n; ++i) {
     FxeTypeInfo t;
     if (!fxe_type_info(plugins_, i, &t)) continue;
-    TypeInfo info{t.name, t.library, t.description, t.compatible, t.provides, t.context != 0, {}, {}};
+    TypeInfo info{t.name, t.library, t.description, t.compatible, t.provides, t.context != 0,
+                  {},     {}};
     for (int k = 0; k < t.inputs + t.outputs; ++k) {
       FxePropertyInfo p;
       if (!fxe_type_property(plugins_, i, k, &p)) continue;
@@ -118,7 +124,8 @@ void DocumentSession::readCatalogue() {
     }
     types_.push_back(std::move(info));
   }
-  std::sort(types_.begin(), types_.end(), [](const TypeInfo& a, const TypeInfo& b) { return a.name < b.name; });
+  std::sort(types_.begin(), types_.end(),
+            [](const TypeInfo& a, const TypeInfo& b) { return a.name < b.name; });
 }
 
 bool DocumentSession::loadPlugins(std::string& error) {
@@ -128,7 +135,8 @@ bool DocumentSession::loadPlugins(std::string& error) {
   if (!plugins) {
     // Name the author's files, not the private copies.
     error = fxe_last_error();
-    for (size_t at; (at = error.find(copy)) != std::string::npos;) error.replace(at, copy.size(), pluginDirectory_);
+    for (size_t at; (at = error.find(copy)) != std::string::npos;)
+      error.replace(at, copy.size(), pluginDirectory_);
     copies_.discard(copy);
     return false;
   }
@@ -151,7 +159,8 @@ bool DocumentSession::loadPlugins(std::string& error) {
   return true;
 }
 
-bool DocumentSession::loadText(const std::string& name, const std::string& text, std::string& error) {
+bool DocumentSession::loadText(const std::string& name, const std::string& text,
+                               std::string& error) {
   if (!plugins_) {
     error = "no plug-ins loaded";
     return false;
@@ -183,7 +192,8 @@ bool DocumentSession::save(const std::string& path, const std::string& text, std
   // Every curve in its written form first: Save's own write-back then changes nothing, and the
   // file gets the studio's text, where only what the author changed differs.
   fxe_write_back(document_, -1);
-  if (!fxe_set_document_source(document_, text.data(), text.size()) || !fxe_save_document(document_, path.c_str())) {
+  if (!fxe_set_document_source(document_, text.data(), text.size()) ||
+      !fxe_save_document(document_, path.c_str())) {
     error = fxe_last_error();
     return false;
   }
@@ -195,7 +205,8 @@ bool DocumentSession::save(const std::string& path, const std::string& text, std
 // The running document
 // ---------------------------------------------------------------------------
 
-bool DocumentSession::setInput(int element, const std::string& property, const std::string& text, std::string& error) {
+bool DocumentSession::setInput(int element, const std::string& property, const std::string& text,
+                               std::string& error) {
   if (fxe_set_input_text(document_, element, property.c_str(), text.c_str())) return true;
   error = fxe_last_error();
   return false;
@@ -207,7 +218,8 @@ bool DocumentSession::setTiming(int element, float start, float end, std::string
   return false;
 }
 
-std::optional<std::string> DocumentSession::inputText(int element, const std::string& property) const {
+std::optional<std::string> DocumentSession::inputText(int element,
+                                                      const std::string& property) const {
   const char* text = fxe_input_text(document_, element, property.c_str());
   if (!text) return std::nullopt;
   return std::string(text);
@@ -218,8 +230,9 @@ void DocumentSession::writeBack(int element) { fxe_write_back(document_, element
 std::string DocumentSession::fault() const { return fxe_document_fault(document_); }
 
 const TypeInfo* DocumentSession::type(const std::string& name) const {
-  const auto it = std::lower_bound(types_.begin(), types_.end(), name,
-                                   [](const TypeInfo& t, const std::string& n) { return t.name < n; });
+  const auto it =
+      std::lower_bound(types_.begin(), types_.end(), name,
+                       [](const TypeInfo& t, const std::string& n) { return t.name < n; });
   return it != types_.end() && it->name == name ? &*it : nullptr;
 }
 

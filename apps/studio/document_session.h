@@ -30,10 +30,10 @@ struct PropertyInfo {
   std::string name, section, type, description;  // type as declared: "float", "enum(a,b)", ...
   std::optional<std::string> defaultText;
   int number = 0;
-  bool formula() const;                   // a text the formula language reads
-  bool multiLine() const;                 // a formula, script or key text: edited in several lines
-  bool fileName() const;                  // image and resource values: file names
-  bool linkOnly() const;                  // pointer values (geom, grids, arrays): only links
+  bool formula() const;    // a text the formula language reads
+  bool multiLine() const;  // a formula, script or key text: edited in several lines
+  bool fileName() const;   // image and resource values: file names
+  bool linkOnly() const;   // pointer values (geom, grids, arrays): only links
   std::vector<std::string> enumNames() const;  // of an enum type
 };
 
@@ -75,9 +75,11 @@ class DocumentSession {
   const std::string& pluginDirectory() const { return pluginDirectory_; }
 
   // The engine's calls on the running document (false with the engine's message).
-  bool setInput(int element, const std::string& property, const std::string& text, std::string& error);
+  bool setInput(int element, const std::string& property, const std::string& text,
+                std::string& error);
   bool setTiming(int element, float start, float end, std::string& error);
-  // The input's current value as text (after fxe_write_back for curves); nothing for an unknown one.
+  // The input's current value as text (after fxe_write_back for curves); nothing for an unknown
+  // one.
   std::optional<std::string> inputText(int element, const std::string& property) const;
   void writeBack(int element);
   // The first fault met while drawing ("" for none): the element is switched off.
@@ -97,7 +99,8 @@ class DocumentSession {
   std::vector<ElementRow> elements() const;
 
  private:
-  FxeDocument* load(const std::string& name, const std::string& text, FxePluginSet* plugins, std::string& error);
+  FxeDocument* load(const std::string& name, const std::string& text, FxePluginSet* plugins,
+                    std::string& error);
   void moveClock(FxeDocument* document);
   void readCatalogue();
 

@@ -39,9 +39,12 @@ size_t ElementEnd(const std::string& s, size_t open) {
       const size_t e = s.find(close, p);
       return e == std::string::npos ? e : e + std::strlen(close);
     };
-    if (s.compare(p, 4, "<!--") == 0) p = skip("-->");
-    else if (s.compare(p, 9, "<![CDATA[") == 0) p = skip("]]>");
-    else if (s.compare(p, 2, "<?") == 0 || s.compare(p, 2, "<!") == 0) p = skip(">");
+    if (s.compare(p, 4, "<!--") == 0)
+      p = skip("-->");
+    else if (s.compare(p, 9, "<![CDATA[") == 0)
+      p = skip("]]>");
+    else if (s.compare(p, 2, "<?") == 0 || s.compare(p, 2, "<!") == 0)
+      p = skip(">");
     else if (s.compare(p, 2, "</") == 0) {
       p = skip(">");
       --depth;
@@ -60,7 +63,9 @@ size_t ElementEnd(const std::string& s, size_t open) {
 // 3. Writing
 // ---------------------------------------------------------------------------
 
-std::string LineEnd(const std::string& s) { return s.find("\r\n") != std::string::npos ? "\r\n" : "\n"; }
+std::string LineEnd(const std::string& s) {
+  return s.find("\r\n") != std::string::npos ? "\r\n" : "\n";
+}
 
 // One step of indentation as the document uses it: the difference between the first nested
 // element's indentation and its context's; two blanks when nothing tells.
@@ -70,13 +75,15 @@ std::string IndentStep(const DocumentText& d) {
     if (e.parent < 0) continue;
     const std::string inner = markup::IndentAt(s, e.open);
     const std::string outer = markup::IndentAt(s, d.elements()[size_t(e.parent)].open);
-    if (inner.size() > outer.size() && inner.compare(0, outer.size(), outer) == 0) return inner.substr(outer.size());
+    if (inner.size() > outer.size() && inner.compare(0, outer.size(), outer) == 0)
+      return inner.substr(outer.size());
   }
   for (const TextElement& e : d.elements())
     if (!e.sets.empty()) {
       const std::string inner = markup::IndentAt(s, e.sets[0].open);
       const std::string outer = markup::IndentAt(s, e.open);
-      if (inner.size() > outer.size() && inner.compare(0, outer.size(), outer) == 0) return inner.substr(outer.size());
+      if (inner.size() > outer.size() && inner.compare(0, outer.size(), outer) == 0)
+        return inner.substr(outer.size());
     }
   return "  ";
 }
@@ -138,7 +145,8 @@ std::string Dedented(const std::string& s, const TextElement& e) {
     const size_t nl = text.find('\n', p);
     std::string line = text.substr(p, nl == std::string::npos ? std::string::npos : nl - p);
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (MarkupLine(line) && line.compare(0, indent.size(), indent) == 0) line.erase(0, indent.size());
+    if (MarkupLine(line) && line.compare(0, indent.size(), indent) == 0)
+      line.erase(0, indent.size());
     if (p > 0) out += '\n';
     out += line;
     if (nl == std::string::npos) break;
@@ -167,7 +175,8 @@ std::string AddChild(const DocumentText& d, const TextElement& e, const std::str
     // "<effect .../>" -> "<effect ...>" line "</effect>"
     size_t slash = tag.end - 2;
     while (slash > tag.open && markup::IsSpace(s[slash - 1])) --slash;
-    return Replace(s, slash, tag.end, ">" + eol + Indented(line, inner, eol) + eol + indent + "</" + kind + ">");
+    return Replace(s, slash, tag.end,
+                   ">" + eol + Indented(line, inner, eol) + eol + indent + "</" + kind + ">");
   }
   const size_t at = e.sets.empty() ? e.tagEnd : e.sets.back().close;
   return Replace(s, at, at, eol + Indented(line, inner, eol));
@@ -175,8 +184,10 @@ std::string AddChild(const DocumentText& d, const TextElement& e, const std::str
 
 std::string SetText(const std::string& property, const std::string& value) {
   if (value.find('\n') != std::string::npos)
-    return "<set property=\"" + markup::Escape(property, true) + "\">" + markup::Escape(value, false) + "</set>";
-  return "<set property=\"" + markup::Escape(property, true) + "\" value=\"" + markup::Escape(value, true) + "\"/>";
+    return "<set property=\"" + markup::Escape(property, true) + "\">" +
+           markup::Escape(value, false) + "</set>";
+  return "<set property=\"" + markup::Escape(property, true) + "\" value=\"" +
+         markup::Escape(value, true) + "\"/>";
 }
 
 // Replaces source="old.x" by source="new.x" in the source attributes of sets that lie in
@@ -195,7 +206,8 @@ std::string RenameSources(const std::string& s, size_t begin, size_t end, const 
     if (const markup::StartTag::Attribute* a = tag.find("source")) {
       const std::string value = s.substr(a->valueBegin, a->valueEnd - a->valueBegin);
       const size_t dot = value.rfind('.');
-      if (dot != std::string::npos && value.compare(0, dot, markup::Escape(from, true)) == 0 && dot == markup::Escape(from, true).size()) {
+      if (dot != std::string::npos && value.compare(0, dot, markup::Escape(from, true)) == 0 &&
+          dot == markup::Escape(from, true).size()) {
         out.append(s, copied, a->valueBegin - copied);
         out += markup::Escape(to, true) + value.substr(dot);
         copied = a->valueEnd;
@@ -223,18 +235,20 @@ std::string TextElement::label() const { return name.empty() ? type : type + " '
 
 bool DocumentText::read(std::string text, std::string& error) {
   pugi::xml_document xml;
-  const pugi::xml_parse_result parsed = xml.load_buffer(text.data(), text.size(), pugi::parse_default);
+  const pugi::xml_parse_result parsed =
+      xml.load_buffer(text.data(), text.size(), pugi::parse_default);
   auto lineOf = [&](size_t offset) {
     return int(std::count(text.begin(), text.begin() + std::min(offset, text.size()), '\n')) + 1;
   };
   if (!parsed) {
-    error = "line " + std::to_string(lineOf(size_t(parsed.offset))) + ": malformed XML: " + parsed.description();
+    error = "line " + std::to_string(lineOf(size_t(parsed.offset))) +
+            ": malformed XML: " + parsed.description();
     return false;
   }
   pugi::xml_node root = xml.document_element();
   if (std::strcmp(root.name(), "demo") != 0) {
-    error = "line " + std::to_string(lineOf(size_t(root.offset_debug()))) + ": the root element is <" +
-            root.name() + ">, not <demo>";
+    error = "line " + std::to_string(lineOf(size_t(root.offset_debug()))) +
+            ": the root element is <" + root.name() + ">, not <demo>";
     return false;
   }
   std::vector<TextElement> elements;
@@ -290,7 +304,8 @@ bool DocumentText::read(std::string text, std::string& error) {
         ts.open = size_t(s.offset_debug()) - 1;
         ts.close = ElementEnd(text, ts.open);
         ts.line = line(ts.open);
-        if (pugi::xml_attribute v = s.attribute("value")) ts.value = v.value();
+        if (pugi::xml_attribute v = s.attribute("value"))
+          ts.value = v.value();
         else if (!s.attribute("source") && s.first_child()) {
           ts.value = s.text().get();
           ts.valueIsText = true;
@@ -386,8 +401,8 @@ std::optional<std::string> SetLink(const DocumentText& d, int element, const std
                                    const std::string& source, std::string& error) {
   if (!ValidElement(d, element, error)) return std::nullopt;
   const TextElement& e = d.elements()[size_t(element)];
-  const std::string text =
-      "<set property=\"" + markup::Escape(property, true) + "\" source=\"" + markup::Escape(source, true) + "\"/>";
+  const std::string text = "<set property=\"" + markup::Escape(property, true) + "\" source=\"" +
+                           markup::Escape(source, true) + "\"/>";
   if (const TextSet* set = e.set(property)) return Replace(d.text(), set->open, set->close, text);
   return AddChild(d, e, text);
 }
@@ -401,8 +416,10 @@ std::optional<std::string> ClearSet(const DocumentText& d, int element, const st
   return Replace(d.text(), b, e, "");
 }
 
-std::optional<std::string> SetAttribute(const DocumentText& d, int element, const std::string& attribute,
-                                        const std::optional<std::string>& value, std::string& error) {
+std::optional<std::string> SetAttribute(const DocumentText& d, int element,
+                                        const std::string& attribute,
+                                        const std::optional<std::string>& value,
+                                        std::string& error) {
   if (!ValidElement(d, element, error)) return std::nullopt;
   const TextElement& e = d.elements()[size_t(element)];
   const std::string& s = d.text();
@@ -428,10 +445,12 @@ std::optional<std::string> SetAttribute(const DocumentText& d, int element, cons
   return Replace(s, at, at, " " + attribute + "=\"" + markup::Escape(*value, true) + "\"");
 }
 
-std::optional<std::string> Rename(const DocumentText& d, int element, const std::string& name, std::string& error) {
+std::optional<std::string> Rename(const DocumentText& d, int element, const std::string& name,
+                                  std::string& error) {
   if (!ValidElement(d, element, error)) return std::nullopt;
   const std::string old = d.elements()[size_t(element)].name;
-  auto renamed = SetAttribute(d, element, "name", name.empty() ? std::nullopt : std::optional<std::string>(name), error);
+  auto renamed = SetAttribute(
+      d, element, "name", name.empty() ? std::nullopt : std::optional<std::string>(name), error);
   if (!renamed || old.empty() || name.empty()) return renamed;
   return RenameSources(*renamed, 0, renamed->size(), old, name);
 }
@@ -443,7 +462,8 @@ std::optional<std::string> Remove(const DocumentText& d, int element, std::strin
   return Replace(d.text(), b, end, "");
 }
 
-std::optional<std::string> Insert(const DocumentText& d, const std::string& snippet, Place place, std::string& error) {
+std::optional<std::string> Insert(const DocumentText& d, const std::string& snippet, Place place,
+                                  std::string& error) {
   const auto& elements = d.elements();
   const std::string& s = d.text();
   const std::string eol = LineEnd(s);
@@ -452,12 +472,15 @@ std::optional<std::string> Insert(const DocumentText& d, const std::string& snip
     return std::nullopt;
   }
   if (place.after >= 0) {
-    if (place.after >= int(elements.size()) || elements[size_t(place.after)].parent != place.parent) {
-      error = "element number " + std::to_string(place.after) + " is not directly inside the place given";
+    if (place.after >= int(elements.size()) ||
+        elements[size_t(place.after)].parent != place.parent) {
+      error = "element number " + std::to_string(place.after) +
+              " is not directly inside the place given";
       return std::nullopt;
     }
     const TextElement& sibling = elements[size_t(place.after)];
-    return Replace(s, sibling.close, sibling.close, eol + Indented(snippet, markup::IndentAt(s, sibling.open), eol));
+    return Replace(s, sibling.close, sibling.close,
+                   eol + Indented(snippet, markup::IndentAt(s, sibling.open), eol));
   }
   if (place.parent >= 0) {
     const TextElement& p = elements[size_t(place.parent)];
@@ -468,7 +491,8 @@ std::optional<std::string> Insert(const DocumentText& d, const std::string& snip
     if (p.empty) return AddChild(d, p, snippet);
     // As the first element: after the context's sets, which belong to it.
     const size_t at = p.sets.empty() ? p.tagEnd : p.sets.back().close;
-    return Replace(s, at, at, eol + Indented(snippet, markup::IndentAt(s, p.open) + IndentStep(d), eol));
+    return Replace(s, at, at,
+                   eol + Indented(snippet, markup::IndentAt(s, p.open) + IndentStep(d), eol));
   }
   // The top level, first: after the root's start tag and its clocks.
   pugi::xml_document xml;
@@ -493,10 +517,12 @@ std::optional<std::string> Insert(const DocumentText& d, const std::string& snip
   return Replace(s, at, at, eol + Indented(snippet, indent, eol));
 }
 
-std::optional<std::string> Move(const DocumentText& d, int element, Place place, std::string& error) {
+std::optional<std::string> Move(const DocumentText& d, int element, Place place,
+                                std::string& error) {
   if (!ValidElement(d, element, error)) return std::nullopt;
   const TextElement& e = d.elements()[size_t(element)];
-  if ((place.parent >= element && place.parent < e.subtreeEnd) || (place.after >= element && place.after < e.subtreeEnd)) {
+  if ((place.parent >= element && place.parent < e.subtreeEnd) ||
+      (place.after >= element && place.after < e.subtreeEnd)) {
     error = e.label() + " cannot move into itself";
     return std::nullopt;
   }
@@ -508,11 +534,14 @@ std::optional<std::string> Move(const DocumentText& d, int element, Place place,
   // Numbers after the moved subtree shift down by its size.
   const int size = e.subtreeEnd - element;
   auto renumber = [&](int i) { return i >= e.subtreeEnd ? i - size : i; };
-  return Insert(rest, snippet, {place.parent < 0 ? -1 : renumber(place.parent), place.after < 0 ? -1 : renumber(place.after)},
+  return Insert(rest, snippet,
+                {place.parent < 0 ? -1 : renumber(place.parent),
+                 place.after < 0 ? -1 : renumber(place.after)},
                 error);
 }
 
-std::optional<std::string> Duplicate(const DocumentText& d, int element, const std::string& name, std::string& error) {
+std::optional<std::string> Duplicate(const DocumentText& d, int element, const std::string& name,
+                                     std::string& error) {
   if (!ValidElement(d, element, error)) return std::nullopt;
   const TextElement& e = d.elements()[size_t(element)];
   // The copy as a document of its own, renamed inside, then placed after the original.
@@ -544,12 +573,16 @@ std::optional<std::string> Duplicate(const DocumentText& d, int element, const s
     // Find the element that still carries the old name (the top one is element 0).
     int index = k == 0 ? 0 : now.find(renames[k].first);
     if (index < 0) continue;
-    auto next = SetAttribute(now, index, "name",
-                             renames[k].second.empty() ? std::nullopt : std::optional<std::string>(renames[k].second), error);
+    auto next = SetAttribute(
+        now, index, "name",
+        renames[k].second.empty() ? std::nullopt : std::optional<std::string>(renames[k].second),
+        error);
     if (!next) return std::nullopt;
     // Sources inside the copy follow the copy's names; those to the outside stay.
-    if (!renames[k].first.empty()) text = RenameSources(*next, 0, next->size(), renames[k].first, renames[k].second);
-    else text = *next;
+    if (!renames[k].first.empty())
+      text = RenameSources(*next, 0, next->size(), renames[k].first, renames[k].second);
+    else
+      text = *next;
   }
   const size_t b = text.find('\n') + 1;
   const size_t end = text.rfind("\n</demo>");

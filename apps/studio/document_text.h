@@ -33,13 +33,13 @@ struct TextElement {
   bool context = false;  // <context> or <effect>
   std::string type, name;
   std::optional<std::string> start, end, clock;  // the attributes as written (unescaped)
-  int parent = -1;         // the enclosing element, -1 at the top level
-  int depth = 0;           // 0 at the top level
-  int subtreeEnd = 0;      // one past the last element nested in this one
-  size_t open = 0;         // '<' of the start tag
-  size_t tagEnd = 0;       // one past the start tag's '>'
-  size_t close = 0;        // one past the end tag (or the "/>" of an empty element)
-  bool empty = false;      // written as <effect .../>
+  int parent = -1;                               // the enclosing element, -1 at the top level
+  int depth = 0;                                 // 0 at the top level
+  int subtreeEnd = 0;                            // one past the last element nested in this one
+  size_t open = 0;                               // '<' of the start tag
+  size_t tagEnd = 0;                             // one past the start tag's '>'
+  size_t close = 0;    // one past the end tag (or the "/>" of an empty element)
+  bool empty = false;  // written as <effect .../>
   int line = 0;
   std::vector<TextSet> sets;
 
@@ -95,19 +95,25 @@ std::optional<std::string> SetLink(const DocumentText& d, int element, const std
 std::optional<std::string> ClearSet(const DocumentText& d, int element, const std::string& property,
                                     std::string& error);
 // An attribute of the element's start tag (start, end, name, clock): set, or removed for nothing.
-std::optional<std::string> SetAttribute(const DocumentText& d, int element, const std::string& attribute,
-                                        const std::optional<std::string>& value, std::string& error);
+std::optional<std::string> SetAttribute(const DocumentText& d, int element,
+                                        const std::string& attribute,
+                                        const std::optional<std::string>& value,
+                                        std::string& error);
 // Renames the element and every source that names it.
-std::optional<std::string> Rename(const DocumentText& d, int element, const std::string& name, std::string& error);
+std::optional<std::string> Rename(const DocumentText& d, int element, const std::string& name,
+                                  std::string& error);
 // Removes the element with everything nested in it.
 std::optional<std::string> Remove(const DocumentText& d, int element, std::string& error);
 // Inserts `snippet` (an element's text, written at depth 0) at `place`.
-std::optional<std::string> Insert(const DocumentText& d, const std::string& snippet, Place place, std::string& error);
+std::optional<std::string> Insert(const DocumentText& d, const std::string& snippet, Place place,
+                                  std::string& error);
 // Moves the element (with what is nested in it) to `place`, numbered as before the move.
-std::optional<std::string> Move(const DocumentText& d, int element, Place place, std::string& error);
+std::optional<std::string> Move(const DocumentText& d, int element, Place place,
+                                std::string& error);
 // A copy of the element right after it, named `name`; named elements nested in it get unused
 // names too, and sources inside the copy that named them follow.
-std::optional<std::string> Duplicate(const DocumentText& d, int element, const std::string& name, std::string& error);
+std::optional<std::string> Duplicate(const DocumentText& d, int element, const std::string& name,
+                                     std::string& error);
 
 // The text of a new element: <effect type="T" name="N"/>, a context with an end tag.
 std::string NewElementText(bool context, const std::string& type, const std::string& name);

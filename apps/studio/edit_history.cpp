@@ -10,20 +10,26 @@ TextChange Difference(const std::string& before, const std::string& after) {
   const size_t shorter = std::min(before.size(), after.size());
   while (head < shorter && before[head] == after[head]) ++head;
   size_t tail = 0;
-  while (tail < shorter - head && before[before.size() - 1 - tail] == after[after.size() - 1 - tail]) ++tail;
-  return {head, before.substr(head, before.size() - head - tail), after.substr(head, after.size() - head - tail)};
+  while (tail < shorter - head &&
+         before[before.size() - 1 - tail] == after[after.size() - 1 - tail])
+    ++tail;
+  return {head, before.substr(head, before.size() - head - tail),
+          after.substr(head, after.size() - head - tail)};
 }
 
 bool ApplyChange(std::string& text, const TextChange& change, bool forward) {
   const std::string& expected = forward ? change.removed : change.inserted;
   const std::string& replacement = forward ? change.inserted : change.removed;
-  if (change.offset > text.size() || text.compare(change.offset, expected.size(), expected) != 0) return false;
+  if (change.offset > text.size() || text.compare(change.offset, expected.size(), expected) != 0)
+    return false;
   text.replace(change.offset, expected.size(), replacement);
   return true;
 }
 
 namespace {
-size_t Bytes(const HistoryEntry& e) { return e.change.removed.size() + e.change.inserted.size() + e.label.size() + 64; }
+size_t Bytes(const HistoryEntry& e) {
+  return e.change.removed.size() + e.change.inserted.size() + e.label.size() + 64;
+}
 }  // namespace
 
 void EditHistory::push(HistoryEntry entry) {
@@ -57,7 +63,9 @@ const HistoryEntry* EditHistory::redo() {
   return &entries_[position_++];
 }
 
-const HistoryEntry* EditHistory::nextUndo() const { return position_ ? &entries_[position_ - 1] : nullptr; }
+const HistoryEntry* EditHistory::nextUndo() const {
+  return position_ ? &entries_[position_ - 1] : nullptr;
+}
 const HistoryEntry* EditHistory::nextRedo() const {
   return position_ < entries_.size() ? &entries_[position_] : nullptr;
 }

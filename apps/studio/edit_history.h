@@ -32,7 +32,7 @@ struct LiveChange {
   enum Kind { kReload, kValue, kTiming };
   Kind kind = kReload;
   int element = -1;
-  std::string property;             // kValue: the input
+  std::string property;                 // kValue: the input
   std::string valueBefore, valueAfter;  // kValue: its texts (the default where no set was)
   float startBefore = 0, endBefore = 0, startAfter = 0, endAfter = 0;  // kTiming
 };

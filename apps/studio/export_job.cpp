@@ -32,13 +32,18 @@ bool ParseExportSize(const std::string& text, int& width, int& height) {
 }
 
 bool CheckExportSettings(const ExportSettings& s, std::string& error) {
-  if (s.file.empty()) error = "no file to write the video to";
+  if (s.file.empty())
+    error = "no file to write the video to";
   else if (!std::isfinite(s.from) || !std::isfinite(s.to) || s.from < 0 || s.to <= s.from)
-    error = "the export must end after it starts (from " + std::to_string(s.from) + " to " + std::to_string(s.to) + ")";
-  else if (s.fps < 1 || s.fps > 1000) error = "frame rate " + std::to_string(s.fps) + " is not between 1 and 1000";
+    error = "the export must end after it starts (from " + std::to_string(s.from) + " to " +
+            std::to_string(s.to) + ")";
+  else if (s.fps < 1 || s.fps > 1000)
+    error = "frame rate " + std::to_string(s.fps) + " is not between 1 and 1000";
   else if (s.width < 16 || s.height < 16 || s.width > 8192 || s.height > 8192)
-    error = "size " + std::to_string(s.width) + "x" + std::to_string(s.height) + " is not 16 to 8192 pixels a side";
-  else return true;
+    error = "size " + std::to_string(s.width) + "x" + std::to_string(s.height) +
+            " is not 16 to 8192 pixels a side";
+  else
+    return true;
   return false;
 }
 
@@ -92,25 +97,18 @@ bool ExportJob::start(const std::string& playerProgram, const std::string& dataD
     std::snprintf(number, sizeof number, "%.6f", s);
     return std::string(number);
   };
-  const std::vector<std::string> argv = {playerProgram,
-                                         "--headless",
-                                         "--data",
-                                         directory_,
-                                         "--size",
-                                         std::to_string(settings.width) + "x" + std::to_string(settings.height),
-                                         "--start",
-                                         seconds(settings.from),
-                                         "--seconds",
-                                         seconds(settings.to),
-                                         "--fps",
-                                         std::to_string(settings.fps),
-                                         "--video",
-                                         target,
-                                         "--script",
-                                         (fs::path(directory_) / "progress.script").string()};
+  const std::vector<std::string> argv = {
+      playerProgram, "--headless",
+      "--data",      directory_,
+      "--size",      std::to_string(settings.width) + "x" + std::to_string(settings.height),
+      "--start",     seconds(settings.from),
+      "--seconds",   seconds(settings.to),
+      "--fps",       std::to_string(settings.fps),
+      "--video",     target,
+      "--script",    (fs::path(directory_) / "progress.script").string()};
   try {
-    Glib::spawn_async_with_pipes(directory_, argv, Glib::SPAWN_DO_NOT_REAP_CHILD, Glib::SlotSpawnChildSetup(), &pid_,
-                                 nullptr, &out_, &err_);
+    Glib::spawn_async_with_pipes(directory_, argv, Glib::SPAWN_DO_NOT_REAP_CHILD,
+                                 Glib::SlotSpawnChildSetup(), &pid_, nullptr, &out_, &err_);
   } catch (const Glib::Error& e) {
     error = "cannot start the player: " + e.what();
     cleanUp();

@@ -44,8 +44,9 @@ class ExportJob {
   ExportJob& operator=(const ExportJob&) = delete;
 
   // Starts the player on `documentText`. False with the reason when it cannot start.
-  bool start(const std::string& playerProgram, const std::string& dataDirectory, const std::string& pluginDirectory,
-             const std::string& documentText, const ExportSettings& settings, std::string& error);
+  bool start(const std::string& playerProgram, const std::string& dataDirectory,
+             const std::string& pluginDirectory, const std::string& documentText,
+             const ExportSettings& settings, std::string& error);
   // Stops the player and removes the partial file; onFinished reports "cancelled".
   void cancel();
   bool running() const { return pid_ > 0; }

@@ -22,19 +22,19 @@ namespace studio {
 
 struct Inspector::Row {
   PropertyInfo info;
-  std::string value;                  // the effective value text shown
-  bool set = false;                   // set in the document
-  std::optional<std::string> link;    // "element.output"
+  std::string value;                // the effective value text shown
+  bool set = false;                 // set in the document
+  std::optional<std::string> link;  // "element.output"
   Gtk::Label* name = nullptr;
   Gtk::Label* message = nullptr;
-  std::vector<Gtk::Entry*> entries;   // number components, the text or the file name
+  std::vector<Gtk::Entry*> entries;  // number components, the text or the file name
   Gtk::TextView* text = nullptr;
   Gtk::ComboBoxText* choice = nullptr;
   Gtk::ColorButton* colour = nullptr;
   bool filling = false;
   // A drag in progress.
   bool dragging = false;
-  int dragComponent = -1;             // -1: all components of a single number
+  int dragComponent = -1;  // -1: all components of a single number
   double dragX = 0;
   std::vector<double> dragStart;
   std::string dragOriginal;
@@ -126,7 +126,8 @@ Inspector::Inspector() {
   css->load_from_data(
       ".inspector-error { color: #c01c28; }"
       "entry.formula-error, textview.formula-error text { background-color: #ffd9d9; }");
-  Gtk::StyleContext::add_provider_for_screen(Gdk::Screen::get_default(), css, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+  Gtk::StyleContext::add_provider_for_screen(Gdk::Screen::get_default(), css,
+                                             GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
 }
 
 Inspector::~Inspector() { clearRows(); }
@@ -151,7 +152,8 @@ Gtk::Widget* Inspector::field(const std::string& property, int component) {
 
 std::string Inspector::message(const std::string& property) const {
   for (const auto& row : rows_)
-    if (row->info.name == property) return row->message->get_visible() ? std::string(row->message->get_text()) : "";
+    if (row->info.name == property)
+      return row->message->get_visible() ? std::string(row->message->get_text()) : "";
   return "";
 }
 
@@ -166,7 +168,8 @@ void Inspector::show(const Project& project, int element) {
     signature_.clear();
     clearRows();
     title_.set_markup("<b>Inspector</b>");
-    typeSummary_.set_text(element < 0 ? "Select an element in the time line." : "The plug-ins do not declare this type.");
+    typeSummary_.set_text(element < 0 ? "Select an element in the time line."
+                                      : "The plug-ins do not declare this type.");
     return;
   }
   const TextElement& e = project.text().elements()[size_t(element)];
@@ -188,7 +191,8 @@ void Inspector::build(const Project& project) {
   const TypeInfo& type = *project.typeOf(element_);
   const TextElement& e = project.text().elements()[size_t(element_)];
   title_.set_markup("<b>" + Glib::Markup::escape_text(e.label()) + "</b>   <small>" +
-                    Glib::Markup::escape_text(type.library + ", line " + std::to_string(e.line)) + "</small>");
+                    Glib::Markup::escape_text(type.library + ", line " + std::to_string(e.line)) +
+                    "</small>");
   typeSummary_.set_text(type.description);
   int gridRow = 0;
   for (const PropertyInfo& p : type.inputs) {
@@ -232,7 +236,8 @@ void Inspector::build(const Project& project) {
     });
     link->signal_activate().connect([this, r] {
       Gtk::Dialog dialog("Link " + r->info.name, *dynamic_cast<Gtk::Window*>(get_toplevel()), true);
-      Gtk::Label prompt("The output to take " + r->info.name + " from (" + r->info.type + "), as element.output:");
+      Gtk::Label prompt("The output to take " + r->info.name + " from (" + r->info.type +
+                        "), as element.output:");
       Gtk::Entry entry;
       entry.set_text(r->link.value_or(""));
       entry.set_activates_default(true);
@@ -243,7 +248,8 @@ void Inspector::build(const Project& project) {
       dialog.show_all();
       if (dialog.run() != Gtk::RESPONSE_OK) return;
       std::string error;
-      if (setLink && !setLink(element_, r->info.name, entry.get_text(), error)) SetError(r->message, error);
+      if (setLink && !setLink(element_, r->info.name, entry.get_text(), error))
+        SetError(r->message, error);
     });
     grid_.attach(*menuButton, 2, gridRow);
     ++gridRow;
@@ -310,7 +316,8 @@ Gtk::Widget* Inspector::makeEditor(Row& row) {
       auto apply = [this, r] {
         if (r->filling) return;
         std::string text;
-        for (Gtk::Entry* e : r->entries) text += (text.empty() ? "" : " ") + std::string(e->get_text());
+        for (Gtk::Entry* e : r->entries)
+          text += (text.empty() ? "" : " ") + std::string(e->get_text());
         if (Words(text) != Words(r->value)) commit(*r, text);
       };
       ApplyOnEnterOrLeave(*entry, apply);
@@ -355,16 +362,22 @@ Gtk::Widget* Inspector::makeEditor(Row& row) {
         float ignored = 0;
         formula::Failure failure;
         const std::string text = r->text->get_buffer()->get_text();
-        const bool good = formula::TryEvaluateExpression(text.c_str(), nullptr, &ignored, &failure) ||
-                          failure.status == formula::Status::kOutOfMemory;
-        if (good) r->text->get_style_context()->remove_class("formula-error");
-        else r->text->get_style_context()->add_class("formula-error");
-        SetError(r->message, good ? "" : std::string(failure.message) + " (the last good formula keeps running)");
+        const bool good =
+            formula::TryEvaluateExpression(text.c_str(), nullptr, &ignored, &failure) ||
+            failure.status == formula::Status::kOutOfMemory;
+        if (good)
+          r->text->get_style_context()->remove_class("formula-error");
+        else
+          r->text->get_style_context()->add_class("formula-error");
+        SetError(
+            r->message,
+            good ? "" : std::string(failure.message) + " (the last good formula keeps running)");
       });
     }
     row.text->signal_key_press_event().connect(
         [apply](GdkEventKey* ev) {
-          if ((ev->keyval == GDK_KEY_Return || ev->keyval == GDK_KEY_KP_Enter) && (ev->state & GDK_CONTROL_MASK)) {
+          if ((ev->keyval == GDK_KEY_Return || ev->keyval == GDK_KEY_KP_Enter) &&
+              (ev->state & GDK_CONTROL_MASK)) {
             apply();
             return true;
           }
@@ -389,8 +402,8 @@ Gtk::Widget* Inspector::makeEditor(Row& row) {
     auto* choose = Gtk::manage(new Gtk::Button("…"));
     choose->set_tooltip_text("Choose a file");
     choose->signal_clicked().connect([this, r] {
-      Gtk::FileChooserDialog dialog(*dynamic_cast<Gtk::Window*>(get_toplevel()), "Choose " + r->info.name,
-                                    Gtk::FILE_CHOOSER_ACTION_OPEN);
+      Gtk::FileChooserDialog dialog(*dynamic_cast<Gtk::Window*>(get_toplevel()),
+                                    "Choose " + r->info.name, Gtk::FILE_CHOOSER_ACTION_OPEN);
       dialog.add_button("Cancel", Gtk::RESPONSE_CANCEL);
       dialog.add_button("Choose", Gtk::RESPONSE_OK);
       if (!dataDirectory.empty()) dialog.set_current_folder(dataDirectory);
@@ -399,7 +412,8 @@ Gtk::Widget* Inspector::makeEditor(Row& row) {
       // Files in the data directory are named from there, as the document names them.
       std::error_code ec;
       const std::filesystem::path relative = std::filesystem::relative(chosen, dataDirectory, ec);
-      if (!ec && !relative.empty() && relative.native().rfind("..", 0) != 0) chosen = relative.string();
+      if (!ec && !relative.empty() && relative.native().rfind("..", 0) != 0)
+        chosen = relative.string();
       commit(*r, chosen);
     });
     box->pack_start(*choose, false, false);
@@ -425,14 +439,15 @@ void Inspector::fill(const Project& project) {
       if (r.colour) {
         const std::vector<double> v = Numbers(r.value, 4);
         Gdk::RGBA c;
-        c.set_rgba(std::clamp(v[0], 0.0, 1.0), std::clamp(v[1], 0.0, 1.0), std::clamp(v[2], 0.0, 1.0),
-                   std::clamp(v[3], 0.0, 1.0));
+        c.set_rgba(std::clamp(v[0], 0.0, 1.0), std::clamp(v[1], 0.0, 1.0),
+                   std::clamp(v[2], 0.0, 1.0), std::clamp(v[3], 0.0, 1.0));
         r.colour->set_rgba(c);
       }
     } else if (r.choice) {
       r.choice->set_active_id(r.value);
     } else if (r.text) {
-      if (!r.text->has_focus() && r.text->get_buffer()->get_text() != r.value) r.text->get_buffer()->set_text(r.value);
+      if (!r.text->has_focus() && r.text->get_buffer()->get_text() != r.value)
+        r.text->get_buffer()->set_text(r.value);
     } else if (!r.entries.empty() && !r.entries[0]->has_focus()) {
       r.entries[0]->set_text(r.value);
     }
@@ -477,7 +492,8 @@ void Inspector::attachDrag(Gtk::EventBox& handle, Row& row, int component) {
     const std::string text = dragValue(*r, component, ev->x_root, ev->state);
     r->filling = true;
     const std::vector<std::string> words = Words(text);
-    for (size_t i = 0; i < r->entries.size() && i < words.size(); ++i) r->entries[i]->set_text(words[i]);
+    for (size_t i = 0; i < r->entries.size() && i < words.size(); ++i)
+      r->entries[i]->set_text(words[i]);
     r->filling = false;
     if (r->info.section == "runtime" && previewValue) previewValue(element_, r->info.name, text);
     return true;
@@ -488,7 +504,8 @@ void Inspector::attachDrag(Gtk::EventBox& handle, Row& row, int component) {
     const std::string text = dragValue(*r, component, ev->x_root, ev->state);
     const std::string original = r->dragOriginal;
     // The running document goes back to where the drag began, and the edit is made once.
-    if (r->info.section == "runtime" && previewValue) previewValue(element_, r->info.name, original);
+    if (r->info.section == "runtime" && previewValue)
+      previewValue(element_, r->info.name, original);
     if (Words(text) != Words(original)) commit(*r, text);  // may rebuild the rows: r is gone then
     return true;
   });
@@ -497,7 +514,8 @@ void Inspector::attachDrag(Gtk::EventBox& handle, Row& row, int component) {
   });
 }
 
-std::string Inspector::dragValue(const Row& row, int component, double pointerX, unsigned state) const {
+std::string Inspector::dragValue(const Row& row, int component, double pointerX,
+                                 unsigned state) const {
   const bool integer = row.info.type == "int";
   double step = integer ? 0.25 : 0.01;
   if (state & GDK_SHIFT_MASK) step *= 0.1;

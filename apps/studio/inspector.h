@@ -36,13 +36,19 @@ class Inspector : public Gtk::ScrolledWindow {
   ~Inspector() override;
 
   // What the inspector asks of the window. Each returns false with the reason.
-  std::function<bool(int element, const std::string& property, const std::string& value, std::string& error)> setValue;
+  std::function<bool(int element, const std::string& property, const std::string& value,
+                     std::string& error)>
+      setValue;
   // Shows a value in the running document only (while a number is dragged); no record.
-  std::function<void(int element, const std::string& property, const std::string& value)> previewValue;
-  std::function<bool(int element, const std::string& property, const std::string& source, std::string& error)> setLink;
+  std::function<void(int element, const std::string& property, const std::string& value)>
+      previewValue;
+  std::function<bool(int element, const std::string& property, const std::string& source,
+                     std::string& error)>
+      setLink;
   std::function<bool(int element, const std::string& property, std::string& error)> resetInput;
   std::function<void(const std::string& name)> jumpTo;
-  std::string dataDirectory;  // where the file chooser starts; chosen files are named relative to it
+  std::string
+      dataDirectory;  // where the file chooser starts; chosen files are named relative to it
 
   // Shows `element` of the project (-1: nothing). Rebuilds the rows when the element, its type
   // or the way its inputs are given changed; otherwise only updates the values shown (the field

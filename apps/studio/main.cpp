@@ -19,11 +19,13 @@
 
 int main(int argc, char** argv) {
   std::error_code ec;
-  const std::string programDirectory = std::filesystem::read_symlink("/proc/self/exe", ec).parent_path().string();
+  const std::string programDirectory =
+      std::filesystem::read_symlink("/proc/self/exe", ec).parent_path().string();
   const std::string startDirectory = std::filesystem::current_path(ec).string();
   studio::CommandLine line;
   std::string error;
-  if (!studio::ParseCommandLine(argc - 1, argv + 1, programDirectory, startDirectory, line, error)) {
+  if (!studio::ParseCommandLine(argc - 1, argv + 1, programDirectory, startDirectory, line,
+                                error)) {
     std::fprintf(stderr, "studio: %s\n%s", error.c_str(), studio::kUsage);
     return 2;
   }
@@ -51,13 +53,16 @@ int main(int argc, char** argv) {
   studio::RequestCompatibilityContext();
   // Checked here, so that a missing display is one line and a status rather than GTK's warnings.
   if (!gtk_init_check(nullptr, nullptr)) {
-    std::fprintf(stderr, "studio: no display found (DISPLAY and WAYLAND_DISPLAY name none that opens); the studio "
-                         "needs a desktop session\n");
+    std::fprintf(
+        stderr,
+        "studio: no display found (DISPLAY and WAYLAND_DISPLAY name none that opens); the studio "
+        "needs a desktop session\n");
     return 1;
   }
   // Images and resources that the document names come from the data directory and its archive.
   if (chdir(line.options.dataDirectory.c_str()) != 0) {
-    std::fprintf(stderr, "studio: can't use the data directory %s\n", line.options.dataDirectory.c_str());
+    std::fprintf(stderr, "studio: can't use the data directory %s\n",
+                 line.options.dataDirectory.c_str());
     return 1;
   }
   std::string archiveProblem;
@@ -65,7 +70,8 @@ int main(int argc, char** argv) {
     const VioFileDriver* driver = kvarn_driver();
     char keepPaths[] = "-r";
     char* args[] = {keepPaths, nullptr};
-    if (!vio_register_driver(driver) || !vio_mount("kvarn", VIO_PRIORITY_ARCHIVE) || !driver->init(args))
+    if (!vio_register_driver(driver) || !vio_mount("kvarn", VIO_PRIORITY_ARCHIVE) ||
+        !driver->init(args))
       archiveProblem = std::string("data.dat not read (") + vio_error() + "); loose files only";
   }
   auto app = Gtk::Application::create("org.demosystem.studio", Gio::APPLICATION_NON_UNIQUE);
@@ -84,10 +90,11 @@ int main(int argc, char** argv) {
   int status = -1;
   std::unique_ptr<studio::ScriptRunner> runner;
   if (!line.script.empty()) {
-    runner = std::make_unique<studio::ScriptRunner>(line.script, std::move(script), window, [&](int s) {
-      status = s;
-      window.requestClose(false);
-    });
+    runner =
+        std::make_unique<studio::ScriptRunner>(line.script, std::move(script), window, [&](int s) {
+          status = s;
+          window.requestClose(false);
+        });
     runner->start();
   }
   if (!archiveProblem.empty()) std::fprintf(stderr, "studio: %s\n", archiveProblem.c_str());

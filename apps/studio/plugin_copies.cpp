@@ -85,7 +85,8 @@ std::string PluginCopies::copy(const std::string& pluginDirectory, std::string& 
   int count = 0;
   for (const auto& entry : fs::directory_iterator(pluginDirectory, ec)) {
     if (entry.path().extension() != ".so") continue;
-    fs::copy_file(entry.path(), copy / entry.path().filename(), fs::copy_options::overwrite_existing, ec);
+    fs::copy_file(entry.path(), copy / entry.path().filename(),
+                  fs::copy_options::overwrite_existing, ec);
     if (ec) {
       error = "can't copy the plug-in " + entry.path().string() + ": " + ec.message();
       fs::remove_all(copy, ec);
@@ -115,7 +116,8 @@ int RemoveStalePluginCopies(int graceSeconds) {
     const std::string name = entry.path().filename().string();
     if (name.rfind(kPrefix, 0) != 0) continue;
     struct stat info;
-    if (lstat(entry.path().c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != me) continue;
+    if (lstat(entry.path().c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != me)
+      continue;
     // One made a moment ago may not hold its lock yet.
     if (time(nullptr) - info.st_ctime < graceSeconds) continue;
     const int fd = open(entry.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

@@ -75,13 +75,15 @@ const TypeInfo* Project::typeOf(int element) const {
 }
 
 std::string Project::label(int element) const {
-  if (element < 0 || size_t(element) >= text_.elements().size()) return "element " + std::to_string(element);
+  if (element < 0 || size_t(element) >= text_.elements().size())
+    return "element " + std::to_string(element);
   return text_.elements()[size_t(element)].label();
 }
 
 std::string Project::valueText(int element, const std::string& property) const {
   if (element < 0 || size_t(element) >= text_.elements().size()) return "";
-  if (const TextSet* set = text_.elements()[size_t(element)].set(property)) return set->value.value_or("");
+  if (const TextSet* set = text_.elements()[size_t(element)].set(property))
+    return set->value.value_or("");
   if (const TypeInfo* type = typeOf(element))
     if (const PropertyInfo* p = type->input(property)) return p->defaultText.value_or("");
   return "";
@@ -98,7 +100,8 @@ bool Project::checkFormula(int element, const std::string& property, const std::
   if (formula::TryEvaluateExpression(value.c_str(), nullptr, &ignored, &failure) ||
       failure.status == formula::Status::kOutOfMemory)
     return true;
-  error = label(element) + ": property '" + property + "': formula '" + value + "' does not parse: " + failure.message;
+  error = label(element) + ": property '" + property + "': formula '" + value +
+          "' does not parse: " + failure.message;
   return false;
 }
 
@@ -113,8 +116,8 @@ bool Project::adopt(const std::string& text, std::string& error) {
   return true;
 }
 
-bool Project::record(const std::string& label, const std::string& before, const std::string& after, LiveChange live,
-                     const std::string& selected, std::string& error) {
+bool Project::record(const std::string& label, const std::string& before, const std::string& after,
+                     LiveChange live, const std::string& selected, std::string& error) {
   HistoryEntry entry;
   entry.label = label;
   entry.change = Difference(before, after);
@@ -125,8 +128,8 @@ bool Project::record(const std::string& label, const std::string& before, const 
   return true;
 }
 
-bool Project::commit(const std::string& label, const std::optional<std::string>& text, const std::string& selected,
-                     std::string& error) {
+bool Project::commit(const std::string& label, const std::optional<std::string>& text,
+                     const std::string& selected, std::string& error) {
   if (!text) return false;
   if (*text == text_.text()) return true;
   if (!session_.check(*text, error)) return false;
@@ -143,7 +146,8 @@ bool Project::commit(const std::string& label, const std::optional<std::string>&
 // Edits
 // ---------------------------------------------------------------------------
 
-bool Project::setValue(int element, const std::string& property, const std::string& value, std::string& error) {
+bool Project::setValue(int element, const std::string& property, const std::string& value,
+                       std::string& error) {
   syncCurve();
   if (!checkFormula(element, property, value, error)) return false;
   const std::optional<std::string> text = SetValue(text_, element, property, value, error);
@@ -169,7 +173,8 @@ bool Project::setValue(int element, const std::string& property, const std::stri
   return commit(label, text, name, error);
 }
 
-bool Project::setLink(int element, const std::string& property, const std::string& source, std::string& error) {
+bool Project::setLink(int element, const std::string& property, const std::string& source,
+                      std::string& error) {
   syncCurve();
   const auto text = SetLink(text_, element, property, source, error);
   if (!text) return false;
@@ -181,7 +186,8 @@ bool Project::resetInput(int element, const std::string& property, std::string& 
   syncCurve();
   const auto text = ClearSet(text_, element, property, error);
   if (!text) return false;
-  return commit("Reset " + property + " of " + label(element), text, text_.elements()[size_t(element)].name, error);
+  return commit("Reset " + property + " of " + label(element), text,
+                text_.elements()[size_t(element)].name, error);
 }
 
 bool Project::setTiming(int element, double start, double end, std::string& error) {
@@ -204,7 +210,8 @@ bool Project::setTiming(int element, double start, double end, std::string& erro
   const std::optional<std::string> endText =
       std::isfinite(end) ? std::optional<std::string>(FormatSeconds(end * tempo)) : std::nullopt;
   std::optional<std::string> text = text_.text();
-  if (e.start || Parsed(startText) != 0) text = SetAttribute(text_, element, "start", startText, error);
+  if (e.start || Parsed(startText) != 0)
+    text = SetAttribute(text_, element, "start", startText, error);
   if (!text) return false;
   DocumentText step;
   if (!step.read(*text, error)) return false;
@@ -224,7 +231,8 @@ bool Project::setTiming(int element, double start, double end, std::string& erro
   live.startAfter = float(Parsed(startText));
   live.endAfter = endText ? float(Parsed(*endText)) : std::numeric_limits<float>::infinity();
   if (!session_.setTiming(element, live.startAfter, live.endAfter, error)) return false;
-  return record("Move " + label(element) + " in time", text_.text(), *text, std::move(live), e.name, error);
+  return record("Move " + label(element) + " in time", text_.text(), *text, std::move(live), e.name,
+                error);
 }
 
 bool Project::rename(int element, const std::string& name, std::string& error) {
@@ -242,7 +250,8 @@ bool Project::remove(int element, std::string& error) {
   return commit("Delete " + label(element), text, "", error);
 }
 
-bool Project::add(const std::string& type, const std::string& name, Place place, std::string& error) {
+bool Project::add(const std::string& type, const std::string& name, Place place,
+                  std::string& error) {
   syncCurve();
   const TypeInfo* t = session_.type(type);
   const auto text = Insert(text_, NewElementText(t && t->context, type, name), place, error);
@@ -277,7 +286,8 @@ bool Project::replay(const HistoryEntry& entry, bool forward, std::string& error
   const LiveChange& live = entry.live;
   switch (live.kind) {
     case LiveChange::kValue:
-      if (!session_.setInput(live.element, live.property, forward ? live.valueAfter : live.valueBefore, error))
+      if (!session_.setInput(live.element, live.property,
+                             forward ? live.valueAfter : live.valueBefore, error))
         return false;
       break;
     case LiveChange::kTiming:
@@ -338,7 +348,8 @@ void Project::watchCurve(int element) {
 }
 
 bool Project::syncCurve() {
-  if (curveElement_ < 0 || !session_.document() || size_t(curveElement_) >= text_.elements().size()) return false;
+  if (curveElement_ < 0 || !session_.document() || size_t(curveElement_) >= text_.elements().size())
+    return false;
   session_.writeBack(curveElement_);
   std::string error;
   std::string text = text_.text();

@@ -52,8 +52,10 @@ class Project {
 
   // ---- Edits. Each returns false with the reason and changes nothing, or is recorded. ----
   // Elements are numbered as in text().elements().
-  bool setValue(int element, const std::string& property, const std::string& value, std::string& error);
-  bool setLink(int element, const std::string& property, const std::string& source, std::string& error);
+  bool setValue(int element, const std::string& property, const std::string& value,
+                std::string& error);
+  bool setLink(int element, const std::string& property, const std::string& source,
+               std::string& error);
   bool resetInput(int element, const std::string& property, std::string& error);
   // Times in seconds of the "main" clock (an element on another clock is converted by its
   // declared tempo); an infinite end means open.
@@ -90,13 +92,14 @@ class Project {
   // Loads `text` into the engine and makes it the project's text. False with the engine's message.
   bool adopt(const std::string& text, std::string& error);
   // A structural edit: checked, loaded, recorded.
-  bool commit(const std::string& label, const std::optional<std::string>& text, const std::string& selected,
-              std::string& error);
-  // Takes `after` as the text and records the change; the running document already shows it.
-  bool record(const std::string& label, const std::string& before, const std::string& after, LiveChange live,
+  bool commit(const std::string& label, const std::optional<std::string>& text,
               const std::string& selected, std::string& error);
+  // Takes `after` as the text and records the change; the running document already shows it.
+  bool record(const std::string& label, const std::string& before, const std::string& after,
+              LiveChange live, const std::string& selected, std::string& error);
   bool replay(const HistoryEntry& entry, bool forward, std::string& error);
-  bool checkFormula(int element, const std::string& property, const std::string& value, std::string& error) const;
+  bool checkFormula(int element, const std::string& property, const std::string& value,
+                    std::string& error) const;
 
   DocumentSession& session_;
   DocumentLocation location_;

@@ -72,15 +72,17 @@ std::string Unescape(const std::string& text) {
 }
 
 // The optional "into X" and "after Y" of add and move, from words[first] on.
-bool ReadPlace(const std::vector<std::string>& w, size_t first, std::string& into, std::string& after,
-               std::string& error) {
+bool ReadPlace(const std::vector<std::string>& w, size_t first, std::string& into,
+               std::string& after, std::string& error) {
   for (size_t i = first; i < w.size(); i += 2) {
     if (i + 1 >= w.size()) {
       error = "'" + w[i] + "' needs a name";
       return false;
     }
-    if (w[i] == "into") into = w[i + 1] == "top" ? "" : w[i + 1];
-    else if (w[i] == "after") after = w[i + 1] == "first" ? "" : w[i + 1];
+    if (w[i] == "into")
+      into = w[i + 1] == "top" ? "" : w[i + 1];
+    else if (w[i] == "after")
+      after = w[i + 1] == "first" ? "" : w[i + 1];
     else {
       error = "'" + w[i] + "' is neither into nor after";
       return false;
@@ -91,7 +93,8 @@ bool ReadPlace(const std::vector<std::string>& w, size_t first, std::string& int
 
 }  // namespace
 
-bool ParseScript(const std::string& name, const std::string& text, std::vector<ScriptLine>& lines, std::string& error) {
+bool ParseScript(const std::string& name, const std::string& text, std::vector<ScriptLine>& lines,
+                 std::string& error) {
   std::istringstream in(text);
   std::string raw;
   int number = 0;
@@ -129,7 +132,8 @@ bool ParseScript(const std::string& name, const std::string& text, std::vector<S
       for (std::string w; words >> w;) line.words.push_back(w);
     }
     const int count = int(line.words.size()) - 1;
-    if (count < shape.least || (shape.most >= 0 && count > shape.most) || (shape.most < 0 && count != shape.least + 1)) {
+    if (count < shape.least || (shape.most >= 0 && count > shape.most) ||
+        (shape.most < 0 && count != shape.least + 1)) {
       error = at + "'" + line.text + "': write " + shape.usage;
       return false;
     }
@@ -140,7 +144,10 @@ bool ParseScript(const std::string& name, const std::string& text, std::vector<S
 
 ScriptRunner::ScriptRunner(std::string name, std::vector<ScriptLine> lines, StudioWindow& window,
                            std::function<void(int)> finish)
-    : name_(std::move(name)), lines_(std::move(lines)), window_(window), finish_(std::move(finish)) {}
+    : name_(std::move(name)),
+      lines_(std::move(lines)),
+      window_(window),
+      finish_(std::move(finish)) {}
 
 void ScriptRunner::start() {
   Glib::signal_timeout().connect([this] { return step(); }, 20);
@@ -224,7 +231,8 @@ bool ScriptRunner::run(const ScriptLine& line, std::string& result, std::string&
   }
   if (action == "delete") return window_.deleteElement(w[1], error);
   if (action == "move") {
-    if (w.size() == 3 && (w[2] == "up" || w[2] == "down")) return window_.moveElement(w[1], w[2] == "up" ? -1 : 1, error);
+    if (w.size() == 3 && (w[2] == "up" || w[2] == "down"))
+      return window_.moveElement(w[1], w[2] == "up" ? -1 : 1, error);
     std::string into, after;
     if (!ReadPlace(w, 2, into, after, error)) return false;
     return window_.moveElementTo(w[1], into, after, error);
@@ -258,9 +266,10 @@ bool ScriptRunner::run(const ScriptLine& line, std::string& result, std::string&
     ExportSettings s;
     s.file = w[1];
     double fps = 0;
-    if (!Number(w[2], s.from) || !Number(w[3], s.to) || !Number(w[4], fps) || fps != std::floor(fps) ||
-        !ParseExportSize(w[5], s.width, s.height)) {
-      error = "write export FILE FROM TO FPS WxH (seconds, a whole frame rate, a size such as 640x480)";
+    if (!Number(w[2], s.from) || !Number(w[3], s.to) || !Number(w[4], fps) ||
+        fps != std::floor(fps) || !ParseExportSize(w[5], s.width, s.height)) {
+      error =
+          "write export FILE FROM TO FPS WxH (seconds, a whole frame rate, a size such as 640x480)";
       return false;
     }
     s.fps = int(fps);

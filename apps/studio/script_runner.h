@@ -55,12 +55,14 @@ struct ScriptLine {
 
 // Reads a script. Returns false with "SCRIPT:LINE: what" for a line that is not an action with
 // the arguments it takes.
-bool ParseScript(const std::string& name, const std::string& text, std::vector<ScriptLine>& lines, std::string& error);
+bool ParseScript(const std::string& name, const std::string& text, std::vector<ScriptLine>& lines,
+                 std::string& error);
 
 class ScriptRunner {
  public:
   // `finish` ends the studio with a status (0 after quit, 1 after a failure).
-  ScriptRunner(std::string name, std::vector<ScriptLine> lines, StudioWindow& window, std::function<void(int)> finish);
+  ScriptRunner(std::string name, std::vector<ScriptLine> lines, StudioWindow& window,
+               std::function<void(int)> finish);
   // Runs the actions from the main loop, one at a time.
   void start();
 

@@ -59,30 +59,33 @@ bool StudioWindow::select(const std::string& element, std::string& error) {
   return true;
 }
 
-bool StudioWindow::setValue(const std::string& element, const std::string& property, const std::string& value,
-                            std::string& error) {
+bool StudioWindow::setValue(const std::string& element, const std::string& property,
+                            const std::string& value, std::string& error) {
   const int i = resolve(element, error);
   if (i < 0) return false;
-  const bool ok = edit([&](std::string& e) { return project_.setValue(i, property, value, e); }, error);
+  const bool ok =
+      edit([&](std::string& e) { return project_.setValue(i, property, value, e); }, error);
   if (ok) setStatus("Set " + property + " of " + project_.label(i));
   return ok;
 }
 
-bool StudioWindow::setLink(const std::string& element, const std::string& property, const std::string& source,
-                           std::string& error) {
+bool StudioWindow::setLink(const std::string& element, const std::string& property,
+                           const std::string& source, std::string& error) {
   const int i = resolve(element, error);
   if (i < 0) return false;
   return edit([&](std::string& e) { return project_.setLink(i, property, source, e); }, error);
 }
 
-bool StudioWindow::resetInput(const std::string& element, const std::string& property, std::string& error) {
+bool StudioWindow::resetInput(const std::string& element, const std::string& property,
+                              std::string& error) {
   const int i = resolve(element, error);
   if (i < 0) return false;
   return edit([&](std::string& e) { return project_.resetInput(i, property, e); }, error);
 }
 
-bool StudioWindow::addElement(const std::string& type, const std::string& name, const std::string& into,
-                              const std::string& after, std::string& error) {
+bool StudioWindow::addElement(const std::string& type, const std::string& name,
+                              const std::string& into, const std::string& after,
+                              std::string& error) {
   Place place;
   if (!into.empty()) {
     place.parent = resolve(into, error);
@@ -92,7 +95,8 @@ bool StudioWindow::addElement(const std::string& type, const std::string& name, 
     place.after = resolve(after, error);
     if (place.after < 0) return false;
   }
-  if (!edit([&](std::string& e) { return project_.add(type, name, place, e); }, error)) return false;
+  if (!edit([&](std::string& e) { return project_.add(type, name, place, e); }, error))
+    return false;
   if (!name.empty()) selectElement(name);
   setStatus("Added " + (name.empty() ? type : type + " '" + name + "'"));
   return true;
@@ -131,8 +135,8 @@ bool StudioWindow::moveElement(const std::string& element, int direction, std::s
   return edit([&](std::string& err) { return project_.move(i, place, err); }, error);
 }
 
-bool StudioWindow::moveElementTo(const std::string& element, const std::string& into, const std::string& after,
-                                 std::string& error) {
+bool StudioWindow::moveElementTo(const std::string& element, const std::string& into,
+                                 const std::string& after, std::string& error) {
   const int i = resolve(element, error);
   if (i < 0) return false;
   Place place;
@@ -141,7 +145,8 @@ bool StudioWindow::moveElementTo(const std::string& element, const std::string& 
   return edit([&](std::string& e) { return project_.move(i, place, e); }, error);
 }
 
-bool StudioWindow::renameElement(const std::string& element, const std::string& name, std::string& error) {
+bool StudioWindow::renameElement(const std::string& element, const std::string& name,
+                                 std::string& error) {
   const int i = resolve(element, error);
   if (i < 0) return false;
   if (!edit([&](std::string& e) { return project_.rename(i, name, e); }, error)) return false;
@@ -150,7 +155,8 @@ bool StudioWindow::renameElement(const std::string& element, const std::string& 
   return true;
 }
 
-bool StudioWindow::duplicateElement(const std::string& element, const std::string& name, std::string& error) {
+bool StudioWindow::duplicateElement(const std::string& element, const std::string& name,
+                                    std::string& error) {
   const int i = resolve(element, error);
   if (i < 0) return false;
   if (!edit([&](std::string& e) { return project_.duplicate(i, name, e); }, error)) return false;
@@ -158,7 +164,8 @@ bool StudioWindow::duplicateElement(const std::string& element, const std::strin
   return true;
 }
 
-bool StudioWindow::setTiming(const std::string& element, double start, double end, std::string& error) {
+bool StudioWindow::setTiming(const std::string& element, double start, double end,
+                             std::string& error) {
   const int i = resolve(element, error);
   if (i < 0) return false;
   const bool ok = edit([&](std::string& e) { return project_.setTiming(i, start, end, e); }, error);
@@ -185,12 +192,15 @@ bool StudioWindow::redo(std::string& error) {
 
 bool StudioWindow::save(const std::string& path, std::string& error) {
   std::string target = path;
-  if (!target.empty()) target = fs::absolute(fs::path(options_.startDirectory) / target).lexically_normal().string();
+  if (!target.empty())
+    target = fs::absolute(fs::path(options_.startDirectory) / target).lexically_normal().string();
   const bool newFile = !target.empty() && target != project_.location().path;
   if (!edit([&](std::string& e) { return project_.save(target, e); }, error)) return false;
-  if (documentWatch_ && !newFile) documentWatch_->rebase();  // our own write is not an outside change
+  if (documentWatch_ && !newFile)
+    documentWatch_->rebase();  // our own write is not an outside change
   if (newFile) {
-    documentWatch_ = std::make_unique<ChangeWatch>([p = project_.location().path] { return FileSignature(p); });
+    documentWatch_ =
+        std::make_unique<ChangeWatch>([p = project_.location().path] { return FileSignature(p); });
     writeBeatGrid();
   }
   keepMineUntilChange_ = false;
@@ -214,17 +224,22 @@ bool StudioWindow::startExport(const ExportSettings& settings, std::string& erro
   exportJob_.onProgress = [this](double progress, double left) {
     exportProgress_.set_fraction(progress);
     char text[96];
-    if (left >= 0) std::snprintf(text, sizeof text, "%.0f %% — %.0f s left", progress * 100, left);
-    else std::snprintf(text, sizeof text, "%.0f %%", progress * 100);
+    if (left >= 0)
+      std::snprintf(text, sizeof text, "%.0f %% — %.0f s left", progress * 100, left);
+    else
+      std::snprintf(text, sizeof text, "%.0f %%", progress * 100);
     exportProgress_.set_text(text);
   };
   exportJob_.onFinished = [this](bool ok, const std::string& message) {
     exportBar_.hide();
     exportOk_ = ok;
     exportResult_ = message;
-    if (ok) setStatus("Exported the video " + message);
-    else if (message == "cancelled") setStatus("Export cancelled");
-    else showError("Export failed: " + message);
+    if (ok)
+      setStatus("Exported the video " + message);
+    else if (message == "cancelled")
+      setStatus("Export cancelled");
+    else
+      showError("Export failed: " + message);
   };
   exportOk_ = false;
   exportResult_.clear();

@@ -12,7 +12,8 @@ namespace studio {
 namespace fs = std::filesystem;
 
 bool StudioWindow::confirmDiscard(const std::string& what) {
-  Gtk::MessageDialog ask(*this, "You have unsaved edits.", false, Gtk::MESSAGE_QUESTION, Gtk::BUTTONS_NONE, true);
+  Gtk::MessageDialog ask(*this, "You have unsaved edits.", false, Gtk::MESSAGE_QUESTION,
+                         Gtk::BUTTONS_NONE, true);
   ask.set_secondary_text("To " + what + " loses them.");
   ask.add_button("Cancel", Gtk::RESPONSE_CANCEL);
   ask.add_button("Discard my edits", Gtk::RESPONSE_OK);
@@ -49,7 +50,8 @@ void StudioWindow::openFromMenu() {
   filter->set_name("Demo documents (*.qap)");
   filter->add_pattern("*.qap");
   dialog.add_filter(filter);
-  if (!project_.location().path.empty()) dialog.set_current_folder(fs::path(project_.location().path).parent_path().string());
+  if (!project_.location().path.empty())
+    dialog.set_current_folder(fs::path(project_.location().path).parent_path().string());
   if (dialog.run() != Gtk::RESPONSE_OK) return;
   std::string error;
   openDocument(dialog.get_filename(), error);
@@ -80,7 +82,9 @@ void StudioWindow::exportFromMenu() {
   from.set_value(loop ? timeline_.loopStart() : 0);
   to.set_value(loop ? timeline_.loopEnd() : timeline_.length());
   size.set_text(std::to_string(options_.width) + "x" + std::to_string(options_.height));
-  const std::string base = project_.location().readOnly() ? Glib::get_home_dir() : fs::path(project_.location().path).parent_path().string();
+  const std::string base = project_.location().readOnly()
+                               ? Glib::get_home_dir()
+                               : fs::path(project_.location().path).parent_path().string();
   file.set_text((fs::path(base) / "video.mp4").string());
   Gtk::Button browse("…");
   browse.signal_clicked().connect([&] {
@@ -157,8 +161,9 @@ void StudioWindow::addFromMenu() {
   filtered->set_visible_func([&](const Gtk::TreeModel::const_iterator& it) {
     const std::string needle = Glib::ustring(search.get_text()).lowercase();
     if (needle.empty()) return true;
-    const std::string hay = Glib::ustring((*it)[columns.type] + " " + (*it)[columns.description] + " " +
-                                          (*it)[columns.fits]).lowercase();
+    const std::string hay = Glib::ustring((*it)[columns.type] + " " + (*it)[columns.description] +
+                                          " " + (*it)[columns.fits])
+                                .lowercase();
     return hay.find(needle) != std::string::npos;
   });
   Gtk::TreeView list(filtered);
@@ -204,7 +209,9 @@ void StudioWindow::addFromMenu() {
   box->pack_start(message, false, false);
   dialog.add_button("Cancel", Gtk::RESPONSE_CANCEL);
   dialog.add_button("Add", Gtk::RESPONSE_OK);
-  list.signal_row_activated().connect([&](const Gtk::TreeModel::Path&, Gtk::TreeViewColumn*) { dialog.response(Gtk::RESPONSE_OK); });
+  list.signal_row_activated().connect([&](const Gtk::TreeModel::Path&, Gtk::TreeViewColumn*) {
+    dialog.response(Gtk::RESPONSE_OK);
+  });
   dialog.show_all();
   for (;;) {
     if (dialog.run() != Gtk::RESPONSE_OK) return;
@@ -241,7 +248,8 @@ void StudioWindow::duplicateFromMenu() {
   if (selected_ < 0) return;
   const TextElement& e = project_.text().elements()[size_t(selected_)];
   std::string error;
-  duplicateElement("#" + std::to_string(selected_), project_.text().unusedName(e.name.empty() ? e.type : e.name), error);
+  duplicateElement("#" + std::to_string(selected_),
+                   project_.text().unusedName(e.name.empty() ? e.type : e.name), error);
 }
 
 void StudioWindow::moveIntoFromMenu() {
@@ -251,7 +259,8 @@ void StudioWindow::moveIntoFromMenu() {
   choice.append("", "the top level");
   const auto& elements = project_.text().elements();
   for (size_t i = 0; i < elements.size(); ++i)
-    if (elements[i].context && int(i) != selected_) choice.append("#" + std::to_string(i), elements[i].label());
+    if (elements[i].context && int(i) != selected_)
+      choice.append("#" + std::to_string(i), elements[i].label());
   choice.set_active(0);
   dialog.get_content_area()->pack_start(choice, false, false, 6);
   dialog.add_button("Cancel", Gtk::RESPONSE_CANCEL);
@@ -264,7 +273,8 @@ void StudioWindow::moveIntoFromMenu() {
   const int parent = into.empty() ? -1 : std::atoi(into.c_str() + 1);
   const std::vector<int> kids = project_.text().children(parent);
   const std::string after = kids.empty() ? "" : "#" + std::to_string(kids.back());
-  moveElementTo("#" + std::to_string(selected_), into, after == "#" + std::to_string(selected_) ? "" : after, error);
+  moveElementTo("#" + std::to_string(selected_), into,
+                after == "#" + std::to_string(selected_) ? "" : after, error);
 }
 
 }  // namespace studio

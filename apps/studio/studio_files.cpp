@@ -23,7 +23,8 @@ void StudioWindow::loadInitial() {
   session_.setTime(timeline_.time());
   DocumentLocation location;
   const std::string given = options_.document.empty() ? "demo.qap" : options_.document;
-  const std::string from = options_.document.empty() ? options_.dataDirectory : options_.startDirectory;
+  const std::string from =
+      options_.document.empty() ? options_.dataDirectory : options_.startDirectory;
   if (!LocateDocument(given, from, location, error) || !project_.open(location, error)) {
     showError(error);
     setStatus("Open a document with File > Open (Ctrl+O).");
@@ -31,7 +32,8 @@ void StudioWindow::loadInitial() {
     return;
   }
   afterLoad("Loaded " + location.displayName());
-  if (!options_.edit.empty() && !selectElement(options_.edit)) setStatus("--edit: no element named " + options_.edit);
+  if (!options_.edit.empty() && !selectElement(options_.edit))
+    setStatus("--edit: no element named " + options_.edit);
 }
 
 void StudioWindow::afterLoad(const std::string& status) {
@@ -156,7 +158,8 @@ void StudioWindow::startWaveforms() {
     vio_free(bytes);
     double start = 0;
     if (elements[i].start) start = std::atof(elements[i].start->c_str());
-    waveJobs_.push_back(std::make_unique<WaveformJob>(std::move(copy), file, start, [this] { waveDone_.emit(); }));
+    waveJobs_.push_back(
+        std::make_unique<WaveformJob>(std::move(copy), file, start, [this] { waveDone_.emit(); }));
     timelineView_.picture().waveNote = "computing the waveform…";
   }
   timelineView_.queue_draw();

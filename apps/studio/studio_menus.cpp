@@ -16,7 +16,8 @@ Gtk::MenuItem* Item(Gtk::Menu& menu, const std::string& label, guint key, Gdk::M
                     const std::function<void()>& action) {
   auto* item = Gtk::manage(new Gtk::MenuItem(label, true));
   if (key)
-    if (auto* accel = dynamic_cast<Gtk::AccelLabel*>(item->get_child())) accel->set_accel(key, mods);
+    if (auto* accel = dynamic_cast<Gtk::AccelLabel*>(item->get_child()))
+      accel->set_accel(key, mods);
   item->signal_activate().connect(action);
   menu.append(*item);
   return item;
@@ -90,17 +91,22 @@ void StudioWindow::buildMenus() {
 
   Gtk::Menu& play = Submenu(menuBar_, "_Playback");
   Item(play, "_Play or pause", GDK_KEY_space, none, [this] { setPlaying(!timeline_.playing()); });
-  Item(play, "Back one _frame", GDK_KEY_Left, none, [this] { scrubTo(timeline_.time() - kFrameStep); });
-  Item(play, "Forward one f_rame", GDK_KEY_Right, none, [this] { scrubTo(timeline_.time() + kFrameStep); });
-  Item(play, "Back one _beat", GDK_KEY_Left, shift, [this] { scrubTo(grid_.previousBeat(timeline_.time())); });
-  Item(play, "Forward one b_eat", GDK_KEY_Right, shift, [this] { scrubTo(grid_.nextBeat(timeline_.time())); });
+  Item(play, "Back one _frame", GDK_KEY_Left, none,
+       [this] { scrubTo(timeline_.time() - kFrameStep); });
+  Item(play, "Forward one f_rame", GDK_KEY_Right, none,
+       [this] { scrubTo(timeline_.time() + kFrameStep); });
+  Item(play, "Back one _beat", GDK_KEY_Left, shift,
+       [this] { scrubTo(grid_.previousBeat(timeline_.time())); });
+  Item(play, "Forward one b_eat", GDK_KEY_Right, shift,
+       [this] { scrubTo(grid_.nextBeat(timeline_.time())); });
   Item(play, "To the _start", GDK_KEY_Home, none, [this] { scrubTo(0); });
   Item(play, "To the _end", GDK_KEY_End, none, [this] { scrubTo(timeline_.length()); });
 
   Gtk::Menu& view = Submenu(menuBar_, "_View");
   Item(view, "Zoom _in", GDK_KEY_plus, ctrl, [this] { timelineView_.zoomBy(1.5); });
   Item(view, "Zoom _out", GDK_KEY_minus, ctrl, [this] { timelineView_.zoomBy(1 / 1.5); });
-  Item(view, "_Fit the time line", GDK_KEY_0, ctrl, [this] { timelineView_.fitTime(timeline_.length()); });
+  Item(view, "_Fit the time line", GDK_KEY_0, ctrl,
+       [this] { timelineView_.fitTime(timeline_.length()); });
   Item(view, "_Curve editor", 0, none, [this] { showPage(kCurvePage); });
   Item(view, "_Time line", 0, none, [this] { showPage(kTimelinePage); });
 }
@@ -138,16 +144,23 @@ bool StudioWindow::on_key_press_event(GdkEventKey* event) {
   const guint mods = event->state & (GDK_CONTROL_MASK | GDK_SHIFT_MASK | GDK_MOD1_MASK);
   const guint key = gdk_keyval_to_lower(event->keyval);
   Gtk::Widget* focus = get_focus();
-  const bool typing = focus && (dynamic_cast<Gtk::Editable*>(focus) || dynamic_cast<Gtk::TextView*>(focus));
+  const bool typing =
+      focus && (dynamic_cast<Gtk::Editable*>(focus) || dynamic_cast<Gtk::TextView*>(focus));
   // Keys without Ctrl or Alt belong to the field being typed in.
-  if (typing && !(mods & (GDK_CONTROL_MASK | GDK_MOD1_MASK))) return Gtk::Window::on_key_press_event(event);
+  if (typing && !(mods & (GDK_CONTROL_MASK | GDK_MOD1_MASK)))
+    return Gtk::Window::on_key_press_event(event);
   std::string error;
-  const bool ctrl = mods & GDK_CONTROL_MASK, shift = mods & GDK_SHIFT_MASK, alt = mods & GDK_MOD1_MASK;
+  const bool ctrl = mods & GDK_CONTROL_MASK, shift = mods & GDK_SHIFT_MASK,
+             alt = mods & GDK_MOD1_MASK;
   if (!ctrl && !alt) {
     switch (key) {
       case GDK_KEY_space: setPlaying(!timeline_.playing()); return true;
-      case GDK_KEY_Left: scrubTo(shift ? grid_.previousBeat(timeline_.time()) : timeline_.time() - kFrameStep); return true;
-      case GDK_KEY_Right: scrubTo(shift ? grid_.nextBeat(timeline_.time()) : timeline_.time() + kFrameStep); return true;
+      case GDK_KEY_Left:
+        scrubTo(shift ? grid_.previousBeat(timeline_.time()) : timeline_.time() - kFrameStep);
+        return true;
+      case GDK_KEY_Right:
+        scrubTo(shift ? grid_.nextBeat(timeline_.time()) : timeline_.time() + kFrameStep);
+        return true;
       case GDK_KEY_Home: scrubTo(0); return true;
       case GDK_KEY_End: scrubTo(timeline_.length()); return true;
       case GDK_KEY_Delete:
@@ -178,7 +191,8 @@ bool StudioWindow::on_key_press_event(GdkEventKey* event) {
     }
   }
   if (alt && !ctrl && (key == GDK_KEY_Up || key == GDK_KEY_Down)) {
-    if (selected_ >= 0) moveElement("#" + std::to_string(selected_), key == GDK_KEY_Up ? -1 : 1, error);
+    if (selected_ >= 0)
+      moveElement("#" + std::to_string(selected_), key == GDK_KEY_Up ? -1 : 1, error);
     return true;
   }
   return Gtk::Window::on_key_press_event(event);

@@ -61,7 +61,8 @@ bool ParseCommandLine(int argc, const char* const* argv, const std::string& prog
       const size_t x = v.find('x');
       int w = 0, h = 0;
       if (x == std::string::npos || !ParseInt(std::string_view(v).substr(0, x), w) ||
-          !ParseInt(std::string_view(v).substr(x + 1), h) || w < 16 || h < 16 || w > 8192 || h > 8192) {
+          !ParseInt(std::string_view(v).substr(x + 1), h) || w < 16 || h < 16 || w > 8192 ||
+          h > 8192) {
         error = "--size: '" + v + "' is not WIDTHxHEIGHT (16 to 8192 pixels)";
         return false;
       }

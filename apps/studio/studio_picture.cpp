@@ -56,8 +56,10 @@ void StudioWindow::setLoop(double start, double end, bool on) {
 }
 
 void StudioWindow::setPlaying(bool playing) {
-  if (playing) timeline_.play();
-  else timeline_.pause();
+  if (playing)
+    timeline_.play();
+  else
+    timeline_.pause();
   if (!playing && picture_.get_realized()) {  // the music stops with the picture
     picture_.make_current();
     fxe_stop_streams(session_.document());
@@ -154,7 +156,8 @@ bool StudioWindow::drawOffscreen(const std::function<void()>& frames, std::vecto
   glDeleteRenderbuffers(1, &colour);
   glDeleteFramebuffers(1, &fbo);
   picture_.queue_render();
-  if (!complete) error = "OpenGL offers no framebuffer of " + std::to_string(w) + "x" + std::to_string(h);
+  if (!complete)
+    error = "OpenGL offers no framebuffer of " + std::to_string(w) + "x" + std::to_string(h);
   return complete;
 }
 
@@ -168,9 +171,11 @@ bool StudioWindow::saveFrame(const std::string& path, std::string& error) {
   if (!drawOffscreen(frame, &pixels, error)) return false;
   const int w = options_.width, h = options_.height;
   for (size_t i = 3; i < pixels.size(); i += 4) pixels[i] = 255;  // a frame is opaque
-  const std::string target = fs::absolute(fs::path(options_.startDirectory) / path).lexically_normal().string();
+  const std::string target =
+      fs::absolute(fs::path(options_.startDirectory) / path).lexically_normal().string();
   // Rows from the bottom up: written from the last row with a negative stride.
-  if (!stbi_write_png(target.c_str(), w, h, 4, pixels.data() + size_t(w) * size_t(h - 1) * 4, -w * 4)) {
+  if (!stbi_write_png(target.c_str(), w, h, 4, pixels.data() + size_t(w) * size_t(h - 1) * 4,
+                      -w * 4)) {
     error = "cannot write " + target;
     return false;
   }
@@ -178,7 +183,8 @@ bool StudioWindow::saveFrame(const std::string& path, std::string& error) {
   return true;
 }
 
-bool StudioWindow::measurePlayback(double from, double to, int fps, std::string& result, std::string& error) {
+bool StudioWindow::measurePlayback(double from, double to, int fps, std::string& result,
+                                   std::string& error) {
   if (!(to > from) || from < 0 || fps < 1) {
     error = "measure from a time to a later one, at 1 frame a second or more";
     return false;
@@ -204,8 +210,8 @@ bool StudioWindow::measurePlayback(double from, double to, int fps, std::string&
   const double seconds = double(g_get_monotonic_time() - began) * 1e-6;
   fxe_stop_streams(session_.document());
   char text[128];
-  std::snprintf(text, sizeof text, "%ld frames at %dx%d, %.1f frames per second", frames, options_.width,
-                options_.height, seconds > 0 ? frames / seconds : 0.0);
+  std::snprintf(text, sizeof text, "%ld frames at %dx%d, %.1f frames per second", frames,
+                options_.width, options_.height, seconds > 0 ? frames / seconds : 0.0);
   result = text;
   session_.setTime(timeline_.time());
   return true;

@@ -50,10 +50,13 @@ void StudioWindow::selectIndex(int element, bool byClick) {
     // A spline newly selected brings its curve to the front. Picked with the mouse in the time
     // line, it does so when the button lets go, so that a drag of its bar is not cut short.
     if (spline && editor_ && changed) {
-      if (byClick) curvePageOnRelease_ = true;
-      else showPage(kCurvePage);
+      if (byClick)
+        curvePageOnRelease_ = true;
+      else
+        showPage(kCurvePage);
     }
-    setStatus(spline && editor_ ? "Editing " + elements[size_t(element)].label() + ": its curve is on the Curve page"
+    setStatus(spline && editor_ ? "Editing " + elements[size_t(element)].label() +
+                                      ": its curve is on the Curve page"
                                 : elements[size_t(element)].label() + ", line " +
                                       std::to_string(elements[size_t(element)].line));
   }
@@ -72,7 +75,8 @@ bool StudioWindow::selectElement(const std::string& name) {
 void StudioWindow::editorFollowsSelection() {
   const auto& elements = project_.text().elements();
   const bool spline = selected_ >= 0 && EditableType(elements[size_t(selected_)].type);
-  if (project_.generation() != shownGeneration_ || editedElement_ != selected_ || (spline && !editor_)) {
+  if (project_.generation() != shownGeneration_ || editedElement_ != selected_ ||
+      (spline && !editor_)) {
     shownGeneration_ = project_.generation();
     if (!(editor_ && editedElement_ == selected_)) openEditor();
   }
@@ -84,7 +88,8 @@ void StudioWindow::closeEditor(bool quietly) {
   editorDispose_ = nullptr;
   editedElement_ = -1;
   project_.watchCurve(-1);
-  if (!quietly && editorHost_.get_children().empty()) editorHost_.pack_start(editorPlaceholder_, true, true);
+  if (!quietly && editorHost_.get_children().empty())
+    editorHost_.pack_start(editorPlaceholder_, true, true);
 }
 
 void StudioWindow::openEditor() {
@@ -94,7 +99,9 @@ void StudioWindow::openEditor() {
   const TextElement& e = elements[size_t(selected_)];
   if (!EditableType(e.type)) return;
   FxeElement element{};
-  if (!fxe_element(session_.document(), selected_, &element) || !element.editorCreate || !element.editorDispose) return;
+  if (!fxe_element(session_.document(), selected_, &element) || !element.editorCreate ||
+      !element.editorDispose)
+    return;
   editorHost_.remove(editorPlaceholder_);
   editor_ = element.editorCreate(editorHost_.gobj(), e.type.c_str(), element.effect);
   if (!editor_) {

@@ -80,9 +80,12 @@ StudioWindow::StudioWindow(const StudioOptions& options)
     waves_.clear();
     std::string note;
     for (const auto& job : waveJobs_) {
-      if (!job->finished()) note = "computing the waveform…";
-      else if (!job->error().empty()) note = job->error();
-      else waves_.push_back(job->peaks());
+      if (!job->finished())
+        note = "computing the waveform…";
+      else if (!job->error().empty())
+        note = job->error();
+      else
+        waves_.push_back(job->peaks());
     }
     timelineView_.picture().waves = &waves_;
     timelineView_.picture().waveNote = waves_.empty() ? note : "";
@@ -164,7 +167,8 @@ void StudioWindow::buildLayout() {
   error_.get_style_context()->add_provider(css, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
   outer_.pack_start(error_, false, false);
 
-  pictureFrame_.set(Gtk::ALIGN_CENTER, Gtk::ALIGN_CENTER, float(options_.width) / float(options_.height), false);
+  pictureFrame_.set(Gtk::ALIGN_CENTER, Gtk::ALIGN_CENTER,
+                    float(options_.width) / float(options_.height), false);
   pictureFrame_.set_shadow_type(Gtk::SHADOW_NONE);
   pictureFrame_.add(picture_);
   picture_.set_size_request(240, 180);
@@ -230,15 +234,20 @@ void StudioWindow::buildLayout() {
   };
 
   inspector_.dataDirectory = options_.dataDirectory;
-  inspector_.setValue = [this](int element, const std::string& property, const std::string& value, std::string& error) {
+  inspector_.setValue = [this](int element, const std::string& property, const std::string& value,
+                               std::string& error) {
     return setValue("#" + std::to_string(element), property, value, error);
   };
-  inspector_.previewValue = [this](int element, const std::string& property, const std::string& value) {
+  inspector_.previewValue = [this](int element, const std::string& property,
+                                   const std::string& value) {
     std::string ignored;
-    if (session_.setInput(element, property, value, ignored) && !timeline_.playing()) picture_.queue_render();
+    if (session_.setInput(element, property, value, ignored) && !timeline_.playing())
+      picture_.queue_render();
   };
   inspector_.setLink = [this](int element, const std::string& property, const std::string& source,
-                              std::string& error) { return setLink("#" + std::to_string(element), property, source, error); };
+                              std::string& error) {
+    return setLink("#" + std::to_string(element), property, source, error);
+  };
   inspector_.resetInput = [this](int element, const std::string& property, std::string& error) {
     return resetInput("#" + std::to_string(element), property, error);
   };

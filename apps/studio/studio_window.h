@@ -121,7 +121,9 @@ class StudioWindow : public Gtk::Window {
   // it back, RGBA rows from the bottom up. Empty when the area is not realised.
   std::vector<uint8_t> readPicture(int& width, int& height);
   // The message line above the picture: "" when there is none.
-  std::string errorText() const { return errorShown_ ? std::string(error_.get_text()) : std::string(); }
+  std::string errorText() const {
+    return errorShown_ ? std::string(error_.get_text()) : std::string();
+  }
   std::string statusText() const { return status_.get_text(); }
   bool editorOpen() const { return editor_ != nullptr; }
   Gtk::Box& editorHost() { return editorHost_; }
@@ -197,7 +199,8 @@ class StudioWindow : public Gtk::Window {
   bool render(const Glib::RefPtr<Gdk::GLContext>& context);
   // Runs `frames` with a framebuffer of the document's size bound, and reads it into `pixels`
   // when given.
-  bool drawOffscreen(const std::function<void()>& frames, std::vector<uint8_t>* pixels, std::string& error);
+  bool drawOffscreen(const std::function<void()>& frames, std::vector<uint8_t>* pixels,
+                     std::string& error);
 
   StudioOptions options_;
   DocumentSession session_;
@@ -251,7 +254,8 @@ class StudioWindow : public Gtk::Window {
   struct QedEditor* editor_ = nullptr;
   int32_t (*editorDispose_)(struct QedEditor*) = nullptr;
   int editedElement_ = -1;
-  bool curvePageOnRelease_ = false;  // a spline picked in the time line: its page once the button is up
+  bool curvePageOnRelease_ =
+      false;              // a spline picked in the time line: its page once the button is up
   bool filling_ = false;  // a programmatic change: no reactions
   gint64 lastFrame_ = 0;
   sigc::connection pollTimer_, editorTimer_, refreshIdle_;

@@ -44,8 +44,10 @@ void TimelineLayout::setRows(const DocumentText& text) {
   }
   // Collapsed contexts that are gone (or no longer contexts) are forgotten.
   for (auto it = collapsed_.begin(); it != collapsed_.end();) {
-    if (*it >= int(rows_.size()) || !rows_[size_t(*it)].context) it = collapsed_.erase(it);
-    else ++it;
+    if (*it >= int(rows_.size()) || !rows_[size_t(*it)].context)
+      it = collapsed_.erase(it);
+    else
+      ++it;
   }
   refreshVisible();
 }
@@ -68,8 +70,10 @@ void TimelineLayout::refreshVisible() {
 
 void TimelineLayout::setCollapsed(int element, bool collapsed) {
   if (element < 0 || element >= int(rows_.size()) || !rows_[size_t(element)].context) return;
-  if (collapsed) collapsed_.insert(element);
-  else collapsed_.erase(element);
+  if (collapsed)
+    collapsed_.insert(element);
+  else
+    collapsed_.erase(element);
   refreshVisible();
 }
 
@@ -91,7 +95,8 @@ void TimelineLayout::setScrollY(double y) {
 }
 
 void TimelineLayout::setView(double start, double pixelsPerSecond) {
-  if (std::isfinite(pixelsPerSecond)) pixelsPerSecond_ = std::clamp(pixelsPerSecond, kMinZoom, kMaxZoom);
+  if (std::isfinite(pixelsPerSecond))
+    pixelsPerSecond_ = std::clamp(pixelsPerSecond, kMinZoom, kMaxZoom);
   if (std::isfinite(start)) viewStart_ = std::max(0.0, start);
 }
 
@@ -108,7 +113,9 @@ TimelineHit TimelineLayout::hit(double x, double y) const {
   h.time = timeAt(x);
   if (y < kHeaderHeight) {
     if (x < kLabelWidth) return h;
-    h.kind = y < kLoopBand ? TimelineHit::kLoopBand : y < kRulerHeight ? TimelineHit::kRuler : TimelineHit::kWaveform;
+    h.kind = y < kLoopBand      ? TimelineHit::kLoopBand
+             : y < kRulerHeight ? TimelineHit::kRuler
+                                : TimelineHit::kWaveform;
     return h;
   }
   const double rowsY = y - kHeaderHeight + scrollY_;
@@ -118,7 +125,8 @@ TimelineHit TimelineLayout::hit(double x, double y) const {
   const TimelineRow& r = rows_[size_t(visible_[size_t(row)])];
   if (x < kLabelWidth) {
     const double expanderX = 4 + r.depth * 12;
-    h.kind = r.hasChildren && x >= expanderX && x < expanderX + 12 ? TimelineHit::kExpander : TimelineHit::kLabel;
+    h.kind = r.hasChildren && x >= expanderX && x < expanderX + 12 ? TimelineHit::kExpander
+                                                                   : TimelineHit::kLabel;
     return h;
   }
   const double xs = xOf(r.start);
@@ -128,9 +136,12 @@ TimelineHit TimelineLayout::hit(double x, double y) const {
     const bool nearStart = toStart <= kEdgeGrab;
     const bool nearEnd = std::isfinite(r.end) && toEnd <= kEdgeGrab;
     // On a narrow bar the nearer end wins; a bar wider than two grips moves by its middle.
-    if (nearStart && (!nearEnd || toStart <= toEnd)) h.kind = TimelineHit::kBarStart;
-    else if (nearEnd) h.kind = TimelineHit::kBarEnd;
-    else h.kind = TimelineHit::kBar;
+    if (nearStart && (!nearEnd || toStart <= toEnd))
+      h.kind = TimelineHit::kBarStart;
+    else if (nearEnd)
+      h.kind = TimelineHit::kBarEnd;
+    else
+      h.kind = TimelineHit::kBar;
     return h;
   }
   h.kind = TimelineHit::kRowSpace;

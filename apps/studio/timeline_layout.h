@@ -30,16 +30,27 @@ struct TimelineRow {
   int depth = 0;
   bool context = false;
   bool hasChildren = false;
-  std::string label;    // "oval 'ball'"
-  double start = 0;     // main-clock seconds
+  std::string label;  // "oval 'ball'"
+  double start = 0;   // main-clock seconds
   double end = std::numeric_limits<double>::infinity();
-  double tempo = 1;     // its clock's declared tempo (1 for "main")
+  double tempo = 1;  // its clock's declared tempo (1 for "main")
   bool otherClock = false;
 };
 
 // What lies under a point of the time line.
 struct TimelineHit {
-  enum Kind { kNothing, kLoopBand, kRuler, kWaveform, kExpander, kLabel, kBar, kBarStart, kBarEnd, kRowSpace };
+  enum Kind {
+    kNothing,
+    kLoopBand,
+    kRuler,
+    kWaveform,
+    kExpander,
+    kLabel,
+    kBar,
+    kBarStart,
+    kBarEnd,
+    kRowSpace
+  };
   Kind kind = kNothing;
   int row = -1;  // index into visibleRows()
   double time = 0;
@@ -85,7 +96,9 @@ class TimelineLayout {
   void zoom(double factor, double anchor);
   static constexpr double kMinZoom = 0.5, kMaxZoom = 4000;
 
-  double xOf(double seconds) const { return kLabelWidth + (seconds - viewStart_) * pixelsPerSecond_; }
+  double xOf(double seconds) const {
+    return kLabelWidth + (seconds - viewStart_) * pixelsPerSecond_;
+  }
   double timeAt(double x) const { return viewStart_ + (x - kLabelWidth) / pixelsPerSecond_; }
   // The top of a visible row, in drawing coordinates (scroll included).
   double rowTop(int visibleRow) const { return kHeaderHeight + visibleRow * kRowHeight - scrollY_; }

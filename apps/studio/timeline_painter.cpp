@@ -56,7 +56,9 @@ void PaintRuler(cairo_t* cr, const TimelinePicture& p) {
 
   // Seconds: ticks every tenth of a step, labels every step.
   const double step = RulerStep(l.pixelsPerSecond(), 64);
-  const double minor = step / (step >= 1 && std::fmod(step, 5) == 0 ? 5 : step >= 1 && std::fmod(step, 2) == 0 ? 4 : 10);
+  const double minor = step / (step >= 1 && std::fmod(step, 5) == 0   ? 5
+                               : step >= 1 && std::fmod(step, 2) == 0 ? 4
+                                                                      : 10);
   const double secondsTop = TimelineLayout::kLoopBand, secondsBottom = secondsTop + 16;
   Use(cr, kDimText);
   cairo_set_line_width(cr, 1);
@@ -88,7 +90,8 @@ void PaintRuler(cairo_t* cr, const TimelinePicture& p) {
   for (long beat = firstBeat; beat <= lastBeat; ++beat) {
     const double x = std::round(l.xOf(g.timeOfBeat(double(beat)))) + 0.5;
     if (x < left) continue;
-    const long bar = beat >= 0 ? beat / g.beatsPerBar : -((-beat + g.beatsPerBar - 1) / g.beatsPerBar);
+    const long bar =
+        beat >= 0 ? beat / g.beatsPerBar : -((-beat + g.beatsPerBar - 1) / g.beatsPerBar);
     const bool barStart = beat == bar * g.beatsPerBar;
     if (!barStart && beatPixels < 6) continue;
     Use(cr, barStart ? kText : kDimText);
@@ -162,15 +165,19 @@ void PaintRows(cairo_t* cr, const TimelinePicture& p) {
 
   const auto& visible = l.visibleRows();
   const int first = std::max(0, int(std::floor(l.scrollY() / TimelineLayout::kRowHeight)));
-  const int last = std::min(int(visible.size()), first + (l.height() - int(top)) / TimelineLayout::kRowHeight + 2);
+  const int last = std::min(int(visible.size()),
+                            first + (l.height() - int(top)) / TimelineLayout::kRowHeight + 2);
 
   // Stripes and the selected row.
   for (int v = first; v < last; ++v) {
     const double y = l.rowTop(v);
     const TimelineRow& r = l.rows()[size_t(visible[size_t(v)])];
-    if (r.element == p.selected) Use(cr, kSelectedRow);
-    else if (v % 2) Use(cr, kRowStripe);
-    else continue;
+    if (r.element == p.selected)
+      Use(cr, kSelectedRow);
+    else if (v % 2)
+      Use(cr, kRowStripe);
+    else
+      continue;
     cairo_rectangle(cr, 0, y, right, TimelineLayout::kRowHeight);
     cairo_fill(cr);
   }
@@ -283,7 +290,8 @@ void PaintOverlays(cairo_t* cr, const TimelinePicture& p) {
   const TimelineLayout& l = *p.layout;
   const double left = TimelineLayout::kLabelWidth;
   if (p.looping && p.loopEnd > p.loopStart) {
-    const double xs = std::max(left, l.xOf(p.loopStart)), xe = std::min<double>(l.width(), l.xOf(p.loopEnd));
+    const double xs = std::max(left, l.xOf(p.loopStart)),
+                 xe = std::min<double>(l.width(), l.xOf(p.loopEnd));
     if (xe > xs) {
       Use(cr, kLoop);
       cairo_rectangle(cr, xs, TimelineLayout::kLoopBand, xe - xs, l.height());
@@ -312,7 +320,8 @@ void PaintOverlays(cairo_t* cr, const TimelinePicture& p) {
   std::snprintf(time, sizeof time, "%.2f s", p.playhead);
   Text(cr, 8, 18, time);
   Use(cr, kDimText);
-  Text(cr, 8, 34, "bar " + p.grid->barsAndBeats(p.playhead) + "  (" + FormatSeconds(p.grid->tempo) + " bpm)");
+  Text(cr, 8, 34,
+       "bar " + p.grid->barsAndBeats(p.playhead) + "  (" + FormatSeconds(p.grid->tempo) + " bpm)");
 }
 
 }  // namespace

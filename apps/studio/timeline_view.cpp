@@ -9,8 +9,8 @@ namespace studio {
 TimelineView::TimelineView() {
   picture_.layout = &layout_;
   picture_.grid = &defaultGrid_;
-  add_events(Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK | Gdk::POINTER_MOTION_MASK | Gdk::SCROLL_MASK |
-             Gdk::SMOOTH_SCROLL_MASK);
+  add_events(Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK | Gdk::POINTER_MOTION_MASK |
+             Gdk::SCROLL_MASK | Gdk::SMOOTH_SCROLL_MASK);
   set_size_request(400, TimelineLayout::kHeaderHeight + 4 * TimelineLayout::kRowHeight);
   set_name("timeline");
 }
@@ -37,7 +37,8 @@ void TimelineView::revealElement(int element) {
   if (row < 0) return;
   const double top = row * TimelineLayout::kRowHeight;
   const double room = layout_.height() - TimelineLayout::kHeaderHeight;
-  if (top < layout_.scrollY()) layout_.setScrollY(top);
+  if (top < layout_.scrollY())
+    layout_.setScrollY(top);
   else if (top + TimelineLayout::kRowHeight > layout_.scrollY() + room)
     layout_.setScrollY(top + TimelineLayout::kRowHeight - room);
   queue_draw();
@@ -50,9 +51,10 @@ void TimelineView::fitTime(double seconds) {
 }
 
 void TimelineView::zoomBy(double factor) {
-  const double anchor = picture_.playhead >= layout_.viewStart() && picture_.playhead <= layout_.viewEnd()
-                            ? picture_.playhead
-                            : (layout_.viewStart() + layout_.viewEnd()) / 2;
+  const double anchor =
+      picture_.playhead >= layout_.viewStart() && picture_.playhead <= layout_.viewEnd()
+          ? picture_.playhead
+          : (layout_.viewStart() + layout_.viewEnd()) / 2;
   layout_.zoom(factor, anchor);
   queue_draw();
 }
@@ -140,10 +142,12 @@ bool TimelineView::on_motion_notify_event(GdkEventMotion* event) {
     case Gesture::kNone: {
       // The pointer shows what a drag would do.
       const TimelineHit hit = layout_.hit(event->x, event->y);
-      const char* cursor = hit.kind == TimelineHit::kBarStart || hit.kind == TimelineHit::kBarEnd ? "ew-resize"
-                           : hit.kind == TimelineHit::kBar                                         ? "grab"
-                                                                                                   : "default";
-      if (auto window = get_window()) window->set_cursor(Gdk::Cursor::create(get_display(), cursor));
+      const char* cursor = hit.kind == TimelineHit::kBarStart || hit.kind == TimelineHit::kBarEnd
+                               ? "ew-resize"
+                           : hit.kind == TimelineHit::kBar ? "grab"
+                                                           : "default";
+      if (auto window = get_window())
+        window->set_cursor(Gdk::Cursor::create(get_display(), cursor));
       return false;
     }
   }
@@ -169,7 +173,8 @@ bool TimelineView::on_button_release_event(GdkEventButton* event) {
       picture_.looping = false;
     }
     queue_draw();
-    if (onLoop) onLoop(picture_.loopStart, picture_.looping ? picture_.loopEnd : picture_.loopStart);
+    if (onLoop)
+      onLoop(picture_.loopStart, picture_.looping ? picture_.loopEnd : picture_.loopStart);
     return true;
   }
   return finished != Gesture::kNone;

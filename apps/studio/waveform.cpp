@@ -10,7 +10,8 @@ namespace studio {
 
 bool ComputePeaks(const uint8_t* bytes, size_t size, const std::string& name, int bucketsPerSecond,
                   WaveformPeaks& peaks, std::string& error, const std::atomic<bool>* cancel) {
-  std::unique_ptr<fxsound::Decoder> decoder = fxsound::OpenDecoder(bytes, size, name.c_str(), error);
+  std::unique_ptr<fxsound::Decoder> decoder =
+      fxsound::OpenDecoder(bytes, size, name.c_str(), error);
   if (!decoder) return false;
   const int channels = decoder->channels();
   const int rate = decoder->rate();
@@ -64,15 +65,18 @@ bool PeaksBetween(const WaveformPeaks& peaks, double from, double to, float& low
   return true;
 }
 
-WaveformJob::WaveformJob(std::vector<uint8_t> bytes, std::string name, double start, std::function<void()> done)
+WaveformJob::WaveformJob(std::vector<uint8_t> bytes, std::string name, double start,
+                         std::function<void()> done)
     : bytes_(std::move(bytes)), name_(std::move(name)) {
   peaks_.start = start;
   thread_ = std::thread([this, done = std::move(done)] {
     WaveformPeaks peaks;
     peaks.start = peaks_.start;
     std::string error;
-    if (ComputePeaks(bytes_.data(), bytes_.size(), name_, 200, peaks, error, &cancel_)) peaks_ = std::move(peaks);
-    else error_ = error.empty() ? name_ + ": stopped" : error;
+    if (ComputePeaks(bytes_.data(), bytes_.size(), name_, 200, peaks, error, &cancel_))
+      peaks_ = std::move(peaks);
+    else
+      error_ = error.empty() ? name_ + ": stopped" : error;
     std::vector<uint8_t>().swap(bytes_);
     finished_ = true;
     if (!cancel_ && done) done();

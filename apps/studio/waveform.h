@@ -19,9 +19,9 @@
 namespace studio {
 
 struct WaveformPeaks {
-  double start = 0;             // main-clock seconds where the file's first sample plays
-  double bucketSeconds = 0.01;  // the span of one bucket
-  std::vector<float> low, high; // per bucket, -1..1
+  double start = 0;              // main-clock seconds where the file's first sample plays
+  double bucketSeconds = 0.01;   // the span of one bucket
+  std::vector<float> low, high;  // per bucket, -1..1
   double seconds() const { return double(low.size()) * bucketSeconds; }
 };
 
@@ -29,7 +29,8 @@ struct WaveformPeaks {
 // `bucketsPerSecond` buckets a second. Stops early, returning false, when `cancel` becomes
 // true. Returns false with `error` for bytes that are not sound.
 bool ComputePeaks(const uint8_t* bytes, size_t size, const std::string& name, int bucketsPerSecond,
-                  WaveformPeaks& peaks, std::string& error, const std::atomic<bool>* cancel = nullptr);
+                  WaveformPeaks& peaks, std::string& error,
+                  const std::atomic<bool>* cancel = nullptr);
 
 // The peaks of the low..high buckets that fall in [from, to) seconds of the peaks' own time
 // (for one pixel column); false when none do.
@@ -39,7 +40,8 @@ bool PeaksBetween(const WaveformPeaks& peaks, double from, double to, float& low
 // failed): post it to the main loop. The destructor stops the work and waits.
 class WaveformJob {
  public:
-  WaveformJob(std::vector<uint8_t> bytes, std::string name, double start, std::function<void()> done);
+  WaveformJob(std::vector<uint8_t> bytes, std::string name, double start,
+              std::function<void()> done);
   ~WaveformJob();
   WaveformJob(const WaveformJob&) = delete;
   WaveformJob& operator=(const WaveformJob&) = delete;

@@ -118,7 +118,8 @@ int List(int argc, char** argv) {
   std::vector<kvarn::Entry> entries;
   std::string error;
   if (!kvarn::ReadDirectory(argv[0], entries, error)) return Failure(error);
-  for (const auto& e : entries) std::printf("%s\t%u\t%u\n", e.name.c_str(), e.unpackedSize, e.packedSize);
+  for (const auto& e : entries)
+    std::printf("%s\t%u\t%u\n", e.name.c_str(), e.unpackedSize, e.packedSize);
   return 0;
 }
 
@@ -171,8 +172,8 @@ int Image(int argc, char** argv) {
   if (argc != 2) return Usage();
   VioPixmap* pixmap = vio_read_image(argv[0]);
   if (!pixmap) return Failure(vio_error());
-  const int written = stbi_write_png(argv[1], pixmap->width, pixmap->height, 4, pixmap->pixels,
-                                     pixmap->width * 4);
+  const int written =
+      stbi_write_png(argv[1], pixmap->width, pixmap->height, 4, pixmap->pixels, pixmap->width * 4);
   const int width = pixmap->width, height = pixmap->height;
   vio_free_pixmap(pixmap);
   if (!written) return Failure(std::string(argv[1]) + ": cannot write the PNG");

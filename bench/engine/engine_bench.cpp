@@ -39,8 +39,10 @@ std::string WriteDocument(int count, bool sourced) {
   std::string xml = "<demo>\n  <context type=\"scope\">\n";
   for (int i = 0; i < count; ++i) {
     xml += "    <effect type=\"idle\" name=\"e" + std::to_string(i) + "\"";
-    if (sourced && i > 0) xml += "><set property=\"in\" source=\"e" + std::to_string(i - 1) + ".out\"/></effect>\n";
-    else xml += "/>\n";
+    if (sourced && i > 0)
+      xml += "><set property=\"in\" source=\"e" + std::to_string(i - 1) + ".out\"/></effect>\n";
+    else
+      xml += "/>\n";
   }
   xml += "  </context>\n</demo>\n";
   return WriteTemporaryDocument(xml);
@@ -76,8 +78,9 @@ void Frame(benchmark::State& state) {
     fxe_draw(doc);
   }
   // Seconds per element per frame (the scope counts as an element too).
-  state.counters["per_element"] = benchmark::Counter(static_cast<double>(state.iterations()) * (count + 1),
-                                                     benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["per_element"] =
+      benchmark::Counter(static_cast<double>(state.iterations()) * (count + 1),
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
   fxe_unload_document(doc);
   std::remove(path.c_str());
 }
@@ -101,9 +104,11 @@ BENCHMARK(Load)->Arg(10000)->UseManualTime()->Unit(benchmark::kMillisecond);
 void LoadClocks(benchmark::State& state) {
   const int count = static_cast<int>(state.range(0));
   std::string xml = "<demo>\n";
-  for (int i = 0; i < count; ++i) xml += "<clock name=\"c" + std::to_string(i) + "\" tempo=\"2\"/>\n";
+  for (int i = 0; i < count; ++i)
+    xml += "<clock name=\"c" + std::to_string(i) + "\" tempo=\"2\"/>\n";
   xml += "<context type=\"scope\">\n";
-  for (int i = 0; i < count; ++i) xml += "<effect type=\"idle\" clock=\"c" + std::to_string(i) + "\"/>\n";
+  for (int i = 0; i < count; ++i)
+    xml += "<effect type=\"idle\" clock=\"c" + std::to_string(i) + "\"/>\n";
   xml += "</context>\n</demo>\n";
   const std::string path = WriteTemporaryDocument(xml);
   for (auto _ : state) {

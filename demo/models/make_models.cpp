@@ -44,12 +44,14 @@ bool WriteKnot(const std::string& path) {
     }
   }
   for (int i = 0; i <= along; ++i)
-    for (int j = 0; j <= around; ++j) std::fprintf(f, "vt %.6f %.6f\n", 4.0 * i / along, double(j) / around);
+    for (int j = 0; j <= around; ++j)
+      std::fprintf(f, "vt %.6f %.6f\n", 4.0 * i / along, double(j) / around);
   auto vertex = [&](int i, int j) { return (i % along) * around + (j % around) + 1; };
   auto uv = [&](int i, int j) { return i * (around + 1) + j + 1; };
   for (int i = 0; i < along; ++i)
     for (int j = 0; j < around; ++j) {
-      const int a = vertex(i, j), b = vertex(i + 1, j), c = vertex(i + 1, j + 1), d = vertex(i, j + 1);
+      const int a = vertex(i, j), b = vertex(i + 1, j), c = vertex(i + 1, j + 1),
+                d = vertex(i, j + 1);
       const int ta = uv(i, j), tb = uv(i + 1, j), tc = uv(i + 1, j + 1), td = uv(i, j + 1);
       std::fprintf(f, "f %d/%d/%d %d/%d/%d %d/%d/%d\n", a, ta, a, b, tb, b, c, tc, c);
       std::fprintf(f, "f %d/%d/%d %d/%d/%d %d/%d/%d\n", a, ta, a, c, tc, c, d, td, d);
@@ -64,7 +66,8 @@ bool WriteEnvironment(const std::string& path) {
     const double u = (x + 0.5) / size * 2 - 1, v = 1 - (y + 0.5) / size * 2;
     if (std::sqrt(u * u + v * v) > 1) return models::Rgb{0.02, 0.02, 0.02};
     const double up = v, glow = std::exp(-std::pow((up + 0.1) * 5, 2));
-    return models::Rgb{0.05 + 0.25 * (1 - up) + 1.1 * glow, 0.08 + 0.25 * (1 - std::fabs(up)) + 0.5 * glow,
+    return models::Rgb{0.05 + 0.25 * (1 - up) + 1.1 * glow,
+                       0.08 + 0.25 * (1 - std::fabs(up)) + 0.5 * glow,
                        0.35 + 0.6 * std::max(0.0, up) + 0.1 * glow};
   });
 }
@@ -77,7 +80,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::string dir = argv[1];
-  if (!WriteKnot(dir + "/knot.obj") || !WriteEnvironment(dir + "/envmap.tga") || !models::WriteStage(dir)) {
+  if (!WriteKnot(dir + "/knot.obj") || !WriteEnvironment(dir + "/envmap.tga") ||
+      !models::WriteStage(dir)) {
     std::fprintf(stderr, "make_models: cannot write into %s\n", dir.c_str());
     return 1;
   }

@@ -19,7 +19,9 @@ struct V3 {
 inline V3 operator+(V3 a, V3 b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
 inline V3 operator-(V3 a, V3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
 inline V3 operator*(V3 a, double k) { return {a.x * k, a.y * k, a.z * k}; }
-inline V3 Cross(V3 a, V3 b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
+inline V3 Cross(V3 a, V3 b) {
+  return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
 // a at length 1; the zero vector gives (0, 0, 1).
 inline V3 Unit(V3 a) {
   const double l = std::sqrt(a.x * a.x + a.y * a.y + a.z * a.z);
@@ -42,8 +44,24 @@ inline bool WriteFile(const std::string& path, const void* data, size_t size) {
 // colour (0..1 a channel) of column x of row y counted from the top.
 template <class Pixel>
 bool WriteTga(const std::string& path, int width, int height, Pixel pixel) {
-  std::vector<uint8_t> bytes = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, uint8_t(width & 255), uint8_t(width >> 8),
-                                uint8_t(height & 255), uint8_t(height >> 8), 32, 0x28};
+  std::vector<uint8_t> bytes = {0,
+                                0,
+                                2,
+                                0,
+                                0,
+                                0,
+                                0,
+                                0,
+                                0,
+                                0,
+                                0,
+                                0,
+                                uint8_t(width & 255),
+                                uint8_t(width >> 8),
+                                uint8_t(height & 255),
+                                uint8_t(height >> 8),
+                                32,
+                                0x28};
   auto byte = [](double c) { return uint8_t(std::lround(std::min(1.0, std::max(0.0, c)) * 255)); };
   for (int y = 0; y < height; ++y)
     for (int x = 0; x < width; ++x) {

@@ -79,7 +79,8 @@ Mesh Floor() {
   for (int i = 0; i < cells; ++i)
     for (int j = 0; j < cells; ++j) {
       const double x = -half + i * size, z = -half + j * size;
-      m.quad({x, 0, z + size}, {x + size, 0, z + size}, {x + size, 0, z}, {x, 0, z}, {0, 1, 0}, i, j, i + 1, j + 1);
+      m.quad({x, 0, z + size}, {x + size, 0, z + size}, {x + size, 0, z}, {x, 0, z}, {0, 1, 0}, i,
+             j, i + 1, j + 1);
     }
   return m;
 }
@@ -90,10 +91,11 @@ Mesh Wall() {
   const double width = 44, height = 16, z = -6;
   for (int i = 0; i < columns; ++i)
     for (int j = 0; j < rows; ++j) {
-      const double x0 = -width / 2 + width * i / columns, x1 = -width / 2 + width * (i + 1) / columns;
+      const double x0 = -width / 2 + width * i / columns,
+                   x1 = -width / 2 + width * (i + 1) / columns;
       const double y0 = height * j / rows, y1 = height * (j + 1) / rows;
-      m.quad({x0, y0, z}, {x1, y0, z}, {x1, y1, z}, {x0, y1, z}, {0, 0, 1}, 0.5 * i, 0.5 * j, 0.5 * (i + 1),
-             0.5 * (j + 1));
+      m.quad({x0, y0, z}, {x1, y0, z}, {x1, y1, z}, {x0, y1, z}, {0, 0, 1}, 0.5 * i, 0.5 * j,
+             0.5 * (i + 1), 0.5 * (j + 1));
     }
   return m;
 }
@@ -107,9 +109,11 @@ Mesh Pillar(double radius, double height) {
     const V3 n{std::sin(am), 0, std::cos(am)};
     for (int r = 0; r < rows; ++r) {
       const double y0 = height * r / rows, y1 = height * (r + 1) / rows;
-      m.quad({radius * std::sin(a0), y0, radius * std::cos(a0)}, {radius * std::sin(a1), y0, radius * std::cos(a1)},
-             {radius * std::sin(a1), y1, radius * std::cos(a1)}, {radius * std::sin(a0), y1, radius * std::cos(a0)}, n,
-             double(s) / sides, y0 / height, double(s + 1) / sides, y1 / height);
+      m.quad({radius * std::sin(a0), y0, radius * std::cos(a0)},
+             {radius * std::sin(a1), y0, radius * std::cos(a1)},
+             {radius * std::sin(a1), y1, radius * std::cos(a1)},
+             {radius * std::sin(a0), y1, radius * std::cos(a0)}, n, double(s) / sides, y0 / height,
+             double(s + 1) / sides, y1 / height);
     }
     m.vertex({0, height, 0}, {0, 1, 0}, 0.5, 0.5);
     m.vertex({radius * std::sin(a0), height, radius * std::cos(a0)}, {0, 1, 0}, 0, 0);
@@ -149,8 +153,9 @@ class Gltf {
               ", \"byteLength\": " + std::to_string(data.size() * 4) + "}";
     static const char* kTypes[] = {"", "SCALAR", "VEC2", "VEC3", "VEC4"};
     std::string a = "{\"bufferView\": " + std::to_string(views_count_++) +
-                    ", \"componentType\": 5126, \"count\": " + std::to_string(data.size() / size_t(components)) +
-                    ", \"type\": \"" + kTypes[components] + "\"";
+                    ", \"componentType\": 5126, \"count\": " +
+                    std::to_string(data.size() / size_t(components)) + ", \"type\": \"" +
+                    kTypes[components] + "\"";
     if (bounds) {
       std::vector<float> lo(size_t(components), 1e30f), hi(size_t(components), -1e30f);
       for (size_t i = 0; i < data.size(); ++i) {
@@ -164,9 +169,11 @@ class Gltf {
   }
 
   int mesh(const std::string& name, const Mesh& m, int material) {
-    const int p = accessor(m.positions, 3, true), n = accessor(m.normals, 3, false), uv = accessor(m.uvs, 2, false);
-    meshes_ += sep(meshes_) + "{\"name\": \"" + name + "\", \"primitives\": [{\"attributes\": {\"POSITION\": " +
-               std::to_string(p) + ", \"NORMAL\": " + std::to_string(n) + ", \"TEXCOORD_0\": " + std::to_string(uv) +
+    const int p = accessor(m.positions, 3, true), n = accessor(m.normals, 3, false),
+              uv = accessor(m.uvs, 2, false);
+    meshes_ += sep(meshes_) + "{\"name\": \"" + name +
+               "\", \"primitives\": [{\"attributes\": {\"POSITION\": " + std::to_string(p) +
+               ", \"NORMAL\": " + std::to_string(n) + ", \"TEXCOORD_0\": " + std::to_string(uv) +
                "}, \"material\": " + std::to_string(material) + "}]}";
     return meshes_count_++;
   }
@@ -179,18 +186,21 @@ class Gltf {
 
   int material(const std::string& name, int texture, Rgb colour, Rgb emission = {0, 0, 0}) {
     materials_ += sep(materials_) + "{\"name\": \"" + name +
-                  "\", \"pbrMetallicRoughness\": {\"baseColorFactor\": [" + num(colour.r) + ", " + num(colour.g) +
-                  ", " + num(colour.b) + ", 1], \"baseColorTexture\": {\"index\": " + std::to_string(texture) +
-                  "}, \"metallicFactor\": 0, \"roughnessFactor\": 1}, \"emissiveFactor\": [" + num(emission.r) + ", " +
-                  num(emission.g) + ", " + num(emission.b) + "]}";
+                  "\", \"pbrMetallicRoughness\": {\"baseColorFactor\": [" + num(colour.r) + ", " +
+                  num(colour.g) + ", " + num(colour.b) +
+                  ", 1], \"baseColorTexture\": {\"index\": " + std::to_string(texture) +
+                  "}, \"metallicFactor\": 0, \"roughnessFactor\": 1}, \"emissiveFactor\": [" +
+                  num(emission.r) + ", " + num(emission.g) + ", " + num(emission.b) + "]}";
     return materials_count_++;
   }
 
   // A node; `extra` is further JSON members ("\"mesh\": 0" ...). -> its index.
-  int node(const std::string& name, const std::string& extra, V3 at = {0, 0, 0}, Quat turn = {0, 0, 0, 1}) {
-    nodes_ += sep(nodes_) + "{\"name\": \"" + name + "\", \"translation\": [" + num(at.x) + ", " + num(at.y) + ", " +
-              num(at.z) + "], \"rotation\": [" + num(turn.x) + ", " + num(turn.y) + ", " + num(turn.z) + ", " +
-              num(turn.w) + "]" + (extra.empty() ? "" : ", " + extra) + "}";
+  int node(const std::string& name, const std::string& extra, V3 at = {0, 0, 0},
+           Quat turn = {0, 0, 0, 1}) {
+    nodes_ += sep(nodes_) + "{\"name\": \"" + name + "\", \"translation\": [" + num(at.x) + ", " +
+              num(at.y) + ", " + num(at.z) + "], \"rotation\": [" + num(turn.x) + ", " +
+              num(turn.y) + ", " + num(turn.z) + ", " + num(turn.w) + "]" +
+              (extra.empty() ? "" : ", " + extra) + "}";
     return nodes_count_++;
   }
 
@@ -212,15 +222,17 @@ class Gltf {
     }
     const int p = accessor(positions, 3, false), r = accessor(rotations, 4, false);
     for (const auto& [output, path] : {std::pair{p, "translation"}, std::pair{r, "rotation"}}) {
-      samplers_ += sep(samplers_) + "{\"input\": " + std::to_string(times_) + ", \"output\": " +
-                   std::to_string(output) + ", \"interpolation\": \"LINEAR\"}";
+      samplers_ += sep(samplers_) + "{\"input\": " + std::to_string(times_) +
+                   ", \"output\": " + std::to_string(output) + ", \"interpolation\": \"LINEAR\"}";
       channels_ += sep(channels_) + "{\"sampler\": " + std::to_string(samplers_count_++) +
-                   ", \"target\": {\"node\": " + std::to_string(node) + ", \"path\": \"" + path + "\"}}";
+                   ", \"target\": {\"node\": " + std::to_string(node) + ", \"path\": \"" + path +
+                   "\"}}";
     }
   }
 
   void camera(double verticalRadians) {
-    cameras_ += sep(cameras_) + "{\"type\": \"perspective\", \"perspective\": {\"yfov\": " + num(verticalRadians) +
+    cameras_ += sep(cameras_) +
+                "{\"type\": \"perspective\", \"perspective\": {\"yfov\": " + num(verticalRadians) +
                 ", \"aspectRatio\": 1.3333333, \"znear\": 0.3, \"zfar\": 200}}";
   }
   void light(const std::string& json) { lights_ += sep(lights_) + json; }
@@ -231,14 +243,22 @@ class Gltf {
     const std::string json =
         "{\n\"asset\": {\"version\": \"2.0\", \"generator\": \"demo/models\"},\n"
         "\"extensionsUsed\": [\"KHR_lights_punctual\"],\n"
-        "\"extensions\": {\"KHR_lights_punctual\": {\"lights\": [" + lights_ + "]}},\n"
-        "\"scene\": 0,\n\"scenes\": [{\"nodes\": [" + roots + "]}],\n"
-        "\"nodes\": [\n" + nodes_ + "],\n\"meshes\": [\n" + meshes_ + "],\n\"materials\": [\n" + materials_ +
-        "],\n\"textures\": [" + textures_ + "],\n\"images\": [" + images_ + "],\n\"cameras\": [" + cameras_ +
-        "],\n\"animations\": [{\"name\": \"stage\", \"channels\": [\n" + channels_ + "],\n\"samplers\": [\n" +
-        samplers_ + "]}],\n\"accessors\": [\n" + accessors_ + "],\n\"bufferViews\": [\n" + views_ +
-        "],\n\"buffers\": [{\"byteLength\": " + std::to_string(bin_.size()) + ", \"uri\": \"stage.bin\"}]\n}\n";
-    return WriteFile(dir + "/stage.gltf", json.data(), json.size()) && WriteFile(dir + "/stage.bin", bin_.data(), bin_.size());
+        "\"extensions\": {\"KHR_lights_punctual\": {\"lights\": [" +
+        lights_ +
+        "]}},\n"
+        "\"scene\": 0,\n\"scenes\": [{\"nodes\": [" +
+        roots +
+        "]}],\n"
+        "\"nodes\": [\n" +
+        nodes_ + "],\n\"meshes\": [\n" + meshes_ + "],\n\"materials\": [\n" + materials_ +
+        "],\n\"textures\": [" + textures_ + "],\n\"images\": [" + images_ + "],\n\"cameras\": [" +
+        cameras_ + "],\n\"animations\": [{\"name\": \"stage\", \"channels\": [\n" + channels_ +
+        "],\n\"samplers\": [\n" + samplers_ + "]}],\n\"accessors\": [\n" + accessors_ +
+        "],\n\"bufferViews\": [\n" + views_ +
+        "],\n\"buffers\": [{\"byteLength\": " + std::to_string(bin_.size()) +
+        ", \"uri\": \"stage.bin\"}]\n}\n";
+    return WriteFile(dir + "/stage.gltf", json.data(), json.size()) &&
+           WriteFile(dir + "/stage.bin", bin_.data(), bin_.size());
   }
 
  private:
@@ -255,10 +275,10 @@ class Gltf {
   }
 
   std::vector<uint8_t> bin_;
-  std::string views_, accessors_, meshes_, materials_, textures_, images_, nodes_, cameras_, lights_, samplers_,
-      channels_;
-  int views_count_ = 0, accessors_count_ = 0, meshes_count_ = 0, textures_count_ = 0, materials_count_ = 0,
-      nodes_count_ = 0, samplers_count_ = 0, times_ = -1;
+  std::string views_, accessors_, meshes_, materials_, textures_, images_, nodes_, cameras_,
+      lights_, samplers_, channels_;
+  int views_count_ = 0, accessors_count_ = 0, meshes_count_ = 0, textures_count_ = 0,
+      materials_count_ = 0, nodes_count_ = 0, samplers_count_ = 0, times_ = -1;
 };
 
 // ---- Textures -----------------------------------------------------------------------------------
@@ -276,7 +296,8 @@ bool WriteTextures(const std::string& dir) {
     const int edge = std::min({x, y, 63 - x, 63 - y});
     const double bevel = edge < 3 ? 0.5 : 0.0;
     const double lamp = std::exp(-((x - 32) * (x - 32) + (y - 10) * (y - 10)) / 12.0);
-    return Rgb{0.3 + bevel * 0.4 + lamp, 0.22 + bevel * 0.3 + 0.7 * lamp, 0.42 + bevel * 0.5 + 0.4 * lamp};
+    return Rgb{0.3 + bevel * 0.4 + lamp, 0.22 + bevel * 0.3 + 0.7 * lamp,
+               0.42 + bevel * 0.5 + 0.4 * lamp};
   });
   // Brushed metal: light grey with fine vertical streaks.
   const bool metal = WriteTga(dir + "/metal.tga", 64, 64, [](int x, int y) {
@@ -293,13 +314,15 @@ bool WriteTextures(const std::string& dir) {
 bool WriteStage(const std::string& dir) {
   if (!WriteTextures(dir)) return false;
   Gltf g;
-  const int floorTexture = g.texture("floor.tga"), wallTexture = g.texture("wall.tga"), metal = g.texture("metal.tga");
+  const int floorTexture = g.texture("floor.tga"), wallTexture = g.texture("wall.tga"),
+            metal = g.texture("metal.tga");
   const int tiles = g.material("Tiles", floorTexture, {1, 1, 1}, {0.02, 0.03, 0.06});
   const int panels = g.material("Panels", wallTexture, {1, 1, 1}, {0.03, 0.02, 0.05});
   const int chrome = g.material("Chrome", metal, {0.55, 0.6, 0.7});
   const int gold = g.material("Gold", metal, {0.8, 0.55, 0.2});
   const int floorMesh = g.mesh("Floor", Floor(), tiles), wallMesh = g.mesh("Wall", Wall(), panels);
-  const int pillarMesh = g.mesh("Pillar", Pillar(0.32, 4.2), chrome), orbMesh = g.mesh("Orb", Sphere(1.0), gold);
+  const int pillarMesh = g.mesh("Pillar", Pillar(0.32, 4.2), chrome),
+            orbMesh = g.mesh("Orb", Sphere(1.0), gold);
 
   g.node("Floor", "\"mesh\": " + std::to_string(floorMesh));
   g.node("Wall", "\"mesh\": " + std::to_string(wallMesh));
@@ -311,7 +334,10 @@ bool WriteStage(const std::string& dir) {
   // The orb turns slowly and rises a little on every bar (two seconds), landing on the downbeat.
   const int orb = g.node("Orb", "\"mesh\": " + std::to_string(orbMesh));
   g.animate(
-      orb, [](double t) { return V3{0, 1.75 + 0.22 * std::sin(kPi * std::fmod(t, 2.0) / 2), 0}; },
+      orb,
+      [](double t) {
+        return V3{0, 1.75 + 0.22 * std::sin(kPi * std::fmod(t, 2.0) / 2), 0};
+      },
       [](double t) { return AboutY(t * 0.7); });
 
   // Cameras, numbered 1, 2, 3 in this order.
@@ -339,9 +365,11 @@ bool WriteStage(const std::string& dir) {
   g.animate(orbit, orbitEye, [&](double t) { return LookAt(orbitEye(t), V3{0, 1.5, 0}); });
 
   // Lights: glTF lights fall off with the square of the distance, so intensities are high.
-  g.light("{\"name\": \"Key\", \"type\": \"point\", \"color\": [1, 0.78, 0.55], \"intensity\": 32}");
-  g.light("{\"name\": \"Spot\", \"type\": \"spot\", \"color\": [0.6, 0.78, 1], \"intensity\": 320, "
-          "\"spot\": {\"innerConeAngle\": 0.15, \"outerConeAngle\": 0.3}}");
+  g.light(
+      "{\"name\": \"Key\", \"type\": \"point\", \"color\": [1, 0.78, 0.55], \"intensity\": 32}");
+  g.light(
+      "{\"name\": \"Spot\", \"type\": \"spot\", \"color\": [0.6, 0.78, 1], \"intensity\": 320, "
+      "\"spot\": {\"innerConeAngle\": 0.15, \"outerConeAngle\": 0.3}}");
   g.node("Key", "\"extensions\": {\"KHR_lights_punctual\": {\"light\": 0}}", {-2.5, 6.5, 3.5});
   g.node("Spot", "\"extensions\": {\"KHR_lights_punctual\": {\"light\": 1}}", {0, 2.2, 6.5});
 
@@ -353,7 +381,11 @@ bool WriteStage(const std::string& dir) {
   };
   for (int k = 0; k < 5; ++k) {
     const int n = g.node(k == 0 ? "Spark" : "Spark" + std::to_string(k), "");
-    g.animate(n, [&, k](double t) { return spark(t - 0.07 * k); }, [](double) { return Quat{0, 0, 0, 1}; });
+    g.animate(
+        n, [&, k](double t) { return spark(t - 0.07 * k); },
+        [](double) {
+          return Quat{0, 0, 0, 1};
+        });
   }
   return g.write(dir);
 }

@@ -1,4 +1,5 @@
-// "starburst": drawing the star (starburst.h declares the effect, starburst.xml its inputs and class).
+// "starburst": drawing the star (starburst.h declares the effect, starburst.xml its inputs and
+// class).
 #include "starburst.h"
 
 #include <GL/gl.h>
@@ -32,8 +33,10 @@ int32_t Starburst::render(float time, int32_t /*unused*/) {
     glColor4f(inner.r, inner.g, inner.b, inner.a);
     glVertex3f(c.x, c.y, c.z);
     glColor4f(outer.r, outer.g, outer.b, outer.a);
-    glVertex3f(float(c.x + length * std::cos(a - half)), float(c.y + length * std::sin(a - half)), c.z);
-    glVertex3f(float(c.x + length * std::cos(a + half)), float(c.y + length * std::sin(a + half)), c.z);
+    glVertex3f(float(c.x + length * std::cos(a - half)), float(c.y + length * std::sin(a - half)),
+               c.z);
+    glVertex3f(float(c.x + length * std::cos(a + half)), float(c.y + length * std::sin(a + half)),
+               c.z);
   }
   glEnd();
   out(P::kAngle, float(turn));

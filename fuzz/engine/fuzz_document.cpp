@@ -37,10 +37,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (uint32_t i = 0; i < n; ++i) {
     const fxe::ElementPlan& e = plan.elements[i];
     if (e.subtreeEnd <= i || e.subtreeEnd > n || e.clock >= plan.clocks.size()) std::abort();
-    if (e.parent >= static_cast<int32_t>(i) || e.inputs.size() != e.type->inputs.size()) std::abort();
+    if (e.parent >= static_cast<int32_t>(i) || e.inputs.size() != e.type->inputs.size())
+      std::abort();
     for (const fxe::InputPlan& in : e.inputs) {
       if (in.from == fxe::InputPlan::From::kSource &&
-          (in.sourceElement >= n || in.sourceOutput >= plan.elements[in.sourceElement].type->outputs.size()))
+          (in.sourceElement >= n ||
+           in.sourceOutput >= plan.elements[in.sourceElement].type->outputs.size()))
         std::abort();
     }
   }

@@ -62,11 +62,17 @@ std::vector<uint8_t> Mutate(const std::vector<uint8_t>& seed, uint32_t& state) {
   for (int e = 0; e < edits; ++e) {
     const size_t at = out.empty() ? 0 : next() % out.size();
     switch (next() % 6) {
-      case 0: if (!out.empty()) out[at] ^= uint8_t(1u << (next() % 8)); break;
-      case 1: if (!out.empty()) out[at] = kEdges[next() % sizeof kEdges]; break;
+      case 0:
+        if (!out.empty()) out[at] ^= uint8_t(1u << (next() % 8));
+        break;
+      case 1:
+        if (!out.empty()) out[at] = kEdges[next() % sizeof kEdges];
+        break;
       case 2: out.resize(at); break;
       case 3: out.insert(out.begin() + long(at), uint8_t(next())); break;
-      case 4: if (!out.empty()) out.erase(out.begin() + long(at)); break;
+      case 4:
+        if (!out.empty()) out.erase(out.begin() + long(at));
+        break;
       case 5:  // a 32-bit little-endian edge value, where sizes and offsets live
         for (int i = 0; i < 4 && at + i < out.size(); ++i) out[at + i] = (next() & 1) ? 0xff : 0x00;
         break;

@@ -209,7 +209,7 @@ namespace {
 
 using vio::Printable;
 
-constexpr int kSlots = 511;  // numbered 1 to 511
+constexpr int kSlots = 511;                // numbered 1 to 511
 constexpr size_t kStreamWindow = 1 << 20;  // packed bytes read at a time while streaming
 
 // An entry unpacked as it is read: the frame's decoder, and how far it has got.
@@ -229,7 +229,7 @@ struct Slot {
   bool binary = false;
   uint8_t* packed = nullptr;  // the entry's packed bytes (vio_alloc), for entries unpacked whole
   uint8_t* block = nullptr;   // the unpacked entry (vio_alloc), once a read has needed it
-  Stream* stream = nullptr;  // for entries unpacked as they are read
+  Stream* stream = nullptr;   // for entries unpacked as they are read
   size_t entry = 0;
 };
 
@@ -280,14 +280,19 @@ uint8_t* ReadPacked(const std::string& archive, const kvarn::Entry& entry) {
   const bool read = packed && kvarn::ReadAt(fd, packed, entry.packedSize, entry.offset);
   ::close(fd);
   if (!read) {
-    if (packed) vio_set_error("%s: cannot read entry '%s'", archive.c_str(), Printable(entry.name).c_str());
-    else vio_set_error("%s: entry '%s': out of memory", archive.c_str(), Printable(entry.name).c_str());
+    if (packed)
+      vio_set_error("%s: cannot read entry '%s'", archive.c_str(), Printable(entry.name).c_str());
+    else
+      vio_set_error("%s: entry '%s': out of memory", archive.c_str(),
+                    Printable(entry.name).c_str());
     vio_free(packed);
     return nullptr;
   }
-  const VioPackedBlock block{int32_t(entry.packedSize), int32_t(entry.unpackedSize), 0, packed, nullptr};
+  const VioPackedBlock block{int32_t(entry.packedSize), int32_t(entry.unpackedSize), 0, packed,
+                             nullptr};
   if (!vio_check_packed(&block)) {
-    vio_set_error("%s: entry '%s': %s", archive.c_str(), Printable(entry.name).c_str(), vio_error());
+    vio_set_error("%s: entry '%s': %s", archive.c_str(), Printable(entry.name).c_str(),
+                  vio_error());
     vio_free(packed);
     return nullptr;
   }
@@ -296,8 +301,10 @@ uint8_t* ReadPacked(const std::string& archive, const kvarn::Entry& entry) {
 
 // Unpacks an entry's packed bytes into `destination` (room for the whole entry). -> false with
 // vio_error set.
-bool UnpackInto(const std::string& archive, const kvarn::Entry& entry, const uint8_t* packed, uint8_t* destination) {
-  const VioPackedBlock block{int32_t(entry.packedSize), int32_t(entry.unpackedSize), 0, packed, nullptr};
+bool UnpackInto(const std::string& archive, const kvarn::Entry& entry, const uint8_t* packed,
+                uint8_t* destination) {
+  const VioPackedBlock block{int32_t(entry.packedSize), int32_t(entry.unpackedSize), 0, packed,
+                             nullptr};
   if (vio_decompress_into(&block, destination)) return true;
   vio_set_error("%s: entry '%s': %s", archive.c_str(), Printable(entry.name).c_str(), vio_error());
   return false;
@@ -329,8 +336,8 @@ bool StartStream(const std::string& archive, const kvarn::Entry& entry, Stream& 
 
 // Unpacks up to `count` bytes of the stream into dst (or drops them when dst is null).
 // -> bytes unpacked, or -1 with vio_error set when the entry does not unpack.
-int64_t UnpackStream(const std::string& archive, const kvarn::Entry& entry, Stream& stream, uint8_t* dst,
-                     int64_t count) {
+int64_t UnpackStream(const std::string& archive, const kvarn::Entry& entry, Stream& stream,
+                     uint8_t* dst, int64_t count) {
   std::vector<uint8_t> scratch;
   if (!dst) scratch.resize(size_t(std::min<int64_t>(count, kStreamWindow)));
   int64_t done = 0;
@@ -341,12 +348,15 @@ int64_t UnpackStream(const std::string& archive, const kvarn::Entry& entry, Stre
   while (done < count) {
     if (stream.input.pos == stream.input.size) {
       if (stream.packedNext >= stream.packedEnd) return failWith("the packed bytes end early");
-      const size_t n = size_t(std::min<uint64_t>(kStreamWindow, stream.packedEnd - stream.packedNext));
-      if (!kvarn::ReadAt(stream.fd, stream.in.data(), n, stream.packedNext)) return failWith("cannot read");
+      const size_t n =
+          size_t(std::min<uint64_t>(kStreamWindow, stream.packedEnd - stream.packedNext));
+      if (!kvarn::ReadAt(stream.fd, stream.in.data(), n, stream.packedNext))
+        return failWith("cannot read");
       stream.packedNext += n;
       stream.input = {stream.in.data(), n, 0};
     }
-    const int64_t want = dst ? count - done : std::min<int64_t>(count - done, int64_t(scratch.size()));
+    const int64_t want =
+        dst ? count - done : std::min<int64_t>(count - done, int64_t(scratch.size()));
     ZSTD_outBuffer output{dst ? dst + done : scratch.data(), size_t(want), 0};
     const size_t result = ZSTD_decompressStream(stream.decoder, &output, &stream.input);
     if (ZSTD_isError(result)) return failWith(ZSTD_getErrorName(result));
@@ -411,7 +421,8 @@ VioDriverFile* kvarnOpen(const char* path, const char* mode) {
   if (found == s.index.end()) return nullptr;
   const kvarn::Entry& entry = s.directory[found->second];
   if (!entry.fault.empty()) {
-    vio_set_error("%s: entry '%s': %s", s.archive.c_str(), Printable(entry.name).c_str(), entry.fault.c_str());
+    vio_set_error("%s: entry '%s': %s", s.archive.c_str(), Printable(entry.name).c_str(),
+                  entry.fault.c_str());
     return nullptr;
   }
   auto* file = static_cast<VioDriverFile*>(vio_alloc(sizeof(VioDriverFile)));
@@ -508,11 +519,16 @@ const char* kvarnDescribe() { return "..."; }
 // ---- the record --------------------------------------------------------------------------
 
 const VioFileDriver kvarnRecord = {
-    "kvarn",     "Kvarn device driver / v 0.0.1 / Marbo of VINTRA",
-    0,           kvarnInit,
-    kvarnReady,  kvarnOpen,
-    kvarnClose,  kvarnRead,
-    kvarnWrite,  kvarnControl,
+    "kvarn",
+    "Kvarn device driver / v 0.0.1 / Marbo of VINTRA",
+    0,
+    kvarnInit,
+    kvarnReady,
+    kvarnOpen,
+    kvarnClose,
+    kvarnRead,
+    kvarnWrite,
+    kvarnControl,
     kvarnDescribe,
 };
 

@@ -56,8 +56,7 @@ bool WriteArchive(const std::string& out, const std::vector<PackSource>& sources
     packed.resize(ZSTD_compressBound(bytes.size()));
     const size_t packedSize =
         ZSTD_compress2(cctx.get(), packed.data(), packed.size(), bytes.data(), bytes.size());
-    if (ZSTD_isError(packedSize))
-      return fail(source.path + ": " + ZSTD_getErrorName(packedSize));
+    if (ZSTD_isError(packedSize)) return fail(source.path + ": " + ZSTD_getErrorName(packedSize));
     if (offset + packedSize > UINT32_MAX) return fail(out + ": archive larger than 4 GiB");
     if (std::fwrite(packed.data(), 1, packedSize, file.get()) != packedSize)
       return fail(temporary + ": write failed");

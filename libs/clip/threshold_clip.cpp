@@ -16,7 +16,8 @@ int32_t Cell(double t, int32_t size) {
 
 class Clipper {
  public:
-  Clipper(std::vector<ClipVertex>& out, const float* p, const float* n, const float* t, float threshold)
+  Clipper(std::vector<ClipVertex>& out, const float* p, const float* n, const float* t,
+          float threshold)
       : out_(out), p_(p), n_(n), t_(t), threshold_(threshold) {}
 
   void vertex(size_t v) {
@@ -82,21 +83,14 @@ void ClipTriangles(std::vector<ClipVertex>& out, int32_t count, const float* pos
     const float s2 = SampleField(field, map, normals + 3 * v2);
     const int code = (s0 > threshold ? 1 : 0) + (s1 > threshold ? 2 : 0) + (s2 > threshold ? 4 : 0);
     switch (code) {
-      case 0:
-        break;
-      case 1:
-        c.vertex(v0), c.cut(v0, v1, s0, s1), c.cut(v0, v2, s0, s2);
-        break;
-      case 2:
-        c.vertex(v1), c.cut(v1, v2, s1, s2), c.cut(v1, v0, s1, s0);
-        break;
+      case 0: break;
+      case 1: c.vertex(v0), c.cut(v0, v1, s0, s1), c.cut(v0, v2, s0, s2); break;
+      case 2: c.vertex(v1), c.cut(v1, v2, s1, s2), c.cut(v1, v0, s1, s0); break;
       case 3:
         c.vertex(v0), c.vertex(v1), c.cut(v0, v2, s0, s2);
         c.cut(v0, v2, s0, s2), c.vertex(v1), c.cut(v1, v2, s1, s2);
         break;
-      case 4:
-        c.vertex(v2), c.cut(v2, v0, s2, s0), c.cut(v2, v1, s2, s1);
-        break;
+      case 4: c.vertex(v2), c.cut(v2, v0, s2, s0), c.cut(v2, v1, s2, s1); break;
       case 5:
         c.vertex(v2), c.vertex(v0), c.cut(v0, v1, s0, s1);
         c.cut(v0, v1, s0, s1), c.cut(v2, v1, s2, s1), c.vertex(v2);
@@ -105,9 +99,7 @@ void ClipTriangles(std::vector<ClipVertex>& out, int32_t count, const float* pos
         c.vertex(v1), c.vertex(v2), c.cut(v2, v0, s2, s0);
         c.cut(v2, v0, s2, s0), c.cut(v1, v0, s1, s0), c.vertex(v1);
         break;
-      case 7:
-        c.vertex(v0), c.vertex(v1), c.vertex(v2);
-        break;
+      case 7: c.vertex(v0), c.vertex(v1), c.vertex(v2); break;
     }
   }
 }

@@ -29,7 +29,8 @@ size_t KeyBatch::addAll(const char* what) {
     const float* n = &numbers_[i * stride];
     VioSplineKey* k = vio_spline_new_key(spline_);
     if (!k) {
-      std::fprintf(stderr, "%s%s: the key at time %g left out: %s\n", MessagePlace(), what, double(time), vio_error());
+      std::fprintf(stderr, "%s%s: the key at time %g left out: %s\n", MessagePlace(), what,
+                   double(time), vio_error());
       continue;
     }
     k->time = time;
@@ -38,7 +39,8 @@ size_t KeyBatch::addAll(const char* what) {
     k->bias = n[dimension_ + 2];
     k->continuity = n[dimension_ + 3];
     if (!vio_spline_add_key(spline_, k)) {
-      std::fprintf(stderr, "%s%s: the key at time %g left out: %s\n", MessagePlace(), what, double(time), vio_error());
+      std::fprintf(stderr, "%s%s: the key at time %g left out: %s\n", MessagePlace(), what,
+                   double(time), vio_error());
       vio_spline_free_key(k);
       continue;
     }

@@ -19,7 +19,8 @@ namespace curves {
 
 class KeyBatch {
  public:
-  explicit KeyBatch(VioSpline* spline) : spline_(spline), dimension_(spline ? spline->dimension : 0) {}
+  explicit KeyBatch(VioSpline* spline)
+      : spline_(spline), dimension_(spline ? spline->dimension : 0) {}
 
   // Takes one key: a finite time, the spline's dimension of values, and the shape parameters.
   void push(float time, const float* values, float tension, float bias, float continuity);

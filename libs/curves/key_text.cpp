@@ -39,7 +39,8 @@ namespace {
 // "key" in any ASCII case (the C library's strcasecmp goes through the locale, and every word of a
 // text is tested).
 bool IsKeyWord(const char* word) {
-  return (word[0] | 0x20) == 'k' && (word[1] | 0x20) == 'e' && (word[2] | 0x20) == 'y' && word[3] == 0;
+  return (word[0] | 0x20) == 'k' && (word[1] | 0x20) == 'e' && (word[2] | 0x20) == 'y' &&
+         word[3] == 0;
 }
 
 }  // namespace
@@ -72,17 +73,19 @@ float ReadKeyText(const char* text, VioSpline* spline, float timeFactor, bool pr
     bool finite = std::isfinite(time);
     for (float v : key) finite = finite && std::isfinite(v);
     if (!finite) {
-      std::fprintf(stderr, "%sspline key text: key %d left out: a number is NaN or infinite\n", MessagePlace(), keysRead);
+      std::fprintf(stderr, "%sspline key text: key %d left out: a number is NaN or infinite\n",
+                   MessagePlace(), keysRead);
       continue;
     }
     if (keysAdded >= kMaxKeys) {
       if (!warnedLimit)
-        std::fprintf(stderr, "%sspline key text: more than %d keys, key %d and later left out\n", MessagePlace(),
-                     kMaxKeys, keysRead);
+        std::fprintf(stderr, "%sspline key text: more than %d keys, key %d and later left out\n",
+                     MessagePlace(), kMaxKeys, keysRead);
       warnedLimit = true;
       continue;
     }
-    batch.push(time, &key[1], key[size_t(dimension) + 1], key[size_t(dimension) + 2], key[size_t(dimension) + 3]);
+    batch.push(time, &key[1], key[size_t(dimension) + 1], key[size_t(dimension) + 2],
+               key[size_t(dimension) + 3]);
     ++keysAdded;
     if (time > largest) largest = time;
     if (progress) fx::DebugPrint("QSpline got key\n");
@@ -97,7 +100,8 @@ namespace {
 
 void AppendNumber(std::string& out, float value, const char* after) {
   char buffer[64];
-  const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 6);
+  const auto [end, error] =
+      std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 6);
   if (error == std::errc()) {
     out.append(buffer, end);
   } else {
@@ -109,7 +113,8 @@ void AppendNumber(std::string& out, float value, const char* after) {
 // `value` with six decimals, as "%f" writes it; "" when it does not fit.
 std::string Fixed6(double value) {
   char buffer[64];
-  const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 6);
+  const auto [end, error] =
+      std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 6);
   return error == std::errc() ? std::string(buffer, end) : std::string();
 }
 
@@ -124,7 +129,7 @@ std::string AuthoredTime(float stored, float factor) {
   const float closest = float(authored);
   float above = closest, below = closest;
   for (int i = 0; i < 9; ++i) {
-    const float candidate = i == 0 ? closest
+    const float candidate = i == 0  ? closest
                             : i % 2 ? (above = std::nextafter(above, HUGE_VALF))
                                     : (below = std::nextafter(below, -HUGE_VALF));
     if (candidate * factor != stored) continue;
@@ -146,8 +151,10 @@ std::string WriteKeyText(const VioSpline* spline, float timeFactor) {
   const bool scaled = timeFactor != 1 && std::isfinite(timeFactor) && timeFactor != 0;
   for (const VioSplineKey* k = spline->first; k; k = k->next) {
     out += "KEY ";
-    if (scaled && std::isfinite(k->time)) out += AuthoredTime(k->time, timeFactor) + " ";
-    else AppendNumber(out, k->time, " ");
+    if (scaled && std::isfinite(k->time))
+      out += AuthoredTime(k->time, timeFactor) + " ";
+    else
+      AppendNumber(out, k->time, " ");
     for (int j = 0; j < spline->dimension; ++j) AppendNumber(out, k->values[j], " ");
     AppendNumber(out, k->tension, " ");
     AppendNumber(out, k->bias, " ");

@@ -85,19 +85,18 @@ ShapeSpline::ShapeSpline(const char* text, int32_t dimension) : dimension(dimens
         bool finite = true;
         for (size_t i = 1; i < numbers.size(); ++i) finite = finite && std::isfinite(numbers[i]);
         if (!finite) {
-          std::fprintf(stderr, "%sspline shape: key %d left out: a number is NaN or infinite\n", MessagePlace(), keysRead);
+          std::fprintf(stderr, "%sspline shape: key %d left out: a number is NaN or infinite\n",
+                       MessagePlace(), keysRead);
           break;
         }
         if (keysAdded >= kMaxKeys) break;
-        batch.push(numbers[1], &numbers[2], numbers[size_t(dimension) + 2], numbers[size_t(dimension) + 3],
-                   numbers[size_t(dimension) + 4]);
+        batch.push(numbers[1], &numbers[2], numbers[size_t(dimension) + 2],
+                   numbers[size_t(dimension) + 3], numbers[size_t(dimension) + 4]);
         ++keysAdded;
         if (numbers[1] > largestKeyTime) largestKeyTime = numbers[1];
         break;
       }
-      default:
-        r.next();
-        break;
+      default: r.next(); break;
     }
   }
   vio_words_close(r.words);

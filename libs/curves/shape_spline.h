@@ -35,8 +35,8 @@ class ShapeSpline {
   // its `dimension` values to out.
   void sample(float time, float* out) const;
 
-  int32_t keyCount = 0;      // the number after "keys"; not used
-  int32_t loopMode = 0;      // LoopMode
+  int32_t keyCount = 0;  // the number after "keys"; not used
+  int32_t loopMode = 0;  // LoopMode
   int32_t dimension = 0;
   float largestKeyTime = 0;  // starts at 0
   float loopStart = 0;

@@ -130,8 +130,10 @@ void CodeBuilder::random() {
 void CodeBuilder::discard(int count) {
   // The arguments were evaluated for their effects; constants have none.
   if (count == 0 || lastAreConstants(static_cast<size_t>(count))) {
-    if (count > 0) foldInto(static_cast<size_t>(count), 0.0f);
-    else constant(0.0f);
+    if (count > 0)
+      foldInto(static_cast<size_t>(count), 0.0f);
+    else
+      constant(0.0f);
     return;
   }
   Instruction ins = make(kDiscard);

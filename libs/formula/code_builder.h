@@ -28,14 +28,14 @@ class CodeBuilder {
   void variable(const float* var);
   void binary(BinaryOp op);
   void unary(UnaryOp op);
-  void conditional();         // condition, then-value, else-value
+  void conditional();  // condition, then-value, else-value
   void call1(Function1 fn);
   void call2(Function2 fn);
-  void random();              // rand(top)
-  void discard(int count);    // an unknown call: 0, its arguments evaluated
+  void random();            // rand(top)
+  void discard(int count);  // an unknown call: 0, its arguments evaluated
   void resolve(const char* name, size_t length, int count);  // the outside resolver
-  void write(const char* text, size_t length);  // skipped characters
-  void store(float* out);     // drops the top into *out
+  void write(const char* text, size_t length);               // skipped characters
+  void store(float* out);                                    // drops the top into *out
 
   // Ends the program with kReturn, records its stack depth and its shape
   // (one constant, one variable, or general).

@@ -49,8 +49,10 @@ Compiled::~Compiled() {
 void Compiled::enter(size_t level) const {
   for (size_t k = level; k < stages.size(); ++k) {
     if (stages[k].code.empty()) continue;
-    if (stageCode[k]) stageCode[k](nullptr);
-    else Run(stages[k]);
+    if (stageCode[k])
+      stageCode[k](nullptr);
+    else
+      Run(stages[k]);
   }
 }
 
@@ -112,7 +114,9 @@ Formula::Formula() noexcept : direct_(nullptr), run_(Zero), code_(nullptr) {}
 Formula::~Formula() = default;
 
 Formula::Formula(Formula&& other) noexcept
-    : direct_(other.direct_), run_(other.run_), code_(other.code_),
+    : direct_(other.direct_),
+      run_(other.run_),
+      code_(other.code_),
       compiled_(std::move(other.compiled_)) {
   other.direct_ = nullptr;
   other.run_ = Zero;
@@ -165,9 +169,7 @@ void Formula::enter(size_t level) {
   if (compiled_) compiled_->enter(level);
 }
 
-Backend Formula::backend() const {
-  return compiled_ ? compiled_->backend : Backend::kInterpreter;
-}
+Backend Formula::backend() const { return compiled_ ? compiled_->backend : Backend::kInterpreter; }
 
 const std::string& Formula::text() const { return compiled_ ? compiled_->main.text : kNoText; }
 

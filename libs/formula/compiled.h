@@ -16,8 +16,8 @@ namespace formula {
 struct Compiled {
   using Entry = float (*)(const void*);
 
-  Program main;                  // per evaluation; its text is the source
-  std::vector<Program> stages;   // loop levels, outermost first (empty code: nothing there)
+  Program main;                    // per evaluation; its text is the source
+  std::vector<Program> stages;     // loop levels, outermost first (empty code: nothing there)
   std::unique_ptr<float[]> slots;  // the stages' values, read by `main`
   Backend backend = Backend::kInterpreter;
 

@@ -71,8 +71,7 @@ class Compiler {
  public:
   Compiler(const char* text, NameResolver resolver, bool fold, Program* program, Failure* failure,
            std::string* skipped)
-      : scanner_(text), out_(*program, fold), failure_(*failure),
-        skipped_(*skipped) {
+      : scanner_(text), out_(*program, fold), failure_(*failure), skipped_(*skipped) {
     if (resolver == EffectNameResolver) {
       builtin_ = true;
       table_ = NameTable::kEffect;
@@ -136,8 +135,8 @@ class Compiler {
     failure_.status = status;
     failure_.offset = token_.begin;
     if (status == Status::kStackOverflow) {
-      std::snprintf(failure_.message, sizeof failure_.message,
-                    "parser stack overflow at byte %zu", token_.begin);
+      std::snprintf(failure_.message, sizeof failure_.message, "parser stack overflow at byte %zu",
+                    token_.begin);
     } else {
       if (token_.kind == Tok::kEnd) {
         std::snprintf(failure_.message, sizeof failure_.message,
@@ -259,8 +258,7 @@ bool Compiler::run() {
           read();
           break;
         }
-        default:
-          return fail(Status::kParseError);
+        default: return fail(Status::kParseError);
       }
       continue;
     }
@@ -327,8 +325,7 @@ bool Compiler::run() {
         if (!frames_.empty()) return fail(Status::kParseError);
         out_.finish();
         return true;
-      default:
-        return fail(Status::kParseError);
+      default: return fail(Status::kParseError);
     }
   }
 }

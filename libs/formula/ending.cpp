@@ -27,7 +27,8 @@ const char* FaultBrief(const Failure& failure) {
     case Status::kStackOverflow: return "parser stack overflow";
     case Status::kOutOfMemory: break;
   }
-  return compiledOnce ? "fatal error - scanner input buffer overflow" : "out of dynamic memory in yy_create_buffer()";
+  return compiledOnce ? "fatal error - scanner input buffer overflow"
+                      : "out of dynamic memory in yy_create_buffer()";
 }
 
 void ReportFault(const char* text, const Failure& failure) {

@@ -35,13 +35,13 @@ namespace {
 constexpr size_t kShortText = 16;  // texts shorter than this are kept in the entry
 
 struct alignas(64) RecentEntry {
-  const char* address;      // the caller's text, when last seen
+  const char* address;  // the caller's text, when last seen
   NameResolver resolver;
-  const Compiled* program;  // its own copy of the text is the reference
-  const float* variable;    // the shape and value are copied from the program,
-  float constantValue;      // so that a constant or a lone variable is
-  Program::Shape shape;     // answered from the entry alone
-  uint8_t shortLength;      // the length when below kShortText, else kShortText
+  const Compiled* program;     // its own copy of the text is the reference
+  const float* variable;       // the shape and value are copied from the program,
+  float constantValue;         // so that a constant or a lone variable is
+  Program::Shape shape;        // answered from the entry alone
+  uint8_t shortLength;         // the length when below kShortText, else kShortText
   char shortText[kShortText];  // the text with its NUL, when short
 };
 static_assert(sizeof(RecentEntry) == 64);
@@ -118,13 +118,26 @@ inline bool SameShortText(const char* text, const char* stored, size_t length) {
     case 6: return S(0) && S(1) && S(2) && S(3) && S(4) && S(5) && text[6] == 0;
     case 7: return S(0) && S(1) && S(2) && S(3) && S(4) && S(5) && S(6) && text[7] == 0;
     case 8: return S(0) && S(1) && S(2) && S(3) && S(4) && S(5) && S(6) && S(7) && text[8] == 0;
-    case 9: return S(0) && S(1) && S(2) && S(3) && S(4) && S(5) && S(6) && S(7) && S(8) && text[9] == 0;
-    case 10: return S(0) && S(1) && S(2) && S(3) && S(4) && S(5) && S(6) && S(7) && S(8) && S(9) && text[10] == 0;
-    case 11: return S(0) && S(1) && S(2) && S(3) && S(4) && S(5) && S(6) && S(7) && S(8) && S(9) && S(10) && text[11] == 0;
-    case 12: return S(0) && S(1) && S(2) && S(3) && S(4) && S(5) && S(6) && S(7) && S(8) && S(9) && S(10) && S(11) && text[12] == 0;
-    case 13: return S(0) && S(1) && S(2) && S(3) && S(4) && S(5) && S(6) && S(7) && S(8) && S(9) && S(10) && S(11) && S(12) && text[13] == 0;
-    case 14: return S(0) && S(1) && S(2) && S(3) && S(4) && S(5) && S(6) && S(7) && S(8) && S(9) && S(10) && S(11) && S(12) && S(13) && text[14] == 0;
-    case 15: return S(0) && S(1) && S(2) && S(3) && S(4) && S(5) && S(6) && S(7) && S(8) && S(9) && S(10) && S(11) && S(12) && S(13) && S(14) && text[15] == 0;
+    case 9:
+      return S(0) && S(1) && S(2) && S(3) && S(4) && S(5) && S(6) && S(7) && S(8) && text[9] == 0;
+    case 10:
+      return S(0) && S(1) && S(2) && S(3) && S(4) && S(5) && S(6) && S(7) && S(8) && S(9) &&
+             text[10] == 0;
+    case 11:
+      return S(0) && S(1) && S(2) && S(3) && S(4) && S(5) && S(6) && S(7) && S(8) && S(9) &&
+             S(10) && text[11] == 0;
+    case 12:
+      return S(0) && S(1) && S(2) && S(3) && S(4) && S(5) && S(6) && S(7) && S(8) && S(9) &&
+             S(10) && S(11) && text[12] == 0;
+    case 13:
+      return S(0) && S(1) && S(2) && S(3) && S(4) && S(5) && S(6) && S(7) && S(8) && S(9) &&
+             S(10) && S(11) && S(12) && text[13] == 0;
+    case 14:
+      return S(0) && S(1) && S(2) && S(3) && S(4) && S(5) && S(6) && S(7) && S(8) && S(9) &&
+             S(10) && S(11) && S(12) && S(13) && text[14] == 0;
+    case 15:
+      return S(0) && S(1) && S(2) && S(3) && S(4) && S(5) && S(6) && S(7) && S(8) && S(9) &&
+             S(10) && S(11) && S(12) && S(13) && S(14) && text[15] == 0;
     default: return false;
   }
 #undef S

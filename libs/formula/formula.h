@@ -101,16 +101,16 @@ const char* FaultBrief(const Failure& failure);
 
 enum class Status {
   kOk = 0,
-  kParseError,          // the text is not exactly one expression
-  kStackOverflow,       // nesting too deep
+  kParseError,     // the text is not exactly one expression
+  kStackOverflow,  // nesting too deep
   kOutOfMemory,
 };
 
 // What went wrong, for callers that must survive bad texts (tools, fuzzing).
 struct Failure {
   Status status = Status::kOk;
-  size_t offset = 0;     // byte offset of the offending token (the text's length at its end)
-  char message[96] = {}; // "parse error at byte 3: unexpected ';'" and the like
+  size_t offset = 0;      // byte offset of the offending token (the text's length at its end)
+  char message[96] = {};  // "parse error at byte 3: unexpected ';'" and the like
 };
 
 // EvaluateExpression that tells its caller alone, and no report function. On success
@@ -118,8 +118,7 @@ struct Failure {
 // (when not null), leaves *value alone and returns false. The skipped
 // characters before the failure point are written as EvaluateExpression
 // would write them. No resolver is called for a text that does not compile.
-bool TryEvaluateExpression(const char* text, NameResolver resolver, float* value,
-                           Failure* failure);
+bool TryEvaluateExpression(const char* text, NameResolver resolver, float* value, Failure* failure);
 
 // ---------------------------------------------------------------------------
 // 2. Name resolvers and variable tables
@@ -174,10 +173,10 @@ constexpr size_t kCacheMaxTexts = 4096;
 constexpr size_t kCacheMaxBytes = size_t{16} << 20;
 
 struct CacheStatistics {
-  size_t texts;      // compiled texts held
-  size_t bytes;      // their memory, text copies included
-  uint64_t compiles; // texts compiled since load
-  uint64_t flushes;  // times the cache was emptied to stay within its bounds
+  size_t texts;       // compiled texts held
+  size_t bytes;       // their memory, text copies included
+  uint64_t compiles;  // texts compiled since load
+  uint64_t flushes;   // times the cache was emptied to stay within its bounds
 };
 CacheStatistics CacheStats();
 

@@ -17,11 +17,11 @@ namespace {
 // into one instruction becomes a constant push and an addition.
 struct Item {
   Instruction ins{};
-  int32_t start = 0;    // the first item of this value's run
-  int32_t level = 0;    // the innermost loop level it depends on
-  int32_t slot = -1;    // moved out into this slot
-  bool value = true;    // false for a write of skipped characters
-  bool pure = true;     // draws nothing and calls no outside resolver
+  int32_t start = 0;  // the first item of this value's run
+  int32_t level = 0;  // the innermost loop level it depends on
+  int32_t slot = -1;  // moved out into this slot
+  bool value = true;  // false for a write of skipped characters
+  bool pure = true;   // draws nothing and calls no outside resolver
 };
 
 Instruction Make(uint8_t op) {
@@ -36,8 +36,10 @@ std::vector<Item> TakeApart(const Program& program) {
   auto add = [&](Instruction ins) { items.push_back(Item{ins}); };
   auto push = [&](const Instruction& fused, bool isVar) {
     Instruction leaf = Make(isVar ? kPushVar : kPushConst);
-    if (isVar) leaf.var = fused.var;
-    else leaf.value = fused.value;
+    if (isVar)
+      leaf.var = fused.var;
+    else
+      leaf.value = fused.value;
     add(leaf);
   };
   for (const Instruction& ins : program.code) {
@@ -69,10 +71,15 @@ int Pops(const Instruction& ins) {
   const uint8_t op = ins.op;
   if (op >= kBinary && op < kBinary + kBinaryOpCount) return 2;
   switch (op) {
-    case kNegate: case kComplement: case kNot: case kCall1: case kRandom: return 1;
+    case kNegate:
+    case kComplement:
+    case kNot:
+    case kCall1:
+    case kRandom: return 1;
     case kCall2: return 2;
     case kConditional: return 3;
-    case kDiscard: case kResolve: return ins.count;
+    case kDiscard:
+    case kResolve: return ins.count;
     default: return 0;  // constant and variable pushes
   }
 }
@@ -80,8 +87,11 @@ int Pops(const Instruction& ins) {
 class Splitter {
  public:
   Splitter(const Program& program, const LoopLevels& levels, bool fold)
-      : program_(program), levels_(levels), items_(TakeApart(program)),
-        inner_(static_cast<int32_t>(levels.size())), fold_(fold) {}
+      : program_(program),
+        levels_(levels),
+        items_(TakeApart(program)),
+        inner_(static_cast<int32_t>(levels.size())),
+        fold_(fold) {}
 
   bool run(LoopStages* out);
 
@@ -113,10 +123,11 @@ class Splitter {
   const Program& program_;
   const LoopLevels& levels_;
   std::vector<Item> items_;
-  const int32_t inner_;          // the level of a value that changes at every evaluation
+  const int32_t inner_;  // the level of a value that changes at every evaluation
   const bool fold_;
-  std::vector<int32_t> moved_;   // moved values by slot
-  std::vector<std::vector<int32_t>> movedByStart_;  // item index -> moved values whose run starts there
+  std::vector<int32_t> moved_;  // moved values by slot
+  std::vector<std::vector<int32_t>>
+      movedByStart_;  // item index -> moved values whose run starts there
 };
 
 void Splitter::analyse() {
@@ -191,8 +202,8 @@ void Splitter::emitItem(CodeBuilder& out, const Item& item) {
 // Emits items `begin` .. `end` (inclusive), reading the slot of every moved
 // run that ends at or before `nestedLimit` instead of computing it; with
 // `writes`, the skipped characters of such runs are written in their place.
-void Splitter::emit(CodeBuilder& out, int32_t begin, int32_t end, int32_t nestedLimit,
-                    bool writes, const LoopStages& stages) {
+void Splitter::emit(CodeBuilder& out, int32_t begin, int32_t end, int32_t nestedLimit, bool writes,
+                    const LoopStages& stages) {
   for (int32_t i = begin; i <= end;) {
     const int32_t run = movedRunAt(i, nestedLimit);
     if (run >= 0) {

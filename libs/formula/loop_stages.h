@@ -22,9 +22,9 @@
 namespace formula {
 
 struct LoopStages {
-  Program main;                  // what remains for every evaluation
-  std::vector<Program> stages;   // one per level, outermost first; a stage with
-                                 // nothing to compute has empty code
+  Program main;                 // what remains for every evaluation
+  std::vector<Program> stages;  // one per level, outermost first; a stage with
+                                // nothing to compute has empty code
   std::unique_ptr<float[]> slots;
   size_t slotCount = 0;
 };

@@ -79,24 +79,24 @@ size_t Program::memoryBytes() const {
 namespace {
 
 // The operators in BinaryOp order, with their arithmetic on floats a and b.
-#define FORMULA_BINARY_OPS(X)                                   \
-  X(Add, a + b)                                                 \
-  X(Sub, a - b)                                                 \
-  X(Mul, a * b)                                                 \
-  X(Div, a / b)                                                 \
-  X(Mod, Remainder(a, b))                                       \
-  X(ShiftLeft, ShiftLeft(a, b))                                 \
-  X(ShiftRight, ShiftRight(a, b))                               \
-  X(Less, Truth(a < b))                                         \
-  X(Greater, Truth(a > b))                                      \
-  X(LessEqual, Truth(a <= b))                                   \
-  X(GreaterEqual, Truth(a >= b))                                \
-  X(Equal, Truth(a == b))                                       \
-  X(NotEqual, Truth(a != b))                                    \
-  X(BitAnd, Binary(BinaryOp::kBitAnd, a, b))                    \
-  X(BitXor, Binary(BinaryOp::kBitXor, a, b))                    \
-  X(BitOr, Binary(BinaryOp::kBitOr, a, b))                      \
-  X(LogicalAnd, Binary(BinaryOp::kLogicalAnd, a, b))            \
+#define FORMULA_BINARY_OPS(X)                        \
+  X(Add, a + b)                                      \
+  X(Sub, a - b)                                      \
+  X(Mul, a* b)                                       \
+  X(Div, a / b)                                      \
+  X(Mod, Remainder(a, b))                            \
+  X(ShiftLeft, ShiftLeft(a, b))                      \
+  X(ShiftRight, ShiftRight(a, b))                    \
+  X(Less, Truth(a < b))                              \
+  X(Greater, Truth(a > b))                           \
+  X(LessEqual, Truth(a <= b))                        \
+  X(GreaterEqual, Truth(a >= b))                     \
+  X(Equal, Truth(a == b))                            \
+  X(NotEqual, Truth(a != b))                         \
+  X(BitAnd, Binary(BinaryOp::kBitAnd, a, b))         \
+  X(BitXor, Binary(BinaryOp::kBitXor, a, b))         \
+  X(BitOr, Binary(BinaryOp::kBitOr, a, b))           \
+  X(LogicalAnd, Binary(BinaryOp::kLogicalAnd, a, b)) \
   X(LogicalOr, Binary(BinaryOp::kLogicalOr, a, b))
 
 // Threaded dispatch: each instruction jumps straight to the next one's code.
@@ -105,12 +105,24 @@ float Execute(const Program& program, float* stack) {
 #define FORMULA_LABEL_CONSTANT(name, expr) &&constant##name,
 #define FORMULA_LABEL_VARIABLE(name, expr) &&variable##name,
   static const void* const kLabels[] = {
-      &&pushConst, &&pushVar,
-      FORMULA_BINARY_OPS(FORMULA_LABEL_STACKED)
-      FORMULA_BINARY_OPS(FORMULA_LABEL_CONSTANT)
-      FORMULA_BINARY_OPS(FORMULA_LABEL_VARIABLE)
-      &&negate, &&complement, &&logicalNot, &&conditional, &&call1, &&call1Var, &&call2,
-      &&random, &&randomConst, &&discard, &&resolve, &&write, &&store, &&finish,
+      &&pushConst,
+      &&pushVar,
+      FORMULA_BINARY_OPS(FORMULA_LABEL_STACKED) FORMULA_BINARY_OPS(FORMULA_LABEL_CONSTANT)
+              FORMULA_BINARY_OPS(FORMULA_LABEL_VARIABLE) &&
+          negate,
+      &&complement,
+      &&logicalNot,
+      &&conditional,
+      &&call1,
+      &&call1Var,
+      &&call2,
+      &&random,
+      &&randomConst,
+      &&discard,
+      &&resolve,
+      &&write,
+      &&store,
+      &&finish,
   };
   static_assert(sizeof kLabels / sizeof kLabels[0] == kOpCount);
 #undef FORMULA_LABEL_STACKED
@@ -176,7 +188,7 @@ call1Var:
   *sp++ = acc;
   acc = Call1(program.functions1[ins->index], *ins->var);
   FORMULA_NEXT;
-call2: {
+call2 : {
   const float a = *--sp;
   acc = Call2(ins->fn2, a, acc);
   FORMULA_NEXT;
@@ -192,7 +204,7 @@ discard:
   sp -= ins->count - 1;
   acc = 0.0f;
   FORMULA_NEXT;
-resolve: {
+resolve : {
   const char* name = program.strings[ins->index].c_str();
   const int n = ins->count;
   if (n == 0) {
@@ -206,7 +218,7 @@ resolve: {
   }
   FORMULA_NEXT;
 }
-write: {
+write : {
   const std::string& s = program.strings[ins->index];
   std::fwrite(s.data(), 1, s.size(), stdout);
   FORMULA_NEXT;

@@ -67,7 +67,7 @@ uint32_t Bits(float f) {
 
 constexpr uint32_t kSignBit = 0x80000000u;
 constexpr uint32_t kAbsMask = 0x7fffffffu;
-constexpr uint32_t kOne = 0x3f800000u;        // 1.0f
+constexpr uint32_t kOne = 0x3f800000u;          // 1.0f
 constexpr float kRandomScale = 3.0518509e-05f;  // see RandomValue
 
 // cmpss predicates
@@ -109,10 +109,10 @@ bool CallsOut(const Instruction& ins, const Program& program, bool sse41) {
 
 struct Entry {
   enum Kind : uint8_t { kConst, kVar, kReg, kSpilled } kind;
-  int reg = 0;               // kReg: xmm number
-  uint32_t position = 0;     // place in the stack: its home slot when spilled
-  float value = 0;           // kConst
-  const void* var = nullptr; // kVar
+  int reg = 0;                // kReg: xmm number
+  uint32_t position = 0;      // place in the stack: its home slot when spilled
+  float value = 0;            // kConst
+  const void* var = nullptr;  // kVar
 };
 
 class Generator {
@@ -130,7 +130,9 @@ class Generator {
   x86::Mem constantVector(uint32_t bits);
 
   // --- the stack -------------------------------------------------------------
-  void pushConst(float value) { stack_.push_back(Entry{Entry::kConst, 0, depth(), value, nullptr}); }
+  void pushConst(float value) {
+    stack_.push_back(Entry{Entry::kConst, 0, depth(), value, nullptr});
+  }
   void pushVar(const void* var) { stack_.push_back(Entry{Entry::kVar, 0, depth(), 0, var}); }
   void pushReg(int reg) { stack_.push_back(Entry{Entry::kReg, reg, depth(), 0, nullptr}); }
   uint32_t depth() const { return static_cast<uint32_t>(stack_.size()); }
@@ -210,8 +212,10 @@ void Generator::chooseBases() {
   };
   std::vector<Cluster> clusters;
   for (const auto& [address, count] : uses) {
-    if (!clusters.empty() && address - clusters.back().low < kReach) clusters.back().count += count;
-    else clusters.push_back({address, count});
+    if (!clusters.empty() && address - clusters.back().low < kReach)
+      clusters.back().count += count;
+    else
+      clusters.push_back({address, count});
   }
   std::sort(clusters.begin(), clusters.end(),
             [](const Cluster& x, const Cluster& y) { return x.count > y.count; });
@@ -308,8 +312,10 @@ void Generator::spillAll() {
 
 // The integer view into the low 32 bits of `to` (a 64-bit register).
 void Generator::integerView(const x86::Gp& to, const Entry& e) {
-  if (e.kind == Entry::kReg) a_.cvttss2si(to, xmm(e.reg));
-  else a_.cvttss2si(to, memory(e));
+  if (e.kind == Entry::kReg)
+    a_.cvttss2si(to, xmm(e.reg));
+  else
+    a_.cvttss2si(to, memory(e));
 }
 
 void Generator::pushInteger() {
@@ -332,8 +338,10 @@ void Generator::compare(const Entry& left, const Entry& right, int predicate, bo
   const Entry& first = swap ? right : left;
   const Entry& second = swap ? left : right;
   const int reg = own(first);
-  if (second.kind == Entry::kReg) a_.cmpss(xmm(reg), xmm(second.reg), predicate);
-  else a_.cmpss(xmm(reg), memory(second), predicate);
+  if (second.kind == Entry::kReg)
+    a_.cmpss(xmm(reg), xmm(second.reg), predicate);
+  else
+    a_.cmpss(xmm(reg), memory(second), predicate);
   release(second);
   a_.andps(xmm(reg), constantVector(kOne));
   pushReg(reg);
@@ -392,7 +400,7 @@ void Generator::binary(BinaryOp op, const Entry& right) {
       a_.bind(done);
       break;
     }
-    case BinaryOp::kShiftLeft: a_.shl(x86::eax, x86::cl); break;   // the count is taken mod 32
+    case BinaryOp::kShiftLeft: a_.shl(x86::eax, x86::cl); break;  // the count is taken mod 32
     case BinaryOp::kShiftRight: a_.sar(x86::eax, x86::cl); break;
     case BinaryOp::kBitAnd: a_.and_(x86::eax, x86::ecx); break;
     case BinaryOp::kBitXor: a_.xor_(x86::eax, x86::ecx); break;
@@ -570,8 +578,10 @@ void Generator::resolve(const Instruction& ins) {
   stack_.resize(stack_.size() - static_cast<size_t>(count));
   a_.mov(x86::rdi, reinterpret_cast<uint64_t>(program_.strings[ins.index].c_str()));
   a_.mov(x86::esi, count);
-  if (count > 0) a_.lea(x86::rdx, x86::ptr(x86::rsp, argsBase_));
-  else a_.xor_(x86::edx, x86::edx);
+  if (count > 0)
+    a_.lea(x86::rdx, x86::ptr(x86::rsp, argsBase_));
+  else
+    a_.xor_(x86::edx, x86::edx);
   callAddress(reinterpret_cast<const void*>(program_.resolver));
   const int reg = allocate();
   a_.movaps(xmm(reg), x86::xmm0);
@@ -664,8 +674,10 @@ void Generator::run() {
           a_.xorps(x86::xmm0, x86::xmm0);
         } else {
           const Entry v = pop();
-          if (v.kind == Entry::kReg) a_.movaps(x86::xmm0, xmm(v.reg));
-          else a_.movss(x86::xmm0, memory(v));
+          if (v.kind == Entry::kReg)
+            a_.movaps(x86::xmm0, xmm(v.reg));
+          else
+            a_.movss(x86::xmm0, memory(v));
         }
         if (frameBytes) a_.add(x86::rsp, frameBytes);
         for (auto r = saved.rbegin(); r != saved.rend(); ++r) a_.pop(*r);
@@ -755,6 +767,7 @@ void asmjit::DebugUtils::debugOutput(const char* str) noexcept {
 }
 
 void asmjit::DebugUtils::assertionFailed(const char* file, int line, const char* msg) noexcept {
-  std::fprintf(stderr, "[asmjit] Assertion failed at %s (line %d):\n[asmjit] %s\n", file, line, msg);
+  std::fprintf(stderr, "[asmjit] Assertion failed at %s (line %d):\n[asmjit] %s\n", file, line,
+               msg);
   std::abort();
 }

@@ -53,11 +53,10 @@ struct Function1Entry {
   Function1 fn;  // null for rand
 };
 const Function1Entry kFunctions1[] = {
-    {"abs", FnAbs},     {"fabs", FnAbs},   {"acos", FnAcos},   {"asin", FnAsin},
-    {"atan", FnAtan},   {"ceil", FnCeil},  {"floor", FnFloor}, {"cos", FnCos},
-    {"sin", FnSin},     {"tan", FnTan},    {"exp", FnExp},     {"log", FnLog},
-    {"ln", FnLog},      {"log10", FnLog10}, {"rand", nullptr}, {"sinh", FnSinh},
-    {"tanh", FnTanh},   {"sqrt", FnSqrt},
+    {"abs", FnAbs},   {"fabs", FnAbs},    {"acos", FnAcos}, {"asin", FnAsin},   {"atan", FnAtan},
+    {"ceil", FnCeil}, {"floor", FnFloor}, {"cos", FnCos},   {"sin", FnSin},     {"tan", FnTan},
+    {"exp", FnExp},   {"log", FnLog},     {"ln", FnLog},    {"log10", FnLog10}, {"rand", nullptr},
+    {"sinh", FnSinh}, {"tanh", FnTanh},   {"sqrt", FnSqrt},
 };
 
 struct Function2Entry {
@@ -66,7 +65,7 @@ struct Function2Entry {
   bool grid;  // known to the grid resolver too
 };
 const Function2Entry kFunctions2[] = {
-    {"atan2", FnAtan2, true}, {"max", FnMax, true},   {"min", FnMin, true},
+    {"atan2", FnAtan2, true}, {"max", FnMax, true},    {"min", FnMin, true},
     {"pow", FnPow, true},     {"fmod", FnFmod, false},
 };
 
@@ -134,8 +133,8 @@ Binding BindName(NameTable table, const char* name, size_t length, int count) {
     } else {
       GridVariableTable& v = gridVariables;
       const std::pair<std::string_view, const float*> vars[] = {
-          {"t", &v.t}, {"col", &v.col}, {"row", &v.row}, {"numcol", &v.numcol},
-          {"numrow", &v.numrow},
+          {"t", &v.t},           {"col", &v.col},       {"row", &v.row},
+          {"numcol", &v.numcol}, {"numrow", &v.numrow},
       };
       for (const auto& [varName, var] : vars)
         if (n == varName) return Variable(var);

@@ -16,10 +16,10 @@ enum class NameTable : uint8_t { kEffect, kGrid };
 struct Binding {
   enum Kind : uint8_t { kZero, kConstant, kVariable, kFunction1, kFunction2, kRandom };
   Kind kind = kZero;
-  float value = 0;              // kConstant
-  const float* var = nullptr;   // kVariable: an entry of a variable table
-  Function1 fn1 = nullptr;      // kFunction1
-  Function2 fn2 = nullptr;      // kFunction2
+  float value = 0;             // kConstant
+  const float* var = nullptr;  // kVariable: an entry of a variable table
+  Function1 fn1 = nullptr;     // kFunction1
+  Function2 fn2 = nullptr;     // kFunction2
 };
 
 // `name` is `length` bytes, not necessarily NUL-terminated.

@@ -25,9 +25,24 @@ constexpr uint32_t kParserStackLimit = 10000;
 
 // Binary operators, in the order of the opcode groups below.
 enum class BinaryOp : uint8_t {
-  kAdd, kSub, kMul, kDiv, kMod, kShiftLeft, kShiftRight,
-  kLess, kGreater, kLessEqual, kGreaterEqual, kEqual, kNotEqual,
-  kBitAnd, kBitXor, kBitOr, kLogicalAnd, kLogicalOr,
+  kAdd,
+  kSub,
+  kMul,
+  kDiv,
+  kMod,
+  kShiftLeft,
+  kShiftRight,
+  kLess,
+  kGreater,
+  kLessEqual,
+  kGreaterEqual,
+  kEqual,
+  kNotEqual,
+  kBitAnd,
+  kBitXor,
+  kBitOr,
+  kLogicalAnd,
+  kLogicalOr,
 };
 constexpr int kBinaryOpCount = 18;
 
@@ -46,25 +61,25 @@ inline float Call2(Function2 f, float a, float b) {
 // Opcodes. Each binary operator has three forms: both operands on the stack,
 // the right operand a constant (…K) and the right operand a variable (…V).
 enum Op : uint8_t {
-  kPushConst,   // push value
-  kPushVar,     // push *var
-  kBinary,      // + BinaryOp: right = top, left = the one below
-  kBinaryK = kBinary + kBinaryOpCount,  // left = top, right = value
-  kBinaryV = kBinaryK + kBinaryOpCount, // left = top, right = *var
+  kPushConst,                            // push value
+  kPushVar,                              // push *var
+  kBinary,                               // + BinaryOp: right = top, left = the one below
+  kBinaryK = kBinary + kBinaryOpCount,   // left = top, right = value
+  kBinaryV = kBinaryK + kBinaryOpCount,  // left = top, right = *var
   kNegate = kBinaryV + kBinaryOpCount,
   kComplement,
   kNot,
-  kConditional, // condition, then-value, else-value on the stack
-  kCall1,       // top = fn1(top)
-  kCall1Var,    // push functions1[index](*var)
-  kCall2,       // fn2(below, top)
-  kRandom,      // top = rand(top)
-  kRandomConst, // push rand(value)
-  kDiscard,     // an unknown call: drops `count` arguments, pushes 0
-  kResolve,     // resolver(names[index], count, the top `count` values)
-  kWrite,       // writes texts[index] to the standard output
-  kStore,       // *out = top, then drops it (a loop stage keeping a value)
-  kReturn,      // the value of the formula is the top
+  kConditional,  // condition, then-value, else-value on the stack
+  kCall1,        // top = fn1(top)
+  kCall1Var,     // push functions1[index](*var)
+  kCall2,        // fn2(below, top)
+  kRandom,       // top = rand(top)
+  kRandomConst,  // push rand(value)
+  kDiscard,      // an unknown call: drops `count` arguments, pushes 0
+  kResolve,      // resolver(names[index], count, the top `count` values)
+  kWrite,        // writes texts[index] to the standard output
+  kStore,        // *out = top, then drops it (a loop stage keeping a value)
+  kReturn,       // the value of the formula is the top
   kOpCount
 };
 
@@ -76,7 +91,7 @@ struct Instruction {
   union {
     float value;
     const float* var;
-    float* out;      // kStore
+    float* out;  // kStore
     Function1 fn1;
     Function2 fn2;
   };
@@ -84,17 +99,17 @@ struct Instruction {
 static_assert(sizeof(Instruction) == 16);
 
 struct Program {
-  std::string text;              // the source, the cache's key
+  std::string text;  // the source, the cache's key
   NameResolver resolver = nullptr;
-  std::vector<Instruction> code; // ends with kReturn
-  std::vector<std::string> strings;  // names for kResolve, skipped characters for kWrite
-  std::vector<Function1> functions1; // for kCall1Var
-  uint32_t stackDepth = 0;       // most values held at once
+  std::vector<Instruction> code;      // ends with kReturn
+  std::vector<std::string> strings;   // names for kResolve, skipped characters for kWrite
+  std::vector<Function1> functions1;  // for kCall1Var
+  uint32_t stackDepth = 0;            // most values held at once
   // Programs that are one constant or one variable need no run.
   enum Shape : uint8_t { kGeneral, kConstant, kVariable } shape = kGeneral;
   float constantValue = 0;
   const float* variable = nullptr;
-  bool callsOut = false;         // calls an outside resolver (kResolve)
+  bool callsOut = false;  // calls an outside resolver (kResolve)
 
   size_t memoryBytes() const;
 };
@@ -107,7 +122,8 @@ float Run(const Program& program);
 // as signed; NaN, infinities and magnitudes of 2^63 or more give 0.
 inline int32_t IntegerView(float x) {
   if (!(x < 9223372036854775808.0f && x > -9223372036854775808.0f)) return 0;
-  return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(static_cast<int64_t>(x))));
+  return static_cast<int32_t>(
+      static_cast<uint32_t>(static_cast<uint64_t>(static_cast<int64_t>(x))));
 }
 
 float ApplyBinary(BinaryOp op, float a, float b);

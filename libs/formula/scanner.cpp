@@ -73,13 +73,10 @@ Token Scanner::next(std::string* skipped) {
       return Token{kind, start, pos_};
     };
     switch (c) {
-      case 0:
-        return Token{Tok::kEnd, start, start};
+      case 0: return Token{Tok::kEnd, start, start};
       case ' ':
       case '\t':
-      case '\n':
-        ++pos_;
-        continue;
+      case '\n': ++pos_; continue;
       case '{': {
         if (size_t end = commentEnd(start)) {
           pos_ = end;
@@ -119,8 +116,7 @@ Token Scanner::next(std::string* skipped) {
       case '.':
         if (!IsDigit(c1)) return token(Tok::kDot, 1);
         break;  // a number such as ".5"
-      default:
-        break;
+      default: break;
     }
     if (IsLetter(c)) {
       size_t i = start + 1;

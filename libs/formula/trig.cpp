@@ -47,7 +47,8 @@ inline double SinOfReduced(double r) {
 
 inline double CosOfReduced(double r) {
   const double z = r * r, z2 = z * z, z4 = z2 * z2;
-  const double p = ((kC2 + z * kC4) + z2 * (kC6 + z * kC8)) + z4 * ((kC10 + z * kC12) + z2 * (kC14 + z * kC16));
+  const double p =
+      ((kC2 + z * kC4) + z2 * (kC6 + z * kC8)) + z4 * ((kC10 + z * kC12) + z2 * (kC14 + z * kC16));
   return 1.0 + z * p;
 }
 

@@ -56,7 +56,8 @@ std::string Escape(const std::string& text, bool attribute) {
       case '>': out += "&gt;"; break;
       case '"': out += attribute ? "&quot;" : "\""; break;
       case '\'': out += attribute ? "&apos;" : "'"; break;
-      // A reader turns raw line ends and tabs of an attribute value into blanks; references keep them.
+      // A reader turns raw line ends and tabs of an attribute value into blanks; references keep
+      // them.
       case '\n': out += attribute ? "&#10;" : "\n"; break;
       case '\r': out += "&#13;"; break;
       case '\t': out += attribute ? "&#9;" : "\t"; break;

@@ -21,7 +21,7 @@ inline bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == 
 struct StartTag {
   struct Attribute {
     std::string name;
-    size_t begin = 0, end = 0;            // the whole attribute, from its name to past its closing quote
+    size_t begin = 0, end = 0;  // the whole attribute, from its name to past its closing quote
     size_t valueBegin = 0, valueEnd = 0;  // inside the quotes
     char quote = '"';
   };

@@ -30,12 +30,12 @@ std::string ChunkName(uint32_t type, size_t offset) {
 
 // Creates, reads and registers the object of the current chunk. -> the object, or null
 // with `result` set.
-SceneObject* ReadObject(const ChunkView& c, SceneObject* parent, Scene& scene, const LoadOptions& options,
-                        ArrayReading arrays, LoadResult& result) {
+SceneObject* ReadObject(const ChunkView& c, SceneObject* parent, Scene& scene,
+                        const LoadOptions& options, ArrayReading arrays, LoadResult& result) {
   std::unique_ptr<SceneObject> made = CreateObject(c.type);
   if (!made) {
-    result = {LoadStatus::kUnknownChunk, "Unknown CHUNK '" + TypeBytes(c.type) + "' found, aborting",
-              c.offset};
+    result = {LoadStatus::kUnknownChunk,
+              "Unknown CHUNK '" + TypeBytes(c.type) + "' found, aborting", c.offset};
     return nullptr;
   }
   SceneObject* object = scene.adopt(std::move(made));
@@ -129,7 +129,8 @@ LoadResult Load(const uint8_t* data, size_t size, Scene& scene, const LoadOption
 
 LoadResult LoadScene(const uint8_t* data, size_t size, Scene& scene, const LoadOptions& options) {
   scene.clear();
-  return Load(data, size, scene, options, options.borrowBytes ? ArrayReading::kBorrow : ArrayReading::kCopy);
+  return Load(data, size, scene, options,
+              options.borrowBytes ? ArrayReading::kBorrow : ArrayReading::kCopy);
 }
 
 LoadResult LoadScene(OwnedBytes bytes, Scene& scene, const LoadOptions& options) {
@@ -141,7 +142,8 @@ LoadResult LoadScene(OwnedBytes bytes, Scene& scene, const LoadOptions& options)
       if (release) release(allocation);
     });
   }
-  return Load(bytes.data, bytes.data ? bytes.size : 0, scene, options, ArrayReading::kBorrowChangeable);
+  return Load(bytes.data, bytes.data ? bytes.size : 0, scene, options,
+              ArrayReading::kBorrowChangeable);
 }
 
 }  // namespace scenefile

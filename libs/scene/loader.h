@@ -71,8 +71,8 @@ struct OwnedBytes {
 
 struct LoadResult {
   LoadStatus status = LoadStatus::kOk;
-  std::string message;   // "" when kOk
-  size_t chunkOffset = 0;  // byte offset of the chunk the message is about
+  std::string message;        // "" when kOk
+  size_t chunkOffset = 0;     // byte offset of the chunk the message is about
   int32_t lightsInFile = 0;   // top-level lights the file holds
   int32_t lightsLeftOut = 0;  // of those, the ones beyond options.maxLights
   bool ok() const { return status == LoadStatus::kOk; }
@@ -80,7 +80,8 @@ struct LoadResult {
 
 // Loads data[0 .. size) into scene, which is cleared first. An empty block (size 0 or
 // null data) gives an empty scene and kOk.
-LoadResult LoadScene(const uint8_t* data, size_t size, Scene& scene, const LoadOptions& options = {});
+LoadResult LoadScene(const uint8_t* data, size_t size, Scene& scene,
+                     const LoadOptions& options = {});
 
 // Loads a block that the scene takes over (for example the bytes of a whole file as
 // vio_load gives them): every large array points into the block, which loading changes

@@ -51,7 +51,8 @@ class FieldReader {
     if constexpr (requires(const T* p, bool c) { v.borrow(p, size_t(n), c); }) {
       const T* elements = nullptr;
       bool changeable = false;
-      if (r_.borrow(size_t(n), elements, changeable)) return v.borrow(elements, size_t(n), changeable);
+      if (r_.borrow(size_t(n), elements, changeable))
+        return v.borrow(elements, size_t(n), changeable);
       v.resize(size_t(n));
       if (n) r_.readBytes(v.writable(), size_t(need));
     } else {
@@ -151,10 +152,10 @@ bool WriteWith(const T& object, std::vector<uint8_t>& out, std::string& why) {
 
 }  // namespace
 
-#define SCENE_OBJECT_READ_WRITE(T)                                                             \
+#define SCENE_OBJECT_READ_WRITE(T)                                                               \
   bool T::read(PayloadReader& reader, std::string& why) { return ReadWith(*this, reader, why); } \
-  bool T::write(std::vector<uint8_t>& out, std::string& why) const {                           \
-    return WriteWith(*this, out, why);                                                         \
+  bool T::write(std::vector<uint8_t>& out, std::string& why) const {                             \
+    return WriteWith(*this, out, why);                                                           \
   }
 
 // ---- Camera, helper, target, transform, map -----------------------------------------------
@@ -360,14 +361,16 @@ void SceneMesh::fields(IO& io) {
   // at 3..5 and the texture coordinate at 6..7: a stride that does not reach the floats
   // the format asks for would let both run into the next vertex or past the array.
   if (vertexCount > 0) {
-    const int32_t needed = (vertexFormat & kVertexTexCoord) ? 8 : (vertexFormat & kVertexNormal) ? 6 : 3;
+    const int32_t needed = (vertexFormat & kVertexTexCoord) ? 8
+                           : (vertexFormat & kVertexNormal) ? 6
+                                                            : 3;
     if (stride < needed)
       return io.fail("vertex format " + std::to_string(vertexFormat) + " gives " +
                      std::to_string(stride) + " floats per vertex, fewer than the " +
                      std::to_string(needed) + " that positions" +
                      ((vertexFormat & kVertexTexCoord) ? ", normals and texture coordinates"
                       : (vertexFormat & kVertexNormal) ? " and normals"
-                                                        : "") +
+                                                       : "") +
                      " are read from");
   }
   io.array(vertices, int64_t(vertexCount) * stride, "vertices");
@@ -391,11 +394,12 @@ void SceneMesh::applyOffset() {
   fx::Matrix4 m;
   fx::Quat q{offsetRotation[0], offsetRotation[1], offsetRotation[2], offsetRotation[3]};
   fx::QuatToMatrix(m, q);  // normalises q, and the stored rotation with it
-  offsetRotation[0] = q.x, offsetRotation[1] = q.y, offsetRotation[2] = q.z, offsetRotation[3] = q.w;
+  offsetRotation[0] = q.x, offsetRotation[1] = q.y, offsetRotation[2] = q.z,
+  offsetRotation[3] = q.w;
   // No rotation and no offset (what converters write): nothing moves, so the pass over
   // every vertex is skipped.
-  if (q.x == 0 && q.y == 0 && q.z == 0 && q.w == 1 && offsetPosition[0] == 0 && offsetPosition[1] == 0 &&
-      offsetPosition[2] == 0)
+  if (q.x == 0 && q.y == 0 && q.z == 0 && q.w == 1 && offsetPosition[0] == 0 &&
+      offsetPosition[1] == 0 && offsetPosition[2] == 0)
     return;
   m.m[12] = -offsetPosition[0];
   m.m[13] = -offsetPosition[1];
@@ -465,7 +469,8 @@ void SceneTexture::fields(IO& io) {
   // Each factor is below 2^31, so the product of the first two fits; the third is
   // guarded so that a huge size reads as "does not fit" rather than wrapping.
   const int64_t area = int64_t(width) * height;
-  const int64_t bytes = bytesPerPixel && area > INT64_MAX / bytesPerPixel ? INT64_MAX : area * bytesPerPixel;
+  const int64_t bytes =
+      bytesPerPixel && area > INT64_MAX / bytesPerPixel ? INT64_MAX : area * bytesPerPixel;
   io.array(pixels, bytes, "pixels");
 }
 SCENE_OBJECT_READ_WRITE(SceneTexture)

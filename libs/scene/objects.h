@@ -8,8 +8,8 @@
 // read(reader, why) reads the payload from the reader's position; the large arrays
 // (samples, vertices, indices, pixels) are copied, or borrowed from the payload as the
 // reader allows. -> true, or false with `why` saying which field did not fit or which
-// value is out of range (the loader adds the chunk and its byte offset). write(out, why) appends the payload
-// exactly as read() reads it -> true, or false when the object's arrays and counts
+// value is out of range (the loader adds the chunk and its byte offset). write(out, why) appends
+// the payload exactly as read() reads it -> true, or false when the object's arrays and counts
 // disagree.
 #ifndef LIBS_SCENE_OBJECTS_H
 #define LIBS_SCENE_OBJECTS_H
@@ -63,10 +63,10 @@ class SceneObject {
 };
 
 // Holds the common header; the classes without it ignore these members except id.
-#define SCENE_OBJECT_IO                                                  \
-  bool read(PayloadReader& reader, std::string& why) override;           \
+#define SCENE_OBJECT_IO                                                   \
+  bool read(PayloadReader& reader, std::string& why) override;            \
   bool write(std::vector<uint8_t>& out, std::string& why) const override; \
-  template <class IO>                                                    \
+  template <class IO>                                                     \
   void fields(IO& io)
 
 // "RMAC": common header; float field of view (degrees); float far; float near; float (unused).
@@ -171,8 +171,8 @@ class SceneLight : public SceneObject {
   int32_t unused[14] = {};  // words 0, 1, 3, 8, 9, 13, 15, 17-23 (floats kept as bits)
 
   // Derived at load.
-  int32_t lightIndex = 0;        // 0, 1, 2 ... in file order
-  int32_t glLight = kGLLight0;   // GL_LIGHT0 + lightIndex
+  int32_t lightIndex = 0;       // 0, 1, 2 ... in file order
+  int32_t glLight = kGLLight0;  // GL_LIGHT0 + lightIndex
   float ambient[4] = {0, 0, 0, 0};
   float diffuse[4] = {0, 0, 0, 0};
   float specular[4] = {0, 0, 0, 0};

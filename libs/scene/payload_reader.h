@@ -47,8 +47,12 @@ class PayloadReader {
   // to `places`. A field beyond the available bytes fails to read, and ranOut() says so.
   PayloadReader(const uint8_t* payload, size_t size, size_t available, size_t fileOffset,
                 std::vector<ArrayPlace>& places)
-      : data_(payload), size_(payload ? size : 0), available_(available < size_ ? available : size_),
-        arrays_(ArrayReading::kLocate), fileOffset_(fileOffset), places_(&places) {}
+      : data_(payload),
+        size_(payload ? size : 0),
+        available_(available < size_ ? available : size_),
+        arrays_(ArrayReading::kLocate),
+        fileOffset_(fileOffset),
+        places_(&places) {}
 
   // -> true and the next int32 / float in v, or false when fewer than 4 bytes are left.
   bool readInt(int32_t& v) { return readBytes(&v, 4); }
@@ -68,13 +72,16 @@ class PayloadReader {
   // be copied (kCopy, an unaligned array under kBorrow, n of 0) or fewer bytes are left.
   template <class T>
   bool borrow(size_t n, const T*& elements, bool& changeable) {
-    if (arrays_ == ArrayReading::kCopy || arrays_ == ArrayReading::kLocate || n == 0 || n > (size_ - position_) / sizeof(T)) return false;
+    if (arrays_ == ArrayReading::kCopy || arrays_ == ArrayReading::kLocate || n == 0 ||
+        n > (size_ - position_) / sizeof(T))
+      return false;
     const size_t bytes = n * sizeof(T);
     const uint8_t* at = data_ + position_;
     const size_t misaligned = reinterpret_cast<uintptr_t>(at) % alignof(T);
     if (misaligned) {
       // Only bytes already read, and not lent out, may be overwritten.
-      if (arrays_ != ArrayReading::kBorrowChangeable || position_ - lentEnd_ < misaligned) return false;
+      if (arrays_ != ArrayReading::kBorrowChangeable || position_ - lentEnd_ < misaligned)
+        return false;
       uint8_t* to = const_cast<uint8_t*>(at) - misaligned;
       std::memmove(to, at, bytes);
       at = to;

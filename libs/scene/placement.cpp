@@ -35,8 +35,8 @@ Placement PlanPlacement(const uint8_t* prefix, size_t available, size_t size) {
       break;  // damaged
     const size_t payload = at + kChunkHeaderSize;
     if (std::unique_ptr<SceneObject> object = CreateObject(uint32_t(header[1]))) {
-      PayloadReader reader(prefix + payload, size_t(dataSize), available > payload ? available - payload : 0,
-                           payload, places);
+      PayloadReader reader(prefix + payload, size_t(dataSize),
+                           available > payload ? available - payload : 0, payload, places);
       std::string why;
       if (!object->read(reader, why)) {
         ranOut = reader.ranOut();

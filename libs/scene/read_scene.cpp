@@ -25,14 +25,18 @@ std::string ReadExactly(VioFile* file, uint8_t* dst, size_t n) {
 LoadResult ReadScene(const char* path, Scene& scene, const LoadOptions& options) {
   scene.clear();
   const std::string name = vio::Printable(path ? path : "");
-  auto unreadable = [&](const std::string& why) { return LoadResult{LoadStatus::kUnreadable, name + ": " + why}; };
+  auto unreadable = [&](const std::string& why) {
+    return LoadResult{LoadStatus::kUnreadable, name + ": " + why};
+  };
   if (!path) return unreadable("no path");
   VioFile* file = vio_open(path, "rb");
   if (!file) return unreadable(vio_error());
   const long total = vio_size(file);
   if (total < 0 || uint64_t(total) > uint64_t(INT32_MAX)) {
     vio_close(file);
-    return unreadable(total < 0 ? "size unknown" : std::to_string(total) + " bytes, more than a scene file may have");
+    return unreadable(total < 0
+                          ? "size unknown"
+                          : std::to_string(total) + " bytes, more than a scene file may have");
   }
   const size_t size = size_t(total);
   // vio_alloc's blocks are aligned for every scalar type; 3 bytes more make room for the shift.

@@ -36,27 +36,17 @@ bool Scene::addChild(SceneObject* object, std::string& why) {
   }
   const size_t slot = size_t(object->id);
   switch (type) {
-    case kControllerChunk:
-      controllers.push_back(static_cast<SceneController*>(object));
-      break;
+    case kControllerChunk: controllers.push_back(static_cast<SceneController*>(object)); break;
     case kHelperChunk:
       helpers.push_back(static_cast<SceneDummy*>(object));
       nodes[slot] = object;
       break;
     case kCameraChunk:
     case kMeshChunk:
-    case kTargetChunk:
-      nodes[slot] = object;
-      break;
-    case kTransformChunk:
-      transforms[slot] = static_cast<SceneTransform*>(object);
-      break;
-    case kMaterialChunk:
-      materials[slot] = static_cast<SceneMaterial*>(object);
-      break;
-    case kTextureChunk:
-      textures[slot] = static_cast<SceneTexture*>(object);
-      break;
+    case kTargetChunk: nodes[slot] = object; break;
+    case kTransformChunk: transforms[slot] = static_cast<SceneTransform*>(object); break;
+    case kMaterialChunk: materials[slot] = static_cast<SceneMaterial*>(object); break;
+    case kTextureChunk: textures[slot] = static_cast<SceneTexture*>(object); break;
     case kLightChunk: {
       auto* light = static_cast<SceneLight*>(object);
       light->lightIndex = lightCount++;

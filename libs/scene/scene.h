@@ -49,8 +49,12 @@ class Scene {
 
   // Table lookups; null for an empty slot or an id outside the table.
   SceneObject* node(int32_t id) const { return inTable(id) ? nodes[size_t(id)] : nullptr; }
-  SceneTransform* transform(int32_t id) const { return inTable(id) ? transforms[size_t(id)] : nullptr; }
-  SceneMaterial* material(int32_t id) const { return inTable(id) ? materials[size_t(id)] : nullptr; }
+  SceneTransform* transform(int32_t id) const {
+    return inTable(id) ? transforms[size_t(id)] : nullptr;
+  }
+  SceneMaterial* material(int32_t id) const {
+    return inTable(id) ? materials[size_t(id)] : nullptr;
+  }
   SceneTexture* texture(int32_t id) const { return inTable(id) ? textures[size_t(id)] : nullptr; }
   static bool inTable(int32_t id) { return id >= 0 && id < kTableSize; }
 
@@ -60,8 +64,8 @@ class Scene {
   int32_t lightCount = 0;    // lights registered so far
   int32_t activeCamera = 0;  // 1-based index into cameras; 0 = no scene camera
 
-  std::vector<SceneMesh*> meshes;    // by ascending id, filled by finish
-  std::vector<SceneCamera*> cameras;  // by ascending id, filled by finish
+  std::vector<SceneMesh*> meshes;             // by ascending id, filled by finish
+  std::vector<SceneCamera*> cameras;          // by ascending id, filled by finish
   std::vector<SceneController*> controllers;  // file order
   std::vector<SceneLight*> lights;            // file order
   std::vector<SceneDummy*> helpers;           // file order

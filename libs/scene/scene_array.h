@@ -93,9 +93,13 @@ class SceneArray {
     own();
     owned_.insert(owned_.begin() + std::ptrdiff_t(offset), first, last);
   }
-  void insert(const T* at, std::initializer_list<T> values) { insert(at, values.begin(), values.end()); }
+  void insert(const T* at, std::initializer_list<T> values) {
+    insert(at, values.begin(), values.end());
+  }
 
-  friend bool operator==(const SceneArray& a, const SceneArray& b) { return Same(a, b.data(), b.size()); }
+  friend bool operator==(const SceneArray& a, const SceneArray& b) {
+    return Same(a, b.data(), b.size());
+  }
   template <class A>
   friend bool operator==(const SceneArray& a, const std::vector<T, A>& b) {
     return Same(a, b.data(), b.size());

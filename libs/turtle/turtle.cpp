@@ -27,10 +27,22 @@ Matrix AxisAngle(float ax, float ay, float az, double radians) {
   if (!(length > 0) || !std::isfinite(length)) return kIdentity;
   const double x = ax / length, y = ay / length, z = az / length;
   const double c = std::cos(radians), s = std::sin(radians), k = 1 - c;
-  return {float(c + k * x * x), float(k * x * y - z * s), float(k * x * z + y * s), 0,
-          float(k * x * y + z * s), float(c + k * y * y), float(k * y * z - x * s), 0,
-          float(k * x * z - y * s), float(k * y * z + x * s), float(c + k * z * z), 0,
-          0, 0, 0, 1};
+  return {float(c + k * x * x),
+          float(k * x * y - z * s),
+          float(k * x * z + y * s),
+          0,
+          float(k * x * y + z * s),
+          float(c + k * y * y),
+          float(k * y * z - x * s),
+          0,
+          float(k * x * z - y * s),
+          float(k * y * z + x * s),
+          float(c + k * z * z),
+          0,
+          0,
+          0,
+          0,
+          1};
 }
 
 Turtle::Turtle() {
@@ -83,7 +95,8 @@ RunReport Turtle::run(const CommandLists& lists, const std::array<float, kVariab
           report.badIndex = true;
           break;
         }
-        state_.frame = Multiply(state_.frame, AxisAngle(c.x, c.y, c.z, v[size_t(c.a)] * 2 * kPi * (1.0 / 360)));
+        state_.frame = Multiply(state_.frame,
+                                AxisAngle(c.x, c.y, c.z, v[size_t(c.a)] * 2 * kPi * (1.0 / 360)));
         break;
       case kDraw: {
         if (report.segments == limits.segments) {
@@ -130,7 +143,8 @@ RunReport Turtle::run(const CommandLists& lists, const std::array<float, kVariab
           report.badIndex = true;
           break;
         }
-        v[size_t(c.a)] = c.code == kAdd ? v[size_t(c.b)] + v[size_t(c.a)] : v[size_t(c.b)] * v[size_t(c.a)];
+        v[size_t(c.a)] =
+            c.code == kAdd ? v[size_t(c.b)] + v[size_t(c.a)] : v[size_t(c.b)] * v[size_t(c.a)];
         break;
       case kCall: {
         if (c.a < 0 || c.a >= kLists) {

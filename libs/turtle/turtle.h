@@ -18,7 +18,7 @@
 
 namespace turtle {
 
-inline constexpr int kLists = 5;       // the axiom and four functions
+inline constexpr int kLists = 5;  // the axiom and four functions
 inline constexpr int kVariables = 8;
 inline constexpr int kStackDepth = 32;
 inline constexpr int kRingPoints = 16;
@@ -45,10 +45,10 @@ struct Limits {
 struct RunReport {
   int64_t commands = 0;
   int64_t segments = 0;
-  bool limitReached = false;   // stopped by Limits
-  bool stackOverflow = false;  // a "[" found all 32 places taken: it saved nothing
-  bool stackUnderflow = false; // a "]" found nothing saved: it restored nothing
-  bool badIndex = false;       // a variable or list number outside its range: the command did nothing
+  bool limitReached = false;    // stopped by Limits
+  bool stackOverflow = false;   // a "[" found all 32 places taken: it saved nothing
+  bool stackUnderflow = false;  // a "]" found nothing saved: it restored nothing
+  bool badIndex = false;  // a variable or list number outside its range: the command did nothing
 };
 
 // Receives the tube, one segment (the ring before and the new ring) at a time.

@@ -93,8 +93,17 @@ int32_t DiskControl(VioDriverFile* file, int32_t codeOrValue, void*) {
 const char* DiskDescribe() { return "ordinary files"; }
 
 const VioFileDriver disk = {
-    "disk", "disk driver: ordinary files", 0, DiskInit, DiskReady, DiskOpen,
-    DiskClose, DiskRead, DiskWrite, DiskControl, DiskDescribe,
+    "disk",
+    "disk driver: ordinary files",
+    0,
+    DiskInit,
+    DiskReady,
+    DiskOpen,
+    DiskClose,
+    DiskRead,
+    DiskWrite,
+    DiskControl,
+    DiskDescribe,
 };
 
 }  // namespace

@@ -7,7 +7,8 @@
 
 #include "violib.h"
 
-extern "C" int32_t vio_driver_control(VioSeekState* seek, VioDriverFile* file, int32_t codeOrValue) {
+extern "C" int32_t vio_driver_control(VioSeekState* seek, VioDriverFile* file,
+                                      int32_t codeOrValue) {
   if (!seek || !file) return -1;
   if (seek->pending) {
     int64_t target = codeOrValue;

@@ -38,7 +38,7 @@ struct Mount {
 
 struct Registry {
   std::vector<const VioFileDriver*> drivers;
-  std::vector<Mount> mounts;  // kept sorted: tried first comes first
+  std::vector<Mount> mounts;                     // kept sorted: tried first comes first
   std::vector<const VioFileDriver*> selections;  // a stack; the back rules
   unsigned long mountCount = 0;
 };
@@ -167,8 +167,8 @@ extern "C" int vio_end_select(const char* name) {
 extern "C" VioFile* vio_open(const char* path, const char* mode) {
   if (!path || !*path) return vio::Fail<VioFile*>(nullptr, "open: empty path");
   if (ModeWrites(mode))
-    return vio::Fail<VioFile*>(nullptr, "%s: cannot open with mode '%s': files are read-only",
-                               path, mode);
+    return vio::Fail<VioFile*>(nullptr, "%s: cannot open with mode '%s': files are read-only", path,
+                               mode);
   Registry& r = SharedRegistry();
   // A driver may say why it could not serve the file (a corrupt entry); keep its word.
   vio_set_error("%s", "");

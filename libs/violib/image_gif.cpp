@@ -16,7 +16,8 @@ namespace {
 // decode as a partly drawn picture). -> "" or what is wrong.
 std::string CheckGif(const uint8_t* d, size_t size) {
   if (size < 13) return "pixel data ends early";
-  if (std::string problem = SizeProblem("screen size", d[6] | d[7] << 8, d[8] | d[9] << 8); !problem.empty())
+  if (std::string problem = SizeProblem("screen size", d[6] | d[7] << 8, d[8] | d[9] << 8);
+      !problem.empty())
     return problem;
   size_t p = 13 + ((d[10] & 0x80) ? 3u << ((d[10] & 7) + 1) : 0);
   // Skips a chain of sub-blocks ended by an empty one. -> false when the data ends inside it.

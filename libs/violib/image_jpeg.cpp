@@ -80,8 +80,8 @@ extern "C" VioPixmap* vio_decode_jpeg(const void* bytes, size_t size) {
                   info.image_width, info.image_height);
     std::longjmp(errors.jump, 1);
   }
-  pixmap = vio::NewPixmap(info.image_width, info.image_height, VIO_IMAGE_JPEG,
-                          8 * info.num_components);
+  pixmap =
+      vio::NewPixmap(info.image_width, info.image_height, VIO_IMAGE_JPEG, 8 * info.num_components);
   if (!pixmap) {
     std::snprintf(errors.message, sizeof errors.message, "%s", vio_error());
     std::longjmp(errors.jump, 1);

@@ -18,7 +18,8 @@ std::string CheckTga(const uint8_t* d, size_t size) {
   if (size < 18) return "pixel data ends early";
   const unsigned type = d[2], depth = d[16];
   const size_t width = d[12] | d[13] << 8, height = d[14] | d[15] << 8;
-  if (std::string problem = SizeProblem("image size", long(width), long(height)); !problem.empty()) return problem;
+  if (std::string problem = SizeProblem("image size", long(width), long(height)); !problem.empty())
+    return problem;
   const size_t colourMap = d[1] == 1 ? size_t(d[5] | d[6] << 8) * ((d[7] + 7) / 8) : 0;
   const size_t pixelBytes = (depth + 7) / 8;
   size_t p = 18 + d[0] + colourMap;

@@ -99,7 +99,8 @@ extern "C" float* vio_spline_evaluate(VioSpline* spline, float time) {
     return out;
   }
 
-  for (int j = 0; j < dim; ++j, s += vio::kSegmentStride) out[j] = ((s[0] * u + s[1]) * u + s[2]) * u + s[3];
+  for (int j = 0; j < dim; ++j, s += vio::kSegmentStride)
+    out[j] = ((s[0] * u + s[1]) * u + s[2]) * u + s[3];
 
   if (index.rotation) {
     double q[4] = {out[0], out[1], out[2], out[3]};

@@ -27,8 +27,8 @@ struct VioSplineIndex {
   bool prepared = false;
 
   // Filled by prepare.
-  int count = 0;                  // keys in the index
-  std::vector<float> times;       // count key times, rising
+  int count = 0;             // keys in the index
+  std::vector<float> times;  // count key times, rising
   // Curve kind and smooth rotations: per segment and value, the cubic ((a u + b) u + c) u + d
   // in the segment's parameter u (0 at key i, 1 at key i+1). Linear rotations: per segment the
   // two unit quaternions, the arc angle and 1 / sin(angle).
@@ -39,9 +39,9 @@ struct VioSplineIndex {
   std::vector<float> before;      // result before the first key (or for no keys)
   std::vector<float> after;       // result at and after the last key
   bool rotation = false;
-  bool slerp = false;             // linear rotation
-  bool axisAngle = false;         // rotation results as axis and angle
-  std::vector<float> result;      // evaluate's buffer
+  bool slerp = false;         // linear rotation
+  bool axisAngle = false;     // rotation results as axis and angle
+  std::vector<float> result;  // evaluate's buffer
 };
 
 namespace vio {

@@ -103,7 +103,8 @@ struct Builder {
 
   void linear(int first, int last) {
     for (int i = first; i < last; ++i)
-      for (int j = 0; j < dim; ++j) storeCubic(i, j, 0, 0, value(i + 1, j) - value(i, j), value(i, j));
+      for (int j = 0; j < dim; ++j)
+        storeCubic(i, j, 0, 0, value(i + 1, j) - value(i, j), value(i, j));
   }
 
   // The differences before and after key k inside its run; at a run's end the missing one is the
@@ -121,7 +122,8 @@ struct Builder {
       neighbourSpans(k, first, last, spanPrev, spanNext);
       const TangentWeights w = ComputeTangentWeights(*keys[k], spanPrev, spanNext);
       for (int j = 0; j < dim; ++j) {
-        const double before = k > first ? value(k, j) - value(k - 1, j) : value(k + 1, j) - value(k, j);
+        const double before =
+            k > first ? value(k, j) - value(k - 1, j) : value(k + 1, j) - value(k, j);
         const double after = k < last ? value(k + 1, j) - value(k, j) : before;
         outgoing[size_t(k - first) * dim + j] = w.outPrev * before + w.outNext * after;
         incoming[size_t(k - first) * dim + j] = w.inPrev * before + w.inNext * after;

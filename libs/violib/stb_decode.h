@@ -13,7 +13,8 @@ namespace {
 // A picture's size as its header gives it: "" when it is within the limits, else what is wrong
 // ("image size 0x0", "image size 20000x20 is over the limit of 16384 a side").
 inline std::string SizeProblem(const char* what, long width, long height) {
-  const std::string size = std::string(what) + " " + std::to_string(width) + "x" + std::to_string(height);
+  const std::string size =
+      std::string(what) + " " + std::to_string(width) + "x" + std::to_string(height);
   if (width <= 0 || height <= 0) return size;
   if (width > VIO_IMAGE_MAX_SIDE || height > VIO_IMAGE_MAX_SIDE)
     return size + " is over the limit of " + std::to_string(VIO_IMAGE_MAX_SIDE) + " a side";
@@ -37,7 +38,8 @@ VioPixmap* DecodeWithStb(const void* bytes, size_t size, const char* name, int f
   if (!problem.empty()) return vio::Fail<VioPixmap*>(nullptr, "%s: %s", name, problem.c_str());
   int width = 0, height = 0, channels = 0;
   if (!stbi_info_from_memory(data, length, &width, &height, &channels))
-    return vio::Fail<VioPixmap*>(nullptr, "%s: %s", name, stbi_failure_reason() ? stbi_failure_reason() : "corrupt");
+    return vio::Fail<VioPixmap*>(nullptr, "%s: %s", name,
+                                 stbi_failure_reason() ? stbi_failure_reason() : "corrupt");
   if (static_cast<long>(width) * height > VIO_IMAGE_MAX_PIXELS)
     return vio::Fail<VioPixmap*>(nullptr, "%s: image size %dx%d out of range", name, width, height);
   unsigned char* rgba = stbi_load_from_memory(data, length, &width, &height, &channels, 4);

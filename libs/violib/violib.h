@@ -64,26 +64,26 @@ VIO_API void vio_copy(void* dst, const void* src, size_t n);
  * library releases it with vio_free after the driver's close. Word numbers are those of the
  * 36-byte object of 32-bit builds; on x86-64 the byte pointer spans words 2 and 3. */
 typedef struct VioDriverFile {
-  int32_t handle;   /* word 0: the driver's handle number (the archive driver's slot) */
-  int32_t zero;     /* word 1: always 0 */
-  uint8_t* bytes;   /* word 2: the file's bytes, for drivers that hold the file in memory */
-  int32_t position; /* word 4: read position */
-  int32_t size;     /* word 5: size in bytes */
+  int32_t handle;    /* word 0: the driver's handle number (the archive driver's slot) */
+  int32_t zero;      /* word 1: always 0 */
+  uint8_t* bytes;    /* word 2: the file's bytes, for drivers that hold the file in memory */
+  int32_t position;  /* word 4: read position */
+  int32_t size;      /* word 5: size in bytes */
   int32_t driver[3]; /* words 6 to 8: the driver's own */
 } VioDriverFile;
 
 /* Control codes of a driver's control function. While a seek is announced (4099, 4101, 4102,
  * 4103) the next control call on any file of that driver carries the offset instead of a code. */
 enum {
-  VIO_CONTROL_AT_END = 4097,        /* -> 1 when position >= size, else 0 */
-  VIO_CONTROL_TELL = 4098,          /* -> position */
-  VIO_CONTROL_SEEK_TO = 4099,       /* announce an absolute seek -> 1 (4101 answers 0) */
-  VIO_CONTROL_SIZE = 4100,          /* -> size */
-  VIO_CONTROL_SEEK_SET = 4101,      /* announce an absolute seek -> 0 */
-  VIO_CONTROL_SEEK_CUR = 4102,      /* announce a seek relative to the position -> 0 */
-  VIO_CONTROL_SEEK_END = 4103,      /* announce a seek relative to the end -> 0 */
-  VIO_CONTROL_SET_BYTES = 256,      /* memory drivers: file's byte pointer = extra -> 0 */
-  VIO_CONTROL_SET_SIZE = 257        /* memory drivers: file's size = *(int32_t*)extra -> 0 */
+  VIO_CONTROL_AT_END = 4097,   /* -> 1 when position >= size, else 0 */
+  VIO_CONTROL_TELL = 4098,     /* -> position */
+  VIO_CONTROL_SEEK_TO = 4099,  /* announce an absolute seek -> 1 (4101 answers 0) */
+  VIO_CONTROL_SIZE = 4100,     /* -> size */
+  VIO_CONTROL_SEEK_SET = 4101, /* announce an absolute seek -> 0 */
+  VIO_CONTROL_SEEK_CUR = 4102, /* announce a seek relative to the position -> 0 */
+  VIO_CONTROL_SEEK_END = 4103, /* announce a seek relative to the end -> 0 */
+  VIO_CONTROL_SET_BYTES = 256, /* memory drivers: file's byte pointer = extra -> 0 */
+  VIO_CONTROL_SET_SIZE = 257   /* memory drivers: file's size = *(int32_t*)extra -> 0 */
 };
 
 /* A file driver: a record of functions. The record must stay valid while it is registered
@@ -137,11 +137,7 @@ VIO_API const VioFileDriver* vio_find_driver(const char* name);
  * -> 1; 0 when no driver of that name is registered. */
 VIO_API int vio_mount(const char* name, int priority);
 
-enum {
-  VIO_PRIORITY_ARCHIVE = 100,
-  VIO_PRIORITY_DISK = 500,
-  VIO_PRIORITY_SELECTED_ONLY = 1000
-};
+enum { VIO_PRIORITY_ARCHIVE = 100, VIO_PRIORITY_DISK = 500, VIO_PRIORITY_SELECTED_ONLY = 1000 };
 
 /* Called before a selection. Makes sure the built-in driver is registered and mounted and clears
  * the last error. -> the number of registered drivers (callers may ignore it). */
@@ -421,12 +417,12 @@ struct VioSplineIndex;
 /* A spline record. first, type and rotationForm may be read and written by the caller (prepare
  * again after a change); kind and dimension are fixed at creation. */
 typedef struct VioSpline {
-  VioSplineKey* first;    /* the first key in time order, null when there are none */
-  int32_t dimension;      /* values per key, 1 to VIO_SPLINE_MAX_DIMENSION */
-  int32_t type;           /* VIO_SPLINE_LINEAR, _HERMITE (after create) or _BSPLINE */
-  int32_t kind;           /* VIO_SPLINE_CURVE or VIO_SPLINE_ROTATION */
-  int32_t rotationForm;   /* rotation kind: VIO_ROTATION_QUATERNION (after create) or
-                             VIO_ROTATION_AXIS_ANGLE */
+  VioSplineKey* first;          /* the first key in time order, null when there are none */
+  int32_t dimension;            /* values per key, 1 to VIO_SPLINE_MAX_DIMENSION */
+  int32_t type;                 /* VIO_SPLINE_LINEAR, _HERMITE (after create) or _BSPLINE */
+  int32_t kind;                 /* VIO_SPLINE_CURVE or VIO_SPLINE_ROTATION */
+  int32_t rotationForm;         /* rotation kind: VIO_ROTATION_QUATERNION (after create) or
+                                   VIO_ROTATION_AXIS_ANGLE */
   struct VioSplineIndex* index; /* the library's: what prepare computed */
 } VioSpline;
 

@@ -75,8 +75,9 @@ constexpr int kLanes = 16;
 // escaped add nothing. Built for AVX2 as well where the processor has it.
 constexpr int32_t kSteps = 8;
 
-__attribute__((target_clones("avx2", "default")))
-void EscapeLanes(const double* cre, const double* cim, int32_t* out, int32_t maxIter) {
+__attribute__((target_clones("avx2", "default"))) void EscapeLanes(const double* cre,
+                                                                   const double* cim, int32_t* out,
+                                                                   int32_t maxIter) {
   alignas(64) double a[kLanes] = {}, b[kLanes] = {}, count[kLanes] = {}, counting[kLanes];
   for (int l = 0; l < kLanes; ++l) counting[l] = 1.0;
   for (int32_t it = 0; it < maxIter; it += kSteps) {
@@ -134,8 +135,9 @@ void StoreCircle(int32_t* out, const int32_t* counts, int n, bool hasPrevious, i
   }
 }
 
-void BuildGrid(std::vector<GridVertex>& vertices, const int32_t* ring, const int32_t* map, int32_t xsize,
-               int32_t ysize, int32_t drawRow, const std::vector<Rgb>& palette, float scale) {
+void BuildGrid(std::vector<GridVertex>& vertices, const int32_t* ring, const int32_t* map,
+               int32_t xsize, int32_t ysize, int32_t drawRow, const std::vector<Rgb>& palette,
+               float scale) {
   if (xsize < 1 || ysize < 1 || palette.empty()) {
     vertices.clear();
     return;
@@ -151,7 +153,9 @@ void BuildGrid(std::vector<GridVertex>& vertices, const int32_t* ring, const int
     for (size_t x = 0; x < w; ++x, ++v) {
       const int32_t c = std::min(SmoothedCount(ring, uint32_t(map[y * w + x]) + base), top);
       const Rgb& colour = palette[size_t(c)];
-      *v = {colour[0], colour[1], colour[2], float(2 * x) / float(xsize) - 1, py, float(c) * invLevel * scale};
+      *v = {colour[0], colour[1],
+            colour[2], float(2 * x) / float(xsize) - 1,
+            py,        float(c) * invLevel * scale};
     }
   }
 }
@@ -170,7 +174,8 @@ std::vector<uint32_t> QuadIndices(int32_t xsize, int32_t ysize) {
 bool ZoomField::init(int32_t level, int32_t xsize, int32_t ysize, std::string* error) {
   ready_ = false;
   if (level < 1 || level > kMaxLevel) {
-    if (error) *error = "level " + std::to_string(level) + " is outside 1.." + std::to_string(kMaxLevel);
+    if (error)
+      *error = "level " + std::to_string(level) + " is outside 1.." + std::to_string(kMaxLevel);
     return false;
   }
   if (xsize < 1 || xsize > kMaxSide || ysize < 1 || ysize > kMaxSide) {
@@ -197,7 +202,8 @@ void ZoomField::restart() {
   radius_ = kFirstRadius;
   steps_ = 0;
   ring_.assign(kRingSize, 0);
-  drawRow_ = nextRow_ = int32_t(std::floor(std::sqrt(double(xsize_) * xsize_ + double(ysize_) * ysize_)));
+  drawRow_ = nextRow_ =
+      int32_t(std::floor(std::sqrt(double(xsize_) * xsize_ + double(ysize_) * ysize_)));
   for (int32_t i = 0; i < depth_; ++i) {
     ComputeCircle(ring_.data(), nextRow_, kCentreRe, kCentreIm, radius_, cosine_.data(), level_);
     nextRow_ = nextRow_ + 1;
@@ -233,8 +239,8 @@ void ZoomField::advanceTo(int64_t steps, float scale) {
   if (steps < steps_) restart();
   if (steps == steps_) {
     // Already there: the picture of the last step with this frame's scale.
-    BuildGrid(vertices_, ring_.data(), map_.data(), xsize_, ysize_, (drawRow_ + kRingRows - 1) % kRingRows,
-              palette_, scale);
+    BuildGrid(vertices_, ring_.data(), map_.data(), xsize_, ysize_,
+              (drawRow_ + kRingRows - 1) % kRingRows, palette_, scale);
     return;
   }
   // Every circle overwrites a whole ring row (and the last entry of the row

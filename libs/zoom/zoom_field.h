@@ -16,8 +16,8 @@
 
 namespace zoom {
 
-inline constexpr int kColumns = 256;     // points per circle
-inline constexpr int kRingRows = 1024;   // circles the ring holds
+inline constexpr int kColumns = 256;    // points per circle
+inline constexpr int kRingRows = 1024;  // circles the ring holds
 inline constexpr int kRingSize = kColumns * kRingRows;
 inline constexpr int kCosineEntries = 4 * kColumns;
 inline constexpr double kCentreRe = 0.23341130100000002;  // the point the zoom approaches
@@ -74,8 +74,8 @@ void ComputeCircle(int32_t* ring, int32_t row, double cx, double cy, double radi
 // (indices wrapping around the ring), truncated.
 inline int32_t SmoothedCount(const int32_t* ring, uint32_t idx) {
   constexpr uint32_t mask = kRingSize - 1;
-  const int64_t sum = int64_t(ring[idx & mask]) + ring[(idx + 1) & mask] +
-                      ring[(idx - 1) & mask] + ring[(idx + 2) & mask];
+  const int64_t sum = int64_t(ring[idx & mask]) + ring[(idx + 1) & mask] + ring[(idx - 1) & mask] +
+                      ring[(idx + 2) & mask];
   return int32_t(double(sum) * 0.25);
 }
 
@@ -90,8 +90,9 @@ struct GridVertex {
 // by the palette entry of its smoothed count. `vertices` is resized to
 // xsize * ysize (no allocation once it has that capacity); nothing for a size
 // below 1 or an empty palette.
-void BuildGrid(std::vector<GridVertex>& vertices, const int32_t* ring, const int32_t* map, int32_t xsize,
-               int32_t ysize, int32_t drawRow, const std::vector<Rgb>& palette, float scale);
+void BuildGrid(std::vector<GridVertex>& vertices, const int32_t* ring, const int32_t* map,
+               int32_t xsize, int32_t ysize, int32_t drawRow, const std::vector<Rgb>& palette,
+               float scale);
 
 // The quads of the grid as vertex numbers: for grid row i = 0 .. ysize - 2
 // and column j = 0 .. xsize - 2, the corners (j, i), (j+1, i), (j+1, i+1),

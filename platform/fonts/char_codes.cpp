@@ -20,10 +20,14 @@ size_t Utf8Sequence(std::string_view text, size_t i, char32_t& c) {
   const uint8_t b0 = byte(i);
   size_t length;
   char32_t min;
-  if (b0 >= 0xC2 && b0 <= 0xDF) length = 2, c = b0 & 0x1F, min = 0x80;
-  else if (b0 >= 0xE0 && b0 <= 0xEF) length = 3, c = b0 & 0x0F, min = 0x800;
-  else if (b0 >= 0xF0 && b0 <= 0xF4) length = 4, c = b0 & 0x07, min = 0x10000;
-  else return 0;
+  if (b0 >= 0xC2 && b0 <= 0xDF)
+    length = 2, c = b0 & 0x1F, min = 0x80;
+  else if (b0 >= 0xE0 && b0 <= 0xEF)
+    length = 3, c = b0 & 0x0F, min = 0x800;
+  else if (b0 >= 0xF0 && b0 <= 0xF4)
+    length = 4, c = b0 & 0x07, min = 0x10000;
+  else
+    return 0;
   if (text.size() - i < length) return 0;
   for (size_t k = 1; k < length; ++k) {
     const uint8_t b = byte(i + k);

@@ -27,7 +27,7 @@ void GLAPIENTRY OnVertex(void* vertex, void* data) {
 // triangles only (no fans or strips), so one GL_TRIANGLES batch draws them all.
 void GLAPIENTRY OnEdgeFlag(GLboolean, void*) {}
 
-void GLAPIENTRY OnCombine(GLdouble coords[3], void*[4], GLfloat[4], void** result, void* data) {
+void GLAPIENTRY OnCombine(GLdouble coords[3], void* [4], GLfloat[4], void** result, void* data) {
   auto* state = static_cast<TessState*>(data);
   state->added.push_back({coords[0], coords[1], coords[2]});
   *result = state->added.back().data();

@@ -62,7 +62,8 @@ int ConicTo(const FT_Vector* c, const FT_Vector* to, void* user) {
   const int n = Chords(bend, 2.0, f.scale);
   for (int i = 1; i <= n; ++i) {
     const double t = double(i) / n, u = 1 - t;
-    f.point(u * u * x0 + 2 * u * t * c->x + t * t * to->x, u * u * y0 + 2 * u * t * c->y + t * t * to->y);
+    f.point(u * u * x0 + 2 * u * t * c->x + t * t * to->x,
+            u * u * y0 + 2 * u * t * c->y + t * t * to->y);
   }
   f.pen = *to;
   return 0;
@@ -71,8 +72,9 @@ int ConicTo(const FT_Vector* c, const FT_Vector* to, void* user) {
 int CubicTo(const FT_Vector* c1, const FT_Vector* c2, const FT_Vector* to, void* user) {
   Flattener& f = Of(user);
   const double x0 = f.pen.x, y0 = f.pen.y;
-  const double bend = std::max(std::hypot(x0 - 2.0 * c1->x + c2->x, y0 - 2.0 * c1->y + c2->y),
-                               std::hypot(c1->x - 2.0 * c2->x + to->x, c1->y - 2.0 * c2->y + to->y));
+  const double bend =
+      std::max(std::hypot(x0 - 2.0 * c1->x + c2->x, y0 - 2.0 * c1->y + c2->y),
+               std::hypot(c1->x - 2.0 * c2->x + to->x, c1->y - 2.0 * c2->y + to->y));
   const int n = Chords(bend, 6.0, f.scale);
   for (int i = 1; i <= n; ++i) {
     const double t = double(i) / n, u = 1 - t;
@@ -92,14 +94,16 @@ void FlattenOutline(const void* outline, double scale, GlyphMesh& mesh) {
   Flattener f{scale, &mesh};
   FT_Outline_Decompose(const_cast<FT_Outline*>(o), &funcs, &f);
   // TrueType fills to the right of its contours, CFF to the left.
-  const bool fillRight = FT_Outline_Get_Orientation(const_cast<FT_Outline*>(o)) == FT_ORIENTATION_TRUETYPE;
+  const bool fillRight =
+      FT_Outline_Get_Orientation(const_cast<FT_Outline*>(o)) == FT_ORIENTATION_TRUETYPE;
   auto& contours = mesh.contours;
   for (auto& c : contours) {
     if (c.size() > 1 && c.front().x == c.back().x && c.front().y == c.back().y) c.pop_back();
     if (fillRight) std::reverse(c.begin(), c.end());
   }
-  contours.erase(std::remove_if(contours.begin(), contours.end(), [](const auto& c) { return c.size() < 3; }),
-                 contours.end());
+  contours.erase(
+      std::remove_if(contours.begin(), contours.end(), [](const auto& c) { return c.size() < 3; }),
+      contours.end());
 }
 
 OutlineFace::~OutlineFace() {
@@ -125,8 +129,10 @@ bool OutlineFace::open(const std::string& path, int index, std::string& error) {
     return false;
   }
   scale_ = 1.0 / face->units_per_EM;
-  if (FT_Select_Charmap(face, FT_ENCODING_UNICODE) == 0) map_ = Map::kUnicode;
-  else if (FT_Select_Charmap(face, FT_ENCODING_MS_SYMBOL) == 0) map_ = Map::kSymbol;
+  if (FT_Select_Charmap(face, FT_ENCODING_UNICODE) == 0)
+    map_ = Map::kUnicode;
+  else if (FT_Select_Charmap(face, FT_ENCODING_MS_SYMBOL) == 0)
+    map_ = Map::kSymbol;
 
   const TT_OS2* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
   double ascent = face->ascender, descent = -double(face->descender);
@@ -150,11 +156,13 @@ bool OutlineFace::glyph(uint8_t code, GlyphMesh& mesh) const {
     case Map::kSymbol: index = FT_Get_Char_Index(face, 0xF000 + code); break;
     default: index = FT_Get_Char_Index(face, code); break;
   }
-  if (FT_Load_Glyph(face, index, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) != 0) return false;
+  if (FT_Load_Glyph(face, index, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) != 0)
+    return false;
   const FT_GlyphSlot slot = face->glyph;
   const FT_Glyph_Metrics& m = slot->metrics;
   const float s = static_cast<float>(scale_);
-  mesh.metrics = {m.width * s, m.height * s, m.horiBearingX * s, m.horiBearingY * s, slot->advance.x * s, 0.0f};
+  mesh.metrics = {m.width * s,        m.height * s,        m.horiBearingX * s,
+                  m.horiBearingY * s, slot->advance.x * s, 0.0f};
   if (slot->format != FT_GLYPH_FORMAT_OUTLINE) return false;
   FlattenOutline(&slot->outline, scale_, mesh);
   return Tessellate(mesh);

@@ -54,9 +54,10 @@ std::shared_ptr<const FaceOutlines> LoadOutlines(const std::string& faceName) {
   fxp::fonts::FontMatch match;
   fxp::fonts::OutlineFace face;
   std::string error;
-  if (!fxp::fonts::MatchFace(faceName, match, error) || !face.open(match.file, match.index, error)) {
-    std::fprintf(stderr, "font '%s': %s; text in this font draws nothing\n", vio::Printable(faceName).c_str(),
-                 error.c_str());
+  if (!fxp::fonts::MatchFace(faceName, match, error) ||
+      !face.open(match.file, match.index, error)) {
+    std::fprintf(stderr, "font '%s': %s; text in this font draws nothing\n",
+                 vio::Printable(faceName).c_str(), error.c_str());
   } else {
     if (!match.exact) {
       // Text still draws: a note for the author, on the debug channel.
@@ -67,7 +68,8 @@ std::shared_ptr<const FaceOutlines> LoadOutlines(const std::string& faceName) {
     outlines->file = match.file;
     outlines->descentRatio = face.descentRatio();
     int unreadable = 0;
-    for (int code = 0; code < 256; ++code) unreadable += !face.glyph(static_cast<uint8_t>(code), outlines->glyphs[code]);
+    for (int code = 0; code < 256; ++code)
+      unreadable += !face.glyph(static_cast<uint8_t>(code), outlines->glyphs[code]);
     if (unreadable)
       std::fprintf(stderr, "font '%s': %d glyphs could not be read and stay empty\n",
                    vio::Printable(faceName).c_str(), unreadable);
@@ -97,7 +99,8 @@ extern "C" const FxpOutlineFont* fxp_outline_font(const char* faceName, float de
   void* context = SDL_GL_GetCurrentContext();
   try {
     for (auto& entry : Entries()) {
-      if (entry->context != context || entry->faceName != name || entry->font.depth != depth) continue;
+      if (entry->context != context || entry->faceName != name || entry->font.depth != depth)
+        continue;
       // A context made where a destroyed one was can have the same handle:
       // lists that are gone are made again.
       if (!glIsList(entry->font.listBase)) CompileLists(*entry);

@@ -32,13 +32,13 @@ typedef struct FxpGlyphMetrics {
 } FxpGlyphMetrics;
 
 typedef struct FxpOutlineFont {
-  uint32_t listBase;        /* first of 256 consecutive lists: listBase + c draws code c */
-  float descentRatio;       /* descent / (ascent + descent) of the font */
-  float depth;              /* extrusion, as asked */
+  uint32_t listBase;  /* first of 256 consecutive lists: listBase + c draws code c */
+  float descentRatio; /* descent / (ascent + descent) of the font */
+  float depth;        /* extrusion, as asked */
   FxpGlyphMetrics glyphs[256];
-  const char* faceName;     /* the name asked for */
-  const char* family;       /* the family used; "" when no font could be read */
-  const char* file;         /* its font file; "" when none */
+  const char* faceName; /* the name asked for */
+  const char* family;   /* the family used; "" when no font could be read */
+  const char* file;     /* its font file; "" when none */
 } FxpOutlineFont;
 
 /* The font `faceName` (null counts as "") with extrusion `depth` (below 0 or not a number counts

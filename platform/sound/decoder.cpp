@@ -32,7 +32,8 @@ bool EndsWithMp3(const char* name) {
 }  // namespace
 
 SoundFormat DetectSoundFormat(const uint8_t* bytes, size_t size, const char* name) {
-  static const char* const kContainers[] = {"RIFF", "RIFX", "RF64", "FORM", "OggS", "fLaC", ".snd", "caff", "wvpk"};
+  static const char* const kContainers[] = {"RIFF", "RIFX", "RF64", "FORM", "OggS",
+                                            "fLaC", ".snd", "caff", "wvpk"};
   for (const char* magic : kContainers)
     if (StartsWith(bytes, size, magic)) return SoundFormat::kContainer;
   if (StartsWith(bytes, size, "ID3") || MpegFrameHeader(bytes, size)) return SoundFormat::kMpeg;
@@ -40,19 +41,21 @@ SoundFormat DetectSoundFormat(const uint8_t* bytes, size_t size, const char* nam
   return SoundFormat::kUnknown;
 }
 
-std::unique_ptr<Decoder> OpenDecoder(const uint8_t* bytes, size_t size, const char* name, std::string& error) {
+std::unique_ptr<Decoder> OpenDecoder(const uint8_t* bytes, size_t size, const char* name,
+                                     std::string& error) {
   std::unique_ptr<Decoder> decoder;
   switch (DetectSoundFormat(bytes, size, name)) {
     case SoundFormat::kMpeg: decoder = OpenMpegDecoder(bytes, size, error); break;
     case SoundFormat::kContainer: decoder = OpenContainerDecoder(bytes, size, error); break;
     case SoundFormat::kUnknown:
-      error = size == 0 ? "the file is empty" : "not a sound file (neither MP3 nor a format libsndfile reads)";
+      error = size == 0 ? "the file is empty"
+                        : "not a sound file (neither MP3 nor a format libsndfile reads)";
       return nullptr;
   }
   if (!decoder) return nullptr;
   if (decoder->rate() < kMinFileRate || decoder->rate() > kMaxFileRate) {
-    error = "sample rate " + std::to_string(decoder->rate()) + " Hz is outside " + std::to_string(kMinFileRate) +
-            ".." + std::to_string(kMaxFileRate);
+    error = "sample rate " + std::to_string(decoder->rate()) + " Hz is outside " +
+            std::to_string(kMinFileRate) + ".." + std::to_string(kMaxFileRate);
     return nullptr;
   }
   if (decoder->channels() < 1) {

@@ -43,11 +43,13 @@ constexpr int kMaxFileRate = 384000;
 
 // A decoder for the bytes, or null with `error` saying why (not sound, damaged header, a rate or
 // channel count out of range).
-std::unique_ptr<Decoder> OpenDecoder(const uint8_t* bytes, size_t size, const char* name, std::string& error);
+std::unique_ptr<Decoder> OpenDecoder(const uint8_t* bytes, size_t size, const char* name,
+                                     std::string& error);
 
 // The two decoders behind OpenDecoder.
 std::unique_ptr<Decoder> OpenMpegDecoder(const uint8_t* bytes, size_t size, std::string& error);
-std::unique_ptr<Decoder> OpenContainerDecoder(const uint8_t* bytes, size_t size, std::string& error);
+std::unique_ptr<Decoder> OpenContainerDecoder(const uint8_t* bytes, size_t size,
+                                              std::string& error);
 
 }  // namespace fxsound
 #endif

@@ -48,7 +48,8 @@ sf_count_t Tell(void* user) { return static_cast<MemoryCursor*>(user)->position;
 
 class ContainerDecoder final : public Decoder {
  public:
-  ContainerDecoder(const uint8_t* bytes, size_t size) : cursor_{bytes, static_cast<sf_count_t>(size), 0} {}
+  ContainerDecoder(const uint8_t* bytes, size_t size)
+      : cursor_{bytes, static_cast<sf_count_t>(size), 0} {}
   ~ContainerDecoder() override {
     if (file_) sf_close(file_);
   }
@@ -97,7 +98,8 @@ class ContainerDecoder final : public Decoder {
 
 }  // namespace
 
-std::unique_ptr<Decoder> OpenContainerDecoder(const uint8_t* bytes, size_t size, std::string& error) {
+std::unique_ptr<Decoder> OpenContainerDecoder(const uint8_t* bytes, size_t size,
+                                              std::string& error) {
   auto decoder = std::make_unique<ContainerDecoder>(bytes, size);
   if (!decoder->open(error)) return nullptr;
   return decoder;

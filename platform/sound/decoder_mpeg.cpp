@@ -37,7 +37,9 @@ ssize_t ReadMemory(void* handle, void* dst, size_t count) {
 
 off_t SeekMemory(void* handle, off_t offset, int whence) {
   auto* c = static_cast<MemoryCursor*>(handle);
-  off_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? static_cast<off_t>(c->position) : static_cast<off_t>(c->size);
+  off_t base = whence == SEEK_SET   ? 0
+               : whence == SEEK_CUR ? static_cast<off_t>(c->position)
+                                    : static_cast<off_t>(c->size);
   if (whence != SEEK_SET && whence != SEEK_CUR && whence != SEEK_END) return -1;
   const off_t to = base + offset;
   if (to < 0 || to > static_cast<off_t>(c->size)) return -1;
@@ -62,7 +64,8 @@ class MpegDecoder final : public Decoder {
       error = std::string("the MP3 decoder cannot start: ") + mpg123_plain_strerror(err);
       return false;
     }
-    mpg123_param(handle_, MPG123_ADD_FLAGS, MPG123_QUIET | MPG123_GAPLESS | MPG123_FORCE_FLOAT, 0.0);
+    mpg123_param(handle_, MPG123_ADD_FLAGS, MPG123_QUIET | MPG123_GAPLESS | MPG123_FORCE_FLOAT,
+                 0.0);
     mpg123_format_none(handle_);
     const long* rates = nullptr;
     size_t count = 0;
@@ -123,7 +126,8 @@ class MpegDecoder final : public Decoder {
 
   bool seek(int64_t frame) override {
     empty_ = 0;
-    ended_ = frame < 0 || frame >= length_ || mpg123_seek(handle_, static_cast<off_t>(frame), SEEK_SET) < 0;
+    ended_ = frame < 0 || frame >= length_ ||
+             mpg123_seek(handle_, static_cast<off_t>(frame), SEEK_SET) < 0;
     return !ended_;
   }
 

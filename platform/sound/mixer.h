@@ -20,11 +20,11 @@ struct Stream {
   std::unique_ptr<StereoConverter> reader;
   int channel = -1;
   bool playing = false;
-  bool ended = false;     // the playable part is used up
-  int64_t position = 0;   // frames at 44100 Hz from the start
-  int volume = 255;       // 0..255
-  int pan = -1;           // -1 stereo, else 0..255
-  float vu = 0.0f;        // peak of the last kLevelFrames frames mixed, 0..1
+  bool ended = false;            // the playable part is used up
+  int64_t position = 0;          // frames at 44100 Hz from the start
+  int volume = 255;              // 0..255
+  int pan = -1;                  // -1 stereo, else 0..255
+  float vu = 0.0f;               // peak of the last kLevelFrames frames mixed, 0..1
   std::array<float, 8> peaks{};  // peaks of the last 8 blocks of 256 frames (by absolute position)
 };
 

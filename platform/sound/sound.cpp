@@ -39,12 +39,14 @@ Layer& SharedLayer() {
 void PullForDevice(void*, Uint8* bytes, int length) {
   Layer& l = SharedLayer();
   std::lock_guard<std::mutex> lock(l.mutex);
-  l.mixer.mix(reinterpret_cast<int16_t*>(bytes), length / static_cast<int>(sizeof(int16_t) * FXS_CHANNELS));
+  l.mixer.mix(reinterpret_cast<int16_t*>(bytes),
+              length / static_cast<int>(sizeof(int16_t) * FXS_CHANNELS));
 }
 
 bool OpenDevice(Layer& l) {
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-    std::fprintf(stderr, "sound: no sound device (%s); the music goes on silently\n", SDL_GetError());
+    std::fprintf(stderr, "sound: no sound device (%s); the music goes on silently\n",
+                 SDL_GetError());
     return false;
   }
   SDL_AudioSpec want{}, have{};
@@ -55,7 +57,8 @@ bool OpenDevice(Layer& l) {
   want.callback = PullForDevice;
   l.device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
   if (l.device == 0) {
-    std::fprintf(stderr, "sound: no sound device (%s); the music goes on silently\n", SDL_GetError());
+    std::fprintf(stderr, "sound: no sound device (%s); the music goes on silently\n",
+                 SDL_GetError());
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return false;
   }
@@ -155,7 +158,9 @@ FXS_API int fxs_stream_set_time(FxsStream* stream, int64_t milliseconds) {
   if (!stream) return 0;
   return WithChannel(stream->channel, 0, [milliseconds](Stream& s) {
     // Clamped to about 3000 years, far past any stream, so the frame count cannot overflow.
-    const int64_t ms = milliseconds < 0 ? 0 : milliseconds > (int64_t{1} << 46) ? (int64_t{1} << 46) : milliseconds;
+    const int64_t ms = milliseconds < 0                    ? 0
+                       : milliseconds > (int64_t{1} << 46) ? (int64_t{1} << 46)
+                                                           : milliseconds;
     const int64_t frame = ms * FXS_RATE / 1000;
     s.reader->seek(frame);
     s.position = frame;

@@ -14,10 +14,13 @@ constexpr int kMixRate = 44100;
 constexpr float kLoudest = 16.0f;
 
 // A sample as the mix takes it: infinities and NaNs silenced, the rest kept within kLoudest.
-float Playable(float sample) { return std::isfinite(sample) ? std::clamp(sample, -kLoudest, kLoudest) : 0.0f; }
+float Playable(float sample) {
+  return std::isfinite(sample) ? std::clamp(sample, -kLoudest, kLoudest) : 0.0f;
+}
 }  // namespace
 
-std::unique_ptr<StereoConverter> StereoConverter::create(std::unique_ptr<Decoder> decoder, std::string& error) {
+std::unique_ptr<StereoConverter> StereoConverter::create(std::unique_ptr<Decoder> decoder,
+                                                         std::string& error) {
   std::unique_ptr<StereoConverter> c(new StereoConverter(std::move(decoder)));
   if (c->decoder_->rate() != kMixRate) {
     int err = 0;
@@ -81,7 +84,8 @@ long StereoConverter::read(float* out, long frames) {
     inStart_ += data.input_frames_used;
     inFrames_ -= data.input_frames_used;
     produced += data.output_frames_gen;
-    if (data.output_frames_gen == 0 && data.input_frames_used == 0 && inputEnded_) break;  // flushed
+    if (data.output_frames_gen == 0 && data.input_frames_used == 0 && inputEnded_)
+      break;  // flushed
     idle = data.output_frames_gen == 0 && data.input_frames_used == 0 ? idle + 1 : 0;
   }
   return produced;

@@ -19,7 +19,8 @@ namespace fxsound {
 class StereoConverter {
  public:
   // -> null with `error` set when the resampler cannot start.
-  static std::unique_ptr<StereoConverter> create(std::unique_ptr<Decoder> decoder, std::string& error);
+  static std::unique_ptr<StereoConverter> create(std::unique_ptr<Decoder> decoder,
+                                                 std::string& error);
   ~StereoConverter();
   StereoConverter(const StereoConverter&) = delete;
   StereoConverter& operator=(const StereoConverter&) = delete;

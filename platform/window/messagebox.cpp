@@ -53,7 +53,9 @@ int fxp_message_box(const char* caption, const char* text, FxpIcon icon, FxpButt
   std::fprintf(stderr, "%s: %s\n", caption, text);
 
   if (!fxp_message_box_has_display()) {
-    if (question) std::fprintf(stderr, "%s: answered %s (no display to ask on)\n", caption, AnswerName(unattended));
+    if (question)
+      std::fprintf(stderr, "%s: answered %s (no display to ask on)\n", caption,
+                   AnswerName(unattended));
     return unattended;
   }
 
@@ -62,7 +64,8 @@ int fxp_message_box(const char* caption, const char* text, FxpIcon icon, FxpButt
       {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, FXP_ANSWER_YES, "Yes"},
       {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, FXP_ANSWER_NO, "No"}};
   SDL_MessageBoxButtonData ok[] = {
-      {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, FXP_ANSWER_OK, "OK"}};
+      {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT,
+       FXP_ANSWER_OK, "OK"}};
   SDL_MessageBoxData box{};
   box.flags = IconFlag(icon);
   box.window = nullptr;

@@ -17,16 +17,9 @@
 extern "C" {
 #endif
 
-typedef enum FxpIcon {
-  FXP_ICON_INFORMATION = 0,
-  FXP_ICON_WARNING = 1,
-  FXP_ICON_STOP = 2
-} FxpIcon;
+typedef enum FxpIcon { FXP_ICON_INFORMATION = 0, FXP_ICON_WARNING = 1, FXP_ICON_STOP = 2 } FxpIcon;
 
-typedef enum FxpButtons {
-  FXP_BUTTONS_OK = 0,
-  FXP_BUTTONS_YES_NO = 1
-} FxpButtons;
+typedef enum FxpButtons { FXP_BUTTONS_OK = 0, FXP_BUTTONS_YES_NO = 1 } FxpButtons;
 
 /* The answers, numbered as the buttons of the classic message box. */
 enum { FXP_ANSWER_OK = 1, FXP_ANSWER_YES = 6, FXP_ANSWER_NO = 7 };

@@ -13,12 +13,14 @@ TEST(DrawingFactory, NamesAndLetterCase) {
     const char* name;
     bool creates;
   } cases[] = {
-      {"openglrender", true}, {"opengltexture", true}, {"OpenGLRender", false}, {"OPENGLTEXTURE", false},
-      {"image", true},        {"IMAGE", true},         {"oval", true},          {"Oval", true},
-      {"rectangle", true},    {"RECTangle", true},     {"line", true},          {"LINE", true},
-      {"lineshape", true},    {"LineShape", true},     {"sprites", true},       {"Sprites", true},
-      {"flash", true},        {"FLASH", true},         {"repeatimage", true},   {"RepeatImage", true},
-      {"lines", false},       {"ova", false},          {"image ", false},       {"sprite", false},
+      {"openglrender", true},   {"opengltexture", true}, {"OpenGLRender", false},
+      {"OPENGLTEXTURE", false}, {"image", true},         {"IMAGE", true},
+      {"oval", true},           {"Oval", true},          {"rectangle", true},
+      {"RECTangle", true},      {"line", true},          {"LINE", true},
+      {"lineshape", true},      {"LineShape", true},     {"sprites", true},
+      {"Sprites", true},        {"flash", true},         {"FLASH", true},
+      {"repeatimage", true},    {"RepeatImage", true},   {"lines", false},
+      {"ova", false},           {"image ", false},       {"sprite", false},
   };
   for (const auto& c : cases) {
     QfxEffect* e = lib.create(c.name);

@@ -98,12 +98,18 @@ size_t PlainTextProblem(std::string_view text, std::string& what) {
     }
     if (c != '<' || i + 1 == text.size()) continue;
     const std::string_view rest = text.substr(i);
-    if (rest.substr(0, 4) == "<!--") what = "a comment";
-    else if (rest.substr(0, 9) == "<![CDATA[") what = "a CDATA section";
-    else if (rest.substr(0, 5) == "<?xml") what = "an XML declaration";
-    else if (rest[1] == '?') what = "a processing instruction";
-    else if (rest[1] == '!') what = "a doctype";
-    else continue;
+    if (rest.substr(0, 4) == "<!--")
+      what = "a comment";
+    else if (rest.substr(0, 9) == "<![CDATA[")
+      what = "a CDATA section";
+    else if (rest.substr(0, 5) == "<?xml")
+      what = "an XML declaration";
+    else if (rest[1] == '?')
+      what = "a processing instruction";
+    else if (rest[1] == '!')
+      what = "a doctype";
+    else
+      continue;
     what += "; a definition document holds elements, attributes and text only";
     return i;
   }
@@ -117,7 +123,11 @@ class DefinitionReader {
  public:
   DefinitionReader(std::string_view text, int library, const Catalogue& catalogue,
                    const std::vector<std::string>& libraryNames)
-      : text_(text), lines_(text), library_(library), catalogue_(catalogue), libraryNames_(libraryNames) {}
+      : text_(text),
+        lines_(text),
+        library_(library),
+        catalogue_(catalogue),
+        libraryNames_(libraryNames) {}
 
   bool read(std::string_view text, std::vector<std::unique_ptr<TypeDef>>& out, std::string& error) {
     std::string what;
@@ -127,17 +137,25 @@ class DefinitionReader {
     // Line breaks and tabs in attribute values become blanks, as XML has it,
     // so every message built from a name stays one line.
     pugi::xml_document doc;
-    pugi::xml_parse_result parsed = doc.load_buffer(text.data(), text.size(), pugi::parse_eol | pugi::parse_wconv_attribute | pugi::parse_fragment);
-    if (!parsed) return failAt(parsed.offset, std::string("malformed XML: ") + parsed.description(), error);
+    pugi::xml_parse_result parsed =
+        doc.load_buffer(text.data(), text.size(),
+                        pugi::parse_eol | pugi::parse_wconv_attribute | pugi::parse_fragment);
+    if (!parsed)
+      return failAt(parsed.offset, std::string("malformed XML: ") + parsed.description(), error);
     pugi::xml_node root;
     for (pugi::xml_node n : doc.children()) {
       if (n.type() != pugi::node_element) return fail(n, "text outside the root element", error);
-      if (root) return fail(n, std::string("a second root element '") + n.name() + "'; the document has one 'defdoc'", error);
+      if (root)
+        return fail(
+            n,
+            std::string("a second root element '") + n.name() + "'; the document has one 'defdoc'",
+            error);
       root = n;
     }
     if (!root) return failAt(0, "no root element; the document is one 'defdoc'", error);
     if (std::strcmp(root.name(), "defdoc") != 0)
-      return fail(root, std::string("the root element is '") + root.name() + "', not 'defdoc'", error);
+      return fail(root, std::string("the root element is '") + root.name() + "', not 'defdoc'",
+                  error);
     if (pugi::xml_attribute a = root.first_attribute())
       return fail(root, std::string("defdoc takes no attributes ('") + a.name() + "')", error);
     for (pugi::xml_node def : root.children()) {
@@ -166,8 +184,8 @@ class DefinitionReader {
   }
 
   // Each attribute known and given once.
-  bool knownAttributes(pugi::xml_node node, std::initializer_list<const char*> allowed, const std::string& where,
-                       std::string& error) {
+  bool knownAttributes(pugi::xml_node node, std::initializer_list<const char*> allowed,
+                       const std::string& where, std::string& error) {
     for (pugi::xml_attribute a = node.first_attribute(); a; a = a.next_attribute()) {
       bool known = false;
       for (const char* name : allowed) known = known || std::strcmp(a.name(), name) == 0;
@@ -182,18 +200,25 @@ class DefinitionReader {
   bool readDefinition(pugi::xml_node def, TypeDef& type, std::string& error) {
     const std::string kind = def.name();
     const bool context = kind == "contextdef";
-    if (!context && kind != "effectdef") return fail(def, "unknown element '" + kind + "' in 'defdoc'", error);
+    if (!context && kind != "effectdef")
+      return fail(def, "unknown element '" + kind + "' in 'defdoc'", error);
     type.isContext = context;
     type.library = library_;
     type.name = def.attribute("type").value();
     if (type.name.empty()) return fail(def, kind + " without a type", error);
     const std::string where = kind + " '" + type.name + "'";
-    if (!context && def.attribute("provides")) return fail(def, where + ": only a contextdef provides a context", error);
-    if (context && def.attribute("options")) return fail(def, where + ": only an effectdef takes options", error);
-    if (!knownAttributes(def, {"type", "compatible", "version", "provides", "options"}, where, error)) return false;
+    if (!context && def.attribute("provides"))
+      return fail(def, where + ": only a contextdef provides a context", error);
+    if (context && def.attribute("options"))
+      return fail(def, where + ": only an effectdef takes options", error);
+    if (!knownAttributes(def, {"type", "compatible", "version", "provides", "options"}, where,
+                         error))
+      return false;
     for (const char* required : {"compatible", "version"})
-      if (!def.attribute(required)) return fail(def, where + ": no '" + required + "' attribute", error);
-    if (context && !def.attribute("provides")) return fail(def, where + ": no 'provides' attribute", error);
+      if (!def.attribute(required))
+        return fail(def, where + ": no '" + required + "' attribute", error);
+    if (context && !def.attribute("provides"))
+      return fail(def, where + ": no 'provides' attribute", error);
     type.compatible = def.attribute("compatible").value();
     type.version = def.attribute("version").value();
     type.provides = def.attribute("provides").value();
@@ -203,26 +228,34 @@ class DefinitionReader {
     std::vector<PropertyDef> runtime;
     int next = 0;  // the first position in kChildOrder still open
     for (pugi::xml_node child : def.children()) {
-      if (child.type() != pugi::node_element) return fail(child, where + ": text inside '" + kind + "'", error);
+      if (child.type() != pugi::node_element)
+        return fail(child, where + ": text inside '" + kind + "'", error);
       const std::string name = child.name();
       int position = 0;
       while (position < kChildren && name != kChildOrder[position]) ++position;
-      if (position == kChildren) return fail(child, where + ": unknown element '" + name + "'", error);
+      if (position == kChildren)
+        return fail(child, where + ": unknown element '" + name + "'", error);
       if (position < next) {
         for (const std::string& seen : type.children)
           if (seen == name) return fail(child, where + ": a second '" + name + "'", error);
-        return fail(child, where + ": '" + name + "' after '" + type.children.back() +
-                               "'; the order is description, init, runtime, output, help", error);
+        return fail(child,
+                    where + ": '" + name + "' after '" + type.children.back() +
+                        "'; the order is description, init, runtime, output, help",
+                    error);
       }
       next = position + 1;
       type.children.push_back(name);
       if (pugi::xml_attribute a = child.first_attribute())
-        return fail(child, where + ": '" + name + "' takes no attributes ('" + a.name() + "')", error);
+        return fail(child, where + ": '" + name + "' takes no attributes ('" + a.name() + "')",
+                    error);
 
       if (name == "description" || name == "help") {
         for (pugi::xml_node n : child.children())
           if (n.type() != pugi::node_pcdata)
-            return fail(n, where + ": element '" + n.name() + "' inside '" + name + "', which holds text only", error);
+            return fail(
+                n,
+                where + ": element '" + n.name() + "' inside '" + name + "', which holds text only",
+                error);
         std::string text = child.text().get();
         if (name == "help") {
           type.help = std::move(text);
@@ -233,9 +266,12 @@ class DefinitionReader {
         type.description = std::move(text);
         continue;
       }
-      std::vector<PropertyDef>& list = name == "init" ? type.inputs : name == "runtime" ? runtime : type.outputs;
+      std::vector<PropertyDef>& list = name == "init"      ? type.inputs
+                                       : name == "runtime" ? runtime
+                                                           : type.outputs;
       for (pugi::xml_node p : child.children()) {
-        if (p.type() != pugi::node_element) return fail(p, where + ": text inside '" + name + "'", error);
+        if (p.type() != pugi::node_element)
+          return fail(p, where + ": text inside '" + name + "'", error);
         PropertyDef prop;
         prop.section = name;
         if (!readProperty(p, where, prop, error)) return false;
@@ -245,20 +281,28 @@ class DefinitionReader {
           if ((earlier == &type.outputs) != output) continue;
           for (const PropertyDef& e : *earlier)
             if (e.name == prop.name)
-              return fail(p, where + ": a second " + (output ? "output" : "input") + " named '" + prop.name + "'", error);
+              return fail(p,
+                          where + ": a second " + (output ? "output" : "input") + " named '" +
+                              prop.name + "'",
+                          error);
         }
         list.push_back(std::move(prop));
       }
     }
     for (PropertyDef& p : runtime) type.inputs.push_back(std::move(p));
-    for (size_t i = 0; i < type.inputs.size(); ++i) type.inputs[i].number = static_cast<uint32_t>(i);
-    for (size_t i = 0; i < type.outputs.size(); ++i) type.outputs[i].number = static_cast<uint32_t>(i);
+    for (size_t i = 0; i < type.inputs.size(); ++i)
+      type.inputs[i].number = static_cast<uint32_t>(i);
+    for (size_t i = 0; i < type.outputs.size(); ++i)
+      type.outputs[i].number = static_cast<uint32_t>(i);
     return true;
   }
 
-  bool readProperty(pugi::xml_node p, const std::string& where, PropertyDef& prop, std::string& error) {
+  bool readProperty(pugi::xml_node p, const std::string& where, PropertyDef& prop,
+                    std::string& error) {
     if (std::strcmp(p.name(), "propertydef") != 0)
-      return fail(p, where + ": unknown element '" + std::string(p.name()) + "' in '" + prop.section + "'", error);
+      return fail(
+          p, where + ": unknown element '" + std::string(p.name()) + "' in '" + prop.section + "'",
+          error);
     prop.name = p.attribute("name").value();
     if (prop.name.empty()) return fail(p, where + ": propertydef without a name", error);
     const std::string at = where + ", propertydef '" + prop.name + "'";
@@ -266,7 +310,8 @@ class DefinitionReader {
     if (p.first_child()) return fail(p, at + ": a propertydef is an empty element", error);
     if (!p.attribute("type")) return fail(p, at + ": no type", error);
     std::string reason;
-    if (!ParsePropertyType(p.attribute("type").value(), prop.type, reason)) return fail(p, at + ": " + reason, error);
+    if (!ParsePropertyType(p.attribute("type").value(), prop.type, reason))
+      return fail(p, at + ": " + reason, error);
     if (pugi::xml_attribute d = p.attribute("description")) prop.description = d.value();
     if (pugi::xml_attribute d = p.attribute("default")) {
       prop.defaultText = d.value();
@@ -277,7 +322,8 @@ class DefinitionReader {
   }
 
   // A type name that neither the catalogue nor this document declares yet.
-  bool newName(pugi::xml_node def, const std::string& name, const std::string& where, std::string& error) {
+  bool newName(pugi::xml_node def, const std::string& name, const std::string& where,
+               std::string& error) {
     if (const TypeDef* earlier = catalogue_.find(name)) {
       std::string what = where + ": type '" + name + "' is already declared";
       if (earlier->library >= 0 && static_cast<size_t>(earlier->library) < libraryNames_.size())
@@ -287,7 +333,9 @@ class DefinitionReader {
     const int line = lines_.lineOf(def.offset_debug());
     auto [it, added] = declaredOn_.emplace(name, line);
     if (!added)
-      return fail(def, where + ": type '" + name + "' is declared twice (first on line " + std::to_string(it->second) + ")",
+      return fail(def,
+                  where + ": type '" + name + "' is declared twice (first on line " +
+                      std::to_string(it->second) + ")",
                   error);
     return true;
   }
@@ -302,7 +350,8 @@ class DefinitionReader {
 
 }  // namespace
 
-bool ParseDefault(const PropertyType& type, std::string_view text, uint8_t out[kMaxPlainValue], std::string& error) {
+bool ParseDefault(const PropertyType& type, std::string_view text, uint8_t out[kMaxPlainValue],
+                  std::string& error) {
   std::memset(out, 0, kMaxPlainValue);
   bool written = true;  // in the written form of the type
   switch (type.kind) {
@@ -320,7 +369,8 @@ bool ParseDefault(const PropertyType& type, std::string_view text, uint8_t out[k
       written = false;
       for (const std::string& name : type.enumNames) written = written || name == text;
       if (!written) {
-        error = "default " + Quoted(text) + " is not " + DescribeKind(type) + " (as declared, in that letter case)";
+        error = "default " + Quoted(text) + " is not " + DescribeKind(type) +
+                " (as declared, in that letter case)";
         return false;
       }
       break;
@@ -328,7 +378,8 @@ bool ParseDefault(const PropertyType& type, std::string_view text, uint8_t out[k
   }
   if (!written) {
     error = "default " + Quoted(text) + " is not " + DescribeKind(type) + " in plain decimals";
-    if (type.kind != ValueKind::kFloat && type.kind != ValueKind::kInt) error += " separated by single blanks";
+    if (type.kind != ValueKind::kFloat && type.kind != ValueKind::kInt)
+      error += " separated by single blanks";
     return false;
   }
   if (ParseValue(type, text, out, error)) return true;

@@ -27,7 +27,7 @@ struct PropertyDef {
   PropertyType type;
   std::optional<std::string> defaultText;
   std::optional<std::string> description;  // the attribute, when written
-  uint32_t number = 0;  // input number, or output number for "output"
+  uint32_t number = 0;                     // input number, or output number for "output"
   // The default as value bytes, for the plain kinds (see ParseValue).
   uint8_t defaultValue[kMaxPlainValue] = {};
 };
@@ -42,7 +42,7 @@ struct TypeDef {
   std::optional<std::string> description;  // the one-line <description>, when written
   std::optional<std::string> help;         // the free text of <help> as written, when written
   std::vector<std::string> children;       // the child elements in order ("description" ... "help")
-  int library = 0;  // index of the declaring library in the plug-in set
+  int library = 0;                         // index of the declaring library in the plug-in set
   std::vector<PropertyDef> inputs;
   std::vector<PropertyDef> outputs;
 

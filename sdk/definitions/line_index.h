@@ -37,17 +37,19 @@ class LineIndex {
     size_t at = static_cast<size_t>(offset) < size_ ? static_cast<size_t>(offset) : size_;
     const size_t word = at / 64;
     uint32_t lines = before_[word / kWordsPerCount];
-    for (size_t w = word - word % kWordsPerCount; w < word; ++w) lines += static_cast<uint32_t>(std::popcount(feeds_[w]));
+    for (size_t w = word - word % kWordsPerCount; w < word; ++w)
+      lines += static_cast<uint32_t>(std::popcount(feeds_[w]));
     const unsigned bit = at % 64;
-    if (bit) lines += static_cast<uint32_t>(std::popcount(feeds_[word] & (~uint64_t(0) >> (64 - bit))));
+    if (bit)
+      lines += static_cast<uint32_t>(std::popcount(feeds_[word] & (~uint64_t(0) >> (64 - bit))));
     return static_cast<int>(lines) + 1;
   }
 
  private:
   static constexpr size_t kWordsPerCount = 8;  // one running count per 512 bytes
   size_t size_;
-  std::vector<uint64_t> feeds_;    // bit i of word w: byte 64w + i is a line feed
-  std::vector<uint32_t> before_;   // line feeds before each group of kWordsPerCount words
+  std::vector<uint64_t> feeds_;   // bit i of word w: byte 64w + i is a line feed
+  std::vector<uint32_t> before_;  // line feeds before each group of kWordsPerCount words
 };
 
 }  // namespace fxe

@@ -44,7 +44,8 @@ bool OneFloat(std::string_view w, float& out) {
       return true;
     }
     const size_t e = w.find_first_of("eE");
-    if (dec == std::errc::result_out_of_range && e != std::string_view::npos && e + 1 < w.size() && w[e + 1] == '-') {
+    if (dec == std::errc::result_out_of_range && e != std::string_view::npos && e + 1 < w.size() &&
+        w[e + 1] == '-') {
       out = w.front() == '-' ? -0.0f : 0.0f;
       return true;
     }
@@ -101,14 +102,22 @@ bool ParsePropertyType(std::string_view text, PropertyType& out, std::string& er
     ValueKind kind;
   };
   static const Named kNamed[] = {
-      {"float", ValueKind::kFloat},          {"int", ValueKind::kInt},
-      {"string", ValueKind::kString},        {"vector", ValueKind::kVector},
-      {"rgba", ValueKind::kRgba},            {"angleaxis", ValueKind::kAngleAxis},
-      {"quaternion", ValueKind::kQuaternion}, {"image", ValueKind::kImage},
-      {"resource", ValueKind::kResource},    {"geom", ValueKind::kPointer},
-      {"float-grid", ValueKind::kPointer},   {"float-array", ValueKind::kPointer},
-      {"vector-array", ValueKind::kPointer}, {"rgba-array", ValueKind::kPointer},
-      {"trivertexarray", ValueKind::kPointer}, {"viopixmap", ValueKind::kPointer},
+      {"float", ValueKind::kFloat},
+      {"int", ValueKind::kInt},
+      {"string", ValueKind::kString},
+      {"vector", ValueKind::kVector},
+      {"rgba", ValueKind::kRgba},
+      {"angleaxis", ValueKind::kAngleAxis},
+      {"quaternion", ValueKind::kQuaternion},
+      {"image", ValueKind::kImage},
+      {"resource", ValueKind::kResource},
+      {"geom", ValueKind::kPointer},
+      {"float-grid", ValueKind::kPointer},
+      {"float-array", ValueKind::kPointer},
+      {"vector-array", ValueKind::kPointer},
+      {"rgba-array", ValueKind::kPointer},
+      {"trivertexarray", ValueKind::kPointer},
+      {"viopixmap", ValueKind::kPointer},
   };
   out = PropertyType{};
   out.text = std::string(text);
@@ -125,8 +134,8 @@ bool ParsePropertyType(std::string_view text, PropertyType& out, std::string& er
     size_t begin = 0;
     while (true) {
       size_t comma = list.find(',', begin);
-      std::string_view name = list.substr(begin, comma == std::string_view::npos ? std::string_view::npos
-                                                                                  : comma - begin);
+      std::string_view name = list.substr(
+          begin, comma == std::string_view::npos ? std::string_view::npos : comma - begin);
       if (name.empty()) {
         error = "enum type " + Quoted(text) + " has an empty name";
         return false;
@@ -135,7 +144,8 @@ bool ParsePropertyType(std::string_view text, PropertyType& out, std::string& er
       // clash; blanks would make two spellings of one type.
       for (char c : name) {
         if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))) {
-          error = "enum type " + Quoted(text) + ": " + Quoted(name) + " is not a name of lower-case letters and digits";
+          error = "enum type " + Quoted(text) + ": " + Quoted(name) +
+                  " is not a name of lower-case letters and digits";
           return false;
         }
       }

@@ -5,8 +5,9 @@
 namespace fx {
 
 void ApplyBlendMode(int32_t blendMode, int32_t colorMask, float alphaRef) {
-  glColorMask((colorMask & kMaskRed) ? GL_TRUE : GL_FALSE, (colorMask & kMaskGreen) ? GL_TRUE : GL_FALSE,
-              (colorMask & kMaskBlue) ? GL_TRUE : GL_FALSE, (colorMask & kMaskAlpha) ? GL_TRUE : GL_FALSE);
+  glColorMask(
+      (colorMask & kMaskRed) ? GL_TRUE : GL_FALSE, (colorMask & kMaskGreen) ? GL_TRUE : GL_FALSE,
+      (colorMask & kMaskBlue) ? GL_TRUE : GL_FALSE, (colorMask & kMaskAlpha) ? GL_TRUE : GL_FALSE);
   switch (blendMode) {
     case kBlendAdd:
       glEnable(GL_BLEND);

@@ -24,9 +24,7 @@ FxPropertyRecord* StoreSlot(std::vector<FxPropertyRecord*>& slots, uint32_t inde
 void EffectBase::bind(int32_t kind, uint32_t index, void* record) {
   void* old = nullptr;
   switch (kind) {
-    case kBindInput:
-      old = StoreSlot(inputs, index, static_cast<FxPropertyRecord*>(record));
-      break;
+    case kBindInput: old = StoreSlot(inputs, index, static_cast<FxPropertyRecord*>(record)); break;
     case kBindOutput:
       old = StoreSlot(outputs, index, static_cast<FxPropertyRecord*>(record));
       break;
@@ -38,8 +36,7 @@ void EffectBase::bind(int32_t kind, uint32_t index, void* record) {
       old = parentContext;
       parentContext = static_cast<FxContextRecord*>(record);
       break;
-    default:
-      return;
+    default: return;
   }
   // Re-binding a slot that held a record is a change, even to the same record.
   if (old) changed(kind, index);

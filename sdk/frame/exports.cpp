@@ -30,7 +30,8 @@ void NoteOutOfMemory() {
   const unsigned long long used = pages * 4096ull >> 20;
   rlimit limit{};
   if (getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
-    std::snprintf(text, sizeof text, "out of memory (%llu MiB of address space in use, the limit is %llu MiB)", used,
+    std::snprintf(text, sizeof text,
+                  "out of memory (%llu MiB of address space in use, the limit is %llu MiB)", used,
                   static_cast<unsigned long long>(limit.rlim_cur >> 20));
   else
     std::snprintf(text, sizeof text, "out of memory (%llu MiB of address space in use)", used);

@@ -55,7 +55,8 @@ void MatrixInvertRigid(Matrix4& destination, const Matrix4& source) {
   double out[16];
   for (int row = 0; row < 3; ++row) {
     for (int column = 0; column < 3; ++column) out[row + 4 * column] = m[column + 4 * row];
-    out[row + 12] = -(double(m[4 * row]) * m[12] + double(m[1 + 4 * row]) * m[13] + double(m[2 + 4 * row]) * m[14]);
+    out[row + 12] = -(double(m[4 * row]) * m[12] + double(m[1 + 4 * row]) * m[13] +
+                      double(m[2 + 4 * row]) * m[14]);
   }
   out[3] = out[7] = out[11] = 0;
   out[15] = 1;

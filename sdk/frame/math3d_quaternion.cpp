@@ -26,7 +26,8 @@ void QuatNormalize(Quat& destination, const Quat& source) {
     return;
   }
   double k = 1.0 / length;
-  destination = {float(source.x * k), float(source.y * k), float(source.z * k), float(source.w * k)};
+  destination = {float(source.x * k), float(source.y * k), float(source.z * k),
+                 float(source.w * k)};
 }
 
 void QuatToMatrix(Matrix4& m, Quat& q) {

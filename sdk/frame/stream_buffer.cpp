@@ -51,7 +51,8 @@ void StreamBuffer::put(size_t offset, const void* data, size_t bytes) {
   constexpr size_t kPiece = 4096;
   const char* from = static_cast<const char*>(data);
   for (size_t done = 0; done < bytes; done += kPiece)
-    glBufferSubData(target_, GLintptr(offset + done), GLsizeiptr(std::min(kPiece, bytes - done)), from + done);
+    glBufferSubData(target_, GLintptr(offset + done), GLsizeiptr(std::min(kPiece, bytes - done)),
+                    from + done);
 }
 
 void StreamBuffer::HandOver() {
@@ -60,8 +61,8 @@ void StreamBuffer::HandOver() {
 
 void StreamBuffer::unbind() { glBindBuffer(target_, 0); }
 
-void DrawRangeElements(StreamBuffer& indexBuffer, uint32_t mode, uint32_t lastVertex, size_t count, uint32_t type,
-                       const void* indices) {
+void DrawRangeElements(StreamBuffer& indexBuffer, uint32_t mode, uint32_t lastVertex, size_t count,
+                       uint32_t type, const void* indices) {
   const size_t bytes = count * (type == GL_UNSIGNED_SHORT ? sizeof(uint16_t) : sizeof(uint32_t));
   if (indexBuffer.start(bytes)) {
     indexBuffer.put(0, indices, bytes);
@@ -73,8 +74,8 @@ void DrawRangeElements(StreamBuffer& indexBuffer, uint32_t mode, uint32_t lastVe
 }
 
 void DrawInterleavedElements(StreamBuffer& vertexBuffer, StreamBuffer& indexBuffer, uint32_t format,
-                             const void* vertices, size_t vertexBytes, uint32_t mode, const uint32_t* indices,
-                             size_t count, uint32_t lastVertex) {
+                             const void* vertices, size_t vertexBytes, uint32_t mode,
+                             const uint32_t* indices, size_t count, uint32_t lastVertex) {
   if (vertexBuffer.start(vertexBytes)) {
     vertexBuffer.put(0, vertices, vertexBytes);
     glInterleavedArrays(format, 0, StreamBuffer::At(0));

@@ -69,11 +69,14 @@ std::string ConstantName(const std::string& property) {
 
 bool IsIdentifier(const std::string& s) {
   static const std::set<std::string> kKeywords = {
-      "and", "auto", "bool", "break", "case", "char", "class", "const", "default", "delete", "do",
-      "double", "else", "enum", "false", "float", "for", "if", "int", "long", "namespace", "new",
-      "not", "or", "private", "public", "return", "short", "signed", "static", "struct", "switch",
-      "template", "this", "true", "union", "unsigned", "using", "virtual", "void", "while", "xor"};
-  if (s.empty() || std::isdigit(static_cast<unsigned char>(s[0])) || kKeywords.count(s)) return false;
+      "and",    "auto",     "bool",   "break",   "case",     "char",   "class",
+      "const",  "default",  "delete", "do",      "double",   "else",   "enum",
+      "false",  "float",    "for",    "if",      "int",      "long",   "namespace",
+      "new",    "not",      "or",     "private", "public",   "return", "short",
+      "signed", "static",   "struct", "switch",  "template", "this",   "true",
+      "union",  "unsigned", "using",  "virtual", "void",     "while",  "xor"};
+  if (s.empty() || std::isdigit(static_cast<unsigned char>(s[0])) || kKeywords.count(s))
+    return false;
   for (char c : s)
     if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_') return false;
   return true;
@@ -187,7 +190,8 @@ std::string EmbeddedDocument(const std::string& input, const std::string& text) 
   std::string crlf;
   crlf.reserve(text.size() + text.size() / 16);
   for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;  // CR LF: the LF adds both
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
+      continue;  // CR LF: the LF adds both
     if (text[i] == '\n') crlf += '\r';
     crlf += text[i];
   }
@@ -205,7 +209,6 @@ std::string EmbeddedDocument(const std::string& input, const std::string& text) 
   out << "\n  0x00};\n";
   return out.str();
 }
-
 
 // One effectdef or contextdef of a source document with its build-time attributes.
 struct Declaration {
@@ -237,7 +240,8 @@ std::string StripBuildAttributes(const std::string& text, std::vector<Declaratio
     size_t tag = text.find('<', i);
     if (tag == std::string::npos) break;
     copyTo(tag);
-    const bool def = text.compare(i, 10, "<effectdef") == 0 || text.compare(i, 11, "<contextdef") == 0;
+    const bool def =
+        text.compare(i, 10, "<effectdef") == 0 || text.compare(i, 11, "<contextdef") == 0;
     const size_t nameEnd = text.find_first_of(" \t\r\n/>", i + 1);
     if (!def || nameEnd == std::string::npos) {
       copyTo(i + 1);
@@ -254,7 +258,8 @@ std::string StripBuildAttributes(const std::string& text, std::vector<Declaratio
       size_t eq = text.find('=', at);
       if (eq == std::string::npos) break;
       std::string name = text.substr(at, eq - at);
-      while (!name.empty() && std::isspace(static_cast<unsigned char>(name.back()))) name.pop_back();
+      while (!name.empty() && std::isspace(static_cast<unsigned char>(name.back())))
+        name.pop_back();
       size_t q = eq + 1;
       while (q < text.size() && std::isspace(static_cast<unsigned char>(text[q]))) ++q;
       if (q >= text.size() || (text[q] != '"' && text[q] != '\'')) break;
@@ -285,7 +290,8 @@ bool IsQualifiedName(const std::string& s) {
   if (s.compare(0, 2, "::") == 0) start = 2;
   while (true) {
     const size_t end = s.find("::", start);
-    if (!IsIdentifier(s.substr(start, end == std::string::npos ? std::string::npos : end - start))) return false;
+    if (!IsIdentifier(s.substr(start, end == std::string::npos ? std::string::npos : end - start)))
+      return false;
     if (end == std::string::npos) return true;
     start = end + 2;
   }
@@ -298,7 +304,8 @@ std::string Lower(std::string s) {
 
 // The factory source for `declarations` of the document at `input`; false with messages
 // "input:line: ..." on std::cerr for each refused declaration.
-bool FactorySource(const std::string& input, const std::vector<Declaration>& declarations, std::string& source) {
+bool FactorySource(const std::string& input, const std::vector<Declaration>& declarations,
+                   std::string& source) {
   namespace fs = std::filesystem;
   const fs::path folder = fs::path(input).parent_path();
   bool ok = true;
@@ -311,8 +318,10 @@ bool FactorySource(const std::string& input, const std::vector<Declaration>& dec
   std::ostringstream table;
   for (const Declaration& d : declarations) {
     for (const char* name : {"class", "header", "match"})
-      if (d.build.count(std::string(name) + "#twice")) refuse(d, std::string("'") + name + "' given twice");
-    const auto cls = d.build.find("class"), header = d.build.find("header"), match = d.build.find("match");
+      if (d.build.count(std::string(name) + "#twice"))
+        refuse(d, std::string("'") + name + "' given twice");
+    const auto cls = d.build.find("class"), header = d.build.find("header"),
+               match = d.build.find("match");
     const std::string matchText = match == d.build.end() ? "exact" : match->second;
     if (matchText != "exact" && matchText != "anycase")
       refuse(d, "match=\"" + matchText + "\" is neither \"exact\" nor \"anycase\"");
@@ -321,26 +330,32 @@ bool FactorySource(const std::string& input, const std::vector<Declaration>& dec
       continue;
     }
     const bool none = cls->second == "none";
-    if (!none && !IsQualifiedName(cls->second)) refuse(d, "class \"" + cls->second + "\" is not a C++ class name");
-    if (!none && header == d.build.end()) refuse(d, "class " + cls->second + " has no header=\"...\"");
+    if (!none && !IsQualifiedName(cls->second))
+      refuse(d, "class \"" + cls->second + "\" is not a C++ class name");
+    if (!none && header == d.build.end())
+      refuse(d, "class " + cls->second + " has no header=\"...\"");
     if (none && header != d.build.end()) refuse(d, "class=\"none\" takes no header");
     if (header != d.build.end()) {
       std::error_code ec;
       if (header->second.empty() || !fs::is_regular_file(folder / header->second, ec))
-        refuse(d, "header \"" + header->second + "\" is not a file next to " + fs::path(input).filename().string());
+        refuse(d, "header \"" + header->second + "\" is not a file next to " +
+                      fs::path(input).filename().string());
       else
         headers.insert(header->second);
     }
     auto [other, added] = byLowerName.emplace(Lower(d.type), &d);
     if (!added) {
-      const bool anycase = matchText == "anycase" || (other->second->build.count("match") &&
-                                                      other->second->build.at("match") == "anycase");
+      const bool anycase =
+          matchText == "anycase" ||
+          (other->second->build.count("match") && other->second->build.at("match") == "anycase");
       if (anycase)
         refuse(d, "differs only in case from '" + other->second->type + "' (line " +
-                      std::to_string(other->second->line) + ") and one of them matches in any case");
+                      std::to_string(other->second->line) +
+                      ") and one of them matches in any case");
     }
-    table << "    {" << StringLiteral(d.type) << ", fx::NameMatch::" << (matchText == "anycase" ? "kAnyCase" : "kExact")
-          << ", " << (none ? std::string("nullptr") : "fx::Construct<" + cls->second + ">") << "},\n";
+    table << "    {" << StringLiteral(d.type)
+          << ", fx::NameMatch::" << (matchText == "anycase" ? "kAnyCase" : "kExact") << ", "
+          << (none ? std::string("nullptr") : "fx::Construct<" + cls->second + ">") << "},\n";
   }
   if (!ok) return false;
   std::ostringstream out;
@@ -361,7 +376,9 @@ int main(int argc, char** argv) {
   if (argc == 4 && std::strcmp(argv[1], "--embed") == 0) {
     std::string text;
     if (!ReadFile(argv[2], text)) return 1;
-    return WriteIfChanged(argv[3], EmbeddedDocument(argv[2], StripBuildAttributes(text, nullptr))) ? 0 : 1;
+    return WriteIfChanged(argv[3], EmbeddedDocument(argv[2], StripBuildAttributes(text, nullptr)))
+               ? 0
+               : 1;
   }
   if (argc == 4 && std::strcmp(argv[1], "--stripped") == 0) {
     std::string text;

@@ -29,7 +29,8 @@ TEST(DemoDocument, UsesEveryCreatableType) {
   const std::set<std::string> used = TypesInDocument(DEMO_DOCUMENT);
   ASSERT_FALSE(used.empty());
   int creatable = 0;
-  for (fxtest::PluginLibrary* library : {&fxtest::Mainfx(), &fxtest::Morefx(), &fxtest::Extrafx()}) {
+  for (fxtest::PluginLibrary* library :
+       {&fxtest::Mainfx(), &fxtest::Morefx(), &fxtest::Extrafx()}) {
     ASSERT_TRUE(library->loaded()) << library->error();
     fxe::Catalogue catalogue;
     std::string error;
@@ -39,7 +40,8 @@ TEST(DemoDocument, UsesEveryCreatableType) {
       if (!effect) continue;  // declared, not built yet
       library->dispose(effect);
       ++creatable;
-      EXPECT_TRUE(used.count(type->name)) << "the demo does not use the type '" << type->name << "'";
+      EXPECT_TRUE(used.count(type->name))
+          << "the demo does not use the type '" << type->name << "'";
     }
   }
   EXPECT_GT(creatable, 0);
@@ -47,7 +49,8 @@ TEST(DemoDocument, UsesEveryCreatableType) {
 
 TEST(DemoDocument, EveryListAnEffectDrawsIsConnected) {
   std::vector<std::unique_ptr<fxe::Catalogue>> catalogues;
-  for (fxtest::PluginLibrary* library : {&fxtest::Mainfx(), &fxtest::Morefx(), &fxtest::Extrafx()}) {
+  for (fxtest::PluginLibrary* library :
+       {&fxtest::Mainfx(), &fxtest::Morefx(), &fxtest::Extrafx()}) {
     ASSERT_TRUE(library->loaded()) << library->error();
     auto& catalogue = catalogues.emplace_back(std::make_unique<fxe::Catalogue>());
     std::string error;
@@ -66,9 +69,11 @@ TEST(DemoDocument, EveryListAnEffectDrawsIsConnected) {
       const std::string& t = input.type.text;
       if (t != "geom" && t != "trivertexarray" && t != "float-grid") continue;
       ++lists;
-      const pugi::xml_node set = element.find_child_by_attribute("set", "property", input.name.c_str());
+      const pugi::xml_node set =
+          element.find_child_by_attribute("set", "property", input.name.c_str());
       EXPECT_TRUE(set && set.attribute("source"))
-          << type->name << " '" << element.attribute("name").value() << "': '" << input.name << "' is not connected";
+          << type->name << " '" << element.attribute("name").value() << "': '" << input.name
+          << "' is not connected";
     }
   }
   EXPECT_GT(lists, 0);

@@ -39,12 +39,13 @@ class GoldenFrames : public testing::TestWithParam<int> {};
 
 TEST_P(GoldenFrames, MatchTheReference) {
   const int seconds = GetParam();
-  const fs::path out = fs::path(FX_BUILD_DIR) / "tests" / "demo" / "golden-out" / std::to_string(seconds);
+  const fs::path out =
+      fs::path(FX_BUILD_DIR) / "tests" / "demo" / "golden-out" / std::to_string(seconds);
   fs::remove_all(out);
   fs::create_directories(out);
   playertest::RunResult run = playertest::RunPlayer(
-      {"--headless", "--data", DEMO_DATA_DIR, "--size", "320x240", "--start", std::to_string(seconds),
-       "--frames", "1", "--fps", "25", "--capture", out.string()});
+      {"--headless", "--data", DEMO_DATA_DIR, "--size", "320x240", "--start",
+       std::to_string(seconds), "--frames", "1", "--fps", "25", "--capture", out.string()});
   ASSERT_EQ(run.status, 0) << run.err;
   const std::string frame = (out / "frame_00000.png").string();
   ASSERT_TRUE(fs::exists(frame)) << run.err;
@@ -58,12 +59,13 @@ TEST_P(GoldenFrames, MatchTheReference) {
       << ReferencePath(seconds) << " is missing: make it with scripts/refresh-golden";
   const demotest::Tolerance tolerance;
   const std::string difference = (out / "difference.png").string();
-  demotest::Comparison c = demotest::ComparePngFiles(frame, ReferencePath(seconds), tolerance, difference);
+  demotest::Comparison c =
+      demotest::ComparePngFiles(frame, ReferencePath(seconds), tolerance, difference);
   ASSERT_TRUE(c.readable) << c.error;
   EXPECT_TRUE(c.matches(tolerance))
       << "at " << seconds << " s, " << c.differingPixels << " of " << c.width * c.height
-      << " pixels differ by more than " << tolerance.channel << " (largest " << c.largestChannelDifference
-      << "); see " << frame << " and " << difference;
+      << " pixels differ by more than " << tolerance.channel << " (largest "
+      << c.largestChannelDifference << "); see " << frame << " and " << difference;
 }
 
 INSTANTIATE_TEST_SUITE_P(Demo, GoldenFrames, testing::ValuesIn(GoldenTimes()),
@@ -90,23 +92,27 @@ TEST(PngCompare, CountsOnlyDifferencesBeyondTheTolerance) {
   const std::string reference = picture("reference.png", 32, 32, 100, 0);
   const demotest::Tolerance tolerance;  // 16 per channel, 1% of the pixels
 
-  demotest::Comparison near = demotest::ComparePngFiles(picture("near.png", 32, 32, 100, 6), reference, tolerance);
+  demotest::Comparison near =
+      demotest::ComparePngFiles(picture("near.png", 32, 32, 100, 6), reference, tolerance);
   ASSERT_TRUE(near.readable) << near.error;
   EXPECT_EQ(near.differingPixels, 0);
   EXPECT_EQ(near.largestChannelDifference, 6);
   EXPECT_TRUE(near.matches(tolerance));
 
   const std::string difference = (dir / "difference.png").string();
-  demotest::Comparison block =
-      demotest::ComparePngFiles(picture("block.png", 32, 32, 200, 0), reference, tolerance, difference);
+  demotest::Comparison block = demotest::ComparePngFiles(picture("block.png", 32, 32, 200, 0),
+                                                         reference, tolerance, difference);
   EXPECT_EQ(block.differingPixels, 16);  // 16 > 1% of 1024
   EXPECT_EQ(block.largestChannelDifference, 100);
   EXPECT_FALSE(block.matches(tolerance));
   demotest::Comparison drawn = demotest::ComparePngFiles(difference, reference, tolerance);
-  EXPECT_EQ(drawn.differingPixels, 1024) << "every pixel of the difference picture is far from grey";
+  EXPECT_EQ(drawn.differingPixels, 1024)
+      << "every pixel of the difference picture is far from grey";
 
-  demotest::Comparison sized = demotest::ComparePngFiles(picture("small.png", 16, 32, 100, 0), reference, tolerance);
+  demotest::Comparison sized =
+      demotest::ComparePngFiles(picture("small.png", 16, 32, 100, 0), reference, tolerance);
   EXPECT_FALSE(sized.readable);
   EXPECT_EQ(sized.error, "the frame is 16x32, the reference 32x32");
-  EXPECT_FALSE(demotest::ComparePngFiles((dir / "missing.png").string(), reference, tolerance).readable);
+  EXPECT_FALSE(
+      demotest::ComparePngFiles((dir / "missing.png").string(), reference, tolerance).readable);
 }

@@ -24,7 +24,8 @@ struct Picture {
 bool Load(const std::string& path, Picture& p, std::string& error) {
   int channels = 0;
   p.pixels.reset(stbi_load(path.c_str(), &p.width, &p.height, &channels, 3));
-  if (!p.pixels) error = path + ": " + (stbi_failure_reason() ? stbi_failure_reason() : "cannot read");
+  if (!p.pixels)
+    error = path + ": " + (stbi_failure_reason() ? stbi_failure_reason() : "cannot read");
   return p.pixels != nullptr;
 }
 

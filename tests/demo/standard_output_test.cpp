@@ -16,10 +16,10 @@ TEST(DemoOutput, APlainHeadlessRunWritesNothingToStandardOutput) {
   } cases[] = {{"0", "0"}, {"0", "1"}, {"78", "0"}, {"78", "1"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "from " << c.start << " s, FX_DEBUG=" << c.debug);
-    const playertest::RunResult run = playertest::RunPlayer(
-        {"--headless", "--data", DEMO_DATA_DIR, "--size", "160x120", "--start", c.start, "--fps", "25", "--frames",
-         "5"},
-        {{"FX_DEBUG", c.debug}});
+    const playertest::RunResult run =
+        playertest::RunPlayer({"--headless", "--data", DEMO_DATA_DIR, "--size", "160x120",
+                               "--start", c.start, "--fps", "25", "--frames", "5"},
+                              {{"FX_DEBUG", c.debug}});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, "");
     // The debug channel did say something, so the test would see a line that went astray.

@@ -12,7 +12,8 @@ namespace {
 class Authoring : public EngineTest {
  protected:
   FxeDocument* fromText(const std::string& text) {
-    FxeDocument* doc = fxe_load_document_text((dir.path() + "/doc.qap").c_str(), text.data(), text.size(), plugins);
+    FxeDocument* doc = fxe_load_document_text((dir.path() + "/doc.qap").c_str(), text.data(),
+                                              text.size(), plugins);
     if (doc) documents.push_back(doc);
     return doc;
   }
@@ -70,7 +71,9 @@ TEST_F(Authoring, InputsThatCannotChangeInPlaceSayWhy) {
     std::string message;
   };
   const Case cases[] = {
-      {1, "label", "x", at + "4: probe 'p': property 'label': read at init only; the document must load again to change it"},
+      {1, "label", "x",
+       at +
+           "4: probe 'p': property 'label': read at init only; the document must load again to change it"},
       {2, "f", "1", at + "8: probe 'q': property 'f': takes its value from a source"},
       {1, "time", "1", at + "4: probe 'p': 'time' is an output; only inputs can be set"},
       {1, "widht", "1", at + "4: probe 'p': no property 'widht'"},
@@ -94,12 +97,14 @@ TEST_F(Authoring, ChecksTextsAsALoadWouldWithoutRunningAnything) {
   duplicate.replace(duplicate.find("name=\"q\""), 8, "name=\"p\"");
   EXPECT_EQ(check(duplicate), "doc.qap:8: probe 'p': the name 'p' is already used on line 4");
   std::string misplaced = kDocument;
-  misplaced.replace(misplaced.find("<effect type=\"probe\" name=\"q\">"), 30, "<effect type=\"lensonly\" name=\"q\">");
+  misplaced.replace(misplaced.find("<effect type=\"probe\" name=\"q\">"), 30,
+                    "<effect type=\"lensonly\" name=\"q\">");
   EXPECT_EQ(check(misplaced).substr(0, 44), "doc.qap:8: lensonly 'q' cannot be placed in ");
   std::string wrongLink = kDocument;
   wrongLink.replace(wrongLink.find("p.fsum"), 6, "p.vout");
-  EXPECT_EQ(check(wrongLink),
-            "doc.qap:9: probe 'q': property 'f': source 'p.vout' is of type 'vector', the property of type 'float'");
+  EXPECT_EQ(
+      check(wrongLink),
+      "doc.qap:9: probe 'q': property 'f': source 'p.vout' is of type 'vector', the property of type 'float'");
   EXPECT_EQ(log.trace(), "");  // no effect was made
   EXPECT_EQ(fxe_check_document_text("doc.qap", nullptr, 0, plugins), 0);
 }
@@ -116,7 +121,8 @@ TEST_F(Authoring, TakesOverASourceTextOfTheSameElementsOnly) {
   const std::string probe = "type=\"probe\" name=\"q\"";
   other.replace(other.find(probe), probe.size(), "type=\"listener\" name=\"q\"");
   EXPECT_EQ(fxe_set_document_source(doc, other.data(), other.size()), 0);
-  EXPECT_EQ(fxe_last_error(), dir.path() + "/doc.qap: the text does not describe the loaded document's elements");
+  EXPECT_EQ(fxe_last_error(),
+            dir.path() + "/doc.qap: the text does not describe the loaded document's elements");
   const std::string broken = "<demo><effect type=\"probe\"";
   EXPECT_EQ(fxe_set_document_source(doc, broken.data(), broken.size()), 0);
   EXPECT_EQ(fxe_document_source(doc, nullptr), edited);  // unchanged by the refusals

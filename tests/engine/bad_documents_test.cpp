@@ -35,7 +35,8 @@ TEST_F(BadDocuments, EachMistakeIsNamedWithItsLineAndNothingRuns) {
        "demo.qap:3: probe 'p': no property 'widht'"},
       {"<effect type=\"probe\">\n<set property=\"fsum\" value=\"1\"/>\n</effect>",
        "demo.qap:3: probe: 'fsum' is an output; only inputs can be set"},
-      {"<effect type=\"probe\">\n<set value=\"1\"/>\n</effect>", "demo.qap:3: probe: set without a property"},
+      {"<effect type=\"probe\">\n<set value=\"1\"/>\n</effect>",
+       "demo.qap:3: probe: set without a property"},
       {"<effect type=\"probe\">\n<set property=\"v\" value=\"1 2\"/>\n</effect>",
        "demo.qap:3: probe: property 'v': '1 2' is not a vector (3 numbers)"},
       {"<effect type=\"probe\">\n<set property=\"e\" value=\"maybe\"/>\n</effect>",
@@ -89,13 +90,17 @@ TEST_F(BadDocuments, EachMistakeIsNamedWithItsLineAndNothingRuns) {
        "demo.qap:2: legacy cannot be placed at the top level of the document; its type is compatible with 'GL'"},
       // clocks and times
       {"<effect type=\"probe\" clock=\"beat\"/>", "demo.qap:2: probe: unknown clock 'beat'"},
-      {"<clock name=\"beat\"/>\n<clock name=\"beat\" tempo=\"2\"/>", "demo.qap:3: clock 'beat' is declared twice"},
+      {"<clock name=\"beat\"/>\n<clock name=\"beat\" tempo=\"2\"/>",
+       "demo.qap:3: clock 'beat' is declared twice"},
       {"<clock tempo=\"2\"/>", "demo.qap:2: clock without a name"},
-      {"<clock name=\"beat\" tempo=\"fast\"/>", "demo.qap:2: clock 'beat': tempo 'fast' is not a number"},
+      {"<clock name=\"beat\" tempo=\"fast\"/>",
+       "demo.qap:2: clock 'beat': tempo 'fast' is not a number"},
       {"<context type=\"scope\">\n<clock name=\"beat\"/>\n</context>",
        "demo.qap:3: a clock belongs at the top level of the document"},
-      {"<effect type=\"probe\" start=\"soon\"/>", "demo.qap:2: probe: start 'soon' is not a number"},
-      {"<effect type=\"probe\" start=\"3\" end=\"2\"/>", "demo.qap:2: probe: end 2 is not after its start"},
+      {"<effect type=\"probe\" start=\"soon\"/>",
+       "demo.qap:2: probe: start 'soon' is not a number"},
+      {"<effect type=\"probe\" start=\"3\" end=\"2\"/>",
+       "demo.qap:2: probe: end 2 is not after its start"},
       // files the document names
       {"<effect type=\"probe\">\n<set property=\"res\" value=\"/nonexistent/blob.bin\"/>\n</effect>",
        "demo.qap:3: probe: property 'res': cannot read '/nonexistent/blob.bin': "},
@@ -111,7 +116,8 @@ TEST_F(BadDocuments, EachMistakeIsNamedWithItsLineAndNothingRuns) {
 TEST_F(BadDocuments, DocumentsThatAreNotDemosOrNotThere) {
   EXPECT_EQ(loadError(""), "demo.qap:1: malformed XML: No document element found");
   EXPECT_EQ(loadError("<defdoc/>"), "demo.qap:1: the root element is 'defdoc', not 'demo'");
-  EXPECT_EQ(loadError("<demo version=\"2\"/>"), "demo.qap:1: unknown attribute 'version' of 'demo'");
+  EXPECT_EQ(loadError("<demo version=\"2\"/>"),
+            "demo.qap:1: unknown attribute 'version' of 'demo'");
   const std::string missing = dir.path() + "/missing.qap";
   EXPECT_EQ(fxe_load_document(missing.c_str(), plugins), nullptr);
   EXPECT_THAT(fxe_last_error(), ::testing::StartsWith(missing + ": cannot read: "));
@@ -121,7 +127,8 @@ TEST_F(BadDocuments, DocumentsThatAreNotDemosOrNotThere) {
 }
 
 TEST_F(BadDocuments, CommentsAndDeclarationsAreFineAndAnEmptyDemoLoads) {
-  FxeDocument* doc = load("<?xml version=\"1.0\"?>\n<!-- intro -->\n<demo>\n<!-- nothing yet -->\n</demo>\n");
+  FxeDocument* doc =
+      load("<?xml version=\"1.0\"?>\n<!-- intro -->\n<demo>\n<!-- nothing yet -->\n</demo>\n");
   ASSERT_NE(doc, nullptr);
   fxe_draw(doc);
   fxe_advance(doc, 1.0f);

@@ -13,8 +13,31 @@ namespace {
 using ::testing::HasSubstr;
 
 // Input and output numbers of the recorder's probe (recorder.xml).
-enum : uint32_t { kFail, kLabel, kF, kI, kS, kV, kC, kAA, kQ, kE, kImg, kPicture, kRes, kGeo, kGrid,
-                  kFa, kVa, kRa, kTva, kPix, kBare, kText, kProbeInputs };
+enum : uint32_t {
+  kFail,
+  kLabel,
+  kF,
+  kI,
+  kS,
+  kV,
+  kC,
+  kAA,
+  kQ,
+  kE,
+  kImg,
+  kPicture,
+  kRes,
+  kGeo,
+  kGrid,
+  kFa,
+  kVa,
+  kRa,
+  kTva,
+  kPix,
+  kBare,
+  kText,
+  kProbeInputs
+};
 enum : uint32_t { kTime, kFsum, kVout, kSout, kEout, kOther, kAout, kCout, kProbeOutputs };
 
 class Calls : public enginetest::EngineTest {};
@@ -54,12 +77,13 @@ TEST_F(Calls, ContextRecordsLinkEachElementToItsEnclosingContext) {
     <effect type="anywhere"/>
   </context>
   <effect type="anywhere"/>
-</demo>)"), nullptr);
+</demo>)"),
+            nullptr);
   auto self = [&](int e) { return log.record(e, FX_BIND_THIS_CONTEXT, 0); };
   auto parent = [&](int e) { return log.record(e, FX_BIND_PARENT_CONTEXT, 0); };
-  EXPECT_EQ(parent(1), self(0));  // lens in scope
-  EXPECT_EQ(parent(2), self(1));  // lensonly in lens
-  EXPECT_EQ(parent(3), self(0));  // anywhere in scope
+  EXPECT_EQ(parent(1), self(0));    // lens in scope
+  EXPECT_EQ(parent(2), self(1));    // lensonly in lens
+  EXPECT_EQ(parent(3), self(0));    // anywhere in scope
   EXPECT_EQ(parent(0), parent(4));  // both top level: the document's own record
   std::set<void*> distinct;
   for (int e = 0; e < 5; ++e) distinct.insert(self(e));
@@ -83,7 +107,8 @@ TEST_F(Calls, RecordsAreDistinctAlignedAndHoldDefaultsOrSetValues) {
     <set property="fail" value="false"/>
     <set property="text" value=""/>
   </effect>
-</demo>)"), nullptr);
+</demo>)"),
+            nullptr);
   std::set<void*> records;
   for (int e = 0; e < 2; ++e) {
     for (uint32_t i = 0; i < kProbeInputs; ++i) records.insert(log.record(e, 1, i));
@@ -113,7 +138,8 @@ TEST_F(Calls, RecordsAreDistinctAlignedAndHoldDefaultsOrSetValues) {
   EXPECT_EQ(res.name, nullptr);
   EXPECT_EQ(res.size, 0);
   EXPECT_EQ(res.bytes, nullptr);
-  for (uint32_t p : {kGeo, kGrid, kFa, kVa, kRa, kTva, kPix}) EXPECT_EQ(input<void*>(0, p), nullptr) << p;
+  for (uint32_t p : {kGeo, kGrid, kFa, kVa, kRa, kTva, kPix})
+    EXPECT_EQ(input<void*>(0, p), nullptr) << p;
   EXPECT_EQ(input<float>(0, kBare), 0.0f);
   ASSERT_NE(input<const char*>(0, kText), nullptr);
   EXPECT_STREQ(input<const char*>(0, kText), "");
@@ -162,8 +188,8 @@ TEST_F(Calls, SourcedInputsAreCopiedBeforeInitAndBeforeEachRender) {
   fxe_draw(doc);
   auto renders = log.calls({RECORDER_RENDER});
   ASSERT_EQ(renders.size(), 3u);
-  EXPECT_FLOAT_EQ(renders[0].f, 7.0f);   // "late": the producer's value before this frame
-  EXPECT_FLOAT_EQ(renders[2].f, 8.0f);   // consumer: this frame's f + time
+  EXPECT_FLOAT_EQ(renders[0].f, 7.0f);    // "late": the producer's value before this frame
+  EXPECT_FLOAT_EQ(renders[2].f, 8.0f);    // consumer: this frame's f + time
   EXPECT_FLOAT_EQ(renders[2].v.x, 2.0f);  // default v (1 2 3) moved by time 1
   // Pointer values are the link itself: texts and arrays are the producer's own.
   EXPECT_EQ(input<const char*>(2, kS), output<const char*>(1, kSout));
@@ -205,8 +231,7 @@ TEST_F(Calls, AFailedInitOrAnUncreatableTypeDisposesEverythingMade) {
   } cases[] = {
       {"<demo>\n<effect type=\"probe\"/>\n<effect type=\"probe\" name=\"bad\">\n"
        "<set property=\"fail\" value=\"true\"/></effect>\n<effect type=\"probe\"/>\n</demo>",
-       "demo.qap:3: probe 'bad': init failed",
-       "init 0, init 1, dispose 2, dispose 1, dispose 0"},
+       "demo.qap:3: probe 'bad': init failed", "init 0, init 1, dispose 2, dispose 1, dispose 0"},
       // An effect that says why: the message ends with its cause.
       {"<demo>\n<effect type=\"probe\" name=\"bad\">\n<set property=\"fail\" value=\"true\"/>\n"
        "<set property=\"label\" value=\"note:probe.dat: no such file\"/></effect>\n</demo>",

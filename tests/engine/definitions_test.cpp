@@ -54,7 +54,7 @@ TEST(Definitions, InputsAreInitThenRuntimeAndOutputsCountFromZero) {
     EXPECT_EQ(two->inputs[i].section, sections[i]);
     EXPECT_EQ(two->inputs[i].number, i);
   }
-  EXPECT_EQ(two->findInput("c")->number, 2u);  // the first runtime property is input 2
+  EXPECT_EQ(two->findInput("c")->number, 2u);   // the first runtime property is input 2
   EXPECT_EQ(two->findOutput("c")->number, 0u);  // outputs are numbered on their own
   EXPECT_EQ(two->findOutput("c")->type.text, "geom");
   int32_t b;
@@ -77,7 +77,8 @@ TEST(Definitions, InputsAreInitThenRuntimeAndOutputsCountFromZero) {
 
 TEST(Definitions, ShapeMistakesNameTheLineAndLeaveTheCatalogueAsItWas) {
   auto doc = [](const std::string& body) {
-    return "<defdoc>\n<effectdef type=\"x\" compatible=\"all\" version=\"1.0\">\n" + body + "\n</effectdef>\n</defdoc>";
+    return "<defdoc>\n<effectdef type=\"x\" compatible=\"all\" version=\"1.0\">\n" + body +
+           "\n</effectdef>\n</defdoc>";
   };
   auto def = [](const std::string& start) { return "<defdoc>\n" + start + "\n</defdoc>"; };
   struct Case {
@@ -85,19 +86,23 @@ TEST(Definitions, ShapeMistakesNameTheLineAndLeaveTheCatalogueAsItWas) {
     std::string error;
   } cases[] = {
       // the text and the root
-      {"<defdoc>\n<effectdef type=\"x\">\n</defdoc>", "line 3: malformed XML: Start-end tags mismatch"},
+      {"<defdoc>\n<effectdef type=\"x\">\n</defdoc>",
+       "line 3: malformed XML: Start-end tags mismatch"},
       {"", "line 1: no root element; the document is one 'defdoc'"},
       {"<demo/>", "line 1: the root element is 'demo', not 'defdoc'"},
-      {"<defdoc/>\n<defdoc/>", "line 2: a second root element 'defdoc'; the document has one 'defdoc'"},
+      {"<defdoc/>\n<defdoc/>",
+       "line 2: a second root element 'defdoc'; the document has one 'defdoc'"},
       {"<defdoc/>\nx", "line 2: text outside the root element"},
       {"<defdoc version=\"1.0\"/>", "line 1: defdoc takes no attributes ('version')"},
       {"<defdoc>\nx\n</defdoc>", "line 2: text inside 'defdoc'"},
-      {"<defdoc>\n<typedef type=\"x\"/>\n</defdoc>", "line 2: unknown element 'typedef' in 'defdoc'"},
+      {"<defdoc>\n<typedef type=\"x\"/>\n</defdoc>",
+       "line 2: unknown element 'typedef' in 'defdoc'"},
       {"<defdoc>\n<!-- x -->\n</defdoc>",
        "line 2: a comment; a definition document holds elements, attributes and text only"},
       {"<?xml version=\"1.0\"?>\n<defdoc/>",
        "line 1: an XML declaration; a definition document holds elements, attributes and text only"},
-      {"<!DOCTYPE defdoc>\n<defdoc/>", "line 1: a doctype; a definition document holds elements, attributes and text only"},
+      {"<!DOCTYPE defdoc>\n<defdoc/>",
+       "line 1: a doctype; a definition document holds elements, attributes and text only"},
       {"<defdoc>\n<?page 2?>\n</defdoc>",
        "line 2: a processing instruction; a definition document holds elements, attributes and text only"},
       {doc("<help><![CDATA[a < b]]></help>"),
@@ -108,8 +113,10 @@ TEST(Definitions, ShapeMistakesNameTheLineAndLeaveTheCatalogueAsItWas) {
       {std::string("<defdoc>\n") + '\0' + "</defdoc>", "line 2: byte 0x00 is not printable ASCII"},
       // definitions
       {def("<effectdef compatible=\"all\" version=\"1.0\"/>"), "line 2: effectdef without a type"},
-      {def("<effectdef type=\"x\" version=\"1.0\"/>"), "line 2: effectdef 'x': no 'compatible' attribute"},
-      {def("<effectdef type=\"x\" compatible=\"all\"/>"), "line 2: effectdef 'x': no 'version' attribute"},
+      {def("<effectdef type=\"x\" version=\"1.0\"/>"),
+       "line 2: effectdef 'x': no 'compatible' attribute"},
+      {def("<effectdef type=\"x\" compatible=\"all\"/>"),
+       "line 2: effectdef 'x': no 'version' attribute"},
       {def("<contextdef type=\"x\" compatible=\"all\" version=\"1.0\"/>"),
        "line 2: contextdef 'x': no 'provides' attribute"},
       {def("<effectdef type=\"x\" compatible=\"all\" version=\"1.0\" colour=\"red\"/>"),
@@ -129,7 +136,8 @@ TEST(Definitions, ShapeMistakesNameTheLineAndLeaveTheCatalogueAsItWas) {
       {doc("<init mode=\"fast\"/>"), "line 3: effectdef 'x': 'init' takes no attributes ('mode')"},
       {doc("<description lang=\"en\">x</description>"),
        "line 3: effectdef 'x': 'description' takes no attributes ('lang')"},
-      {doc("<description>\nx</description>"), "line 3: effectdef 'x': the description is more than one line"},
+      {doc("<description>\nx</description>"),
+       "line 3: effectdef 'x': the description is more than one line"},
       {doc("<help>see\n<b>this</b></help>"),
        "line 4: effectdef 'x': element 'b' inside 'help', which holds text only"},
       // sections and properties
@@ -140,8 +148,10 @@ TEST(Definitions, ShapeMistakesNameTheLineAndLeaveTheCatalogueAsItWas) {
        "line 3: effectdef 'x', propertydef 'a': unknown attribute 'min'"},
       {doc("<init><propertydef name=\"a\" type=\"float\" type=\"int\"/></init>"),
        "line 3: effectdef 'x', propertydef 'a': attribute 'type' given twice"},
-      {doc("<init><propertydef type=\"float\"/></init>"), "line 3: effectdef 'x': propertydef without a name"},
-      {doc("<init><propertydef name=\"a\"/></init>"), "line 3: effectdef 'x', propertydef 'a': no type"},
+      {doc("<init><propertydef type=\"float\"/></init>"),
+       "line 3: effectdef 'x': propertydef without a name"},
+      {doc("<init><propertydef name=\"a\"/></init>"),
+       "line 3: effectdef 'x', propertydef 'a': no type"},
       {doc("<init><propertydef name=\"a\" type=\"double\"/></init>"),
        "line 3: effectdef 'x', propertydef 'a': unknown property type 'double'"},
       {doc("<init><propertydef name=\"a\" type=\"enum(On,off)\"/></init>"),
@@ -184,8 +194,9 @@ TEST(Definitions, ShapeMistakesNameTheLineAndLeaveTheCatalogueAsItWas) {
   for (const Case& c : cases) {
     fxe::Catalogue cat;
     std::string error;
-    ASSERT_TRUE(fxe::ReadDefinitions("<defdoc><effectdef type=\"known\" compatible=\"all\" version=\"1.0\"/></defdoc>", 0,
-                                     cat, error))
+    ASSERT_TRUE(fxe::ReadDefinitions(
+        "<defdoc><effectdef type=\"known\" compatible=\"all\" version=\"1.0\"/></defdoc>", 0, cat,
+        error))
         << error;
     EXPECT_FALSE(fxe::ReadDefinitions(c.text, 1, cat, error, {"first.so", "second.so"})) << c.text;
     EXPECT_EQ(error, c.error) << c.text;
@@ -223,7 +234,8 @@ TEST(Definitions, WhatTheShapeLeavesOpenIsRead) {
   std::memcpy(v, x->inputs[0].defaultValue, sizeof v);
   EXPECT_EQ(v[0], -0.5f);
   EXPECT_EQ(v[1], 1.0f);
-  EXPECT_EQ(*x->inputs[0].description, "d e");  // a line break in an attribute is a blank, as in XML
+  EXPECT_EQ(*x->inputs[0].description,
+            "d e");                           // a line break in an attribute is a blank, as in XML
   EXPECT_EQ(x->findOutput("v")->number, 0u);  // an output may share an input's name
 }
 
@@ -233,18 +245,26 @@ TEST(Definitions, PlacementFollowsCompatible) {
     const char* provides;  // "document" at the top level
     bool allowed;
   } cases[] = {
-      {"document", "document", true},         {"document", "openglcontext", false},
-      {"openglcontext", "openglcontext", true}, {"openglcontext", "document", false},
-      {"openglcontext", "q3dcontext", false}, {"q3dcontext", "q3dcontext", true},
-      {"all", "document", true},              {"ALL", "q3dcontext", true},
-      {"All", "document", false},             {"GL", "openglcontext", true},
-      {"GL", "document", false},              {"GL", "q3dcontext", false},
-      {"openglcontext", "", false},           {"", "", false},
+      {"document", "document", true},
+      {"document", "openglcontext", false},
+      {"openglcontext", "openglcontext", true},
+      {"openglcontext", "document", false},
+      {"openglcontext", "q3dcontext", false},
+      {"q3dcontext", "q3dcontext", true},
+      {"all", "document", true},
+      {"ALL", "q3dcontext", true},
+      {"All", "document", false},
+      {"GL", "openglcontext", true},
+      {"GL", "document", false},
+      {"GL", "q3dcontext", false},
+      {"openglcontext", "", false},
+      {"", "", false},
   };
   for (const Case& c : cases) {
     fxe::TypeDef t;
     t.compatible = c.compatible;
-    EXPECT_EQ(fxe::PlacementAllowed(t, c.provides), c.allowed) << c.compatible << " in " << c.provides;
+    EXPECT_EQ(fxe::PlacementAllowed(t, c.provides), c.allowed)
+        << c.compatible << " in " << c.provides;
   }
 }
 
@@ -253,8 +273,8 @@ TEST(Definitions, TheRealPluginsDeclareTheirTypesWithTheirNumbering) {
   FxePluginSet* set = fxe_load_plugins(fxtest::PluginDirectory().c_str());
   ASSERT_NE(set, nullptr) << fxe_last_error();
   const fxe::Catalogue& cat = set->catalogue;
-  for (const char* type : {"openglrender", "oval", "drawgrid", "mp3player", "box", "q3deffects", "metaface",
-                           "mandelzoom", "extrudeklegg", "pantaline", "skumdistort"}) {
+  for (const char* type : {"openglrender", "oval", "drawgrid", "mp3player", "box", "q3deffects",
+                           "metaface", "mandelzoom", "extrudeklegg", "pantaline", "skumdistort"}) {
     EXPECT_NE(cat.find(type), nullptr) << type;
   }
   EXPECT_EQ(cat.types.size(), 53u + 2u + 3u);

@@ -11,7 +11,9 @@
 namespace enginetest {
 
 std::string RecorderDirectory() { return FX_RECORDER_DIR; }
-std::string BrokenDirectory(const char* which) { return std::string(FX_RECORDER_DIR) + "-" + which; }
+std::string BrokenDirectory(const char* which) {
+  return std::string(FX_RECORDER_DIR) + "-" + which;
+}
 
 TempDir::TempDir() {
   std::string pattern = (std::filesystem::temp_directory_path() / "fxengine-test-XXXXXX").string();

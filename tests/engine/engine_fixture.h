@@ -22,8 +22,8 @@
 namespace enginetest {
 
 // Where the build puts the test-only plug-ins.
-std::string RecorderDirectory();                    // recorder.so
-std::string BrokenDirectory(const char* which);     // "noexport", "baddoc"
+std::string RecorderDirectory();                 // recorder.so
+std::string BrokenDirectory(const char* which);  // "noexport", "baddoc"
 
 // A fresh directory under the system's temporary directory, removed with
 // everything in it on destruction.

@@ -45,11 +45,16 @@ class Files : public enginetest::EngineTest {
 
 TEST_F(Files, AnImageIsUploadedOncePerFileBottomRowFirst) {
   const std::string picture = dir.write("pic.tga", TwoByTwoTga());
-  FxeDocument* doc = load("<demo>\n"
-                          "<effect type=\"probe\"><set property=\"img\" value=\"" + picture + "\"/></effect>\n"
-                          "<effect type=\"probe\"><set property=\"img\">  " + picture + "  </set></effect>\n"
-                          "<effect type=\"probe\"><set property=\"img\" value=\"none\"/></effect>\n"
-                          "</demo>");
+  FxeDocument* doc = load(
+      "<demo>\n"
+      "<effect type=\"probe\"><set property=\"img\" value=\"" +
+      picture +
+      "\"/></effect>\n"
+      "<effect type=\"probe\"><set property=\"img\">  " +
+      picture +
+      "  </set></effect>\n"
+      "<effect type=\"probe\"><set property=\"img\" value=\"none\"/></effect>\n"
+      "</demo>");
   ASSERT_NE(doc, nullptr);
   const GLuint texture = input<uint32_t>(0, kImg);
   ASSERT_NE(texture, 0u);
@@ -66,7 +71,8 @@ TEST_F(Files, AnImageIsUploadedOncePerFileBottomRowFirst) {
   std::vector<uint8_t> texels(16);
   glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
   // Texture row 0 is the picture's bottom row: blue, white; then red, green.
-  EXPECT_EQ(texels, (std::vector<uint8_t>{0, 0, 255, 255, 255, 255, 255, 255, 255, 0, 0, 255, 0, 255, 0, 255}));
+  EXPECT_EQ(texels, (std::vector<uint8_t>{0, 0, 255, 255, 255, 255, 255, 255, 255, 0, 0, 255, 0,
+                                          255, 0, 255}));
   GLint minFilter = 0;
   glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &minFilter);
   EXPECT_EQ(minFilter, GL_LINEAR);  // complete without mipmaps
@@ -84,7 +90,8 @@ TEST_F(Files, SetPropertyTextLoadsImagesAndKeepsTheValueWhenAFileIsMissing) {
   const GLuint texture = fx::Value<uint32_t>(img);
   EXPECT_TRUE(glIsTexture(texture));
   EXPECT_EQ(host->setPropertyText(host, img, (dir.path() + "/gone.tga").c_str()), 0);
-  EXPECT_THAT(fxe_last_error(), HasSubstr("demo.qap:2: probe: property 'img': cannot read image '"));
+  EXPECT_THAT(fxe_last_error(),
+              HasSubstr("demo.qap:2: probe: property 'img': cannot read image '"));
   EXPECT_EQ(fx::Value<uint32_t>(img), texture);
   // A default that names no file leaves no texture and fails nothing.
   EXPECT_EQ(input<uint32_t>(0, kPicture), 0u);
@@ -94,13 +101,19 @@ TEST_F(Files, ResourceRecordsHoldNameSizeAndBytes) {
   const std::string blob = dir.write("blob.bin", std::string("\x01\x02\0\x03", 4));
   const std::string empty = dir.write("empty.bin", "");
   ASSERT_NE(load("<demo>\n"
-                 "<effect type=\"probe\"><set property=\"res\" value=\"" + blob + "\"/></effect>\n"
-                 "<effect type=\"probe\"><set property=\"res\" value=\"" + empty + "\"/></effect>\n"
-                 "</demo>"), nullptr);
+                 "<effect type=\"probe\"><set property=\"res\" value=\"" +
+                 blob +
+                 "\"/></effect>\n"
+                 "<effect type=\"probe\"><set property=\"res\" value=\"" +
+                 empty +
+                 "\"/></effect>\n"
+                 "</demo>"),
+            nullptr);
   const FxResource r = input<FxResource>(0, kRes);
   EXPECT_STREQ(r.name, blob.c_str());
   ASSERT_EQ(r.size, 4);
-  EXPECT_EQ(std::string(reinterpret_cast<const char*>(r.bytes), 4), std::string("\x01\x02\0\x03", 4));
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(r.bytes), 4),
+            std::string("\x01\x02\0\x03", 4));
   const FxResource e = input<FxResource>(1, kRes);
   EXPECT_EQ(e.size, 0);
   EXPECT_NE(e.bytes, nullptr);
@@ -113,14 +126,16 @@ TEST_F(Files, MissingOrUnreadableImagesStopTheLoad) {
     std::string file;
     std::string message;
   } cases[] = {
-      {dir.path() + "/missing.jpg", "demo.qap:3: probe: property 'img': cannot read image '" + dir.path() + "/missing.jpg'"},
+      {dir.path() + "/missing.jpg",
+       "demo.qap:3: probe: property 'img': cannot read image '" + dir.path() + "/missing.jpg'"},
       {text, "demo.qap:3: probe: property 'img': cannot read image '" + text + "'"},
-      {dir.path() + "/picture.bmp", "demo.qap:3: probe: property 'img': cannot read image '" + dir.path() + "/picture.bmp'"},
+      {dir.path() + "/picture.bmp",
+       "demo.qap:3: probe: property 'img': cannot read image '" + dir.path() + "/picture.bmp'"},
   };
   for (const Case& c : cases) {
     log.reset();
-    EXPECT_THAT(loadError("<demo>\n<effect type=\"probe\">\n<set property=\"img\" value=\"" + c.file +
-                          "\"/>\n</effect>\n</demo>"),
+    EXPECT_THAT(loadError("<demo>\n<effect type=\"probe\">\n<set property=\"img\" value=\"" +
+                          c.file + "\"/>\n</effect>\n</demo>"),
                 ::testing::StartsWith(c.message));
     EXPECT_EQ(log.trace(), "");
   }
@@ -133,8 +148,9 @@ TEST(FilesWithoutContext, AnImageNeedsACurrentContext) {
   const std::string picture = dir.write("pic.tga", TwoByTwoTga());
   FxePluginSet* set = fxe_load_plugins(enginetest::RecorderDirectory().c_str());
   ASSERT_NE(set, nullptr) << fxe_last_error();
-  const std::string doc = dir.write("demo.qap", "<demo>\n<effect type=\"probe\"><set property=\"img\" value=\"" +
-                                                    picture + "\"/></effect>\n</demo>");
+  const std::string doc =
+      dir.write("demo.qap", "<demo>\n<effect type=\"probe\"><set property=\"img\" value=\"" +
+                                picture + "\"/></effect>\n</demo>");
   EXPECT_EQ(fxe_load_document(doc.c_str(), set), nullptr);
   EXPECT_THAT(fxe_last_error(), HasSubstr("needs a current OpenGL context"));
   fxe_unload_plugins(set);

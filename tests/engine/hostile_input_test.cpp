@@ -174,7 +174,8 @@ TEST_F(HostileInput, ALargeEntryStreamsThroughASmallBuffer) {
 TEST_F(HostileInput, ADocumentOfLineFeedsNeedsMemoryOnlyInProportion) {
   // 48 MiB of line feeds inside the root: the document, its one kept copy and a line index of
   // one bit a byte fit well under 256 MiB; an index of a word per line would need 384 MiB.
-  const std::string path = dir.write("feeds.qap", "<demo>" + std::string(48u << 20, '\n') + "<oops/></demo>");
+  const std::string path =
+      dir.write("feeds.qap", "<demo>" + std::string(48u << 20, '\n') + "<oops/></demo>");
   underLimit(256, [&] {
     FxeDocument* doc = fxe_load_document(path.c_str(), plugins);
     const std::string error = fxe_last_error();
@@ -191,7 +192,8 @@ TEST_F(HostileInput, DamagedEntriesFailAloneAndPipesNeverBlock) {
                                       {"good.qap", Packed(good), uint32_t(good.size())}}),
                            error))
       << error;
-  EXPECT_THAT(archivedLoadError("broken.qap"), HasSubstr("entry 'broken.qap': packed bytes 0 + 100000 lie beyond"));
+  EXPECT_THAT(archivedLoadError("broken.qap"),
+              HasSubstr("entry 'broken.qap': packed bytes 0 + 100000 lie beyond"));
   EXPECT_EQ(archivedLoadError("good.qap"), "loaded");
 
   // A FIFO where a document, an image or the archive should be: refused at once.
@@ -217,11 +219,14 @@ TEST_F(HostileInput, CarelessDocumentsGetMessagesWithTheirLine) {
   } cases[] = {
       {"<demo>\n<effect type=\"probe\" start=\"1\" start=\"2\"/>\n</demo>",
        ":2: effect: attribute 'start' is given twice"},
-      {"<demo>\n<clock name=\"a\" name=\"b\"/>\n</demo>", ":2: clock: attribute 'name' is given twice"},
+      {"<demo>\n<clock name=\"a\" name=\"b\"/>\n</demo>",
+       ":2: clock: attribute 'name' is given twice"},
       {"<demo/>\n<demo/>", ":2: a second root element 'demo'; a document has one 'demo'"},
       // Control characters are escaped; a long stray text is cut at 80 characters.
-      {"<demo>\n<effect type=\"pro\x1b[31mbe\"/>\n</demo>", ":2: unknown effect type 'pro\\x1b[31mbe'"},
-      {"<demo>\n" + longName + "\n</demo>", ":2: unexpected text '" + std::string(80, 'x') + "...'"},
+      {"<demo>\n<effect type=\"pro\x1b[31mbe\"/>\n</demo>",
+       ":2: unknown effect type 'pro\\x1b[31mbe'"},
+      {"<demo>\n" + longName + "\n</demo>",
+       ":2: unexpected text '" + std::string(80, 'x') + "...'"},
       {"<demo>\n<effect type=\"probe\" start=\"1e-50\" end=\"1e-40\"/>\n</demo>", "loaded"},
   };
   for (const Case& c : cases) {

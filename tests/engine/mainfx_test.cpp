@@ -36,15 +36,19 @@ class RealPlugins : public ::testing::Test {
 
 TEST_F(RealPlugins, AResourceReachesTheResourceTestEffect) {
   const std::string blob = dir.write("scene.bin", std::string(1234, 'x'));
-  const std::string path = dir.write("demo.qap", "<demo>\n  <effect type=\"resourcetest\">\n"
-                                                 "    <set property=\"r\" value=\"" + blob + "\"/>\n"
-                                                 "  </effect>\n</demo>\n");
+  const std::string path = dir.write("demo.qap",
+                                     "<demo>\n  <effect type=\"resourcetest\">\n"
+                                     "    <set property=\"r\" value=\"" +
+                                         blob +
+                                         "\"/>\n"
+                                         "  </effect>\n</demo>\n");
   FxeDocument* doc = nullptr;
   const fxtest::CapturedOutput said =
       fxtest::CaptureOutput(true, [&] { doc = fxe_load_document(path.c_str(), set); });
   ASSERT_NE(doc, nullptr) << fxe_last_error();
   EXPECT_EQ(said.out, "");
-  EXPECT_THAT(said.err, HasSubstr(" 1234\n"));  // "resource: <bytes> <byte count>" on the debug channel
+  EXPECT_THAT(said.err,
+              HasSubstr(" 1234\n"));  // "resource: <bytes> <byte count>" on the debug channel
   fxe_advance(doc, 0.5f);
   fxe_draw(doc);
   fxe_unload_document(doc);
@@ -52,21 +56,28 @@ TEST_F(RealPlugins, AResourceReachesTheResourceTestEffect) {
 
 TEST_F(RealPlugins, MistakesAgainstTheRealDefinitions) {
   const std::string prefix = dir.path() + "/demo.qap:";
-  EXPECT_EQ(loadError("<demo>\n\n<effect type=\"ovl\"/>\n</demo>"), prefix + "3: unknown effect type 'ovl'");
-  EXPECT_EQ(loadError("<demo>\n<effect type=\"oval\"/>\n</demo>"),
-            prefix + "2: oval cannot be placed at the top level of the document; its type is compatible with "
-                     "'openglcontext'");
+  EXPECT_EQ(loadError("<demo>\n\n<effect type=\"ovl\"/>\n</demo>"),
+            prefix + "3: unknown effect type 'ovl'");
+  EXPECT_EQ(
+      loadError("<demo>\n<effect type=\"oval\"/>\n</demo>"),
+      prefix +
+          "2: oval cannot be placed at the top level of the document; its type is compatible with "
+          "'openglcontext'");
   EXPECT_EQ(loadError("<demo>\n<effect type=\"box\"/>\n</demo>"),
             prefix + "2: box: type 'box' is declared by mainfx.so but cannot be created");
-  EXPECT_EQ(loadError("<demo>\n<context type=\"q3dscene\">\n<effect type=\"trifacerender\"/>\n</context>\n</demo>"),
-            prefix + "3: trifacerender cannot be placed in q3dscene (it provides 'q3dcontext'); its type is "
-                     "compatible with 'GL'");
+  EXPECT_EQ(
+      loadError(
+          "<demo>\n<context type=\"q3dscene\">\n<effect type=\"trifacerender\"/>\n</context>\n</demo>"),
+      prefix +
+          "3: trifacerender cannot be placed in q3dscene (it provides 'q3dcontext'); its type is "
+          "compatible with 'GL'");
 }
 
 // A host's fault handler that writes what it got to the standard error and ends the process
 // with the fault's kind as its status, as a host that ends over faults (the player) would.
 [[noreturn]] void EndWithTheFault(const FxeFault* fault, void*) {
-  std::fprintf(stderr, "[%d|%s|%s|%s]\n", fault->kind, fault->element, fault->brief, fault->message);
+  std::fprintf(stderr, "[%d|%s|%s|%s]\n", fault->kind, fault->element, fault->brief,
+               fault->message);
   std::fflush(stderr);
   std::_Exit(10 + fault->kind);
 }
@@ -75,9 +86,10 @@ TEST_F(RealPlugins, MistakesAgainstTheRealDefinitions) {
 // the draw (the plug-in and the engine never end the process); without a handler it takes the
 // fault itself.
 TEST_F(RealPlugins, AFormulaThatDoesNotParseGoesToTheHostsHandler) {
-  const std::string path = dir.write("demo.qap", "<demo>\n  <effect type=\"expression\" name=\"bad\">\n"
-                                                 "    <set property=\"expression\">sin(t\x1b[2J</set>\n"
-                                                 "  </effect>\n</demo>\n");
+  const std::string path = dir.write("demo.qap",
+                                     "<demo>\n  <effect type=\"expression\" name=\"bad\">\n"
+                                     "    <set property=\"expression\">sin(t\x1b[2J</set>\n"
+                                     "  </effect>\n</demo>\n");
   FxeDocument* doc = fxe_load_document(path.c_str(), set);
   ASSERT_NE(doc, nullptr) << fxe_last_error();
   // The line that says where comes first, then the handler gets the fault.
@@ -89,8 +101,9 @@ TEST_F(RealPlugins, AFormulaThatDoesNotParseGoesToTheHostsHandler) {
         std::_Exit(0);
       },
       ::testing::ExitedWithCode(10 + FXE_FAULT_FORMULA),
-      element + ": formula 'sin\\(t\\\\x1b\\[2J' does not parse\n\\[1\\|[^|]*" + element + "\\|parse error\\|[^|]*" +
-          element + ": formula 'sin\\(t\\\\x1b\\[2J' does not parse: parse error at byte 6");
+      element + ": formula 'sin\\(t\\\\x1b\\[2J' does not parse\n\\[1\\|[^|]*" + element +
+          "\\|parse error\\|[^|]*" + element +
+          ": formula 'sin\\(t\\\\x1b\\[2J' does not parse: parse error at byte 6");
   testing::internal::CaptureStderr();
   fxe_draw(doc);
   testing::internal::GetCapturedStderr();
@@ -104,8 +117,10 @@ TEST_F(RealPlugins, AnUnknownSceneChunkGoesToTheHostsHandler) {
   w.end();
   const std::vector<uint8_t> bytes = w.take();
   const std::string scene = dir.write("junk.scene", std::string(bytes.begin(), bytes.end()));
-  const std::string path = dir.write("demo.qap", "<demo>\n<context type=\"q3dscene\" name=\"stage\">\n"
-                                                 "<set property=\"scene\" value=\"" + scene + "\"/>\n</context>\n</demo>\n");
+  const std::string path = dir.write("demo.qap",
+                                     "<demo>\n<context type=\"q3dscene\" name=\"stage\">\n"
+                                     "<set property=\"scene\" value=\"" +
+                                         scene + "\"/>\n</context>\n</demo>\n");
   EXPECT_EXIT(
       {
         fxe_set_fault_handler(EndWithTheFault, nullptr);
@@ -120,14 +135,17 @@ TEST_F(RealPlugins, AnUnknownSceneChunkGoesToTheHostsHandler) {
 // Messages about key texts name the element and its document line.
 TEST_F(RealPlugins, KeyTextMessagesNameTheirElement) {
   const std::string path = dir.write(
-      "demo.qap", "<demo>\n  <effect type=\"spline\" name=\"wobble\">\n"
-                  "    <set property=\"data\">KEY 0 1 0 0 0 KEY nan 2 0 0 0</set>\n  </effect>\n</demo>\n");
+      "demo.qap",
+      "<demo>\n  <effect type=\"spline\" name=\"wobble\">\n"
+      "    <set property=\"data\">KEY 0 1 0 0 0 KEY nan 2 0 0 0</set>\n  </effect>\n</demo>\n");
   testing::internal::CaptureStderr();
   FxeDocument* doc = fxe_load_document(path.c_str(), set);
   const std::string err = testing::internal::GetCapturedStderr();
   ASSERT_NE(doc, nullptr) << fxe_last_error();
-  EXPECT_THAT(err, HasSubstr("demo.qap:2: spline 'wobble': spline key text: key 2 left out: a number is NaN or "
-                             "infinite\n"));
+  EXPECT_THAT(
+      err,
+      HasSubstr("demo.qap:2: spline 'wobble': spline key text: key 2 left out: a number is NaN or "
+                "infinite\n"));
   fxe_unload_document(doc);
 }
 
@@ -154,22 +172,28 @@ TEST_F(ReportedFaults, FormulasThatDoNotParseAreLoadErrors) {
   };
   const Case cases[] = {
       {"<effect type=\"expression\" name=\"bad\">\n<set property=\"expression\">sin(t*2</set>",
-       at + "2: expression 'bad': formula 'sin(t*2' does not parse: parse error at byte 7: the text ends too soon"},
+       at +
+           "2: expression 'bad': formula 'sin(t*2' does not parse: parse error at byte 7: the text ends too soon"},
       {"<effect type=\"vectorexpression\">\n<set property=\"comp2\" value=\"t;\"/>",
-       at + "2: vectorexpression: formula 't;' does not parse: parse error at byte 1: ';' cannot stand here"},
+       at +
+           "2: vectorexpression: formula 't;' does not parse: parse error at byte 1: ';' cannot stand here"},
       {"<effect type=\"gridcustom\" name=\"g\">\n<set property=\"ydist\" value=\"col +\"/>",
-       at + "2: gridcustom 'g': formula 'col +' does not parse: parse error at byte 5: the text ends too soon"},
+       at +
+           "2: gridcustom 'g': formula 'col +' does not parse: parse error at byte 5: the text ends too soon"},
   };
   for (const Case& c : cases) {
     testing::internal::CaptureStdout();
-    const std::string error = loadError(std::string("<demo>\n") + c.element + "\n</effect>\n</demo>\n");
+    const std::string error =
+        loadError(std::string("<demo>\n") + c.element + "\n</effect>\n</demo>\n");
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(error, c.message);
   }
   // A good formula is not evaluated at init: no random number is drawn there.
   testing::internal::CaptureStdout();
-  EXPECT_EQ(loadError("<demo><effect type=\"expression\"><set property=\"expression\" value=\"rand(5)\"/></effect></demo>"),
-            "loaded");
+  EXPECT_EQ(
+      loadError(
+          "<demo><effect type=\"expression\"><set property=\"expression\" value=\"rand(5)\"/></effect></demo>"),
+      "loaded");
   testing::internal::GetCapturedStdout();
 }
 
@@ -180,17 +204,19 @@ TEST_F(ReportedFaults, AnUnknownSceneChunkIsALoadError) {
   const std::vector<uint8_t> bytes = w.take();
   const std::string scene = dir.write("junk.scene", std::string(bytes.begin(), bytes.end()));
   testing::internal::CaptureStdout();
-  const std::string error = loadError("<demo>\n<context type=\"q3dscene\" name=\"stage\">\n<set property=\"scene\" value=\"" +
-                                      scene + "\"/>\n</context>\n</demo>\n");
+  const std::string error = loadError(
+      "<demo>\n<context type=\"q3dscene\" name=\"stage\">\n<set property=\"scene\" value=\"" +
+      scene + "\"/>\n</context>\n</demo>\n");
   testing::internal::GetCapturedStdout();
   EXPECT_EQ(error, dir.path() + "/demo.qap:2: q3dscene 'stage': scene file " + scene +
                        ": Unknown CHUNK 'JUNK' found, aborting");
 }
 
 TEST_F(ReportedFaults, AFormulaChangedWhileRunningSwitchesItsElementOff) {
-  const std::string path = dir.write("demo.qap", "<demo>\n  <effect type=\"expression\" name=\"e\">\n"
-                                                 "    <set property=\"expression\" value=\"t*2\"/>\n"
-                                                 "  </effect>\n</demo>\n");
+  const std::string path = dir.write("demo.qap",
+                                     "<demo>\n  <effect type=\"expression\" name=\"e\">\n"
+                                     "    <set property=\"expression\" value=\"t*2\"/>\n"
+                                     "  </effect>\n</demo>\n");
   FxeDocument* doc = fxe_load_document(path.c_str(), set);
   ASSERT_NE(doc, nullptr) << fxe_last_error();
   fxe_set_clock_time(doc, "main", 1.0);
@@ -201,24 +227,31 @@ TEST_F(ReportedFaults, AFormulaChangedWhileRunningSwitchesItsElementOff) {
   fxe_draw(doc);
   fxe_draw(doc);  // skipped from now on: the fault stays the first one
   testing::internal::GetCapturedStdout();
-  EXPECT_EQ(std::string(fxe_document_fault(doc)),
-            path + ":2: expression 'e': formula '(t' does not parse: parse error at byte 2: the text ends too soon");
+  EXPECT_EQ(
+      std::string(fxe_document_fault(doc)),
+      path +
+          ":2: expression 'e': formula '(t' does not parse: parse error at byte 2: the text ends too soon");
   fxe_unload_document(doc);
 }
 
 // A tunnel's "geom" feeds trifacerender's "trivertexarray": the two name one geometry list.
 TEST_F(RealPlugins, ATunnelFeedsTrifacerender) {
-  EXPECT_EQ(loadError("<demo>\n<context type=\"openglrender\">\n"
-                      "  <effect type=\"tritunnel\" name=\"tube\"/>\n"
-                      "  <effect type=\"trifacerender\"><set property=\"trilist\" source=\"tube.tunnel\"/></effect>\n"
-                      "</context>\n</demo>\n"),
-            "loaded");
-  EXPECT_EQ(loadError("<demo>\n<context type=\"openglrender\">\n"
-                      "  <effect type=\"tritunnel\" name=\"tube\"/>\n"
-                      "  <effect type=\"drawgrid\"><set property=\"grid\" source=\"tube.tunnel\"/></effect>\n"
-                      "</context>\n</demo>\n"),
-            dir.path() + "/demo.qap:4: drawgrid: property 'grid': source 'tube.tunnel' is of type 'geom', the "
-                         "property of type 'float-grid'");
+  EXPECT_EQ(
+      loadError(
+          "<demo>\n<context type=\"openglrender\">\n"
+          "  <effect type=\"tritunnel\" name=\"tube\"/>\n"
+          "  <effect type=\"trifacerender\"><set property=\"trilist\" source=\"tube.tunnel\"/></effect>\n"
+          "</context>\n</demo>\n"),
+      "loaded");
+  EXPECT_EQ(
+      loadError(
+          "<demo>\n<context type=\"openglrender\">\n"
+          "  <effect type=\"tritunnel\" name=\"tube\"/>\n"
+          "  <effect type=\"drawgrid\"><set property=\"grid\" source=\"tube.tunnel\"/></effect>\n"
+          "</context>\n</demo>\n"),
+      dir.path() +
+          "/demo.qap:4: drawgrid: property 'grid': source 'tube.tunnel' is of type 'geom', the "
+          "property of type 'float-grid'");
 }
 
 }  // namespace

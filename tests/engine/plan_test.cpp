@@ -45,7 +45,11 @@ TEST_F(Plan, TheTreeIsLaidOutInDocumentOrderWithSubtreeEnds) {
     int parent;
     uint32_t subtreeEnd;
     int line;
-  } expect[] = {{"probe", -1, 1, 2}, {"scope", -1, 5, 3}, {"lens", 1, 4, 4}, {"lensonly", 2, 4, 5}, {"legacy", 1, 5, 7}};
+  } expect[] = {{"probe", -1, 1, 2},
+                {"scope", -1, 5, 3},
+                {"lens", 1, 4, 4},
+                {"lensonly", 2, 4, 5},
+                {"legacy", 1, 5, 7}};
   for (size_t i = 0; i < 5; ++i) {
     EXPECT_EQ(p.elements[i].type->name, expect[i].type);
     EXPECT_EQ(p.elements[i].parent, expect[i].parent) << i;
@@ -83,7 +87,7 @@ TEST_F(Plan, InputsComeFromSetsDefaultsOrSourcesWhichMayPointForwards) {
   EXPECT_EQ(in[2].line, 3);
   EXPECT_EQ(in[4].from, From::kSet);  // s
   EXPECT_EQ(in[4].text, "  kept as written  ");
-  EXPECT_EQ(in[12].text, "blob.bin");  // file names lose the blanks around them
+  EXPECT_EQ(in[12].text, "blob.bin");     // file names lose the blanks around them
   EXPECT_EQ(in[3].from, From::kDefault);  // i
   EXPECT_EQ(in[3].line, 2);
   EXPECT_EQ(in[8].from, From::kNothing);  // q has no default
@@ -97,12 +101,18 @@ TEST(Links, TypesMatchExactlyExceptTheTwoNamesOfAGeometryList) {
     const char* input;
     bool links;
   } cases[] = {
-      {"geom", "trivertexarray", true},         {"trivertexarray", "geom", true},
-      {"geom", "geom", true},                   {"trivertexarray", "trivertexarray", true},
-      {"enum(a,b)", "enum(a,b)", true},         {"enum(a,b)", "enum(b,a)", false},
-      {"float-array", "vector-array", false},   {"geom", "float-grid", false},
-      {"trivertexarray", "viopixmap", false},   {"float-grid", "geom", false},
-      {"float", "int", false},                  {"vector", "rgba", false},
+      {"geom", "trivertexarray", true},
+      {"trivertexarray", "geom", true},
+      {"geom", "geom", true},
+      {"trivertexarray", "trivertexarray", true},
+      {"enum(a,b)", "enum(a,b)", true},
+      {"enum(a,b)", "enum(b,a)", false},
+      {"float-array", "vector-array", false},
+      {"geom", "float-grid", false},
+      {"trivertexarray", "viopixmap", false},
+      {"float-grid", "geom", false},
+      {"float", "int", false},
+      {"vector", "rgba", false},
   };
   for (const Case& c : cases) {
     fxe::PropertyType output, input;

@@ -42,7 +42,8 @@ TEST(PluginSets, AnEmptyDirectoryIsAnEmptySet) {
 // refused with both versions, a later minor version loads, and a plug-in without the export
 // (built for 1.0) loads as the described interface.
 TEST(PluginSets, InterfaceVersions) {
-  const std::string engineSpeaks = "this engine speaks " + std::to_string(VINTRA_PLUGIN_INTERFACE_MAJOR) + "." +
+  const std::string engineSpeaks = "this engine speaks " +
+                                   std::to_string(VINTRA_PLUGIN_INTERFACE_MAJOR) + "." +
                                    std::to_string(VINTRA_PLUGIN_INTERFACE_MINOR);
   const std::string nextMajor = enginetest::BrokenDirectory("nextmajor");
   EXPECT_EQ(fxe_load_plugins(nextMajor.c_str()), nullptr);
@@ -87,12 +88,13 @@ TEST(PluginSets, FailuresNameTheFileAndTheReason) {
       {"/nonexistent/effects", "/nonexistent/effects: ", "No such file or directory"},
       {fake.path(), fake.path() + "/fake.so: does not load: ", ""},
       {enginetest::BrokenDirectory("noexport"),
-       enginetest::BrokenDirectory("noexport") + "/recorder_noexport.so: ", "lacks the export 'qfxRender'"},
+       enginetest::BrokenDirectory("noexport") + "/recorder_noexport.so: ",
+       "lacks the export 'qfxRender'"},
       {enginetest::BrokenDirectory("baddoc"),
        enginetest::BrokenDirectory("baddoc") + "/recorder_baddoc.so: ",
        "definition document: line 5: malformed XML: Start-end tags mismatch"},
-      {twice.path(), twice.path() + "/b.so: ",
-       "type 'scope' is already declared by " + twice.path() + "/a.so"},
+      {twice.path(),
+       twice.path() + "/b.so: ", "type 'scope' is already declared by " + twice.path() + "/a.so"},
   };
   for (const Case& c : cases) {
     FxePluginSet* set = fxe_load_plugins(c.directory.c_str());
@@ -129,9 +131,10 @@ TEST(PluginSets, SeveralDirectoriesSearchedInOrder) {
   const char* both[] = {recorder.c_str(), real.c_str()};
   set = fxe_load_plugin_dirs(both, 2);
   ASSERT_NE(set, nullptr) << fxe_last_error();
-  const std::string mixed = same.write("mixed.qap",
-      "<demo>\n<context type=\"openglrender\">\n<effect type=\"oval\"/>\n</context>\n"
-      "<effect type=\"probe\"/>\n</demo>\n");
+  const std::string mixed =
+      same.write("mixed.qap",
+                 "<demo>\n<context type=\"openglrender\">\n<effect type=\"oval\"/>\n</context>\n"
+                 "<effect type=\"probe\"/>\n</demo>\n");
   document = fxe_load_document(mixed.c_str(), set);
   EXPECT_NE(document, nullptr) << fxe_last_error();
   fxe_unload_document(document);
@@ -143,7 +146,8 @@ TEST(PluginSets, SeveralDirectoriesSearchedInOrder) {
   } cases[] = {
       {{recorder, other.path()}, other.path() + "/other.so: definition document: "},
       {{recorder, "/nonexistent/effects"}, "/nonexistent/effects: No such file or directory"},
-      {{enginetest::BrokenDirectory("baddoc"), recorder}, enginetest::BrokenDirectory("baddoc") + "/recorder_baddoc.so: "},
+      {{enginetest::BrokenDirectory("baddoc"), recorder},
+       enginetest::BrokenDirectory("baddoc") + "/recorder_baddoc.so: "},
   };
   for (const Case& c : cases) {
     std::vector<const char*> names;

@@ -11,8 +11,30 @@ namespace {
 
 using ::testing::HasSubstr;
 
-enum : uint32_t { kFail, kLabel, kF, kI, kS, kV, kC, kAA, kQ, kE, kImg, kPicture, kRes, kGeo, kGrid,
-                  kFa, kVa, kRa, kTva, kPix, kBare, kText };
+enum : uint32_t {
+  kFail,
+  kLabel,
+  kF,
+  kI,
+  kS,
+  kV,
+  kC,
+  kAA,
+  kQ,
+  kE,
+  kImg,
+  kPicture,
+  kRes,
+  kGeo,
+  kGrid,
+  kFa,
+  kVa,
+  kRa,
+  kTva,
+  kPix,
+  kBare,
+  kText
+};
 
 class PropertyText : public enginetest::EngineTest {
  protected:
@@ -23,7 +45,8 @@ class PropertyText : public enginetest::EngineTest {
     ASSERT_NE(host, nullptr);
   }
   int set(uint32_t input, const char* text) {
-    return host->setPropertyText(host, static_cast<FxPropertyRecord*>(log.record(0, 1, input)), text);
+    return host->setPropertyText(host, static_cast<FxPropertyRecord*>(log.record(0, 1, input)),
+                                 text);
   }
   std::vector<uint8_t> bytes(uint32_t input, size_t n) {
     const uint8_t* v = static_cast<uint8_t*>(log.record(0, 1, input)) + FX_VALUE_OFFSET;
@@ -135,7 +158,8 @@ TEST_F(PropertyText, RecordsThatAreNotThisDocumentsAreRefused) {
   ASSERT_NE(load("<demo><effect type=\"probe\"/></demo>"), nullptr);
   FxHostServices* other = log.host(1);
   ASSERT_NE(other, nullptr);
-  EXPECT_EQ(other->setPropertyText(other, static_cast<FxPropertyRecord*>(log.record(0, 1, kF)), "1"), 0);
+  EXPECT_EQ(
+      other->setPropertyText(other, static_cast<FxPropertyRecord*>(log.record(0, 1, kF)), "1"), 0);
 }
 
 }  // namespace

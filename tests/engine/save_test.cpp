@@ -56,7 +56,8 @@ class SaveTest : public testing::Test {
 
   // The spline effect of element `index` (document order), as the spline editor sees it.
   static mainfx::QSpline* spline(FxeDocument* d, size_t index) {
-    return static_cast<mainfx::QSpline*>(reinterpret_cast<fx::EffectBase*>(d->nodes.at(index).effect));
+    return static_cast<mainfx::QSpline*>(
+        reinterpret_cast<fx::EffectBase*>(d->nodes.at(index).effect));
   }
 
   static void addKey(VioSpline* curve, float time, std::vector<float> values, float tension = 0) {
@@ -111,33 +112,34 @@ TEST_F(SaveTest, SavedCurvesLoadAgainAsEdited) {
 
   ASSERT_EQ(fxe_save_document(doc, nullptr), 1) << fxe_last_error();
   const std::string saved = fxtest::ReadFile(path);
-  EXPECT_EQ(saved,
-            "<?xml version=\"1.0\"?>\n"
-            "<demo>\n"
-            "  <!-- a path, a fade and a tint to edit -->\n"
-            "  <clock name=\"beat\" tempo='2'/>\n"
-            "  <effect type=\"vectorspline\" name=\"path\" start=\"1\" end=\"50\">\n"
-            "    <set property=\"type\" value=\"bspline\"/>\n"
-            "    <set property=\"data\">KEY 0.000000 0.000000 0.000000 0.000000 0.000000 0.000000 0.000000\n"
-            "KEY 1.000000 1.000000 2.000000 3.000000 0.000000 0.000000 0.000000\n"
-            "KEY 2.500000 5.000000 -5.000000 0.250000 0.500000 0.000000 0.000000\n"
-            "</set>\n"
-            "    <set property=\"scale\"   value=\"1\"/>\n"
-            "  </effect>\n"
-            "  <effect type=\"spline\" name=\"fade\">\n"
-            "    <set property=\"data\" value=\"KEY 0.000000 0.000000 0.000000 0.000000 0.000000&#10;"
-            "KEY 0.500000 0.750000 0.000000 0.000000 0.000000&#10;"
-            "KEY 1.000000 0.000000 0.000000 0.000000 0.000000&#10;"
-            "KEY 2.000000 0.000000 0.000000 0.000000 0.000000&#10;\"/>\n"
-            "  </effect>\n"
-            "  <effect type=\"rgbaspline\" name=\"tint\" clock=\"beat\">\n"
-            "    <set property=\"loop\" value=\"restart\"/><!-- keep me -->\n"
-            "    <set property=\"data\" value=\"KEY 1.000000 1.000000 0.500000 0.250000 1.000000 0.000000 0.000000 0.000000&#10;\"/>\n"
-            "  </effect>\n"
-            "  <effect type=\"spline\" name=\"untouched\">\n"
-            "    <set property=\"data\" value=\"KEY 0.000000 5.000000 0.000000 0.000000 0.000000&#10;\"/>\n"
-            "  </effect>\n"
-            "</demo>\n");
+  EXPECT_EQ(
+      saved,
+      "<?xml version=\"1.0\"?>\n"
+      "<demo>\n"
+      "  <!-- a path, a fade and a tint to edit -->\n"
+      "  <clock name=\"beat\" tempo='2'/>\n"
+      "  <effect type=\"vectorspline\" name=\"path\" start=\"1\" end=\"50\">\n"
+      "    <set property=\"type\" value=\"bspline\"/>\n"
+      "    <set property=\"data\">KEY 0.000000 0.000000 0.000000 0.000000 0.000000 0.000000 0.000000\n"
+      "KEY 1.000000 1.000000 2.000000 3.000000 0.000000 0.000000 0.000000\n"
+      "KEY 2.500000 5.000000 -5.000000 0.250000 0.500000 0.000000 0.000000\n"
+      "</set>\n"
+      "    <set property=\"scale\"   value=\"1\"/>\n"
+      "  </effect>\n"
+      "  <effect type=\"spline\" name=\"fade\">\n"
+      "    <set property=\"data\" value=\"KEY 0.000000 0.000000 0.000000 0.000000 0.000000&#10;"
+      "KEY 0.500000 0.750000 0.000000 0.000000 0.000000&#10;"
+      "KEY 1.000000 0.000000 0.000000 0.000000 0.000000&#10;"
+      "KEY 2.000000 0.000000 0.000000 0.000000 0.000000&#10;\"/>\n"
+      "  </effect>\n"
+      "  <effect type=\"rgbaspline\" name=\"tint\" clock=\"beat\">\n"
+      "    <set property=\"loop\" value=\"restart\"/><!-- keep me -->\n"
+      "    <set property=\"data\" value=\"KEY 1.000000 1.000000 0.500000 0.250000 1.000000 0.000000 0.000000 0.000000&#10;\"/>\n"
+      "  </effect>\n"
+      "  <effect type=\"spline\" name=\"untouched\">\n"
+      "    <set property=\"data\" value=\"KEY 0.000000 5.000000 0.000000 0.000000 0.000000&#10;\"/>\n"
+      "  </effect>\n"
+      "</demo>\n");
 
   FxeDocument* again = load(path);
   ASSERT_NE(again, nullptr);
@@ -147,9 +149,11 @@ TEST_F(SaveTest, SavedCurvesLoadAgainAsEdited) {
     EXPECT_EQ(reloaded->type, edited->type) << element;
     EXPECT_EQ(spline(again, element)->loopMode, spline(doc, element)->loopMode) << element;
     for (float t = -1; t < 4; t += 0.125f) {
-      const std::vector<float> a(vio_spline_evaluate(edited, t), vio_spline_evaluate(edited, t) + edited->dimension);
+      const std::vector<float> a(vio_spline_evaluate(edited, t),
+                                 vio_spline_evaluate(edited, t) + edited->dimension);
       const float* b = vio_spline_evaluate(reloaded, t);
-      for (int j = 0; j < edited->dimension; ++j) EXPECT_FLOAT_EQ(b[j], a[size_t(j)]) << element << " t=" << t;
+      for (int j = 0; j < edited->dimension; ++j)
+        EXPECT_FLOAT_EQ(b[j], a[size_t(j)]) << element << " t=" << t;
     }
   }
   // Saving again without edits writes the same text.
@@ -171,15 +175,16 @@ TEST_F(SaveTest, ByteOrderMarkAndWindowsLineEndsStayAsTheyWere) {
   vio_spline_prepare(spline(doc, 0)->curve);
   spline(doc, 1)->curve->type = VIO_SPLINE_HERMITE;
   ASSERT_EQ(fxe_save_document(doc, nullptr), 1) << fxe_last_error();
-  EXPECT_EQ(fxtest::ReadFile(path),
-            "\xEF\xBB\xBF<demo>\r\n  <!-- \xC3\xA9t\xC3\xA9 -->\r\n"
-            "  <effect type=\"spline\" name=\"a\">\r\n    <set property=\"data\">"
-            "KEY 0.000000 1.000000 0.000000 0.000000 0.000000\nKEY 2.000000 3.000000 0.000000 0.000000 0.000000\n"
-            "</set>\r\n  </effect>\r\n"
-            "  <effect type=\"spline\" name=\"b\">\r\n    <set property=\"data\" value=\"KEY 0.000000 0.000000 0.000000 0.000000 0.000000&#10;"
-            "KEY 1.000000 0.000000 0.000000 0.000000 0.000000&#10;KEY 2.000000 0.000000 0.000000 0.000000 0.000000&#10;\"/>"
-            "<set property=\"type\" value=\"hermite\"/></effect>\r\n"
-            "</demo>\r\n");
+  EXPECT_EQ(
+      fxtest::ReadFile(path),
+      "\xEF\xBB\xBF<demo>\r\n  <!-- \xC3\xA9t\xC3\xA9 -->\r\n"
+      "  <effect type=\"spline\" name=\"a\">\r\n    <set property=\"data\">"
+      "KEY 0.000000 1.000000 0.000000 0.000000 0.000000\nKEY 2.000000 3.000000 0.000000 0.000000 0.000000\n"
+      "</set>\r\n  </effect>\r\n"
+      "  <effect type=\"spline\" name=\"b\">\r\n    <set property=\"data\" value=\"KEY 0.000000 0.000000 0.000000 0.000000 0.000000&#10;"
+      "KEY 1.000000 0.000000 0.000000 0.000000 0.000000&#10;KEY 2.000000 0.000000 0.000000 0.000000 0.000000&#10;\"/>"
+      "<set property=\"type\" value=\"hermite\"/></effect>\r\n"
+      "</demo>\r\n");
   EXPECT_NE(load(path), nullptr);
 }
 
@@ -193,12 +198,15 @@ TEST_F(SaveTest, AFailedSaveLeavesTheOldFileAndSavesLater) {
   const std::string blocked = dir_ + "/blocked.qap";
   std::filesystem::create_directory(blocked);
   EXPECT_EQ(fxe_save_document(doc, blocked.c_str()), 0);
-  EXPECT_NE(std::string(fxe_last_error()).find(blocked + ": cannot write"), std::string::npos) << fxe_last_error();
+  EXPECT_NE(std::string(fxe_last_error()).find(blocked + ": cannot write"), std::string::npos)
+      << fxe_last_error();
   EXPECT_TRUE(std::filesystem::is_directory(blocked));
   EXPECT_EQ(fxe_save_document(doc, (dir_ + "/missing/demo.qap").c_str()), 0);
-  EXPECT_NE(std::string(fxe_last_error()).find("missing/demo.qap"), std::string::npos) << fxe_last_error();
+  EXPECT_NE(std::string(fxe_last_error()).find("missing/demo.qap"), std::string::npos)
+      << fxe_last_error();
   size_t files = 0;
-  for (const auto& entry : std::filesystem::directory_iterator(dir_)) files += entry.is_regular_file();
+  for (const auto& entry : std::filesystem::directory_iterator(dir_))
+    files += entry.is_regular_file();
   EXPECT_EQ(files, 1u);
   EXPECT_EQ(fxtest::ReadFile(path), kDocument);
   // The values the failed saves could not write are written by the next save.
@@ -222,7 +230,8 @@ TEST_F(SaveTest, TimescaledCurvesKeepTheirTimesOverRepeatedSaves) {
   ASSERT_NE(doc, nullptr);
   std::vector<std::vector<float>> times(4);
   for (size_t e = 0; e < 4; ++e)
-    for (const VioSplineKey* k = spline(doc, e)->curve->first; k; k = k->next) times[e].push_back(k->time);
+    for (const VioSplineKey* k = spline(doc, e)->curve->first; k; k = k->next)
+      times[e].push_back(k->time);
   EXPECT_EQ(times[0], (std::vector<float>{0, 2}));
 
   std::string first;
@@ -236,20 +245,30 @@ TEST_F(SaveTest, TimescaledCurvesKeepTheirTimesOverRepeatedSaves) {
     ASSERT_NE(doc, nullptr);
     for (size_t e = 0; e < 4; ++e) {
       std::vector<float> now;
-      for (const VioSplineKey* k = spline(doc, e)->curve->first; k; k = k->next) now.push_back(k->time);
+      for (const VioSplineKey* k = spline(doc, e)->curve->first; k; k = k->next)
+        now.push_back(k->time);
       EXPECT_EQ(now, times[e]) << "element " << e;
     }
     EXPECT_EQ(spline(doc, 0)->largestKeyTime, 2);
   }
-  EXPECT_NE(first.find("value=\"KEY 0.000000 0.000000 0.000000 0.000000 0.000000&#10;KEY 1.000000 1.000000 "),
-            std::string::npos) << first;
-  EXPECT_NE(first.find("value=\"KEY 0.100000 1.000000 2.000000 3.000000 0.000000 0.000000 0.000000&#10;"
-                       "KEY 0.700000 4.000000 5.000000 6.000000 0.500000 0.000000 0.000000&#10;"
-                       "KEY 2.350000 7.000000"),
-            std::string::npos) << first;
-  EXPECT_NE(first.find("\"KEY 0.300000 1.000000 0.000000 0.000000 0.000000&#10;KEY 5.123457 2.000000"),
-            std::string::npos) << first;
-  EXPECT_NE(first.find("value=\"KEY 0 0 0 0 0 KEY 1 1 0 0 0\"/></effect>\n</demo>"), std::string::npos) << first;
+  EXPECT_NE(
+      first.find(
+          "value=\"KEY 0.000000 0.000000 0.000000 0.000000 0.000000&#10;KEY 1.000000 1.000000 "),
+      std::string::npos)
+      << first;
+  EXPECT_NE(
+      first.find("value=\"KEY 0.100000 1.000000 2.000000 3.000000 0.000000 0.000000 0.000000&#10;"
+                 "KEY 0.700000 4.000000 5.000000 6.000000 0.500000 0.000000 0.000000&#10;"
+                 "KEY 2.350000 7.000000"),
+      std::string::npos)
+      << first;
+  EXPECT_NE(
+      first.find("\"KEY 0.300000 1.000000 0.000000 0.000000 0.000000&#10;KEY 5.123457 2.000000"),
+      std::string::npos)
+      << first;
+  EXPECT_NE(first.find("value=\"KEY 0 0 0 0 0 KEY 1 1 0 0 0\"/></effect>\n</demo>"),
+            std::string::npos)
+      << first;
 }
 
 // The editor changes the loop points in place, on the effect's loopstart and loopend inputs: Save
@@ -298,9 +317,11 @@ TEST_F(SaveTest, SavingThroughALinkWritesItsTargetAndKeepsTheLink) {
     EXPECT_TRUE(std::filesystem::is_symlink(dir_ + "/links/l.qap"));
     EXPECT_TRUE(std::filesystem::is_symlink(dir_ + "/links/chain.qap"));
     EXPECT_EQ(std::filesystem::read_symlink(dir_ + "/links/l.qap"), "../real/t.qap");
-    EXPECT_NE(fxtest::ReadFile(dir_ + "/real/t.qap").find("KEY 7.000000 9.000000"), std::string::npos);
+    EXPECT_NE(fxtest::ReadFile(dir_ + "/real/t.qap").find("KEY 7.000000 9.000000"),
+              std::string::npos);
     size_t entries = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(dir_ + "/links")) entries += 1, (void)entry;
+    for (const auto& entry : std::filesystem::directory_iterator(dir_ + "/links"))
+      entries += 1, (void)entry;
     EXPECT_EQ(entries, 2u);  // no temporary file left beside the links
   }
   // A link that points at nothing yet: the save makes the file it names.
@@ -314,7 +335,8 @@ TEST_F(SaveTest, SavingThroughALinkWritesItsTargetAndKeepsTheLink) {
   std::filesystem::create_symlink("loop2.qap", dir_ + "/links/loop1.qap");
   std::filesystem::create_symlink("loop1.qap", dir_ + "/links/loop2.qap");
   EXPECT_EQ(fxe_save_document(doc, (dir_ + "/links/loop1.qap").c_str()), 0);
-  EXPECT_NE(std::string(fxe_last_error()).find("loop1.qap: cannot follow the link"), std::string::npos)
+  EXPECT_NE(std::string(fxe_last_error()).find("loop1.qap: cannot follow the link"),
+            std::string::npos)
       << fxe_last_error();
 }
 
@@ -326,7 +348,8 @@ TEST_F(SaveTest, StaleTemporaryFilesOfTheDocumentAreRemovedByTheNextSave) {
   ASSERT_NE(doc, nullptr);
   const std::vector<std::string> stale = {"demo.qap.saving-Ab3xY9", "demo.qap.saving-000000"};
   const std::vector<std::string> kept = {"demo.qap.saving-held00", "other.qap.saving-Ab3xY9",
-                                         "demo.qap.saving-toolong", "demo.qap.saving-ab.def", "demo.qap.saved-Ab3xY9"};
+                                         "demo.qap.saving-toolong", "demo.qap.saving-ab.def",
+                                         "demo.qap.saved-Ab3xY9"};
   for (const std::string& name : stale) write(name, std::string(1000, 'x'));
   for (const std::string& name : kept) write(name, "x");
   // A save running in another process holds its temporary file locked.
@@ -337,8 +360,10 @@ TEST_F(SaveTest, StaleTemporaryFilesOfTheDocumentAreRemovedByTheNextSave) {
   vio_spline_prepare(spline(doc, 1)->curve);
   ASSERT_EQ(fxe_save_document(doc, nullptr), 1) << fxe_last_error();
   close(held);
-  for (const std::string& name : stale) EXPECT_FALSE(std::filesystem::exists(dir_ + "/" + name)) << name;
-  for (const std::string& name : kept) EXPECT_TRUE(std::filesystem::exists(dir_ + "/" + name)) << name;
+  for (const std::string& name : stale)
+    EXPECT_FALSE(std::filesystem::exists(dir_ + "/" + name)) << name;
+  for (const std::string& name : kept)
+    EXPECT_TRUE(std::filesystem::exists(dir_ + "/" + name)) << name;
   size_t entries = 0;
   for (const auto& entry : std::filesystem::directory_iterator(dir_)) entries += 1, (void)entry;
   EXPECT_EQ(entries, 1 + kept.size());

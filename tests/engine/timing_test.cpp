@@ -17,7 +17,8 @@ class Timing : public enginetest::EngineTest {
   // and returns the trace of the calls the frames made.
   std::string frames(FxeDocument* doc, std::initializer_list<float> times,
                      std::initializer_list<int> what = {RECORDER_RENDER, RECORDER_POST_RENDER,
-                                                        RECORDER_START, RECORDER_STOP, RECORDER_MESSAGE}) {
+                                                        RECORDER_START, RECORDER_STOP,
+                                                        RECORDER_MESSAGE}) {
     log.reset();
     for (float t : times) {
       fxe_advance(doc, t - fxe_clock_time(doc, "main"));
@@ -87,7 +88,8 @@ TEST_F(Timing, NamedClocksMoveByTheStepTimesTheirTempo) {
   <effect type="probe" clock="still"/>
 </demo>)");
   ASSERT_NE(doc, nullptr);
-  EXPECT_EQ(frames(doc, {0, 0.25, 1}, {RECORDER_RENDER}), "render 1 0, render 1 0, render 0 1, render 1 0");
+  EXPECT_EQ(frames(doc, {0, 0.25, 1}, {RECORDER_RENDER}),
+            "render 1 0, render 1 0, render 0 1, render 1 0");
   EXPECT_FLOAT_EQ(fxe_clock_time(doc, "beat"), 2.0f);
   EXPECT_FLOAT_EQ(fxe_clock_time(doc, "still"), 0.0f);
   EXPECT_FLOAT_EQ(fxe_clock_time(doc, "main"), 1.0f);
@@ -99,7 +101,8 @@ TEST_F(Timing, NamedClocksMoveByTheStepTimesTheirTempo) {
 }
 
 TEST_F(Timing, DeclaringMainSetsItsTempo) {
-  FxeDocument* doc = load("<demo><clock name=\"main\" tempo=\"0.5\"/><effect type=\"probe\"/></demo>");
+  FxeDocument* doc =
+      load("<demo><clock name=\"main\" tempo=\"0.5\"/><effect type=\"probe\"/></demo>");
   ASSERT_NE(doc, nullptr);
   fxe_advance(doc, 1.0f);
   EXPECT_FLOAT_EQ(fxe_clock_time(doc, "main"), 0.5f);
@@ -198,7 +201,9 @@ TEST_F(Timing, MessageTwoSixtyFiveStopsStreamsAtTheirEndAndWhenMainGoesBack) {
   EXPECT_EQ(frames(doc, {1.5}, {RECORDER_START}), "start 0");
   log.reset();
   unload(doc);
-  EXPECT_EQ(log.trace(), "stop 2, stop 1, message 1 265, stop 0, message 0 265, dispose 2, dispose 1, dispose 0");
+  EXPECT_EQ(
+      log.trace(),
+      "stop 2, stop 1, message 1 265, stop 0, message 0 265, dispose 2, dispose 1, dispose 0");
 }
 
 TEST_F(Timing, AbsoluteClockTimesKeepDoublePrecision) {

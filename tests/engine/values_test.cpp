@@ -16,14 +16,22 @@ TEST(PropertyTypes, DeclaredTypeTextsAndTheirValueSizes) {
     ValueKind kind;
     uint32_t size;
   } cases[] = {
-      {"float", ValueKind::kFloat, 4},        {"int", ValueKind::kInt, 4},
-      {"string", ValueKind::kString, 8},      {"vector", ValueKind::kVector, 12},
-      {"rgba", ValueKind::kRgba, 16},         {"angleaxis", ValueKind::kAngleAxis, 16},
-      {"quaternion", ValueKind::kQuaternion, 16}, {"enum(2d,3d)", ValueKind::kEnum, 4},
-      {"image", ValueKind::kImage, 4},        {"resource", ValueKind::kResource, 24},
-      {"geom", ValueKind::kPointer, 8},       {"float-grid", ValueKind::kPointer, 8},
-      {"float-array", ValueKind::kPointer, 8}, {"vector-array", ValueKind::kPointer, 8},
-      {"rgba-array", ValueKind::kPointer, 8}, {"trivertexarray", ValueKind::kPointer, 8},
+      {"float", ValueKind::kFloat, 4},
+      {"int", ValueKind::kInt, 4},
+      {"string", ValueKind::kString, 8},
+      {"vector", ValueKind::kVector, 12},
+      {"rgba", ValueKind::kRgba, 16},
+      {"angleaxis", ValueKind::kAngleAxis, 16},
+      {"quaternion", ValueKind::kQuaternion, 16},
+      {"enum(2d,3d)", ValueKind::kEnum, 4},
+      {"image", ValueKind::kImage, 4},
+      {"resource", ValueKind::kResource, 24},
+      {"geom", ValueKind::kPointer, 8},
+      {"float-grid", ValueKind::kPointer, 8},
+      {"float-array", ValueKind::kPointer, 8},
+      {"vector-array", ValueKind::kPointer, 8},
+      {"rgba-array", ValueKind::kPointer, 8},
+      {"trivertexarray", ValueKind::kPointer, 8},
       {"viopixmap", ValueKind::kPointer, 8},
   };
   for (const Case& c : cases) {
@@ -105,7 +113,8 @@ TEST(ValueTexts, GoodTextsGiveTheirValues) {
     std::string error;
     ASSERT_TRUE(fxe::ParsePropertyType(c.type, t, error));
     uint8_t value[fxe::kMaxPlainValue];
-    ASSERT_TRUE(fxe::ParseValue(t, c.text, value, error)) << c.type << " '" << c.text << "': " << error;
+    ASSERT_TRUE(fxe::ParseValue(t, c.text, value, error))
+        << c.type << " '" << c.text << "': " << error;
     if (c.floats.empty()) {
       int32_t i;
       std::memcpy(&i, value, 4);

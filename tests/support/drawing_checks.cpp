@@ -25,8 +25,8 @@ void AddDistinct(std::vector<Vert>& out, const Vert& v) {
 
 std::string Describe(const Vert& v) {
   std::ostringstream s;
-  s << "(" << v.x << ", " << v.y << ") rgba(" << v.c.r << ", " << v.c.g << ", " << v.c.b << ", " << v.c.a
-    << ") st(" << v.s << ", " << v.t << ")";
+  s << "(" << v.x << ", " << v.y << ") rgba(" << v.c.r << ", " << v.c.g << ", " << v.c.b << ", "
+    << v.c.a << ") st(" << v.s << ", " << v.t << ")";
   return s.str();
 }
 
@@ -74,14 +74,17 @@ std::vector<Vert> Capture(const std::function<void()>& draw, GLenum type, int st
 
 }  // namespace
 
-std::vector<Vert> DrawnVertices(const std::function<void()>& draw) { return Capture(draw, GL_3D_COLOR, 7); }
+std::vector<Vert> DrawnVertices(const std::function<void()>& draw) {
+  return Capture(draw, GL_3D_COLOR, 7);
+}
 
 std::vector<Vert> DrawnTexturedVertices(const std::function<void()>& draw) {
   return Capture(draw, GL_3D_COLOR_TEXTURE, 11);
 }
 
-::testing::AssertionResult SameVertices(const std::vector<Vert>& drawn, const std::vector<Vert>& expected,
-                                        bool withTexture, float tolerance) {
+::testing::AssertionResult SameVertices(const std::vector<Vert>& drawn,
+                                        const std::vector<Vert>& expected, bool withTexture,
+                                        float tolerance) {
   std::string problems;
   for (const Vert& d : drawn) {
     bool found = false;
@@ -103,8 +106,8 @@ Array::Array(std::initializer_list<float> v, int floatsPerElement) : values(v) {
 }
 
 GLuint MakeCheckerTexture() {
-  const uint8_t texels[16] = {255, 0, 0, 255, 0, 255, 0, 255,   // bottom row: red, green
-                              0, 0, 255, 255, 255, 255, 255, 255};  // top row: blue, white
+  const uint8_t texels[16] = {255, 0, 0,   255, 0,   255, 0,   255,   // bottom row: red, green
+                              0,   0, 255, 255, 255, 255, 255, 255};  // top row: blue, white
   GLuint name = 0;
   glGenTextures(1, &name);
   glBindTexture(GL_TEXTURE_2D, name);

@@ -26,8 +26,8 @@ inline const FxRGBA kRed{1, 0, 0, 1}, kBlue{0, 0, 1, 1}, kGreen{0, 1, 0, 1}, kWh
 constexpr int kSize = 64;  // the test window, square
 
 struct Vert {
-  float x, y;   // window coordinates
-  FxRGBA c;     // colour
+  float x, y;          // window coordinates
+  FxRGBA c;            // colour
   float s = 0, t = 0;  // texture coordinates, when captured
 };
 
@@ -35,7 +35,9 @@ struct Vert {
 // matrices and the full 64 x 64 viewport.
 inline float Win(double ndc) { return float((ndc + 1) * kSize / 2); }
 inline Vert At(double x, double y, FxRGBA c) { return {Win(x), Win(y), c}; }
-inline Vert AtTex(double x, double y, FxRGBA c, float s, float t) { return {Win(x), Win(y), c, s, t}; }
+inline Vert AtTex(double x, double y, FxRGBA c, float s, float t) {
+  return {Win(x), Win(y), c, s, t};
+}
 
 // The distinct vertices that `draw` sends, read in feedback mode.
 std::vector<Vert> DrawnVertices(const std::function<void()>& draw);
@@ -45,8 +47,9 @@ std::vector<Vert> DrawnTexturedVertices(const std::function<void()>& draw);
 // Every drawn vertex is one of the expected ones and every expected one was
 // drawn: positions within `tolerance` window units, colours (and texture
 // coordinates when `withTexture`) within 1e-3.
-::testing::AssertionResult SameVertices(const std::vector<Vert>& drawn, const std::vector<Vert>& expected,
-                                        bool withTexture = false, float tolerance = 2e-3f);
+::testing::AssertionResult SameVertices(const std::vector<Vert>& drawn,
+                                        const std::vector<Vert>& expected, bool withTexture = false,
+                                        float tolerance = 2e-3f);
 
 // An array property value: the header points into `values`.
 struct Array {

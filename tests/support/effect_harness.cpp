@@ -45,7 +45,8 @@ int Report(FxHostServices* h, const FxFault* fault) {
   TestHost* self = Self(h);
   if (!fault) return self->takesFaults ? 1 : 0;
   if (self->takesFaults) {
-    self->faults.push_back({fault->kind, fault->message ? fault->message : "", fault->brief ? fault->brief : ""});
+    self->faults.push_back(
+        {fault->kind, fault->message ? fault->message : "", fault->brief ? fault->brief : ""});
     return 1;
   }
   const char* brief = fault->brief ? fault->brief : "";
@@ -53,7 +54,10 @@ int Report(FxHostServices* h, const FxFault* fault) {
   switch (fault->kind) {
     case FX_FAULT_OUT_OF_MEMORY: std::fprintf(stderr, "%s\n", brief); std::exit(2);
     case FX_FAULT_SCENE_CHUNK: std::fprintf(stderr, "Error: %s\n", brief); std::exit(1);
-    default: std::printf("%s\n", brief); std::fflush(stdout); std::exit(1);
+    default:
+      std::printf("%s\n", brief);
+      std::fflush(stdout);
+      std::exit(1);
   }
 }
 
@@ -107,16 +111,16 @@ uint32_t EffectHarness::outputNumber(const std::string& name) const {
 uint32_t EffectHarness::checkedInput(const std::string& name, size_t size) const {
   const fxe::PropertyDef* p = definition_ ? definition_->findInput(name) : nullptr;
   if (p && fxe::ValueSize(p->type.kind) != size)
-    ADD_FAILURE() << "input '" << name << "' is " << fxe::DescribeKind(p->type) << ", not "
-                  << size << " bytes";
+    ADD_FAILURE() << "input '" << name << "' is " << fxe::DescribeKind(p->type) << ", not " << size
+                  << " bytes";
   return inputNumber(name);
 }
 
 uint32_t EffectHarness::checkedOutput(const std::string& name, size_t size) const {
   const fxe::PropertyDef* p = definition_ ? definition_->findOutput(name) : nullptr;
   if (p && fxe::ValueSize(p->type.kind) != size)
-    ADD_FAILURE() << "output '" << name << "' is " << fxe::DescribeKind(p->type) << ", not "
-                  << size << " bytes";
+    ADD_FAILURE() << "output '" << name << "' is " << fxe::DescribeKind(p->type) << ", not " << size
+                  << " bytes";
   return outputNumber(name);
 }
 
@@ -131,12 +135,8 @@ void EffectHarness::bindDefaults() {
   }
   for (const fxe::PropertyDef& p : definition_->inputs) {
     switch (p.type.kind) {
-      case fxe::ValueKind::kString:
-        inputText(p.number, p.defaultText.value_or(""));
-        break;
-      case fxe::ValueKind::kResource:
-        input<FxResource>(p.number);
-        break;
+      case fxe::ValueKind::kString: inputText(p.number, p.defaultText.value_or("")); break;
+      case fxe::ValueKind::kResource: input<FxResource>(p.number); break;
       default: {
         FxPropertyRecord* r = records.allocate(fxe::ValueSize(p.type.kind));
         std::memcpy(&fx::Value<uint8_t>(r), p.defaultValue, fxe::ValueSize(p.type.kind));

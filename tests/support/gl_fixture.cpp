@@ -27,7 +27,8 @@ GLContext::GLContext(int width, int height) : width_(width), height_(height) {
   SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
   SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
   SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 16);
-  SDL_Window* w = SDL_CreateWindow("test", 0, 0, width, height, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+  SDL_Window* w =
+      SDL_CreateWindow("test", 0, 0, width, height, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
   if (!w) {
     error_ = std::string("window: ") + SDL_GetError();
     return;
@@ -69,7 +70,7 @@ std::vector<FeedbackPrimitive> ParseFeedback(const std::vector<GLfloat>& buffer,
   std::vector<FeedbackPrimitive> out;
   if (used < 0) return out;  // overflow: the caller sees nothing rather than a partial list
   auto vertex = [&](size_t& i) {
-    FeedbackVertex v{buffer[i], buffer[i + 1], buffer[i + 2], buffer[i + 3],
+    FeedbackVertex v{buffer[i],     buffer[i + 1], buffer[i + 2], buffer[i + 3],
                      buffer[i + 4], buffer[i + 5], buffer[i + 6]};
     i += 7;
     return v;

@@ -33,8 +33,10 @@ CapturedOutput CaptureOutput(bool debug, Run&& run) {
   CapturedOutput captured;
   captured.err = testing::internal::GetCapturedStderr();
   captured.out = testing::internal::GetCapturedStdout();
-  if (hadBefore) setenv("FX_DEBUG", saved.c_str(), 1);
-  else unsetenv("FX_DEBUG");
+  if (hadBefore)
+    setenv("FX_DEBUG", saved.c_str(), 1);
+  else
+    unsetenv("FX_DEBUG");
   return captured;
 }
 

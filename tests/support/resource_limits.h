@@ -12,8 +12,8 @@
 namespace fxtest {
 
 struct ResourceLimits {
-  uint64_t cpuSeconds = 30;                 // RLIMIT_CPU: past it the child gets SIGXCPU
-  uint64_t memoryBytes = uint64_t{2} << 30; // RLIMIT_AS (left alone under AddressSanitizer)
+  uint64_t cpuSeconds = 30;                  // RLIMIT_CPU: past it the child gets SIGXCPU
+  uint64_t memoryBytes = uint64_t{2} << 30;  // RLIMIT_AS (left alone under AddressSanitizer)
 };
 
 struct LimitedRun {

@@ -53,8 +53,8 @@ struct XvfbServer {
         dup2(devnull, 2);
       }
       const std::string fd = std::to_string(fds[1]);
-      execl("/usr/bin/Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1400x1000x24", "-nolisten", "tcp",
-            "-noreset", static_cast<char*>(nullptr));
+      execl("/usr/bin/Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1400x1000x24",
+            "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
       _exit(127);
     }
     close(fds[1]);
@@ -107,8 +107,10 @@ inline bool PumpUntil(const std::function<bool()>& done, double seconds = 10.0) 
   const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
   while (!done()) {
     if (std::chrono::steady_clock::now() > end) return false;
-    if (gtk_events_pending()) gtk_main_iteration_do(FALSE);
-    else g_usleep(2000);
+    if (gtk_events_pending())
+      gtk_main_iteration_do(FALSE);
+    else
+      g_usleep(2000);
   }
   return true;
 }
@@ -130,7 +132,8 @@ inline GtkWidget* FindWidget(GtkWidget* root, GType type) {
 inline bool SendMouse(GtkWidget* widget, GdkEventType type, double x, double y) {
   GdkWindow* window = gtk_widget_get_window(widget);
   GdkEvent* e = gdk_event_new(type);
-  GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(gtk_widget_get_display(widget)));
+  GdkDevice* pointer =
+      gdk_seat_get_pointer(gdk_display_get_default_seat(gtk_widget_get_display(widget)));
   if (type == GDK_MOTION_NOTIFY) {
     e->motion.window = GDK_WINDOW(g_object_ref(window));
     e->motion.x = x;
@@ -156,12 +159,14 @@ inline bool SendMouse(GtkWidget* widget, GdkEventType type, double x, double y) 
 // handling and then its focus widget see it.
 inline void SendKey(GtkWidget* window, guint keyval, guint state = 0) {
   GdkWindow* w = gtk_widget_get_window(window);
-  GdkDevice* keyboard = gdk_seat_get_keyboard(gdk_display_get_default_seat(gtk_widget_get_display(window)));
+  GdkDevice* keyboard =
+      gdk_seat_get_keyboard(gdk_display_get_default_seat(gtk_widget_get_display(window)));
   GdkKeymapKey* keys = nullptr;
   gint count = 0;
   guint16 code = 0;
-  if (gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(gtk_widget_get_display(window)), keyval, &keys,
-                                        &count) && count > 0)
+  if (gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(gtk_widget_get_display(window)),
+                                        keyval, &keys, &count) &&
+      count > 0)
     code = guint16(keys[0].keycode);
   g_free(keys);
   for (GdkEventType type : {GDK_KEY_PRESS, GDK_KEY_RELEASE}) {
@@ -180,7 +185,8 @@ inline void SendKey(GtkWidget* window, guint keyval, guint state = 0) {
 
 // Types `text` (ASCII) into `window` key by key.
 inline void TypeText(GtkWidget* window, const std::string& text) {
-  for (char c : text) SendKey(window, gdk_unicode_to_keyval(guint32(static_cast<unsigned char>(c))));
+  for (char c : text)
+    SendKey(window, gdk_unicode_to_keyval(guint32(static_cast<unsigned char>(c))));
 }
 
 }  // namespace fxtest

@@ -36,12 +36,14 @@ std::string Document(int elements) {
   int made = 0;
   for (int c = 0; made < elements; ++c) {
     char line[160];
-    std::snprintf(line, sizeof line, "  <context type=\"openglrender\" name=\"c%d\" start=\"%d\" end=\"%d\">\n", c, c % 170,
-                  c % 170 + 10);
+    std::snprintf(line, sizeof line,
+                  "  <context type=\"openglrender\" name=\"c%d\" start=\"%d\" end=\"%d\">\n", c,
+                  c % 170, c % 170 + 10);
     text += line;
     ++made;
     for (int e = 0; e < 9 && made < elements; ++e, ++made) {
-      std::snprintf(line, sizeof line, "    <effect type=\"oval\" name=\"o%d_%d\" start=\"%d.5\" end=\"%d\"/>\n", c, e,
+      std::snprintf(line, sizeof line,
+                    "    <effect type=\"oval\" name=\"o%d_%d\" start=\"%d.5\" end=\"%d\"/>\n", c, e,
                     c % 170 + e % 3, c % 170 + 4 + e);
       text += line;
     }
@@ -98,8 +100,8 @@ void WaveformOfTheDemoMusic(benchmark::State& state) {
   studio::WaveformPeaks peaks;
   for (auto _ : state) {
     std::string error;
-    if (!studio::ComputePeaks(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), "music.mp3", 200, peaks,
-                              error)) {
+    if (!studio::ComputePeaks(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(),
+                              "music.mp3", 200, peaks, error)) {
       state.SkipWithError(error.c_str());
       return;
     }
@@ -134,7 +136,8 @@ struct Demo {
     std::fflush(stdout);
     const int saved = dup(1);  // the plug-ins' diagnostics go nowhere
     freopen("/dev/null", "w", stdout);
-    if (session.loadPlugins(error)) project.open(studio::DocumentLocation{DEMO_DOCUMENT, ""}, error);
+    if (session.loadPlugins(error))
+      project.open(studio::DocumentLocation{DEMO_DOCUMENT, ""}, error);
     std::fflush(stdout);
     dup2(saved, 1);
     close(saved);

@@ -45,8 +45,9 @@ std::string DemoData() {
   // Mesh: position and normal of each vertex of a 512 x 512 torus (8 MiB of floats... close to).
   for (int i = 0; out.size() < kBig / 2; ++i) {
     const float u = float(i % 1024) / 1024 * 6.2831853f, v = float(i / 1024) / 512 * 6.2831853f;
-    const float p[6] = {(2 + std::cos(v)) * std::cos(u), (2 + std::cos(v)) * std::sin(u), std::sin(v),
-                        std::cos(v) * std::cos(u), std::cos(v) * std::sin(u), std::sin(v)};
+    const float p[6] = {
+        (2 + std::cos(v)) * std::cos(u), (2 + std::cos(v)) * std::sin(u), std::sin(v),
+        std::cos(v) * std::cos(u),       std::cos(v) * std::sin(u),       std::sin(v)};
     out.append(reinterpret_cast<const char*>(p), sizeof p);
   }
   out.resize(kBig / 2);
@@ -64,7 +65,8 @@ std::string DemoData() {
   // Document text.
   for (int i = 0; out.size() < kBig; ++i) {
     out += "    <effect type=\"oval\" name=\"ball" + std::to_string(i) + "\" start=\"" +
-           std::to_string(i % 180) + "\">\n      <set property=\"width\" source=\"wobble.value\"/>\n"
+           std::to_string(i % 180) +
+           "\">\n      <set property=\"width\" source=\"wobble.value\"/>\n"
            "      <set property=\"centercol\" value=\"1 0.5 0 1\"/>\n    </effect>\n";
   }
   out.resize(kBig);
@@ -94,8 +96,9 @@ struct Fixture {
     }
     std::vector<kvarn::PackSource> sources;
     for (int i = 0; i < 10000; ++i)
-      sources.push_back({"scenes\\part" + std::to_string(i / 100) + "\\file" + std::to_string(i) + ".txt",
-                         (dir / "small" / ("file" + std::to_string(i) + ".txt")).string()});
+      sources.push_back(
+          {"scenes\\part" + std::to_string(i / 100) + "\\file" + std::to_string(i) + ".txt",
+           (dir / "small" / ("file" + std::to_string(i) + ".txt")).string()});
     archive10000 = (dir / "small10000.dat").string();
     pack(archive10000, sources);
     sources.resize(100);
@@ -190,12 +193,15 @@ void BM_ArchiveEntry16MiB(benchmark::State& state) {
   ReadWhole(state, "data/big.bin");
 }
 
-void BM_PlainFile16MiB(benchmark::State& state) { ReadWhole(state, SharedFixture().plainPath.c_str()); }
+void BM_PlainFile16MiB(benchmark::State& state) {
+  ReadWhole(state, SharedFixture().plainPath.c_str());
+}
 
 void BM_DecompressOnly16MiB(benchmark::State& state) {
   const Fixture& f = SharedFixture();
   for (auto _ : state) {
-    VioPackedBlock block{int32_t(f.packed.size()), int32_t(f.unpackedSize), 0, f.packed.data(), nullptr};
+    VioPackedBlock block{int32_t(f.packed.size()), int32_t(f.unpackedSize), 0, f.packed.data(),
+                         nullptr};
     if (!vio_decompress(&block)) state.SkipWithError(vio_error());
     vio_free(block.output);
   }
@@ -210,7 +216,8 @@ void BM_LoadEntry(benchmark::State& state) {
   for (auto _ : state) {
     void* bytes = nullptr;
     size_t size = 0;
-    if (!vio_load("data/sized.bin", &bytes, &size) || size != s.size) state.SkipWithError(vio_error());
+    if (!vio_load("data/sized.bin", &bytes, &size) || size != s.size)
+      state.SkipWithError(vio_error());
     benchmark::DoNotOptimize(bytes);
     vio_free(bytes);
   }
@@ -223,7 +230,8 @@ void BM_ZstdIntoFreshMemory(benchmark::State& state) {
   ZSTD_DCtx* dctx = ZSTD_createDCtx();
   for (auto _ : state) {
     auto* out = static_cast<char*>(std::malloc(s.size));
-    const size_t got = out ? ZSTD_decompressDCtx(dctx, out, s.size, s.packed.data(), s.packed.size()) : 0;
+    const size_t got =
+        out ? ZSTD_decompressDCtx(dctx, out, s.size, s.packed.data(), s.packed.size()) : 0;
     if (ZSTD_isError(got) || got != s.size) state.SkipWithError("zstd failed");
     benchmark::DoNotOptimize(out);
     std::free(out);

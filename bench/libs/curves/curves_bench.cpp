@@ -64,7 +64,12 @@ void Evaluate(benchmark::State& state) {
   }
   vio_spline_release(s);
 }
-BENCHMARK(Evaluate)->ArgNames({"kind", "keys"})->Args({0, 4})->Args({0, 1000})->Args({1, 4})->Args({1, 1000});
+BENCHMARK(Evaluate)
+    ->ArgNames({"kind", "keys"})
+    ->Args({0, 4})
+    ->Args({0, 1000})
+    ->Args({1, 4})
+    ->Args({1, 1000});
 
 void ReadKeyText(benchmark::State& state) {
   std::mt19937 rng(2);
@@ -72,8 +77,8 @@ void ReadKeyText(benchmark::State& state) {
   std::string text;
   char buffer[160];
   for (int i = 0; i < state.range(0); ++i) {
-    std::snprintf(buffer, sizeof buffer, "KEY %f %f %f %f %f %f %f\n", i * 0.04, value(rng), value(rng),
-                  value(rng), 0.0, 0.0, 0.0);
+    std::snprintf(buffer, sizeof buffer, "KEY %f %f %f %f %f %f %f\n", i * 0.04, value(rng),
+                  value(rng), value(rng), 0.0, 0.0, 0.0);
     text += buffer;
   }
   for (auto _ : state) {
@@ -90,8 +95,8 @@ void History(benchmark::State& state) {
   std::uniform_real_distribution<float> value(-5, 5);
   std::string data;
   for (int i = 0; i < 200; ++i)
-    data += "KEY " + std::to_string(i) + " " + std::to_string(value(rng)) + " " + std::to_string(value(rng)) + " " +
-            std::to_string(value(rng)) + " 0 0 0\n";
+    data += "KEY " + std::to_string(i) + " " + std::to_string(value(rng)) + " " +
+            std::to_string(value(rng)) + " " + std::to_string(value(rng)) + " 0 0 0\n";
   fxtest::EffectHarness e(fxtest::Mainfx(), "vectorsplinehistory");
   e.input<int32_t>(0, 1);  // hermite
   e.input<int32_t>(1, 0);
@@ -165,9 +170,12 @@ void Shape(benchmark::State& state, int order) {
   state.SetComplexityN(state.range(0));
 }
 
-#define KEY_ORDER_BENCHMARK(function, order, value)                                                   \
-  BENCHMARK_CAPTURE(function, order, value)->RangeMultiplier(10)->Range(10000, 1000000)->Unit(       \
-      benchmark::kMillisecond)->Complexity()
+#define KEY_ORDER_BENCHMARK(function, order, value) \
+  BENCHMARK_CAPTURE(function, order, value)         \
+      ->RangeMultiplier(10)                         \
+      ->Range(10000, 1000000)                       \
+      ->Unit(benchmark::kMillisecond)               \
+      ->Complexity()
 KEY_ORDER_BENCHMARK(KeyText, sorted, 0);
 KEY_ORDER_BENCHMARK(KeyText, random, 1);
 KEY_ORDER_BENCHMARK(KeyText, reversed, 2);

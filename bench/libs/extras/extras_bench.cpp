@@ -85,8 +85,9 @@ void MandelzoomScalarLoop(benchmark::State& state) {
   for (auto _ : state) {
     const double r = s.radii[size_t(frame)];
     for (int j = 0; j < zoom::kColumns; ++j)
-      counts[j] = PlainEscape(zoom::kCentreRe + r * s.cosine[size_t(j)],
-                              zoom::kCentreIm + r * s.cosine[size_t(zoom::kColumns / 4 + j)], kLevel);
+      counts[j] =
+          PlainEscape(zoom::kCentreRe + r * s.cosine[size_t(j)],
+                      zoom::kCentreIm + r * s.cosine[size_t(zoom::kColumns / 4 + j)], kLevel);
     benchmark::DoNotOptimize(counts);
     frame = (frame + 1) % kFrames;
   }
@@ -99,14 +100,17 @@ void MandelzoomCircle(benchmark::State& state) {
   std::vector<int32_t> ring(zoom::kRingSize);
   for (int f = 0; f < kFrames; f += 37) {
     const double r = s.radii[size_t(f)];
-    zoom::ComputeCircle(ring.data(), 0, zoom::kCentreRe, zoom::kCentreIm, r, s.cosine.data(), kLevel);
+    zoom::ComputeCircle(ring.data(), 0, zoom::kCentreRe, zoom::kCentreIm, r, s.cosine.data(),
+                        kLevel);
     for (int j = 0; j + 1 < zoom::kColumns; ++j) {
-      const int32_t plain = PlainEscape(zoom::kCentreRe + r * s.cosine[size_t(j)],
-                                        zoom::kCentreIm + r * s.cosine[size_t(zoom::kColumns / 4 + j)], kLevel);
+      const int32_t plain =
+          PlainEscape(zoom::kCentreRe + r * s.cosine[size_t(j)],
+                      zoom::kCentreIm + r * s.cosine[size_t(zoom::kColumns / 4 + j)], kLevel);
       // Entry j holds its own count, or (after the neighbour rule) that of j + 1.
       if (plain < kLevel && ring[size_t(j)] != plain) {
-        const int32_t next = PlainEscape(zoom::kCentreRe + r * s.cosine[size_t(j + 1)],
-                                         zoom::kCentreIm + r * s.cosine[size_t(zoom::kColumns / 4 + j + 1)], kLevel);
+        const int32_t next =
+            PlainEscape(zoom::kCentreRe + r * s.cosine[size_t(j + 1)],
+                        zoom::kCentreIm + r * s.cosine[size_t(zoom::kColumns / 4 + j + 1)], kLevel);
         if (ring[size_t(j)] != next) {
           state.SkipWithError("lane counts differ from the plain loop");
           return;
@@ -173,7 +177,8 @@ void MetafaceCut(benchmark::State& state) {
       const double a0 = d * M_PI / bands - M_PI / 2, a1 = (d + 1) * M_PI / bands - M_PI / 2;
       const double b0 = i * 2 * M_PI / segments, b1 = (i + 1) * 2 * M_PI / segments;
       auto add = [&](double a, double b) {
-        const float p[3] = {float(std::cos(b) * std::cos(a)), float(std::sin(a)), float(std::cos(a) * std::sin(b))};
+        const float p[3] = {float(std::cos(b) * std::cos(a)), float(std::sin(a)),
+                            float(std::cos(a) * std::sin(b))};
         positions.insert(positions.end(), p, p + 3);
         normals.insert(normals.end(), p, p + 3);
         texcoords.push_back(float(b / (2 * M_PI)));
@@ -184,7 +189,8 @@ void MetafaceCut(benchmark::State& state) {
   std::vector<uint8_t> pixels(256 * 256 * 4);
   for (int y = 0; y < 256; ++y)
     for (int x = 0; x < 256; ++x)
-      pixels[size_t(4 * (y * 256 + x))] = uint8_t(127.5 + 127.5 * std::sin(x * 0.09) * std::cos(y * 0.07));
+      pixels[size_t(4 * (y * 256 + x))] =
+          uint8_t(127.5 + 127.5 * std::sin(x * 0.09) * std::cos(y * 0.07));
   const clip::FieldMap map{256, 256, pixels.data()};
   fx::Matrix4 field;
   fx::MatrixIdentity(field);
@@ -192,7 +198,8 @@ void MetafaceCut(benchmark::State& state) {
   const int32_t count = int32_t(positions.size() / 9);
   std::vector<clip::ClipVertex> out;
   for (auto _ : state) {
-    clip::ClipTriangles(out, count, positions.data(), normals.data(), texcoords.data(), field, map, 0.5f);
+    clip::ClipTriangles(out, count, positions.data(), normals.data(), texcoords.data(), field, map,
+                        0.5f);
     benchmark::DoNotOptimize(out.data());
   }
   state.counters["vertices"] = double(3 * count);

@@ -14,7 +14,8 @@ uint32_t state = 1;
 // signed integer; NaN, infinities and magnitudes of 2^63 or more give 0.
 inline int32_t I(float x) {
   if (!(x < 9223372036854775808.0f && x > -9223372036854775808.0f)) return 0;
-  return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(static_cast<int64_t>(x))));
+  return static_cast<int32_t>(
+      static_cast<uint32_t>(static_cast<uint64_t>(static_cast<int64_t>(x))));
 }
 inline float Truth(bool v) { return v ? 1.0f : 0.0f; }
 inline float Mod(float x, float y) {

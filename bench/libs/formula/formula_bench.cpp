@@ -66,7 +66,8 @@ double mt = 1.25, ma = 0.5, mb = 2, mc = -3, md = 0.75;
 int32_t Iv(double x) {
   float f = static_cast<float>(x);
   if (!(std::fabs(f) < 9223372036854775808.0f)) return 0;
-  return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(static_cast<int64_t>(f))));
+  return static_cast<int32_t>(
+      static_cast<uint32_t>(static_cast<uint64_t>(static_cast<int64_t>(f))));
 }
 double MuMod(double a, double b) {
   int32_t y = Iv(b);
@@ -137,7 +138,8 @@ void OursByText(benchmark::State& state, const Formula* f) {
   SetOurVariables();
   const std::string text = f->ours;
   for (auto _ : state)
-    benchmark::DoNotOptimize(formula::EvaluateExpression(text.c_str(), formula::EffectNameResolver));
+    benchmark::DoNotOptimize(
+        formula::EvaluateExpression(text.c_str(), formula::EffectNameResolver));
 }
 
 void CompiledCpp(benchmark::State& state, const Formula* f) {
@@ -210,8 +212,7 @@ void MuparserFirst(benchmark::State& state) {
 // every node (how the effect evaluated them before it kept compiled forms);
 // muParser and C++ at every node.
 constexpr int kGridSize = 64;
-const char* const kRippleU =
-    "col/numcol*1.5+0.12*sin(row*0.31+t*2.1)+0.05*cos(col*0.5-t*3)+t*0.05";
+const char* const kRippleU = "col/numcol*1.5+0.12*sin(row*0.31+t*2.1)+0.05*cos(col*0.5-t*3)+t*0.05";
 const char* const kRippleV =
     "row/numrow*1.2+0.12*cos(col*0.23-t*1.7)+0.04*sin(sqrt(col*col+row*row)*0.6-t*4)";
 
@@ -336,7 +337,8 @@ std::vector<double> Paired(const std::vector<Contender>& contenders, int perChun
       const Contender& body = contenders[i];
       const auto t0 = Clock::now();
       for (int n = 0; n < perChunk; ++n) body();
-      const double ns = std::chrono::duration<double, std::nano>(Clock::now() - t0).count() / perChunk;
+      const double ns =
+          std::chrono::duration<double, std::nano>(Clock::now() - t0).count() / perChunk;
       best[i] = std::min(best[i], ns);
     }
   }
@@ -345,8 +347,8 @@ std::vector<double> Paired(const std::vector<Contender>& contenders, int perChun
 
 void PairedSummary() {
   std::printf("\nPaired: alternating chunks, fastest chunk of each, ns per evaluation\n");
-  std::printf("%-22s %8s %10s %10s %8s %14s %10s\n", "formula", "ours", "by text", "muParser", "C++",
-              "muParser/ours", "ours/C++");
+  std::printf("%-22s %8s %10s %10s %8s %14s %10s\n", "formula", "ours", "by text", "muParser",
+              "C++", "muParser/ours", "ours/C++");
   SetOurVariables();
   // The C++ forms are called through a pointer the compiler cannot see
   // through, as ours are.
@@ -363,8 +365,7 @@ void PairedSummary() {
            benchmark::DoNotOptimize(
                formula::EvaluateExpression(text.c_str(), formula::EffectNameResolver));
          },
-         [&] { benchmark::DoNotOptimize(p.Eval()); },
-         [&] { benchmark::DoNotOptimize(cpp()); }},
+         [&] { benchmark::DoNotOptimize(p.Eval()); }, [&] { benchmark::DoNotOptimize(cpp()); }},
         20000, 60);
     std::printf("%-22s %8.1f %10.1f %10.1f %8.1f %14.2f %10.2f\n", f.name, t[0], t[1], t[2], t[3],
                 t[2] / t[0], t[0] / t[3]);
@@ -375,17 +376,17 @@ void PairedSummary() {
   SetUpParser(p, muTexts[0]);
   formula::ClearCache();
   size_t i = 0, j = 0;
-  const std::vector<double> first = Paired(
-      {[&] {
-         if (i == oursTexts.size()) i = 0;  // long since flushed from the cache
-         benchmark::DoNotOptimize(
-             formula::EvaluateExpression(oursTexts[i++].c_str(), formula::EffectNameResolver));
-       },
-       [&] {
-         p.SetExpr(muTexts[j++ % muTexts.size()]);
-         benchmark::DoNotOptimize(p.Eval());
-       }},
-      200, 40);
+  const std::vector<double> first =
+      Paired({[&] {
+                if (i == oursTexts.size()) i = 0;  // long since flushed from the cache
+                benchmark::DoNotOptimize(formula::EvaluateExpression(oursTexts[i++].c_str(),
+                                                                     formula::EffectNameResolver));
+              },
+              [&] {
+                p.SetExpr(muTexts[j++ % muTexts.size()]);
+                benchmark::DoNotOptimize(p.Eval());
+              }},
+             200, 40);
   std::printf("%-22s %8s %10.1f %10.1f %8s %14.2f %10s\n", "first evaluation (40)", "", first[0],
               first[1], "", first[1] / first[0], "");
 
@@ -401,11 +402,12 @@ void PairedSummary() {
               frame[3] / evaluations, frame[2] / frame[0], frame[0] / frame[3]);
   std::printf("grid frame, microseconds: ours %.1f, by text %.1f, muParser %.1f, C++ %.1f\n",
               frame[0] / 1000, frame[1] / 1000, frame[2] / 1000, frame[3] / 1000);
-  std::printf("ratios: muParser / ours (above 1: ours faster), ours / C++ (1: as fast as compiled C++)\n");
+  std::printf(
+      "ratios: muParser / ours (above 1: ours faster), ours / C++ (1: as fast as compiled C++)\n");
   std::printf("backend: %s\n", formula::DefaultBackend() == formula::Backend::kMachineCode &&
-                                        formula::MachineCodeAvailable()
-                                    ? "machine code"
-                                    : "interpreter");
+                                       formula::MachineCodeAvailable()
+                                   ? "machine code"
+                                   : "interpreter");
 }
 
 void PrintValues() {

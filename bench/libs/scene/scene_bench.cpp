@@ -71,7 +71,9 @@ namespace fs = std::filesystem;
 // The file of one mesh named `name`: "million" puts the vertices 3 bytes off 4-byte alignment in
 // a buffer that starts aligned, "million1" (one byte longer) puts them on it.
 std::string WriteBigScene(const std::string& name) {
-  std::string p = (fs::temp_directory_path() / ("scene_bench_" + std::to_string(getpid()) + name + ".scene")).string();
+  std::string p =
+      (fs::temp_directory_path() / ("scene_bench_" + std::to_string(getpid()) + name + ".scene"))
+          .string();
   scenefile::SceneMesh mesh;
   mesh.name = name;
   mesh.vertexCount = mesh.indexCount = 3000000;
@@ -85,7 +87,8 @@ std::string WriteBigScene(const std::string& name) {
   scenefile::SceneTransform transform;
   scenefile::ChunkWriter w;
   std::string why;
-  if (!WriteObject(w, mesh, why) || !WriteObject(w, transform, why)) std::fprintf(stderr, "%s\n", why.c_str());
+  if (!WriteObject(w, mesh, why) || !WriteObject(w, transform, why))
+    std::fprintf(stderr, "%s\n", why.c_str());
   const std::vector<uint8_t> bytes = w.take();
   FILE* f = std::fopen(p.c_str(), "wb");
   if (!f || std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size()) std::perror(p.c_str());
@@ -143,7 +146,8 @@ void LoadFromMemory(benchmark::State& state, bool borrow) {
   options.borrowBytes = borrow;
   for (auto _ : state) {
     scenefile::Scene scene;
-    const scenefile::LoadResult r = scenefile::LoadScene(static_cast<const uint8_t*>(bytes), size, scene, options);
+    const scenefile::LoadResult r =
+        scenefile::LoadScene(static_cast<const uint8_t*>(bytes), size, scene, options);
     if (!r.ok() || scene.meshes.size() != 1) state.SkipWithError(r.message.c_str());
     benchmark::DoNotOptimize(scene.meshes.data());
   }
@@ -163,9 +167,10 @@ void ReadAndLoad(benchmark::State& state, const std::string& path) {
     size_t size = 0;
     vio_load(path.c_str(), &bytes, &size);
     scenefile::Scene scene;
-    const scenefile::LoadResult r =
-        scenefile::LoadScene(scenefile::OwnedBytes{static_cast<uint8_t*>(bytes), size, vio_free}, scene);
-    if (!r.ok() || !scene.meshes[0]->vertices.borrowed()) state.SkipWithError("not loaded in place");
+    const scenefile::LoadResult r = scenefile::LoadScene(
+        scenefile::OwnedBytes{static_cast<uint8_t*>(bytes), size, vio_free}, scene);
+    if (!r.ok() || !scene.meshes[0]->vertices.borrowed())
+      state.SkipWithError("not loaded in place");
     benchmark::DoNotOptimize(scene.meshes.data());
   }
 }
@@ -184,7 +189,8 @@ void BM_ReadScenePlaced(benchmark::State& state) {
   for (auto _ : state) {
     scenefile::Scene scene;
     const scenefile::LoadResult r = scenefile::ReadScene(path.c_str(), scene);
-    if (!r.ok() || !scene.meshes[0]->vertices.borrowed()) state.SkipWithError("not loaded in place");
+    if (!r.ok() || !scene.meshes[0]->vertices.borrowed())
+      state.SkipWithError("not loaded in place");
     benchmark::DoNotOptimize(scene.meshes.data());
   }
 }
@@ -197,7 +203,8 @@ void BM_ReadAndLoadCopying(benchmark::State& state) {
     size_t size = 0;
     vio_load(path.c_str(), &bytes, &size);
     scenefile::Scene scene;
-    const scenefile::LoadResult r = scenefile::LoadScene(static_cast<const uint8_t*>(bytes), size, scene);
+    const scenefile::LoadResult r =
+        scenefile::LoadScene(static_cast<const uint8_t*>(bytes), size, scene);
     if (!r.ok()) state.SkipWithError(r.message.c_str());
     vio_free(bytes);
     benchmark::DoNotOptimize(scene.meshes.data());
@@ -311,7 +318,8 @@ void BM_SceneContextFrame(benchmark::State& state) {
     glFinish();
     t += 0.02f;
   }
-  state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["fps"] =
+      benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
   state.counters["triangles"] = double(kSceneMeshes * kTrianglesPerMesh);
 }
 BENCHMARK(BM_SceneContextFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -346,7 +354,8 @@ void BM_BareCallListLoop(benchmark::State& state) {
     glFinish();
   }
   scene.postRender();
-  state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["fps"] =
+      benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_BareCallListLoop)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -414,7 +423,8 @@ void RunChain(benchmark::State& state, bool draw) {
     }
     t += 0.04f;
   }
-  state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["fps"] =
+      benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
   state.counters["vertices"] = double(FxGeomVertexCount(ball));
   // Sphere and polardistort, which call nothing outside the plug-in; geompulse, whose
   // marker goes through the GL driver.

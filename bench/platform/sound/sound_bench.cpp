@@ -30,7 +30,8 @@ struct Files {
     std::vector<int16_t> pcm(2 * frames);
     for (size_t i = 0; i < frames; ++i) {
       const double t = static_cast<double>(i) / 44100.0;
-      const double v = 0.2 * (std::sin(2 * M_PI * 220 * t) + std::sin(2 * M_PI * 277.2 * t) + std::sin(2 * M_PI * 329.6 * t));
+      const double v = 0.2 * (std::sin(2 * M_PI * 220 * t) + std::sin(2 * M_PI * 277.2 * t) +
+                              std::sin(2 * M_PI * 329.6 * t));
       pcm[2 * i] = pcm[2 * i + 1] = static_cast<int16_t>(std::lround(v * 32767));
     }
     std::vector<uint8_t> bytes;
@@ -69,7 +70,8 @@ void BM_MixTwoStreams(benchmark::State& state) {
     benchmark::DoNotOptimize(out.data());
   }
   state.counters["cpu_per_played_s"] =
-      benchmark::Counter(static_cast<double>(frames) / 44100.0, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+      benchmark::Counter(static_cast<double>(frames) / 44100.0,
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
   fxs_stream_close(a);
   fxs_stream_close(b);
 }

@@ -98,13 +98,16 @@ struct Ball {
 
 // The polardistort formula as the effect computes it, applied to every vertex.
 void DistortEveryVertex(float* p, int64_t vertices, double t) {
-  const double longmul = 3, latmul = 4, radmul = double(0.15f), radadd = double(0.3f), lengthmul = 2;
+  const double longmul = 3, latmul = 4, radmul = double(0.15f), radadd = double(0.3f),
+               lengthmul = 2;
   for (int64_t i = 0; i < vertices; ++i, p += 3) {
     const double x = p[0], y = p[1], z = p[2];
     const double length = std::sqrt(x * x + y * y + z * z);
-    const double latitude = length > 0 ? std::asin(std::fmin(std::fmax(y / length, -1.0), 1.0)) : 0.0;
+    const double latitude =
+        length > 0 ? std::asin(std::fmin(std::fmax(y / length, -1.0), 1.0)) : 0.0;
     const double longitude = std::atan2(z, x);
-    const double radius = length + radadd + radmul * std::cos(latmul * latitude) * std::sin(longmul * longitude);
+    const double radius =
+        length + radadd + radmul * std::cos(latmul * latitude) * std::sin(longmul * longitude);
     const double turned = longitude + std::sin(t + lengthmul * radius);
     const double g = 0.5 * (radius + 1);
     const double c = std::cos(latitude);
@@ -117,7 +120,8 @@ void DistortEveryVertex(float* p, int64_t vertices, double t) {
 void BM_PolarDistort(benchmark::State& state) {
   Ball ball;
   ball.sphere.render(0);
-  std::vector<float> expected(ball.list->positions, ball.list->positions + 3 * FxGeomVertexCount(ball.list));
+  std::vector<float> expected(ball.list->positions,
+                              ball.list->positions + 3 * FxGeomVertexCount(ball.list));
   DistortEveryVertex(expected.data(), int64_t(expected.size() / 3), 0.5);
   ball.warp.render(0.5f);
   if (std::memcmp(expected.data(), ball.list->positions, expected.size() * sizeof(float)) != 0)
@@ -207,9 +211,13 @@ void DrawBallOneCallPerVertex(benchmark::State& state, bool wire) {
 }
 
 void BM_GeomdrawSolid(benchmark::State& state) { DrawBall(state, false); }
-void BM_GeomdrawSolidOneCallPerVertex(benchmark::State& state) { DrawBallOneCallPerVertex(state, false); }
+void BM_GeomdrawSolidOneCallPerVertex(benchmark::State& state) {
+  DrawBallOneCallPerVertex(state, false);
+}
 void BM_GeomdrawWire(benchmark::State& state) { DrawBall(state, true); }
-void BM_GeomdrawWireOneCallPerVertex(benchmark::State& state) { DrawBallOneCallPerVertex(state, true); }
+void BM_GeomdrawWireOneCallPerVertex(benchmark::State& state) {
+  DrawBallOneCallPerVertex(state, true);
+}
 BENCHMARK(BM_GeomdrawSolid)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GeomdrawSolidOneCallPerVertex)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GeomdrawWire)->Unit(benchmark::kMillisecond);
@@ -225,7 +233,8 @@ const char* const kTreeLists[turtle::kLists] = {
     "[ rot 0 -0.5 -0.866 0 mul 1 3 mul 2 4 width 2 len 1 call 1 ]",
     "", "", ""};
 // The variables at 3 s into the part: angle, step, width, the two shrink factors, the twist.
-const std::array<float, turtle::kVariables> kTreeVariables = {26, 0.46f, 0.085f, 0.76f, 0.66f, 38, 0, 0};
+const std::array<float, turtle::kVariables> kTreeVariables = {26,    0.46f, 0.085f, 0.76f,
+                                                              0.66f, 38,    0,      0};
 constexpr int32_t kTreeDepth = 7;
 
 void BM_Extrudeklegg(benchmark::State& state) {
@@ -235,7 +244,8 @@ void BM_Extrudeklegg(benchmark::State& state) {
   const char* names[turtle::kLists] = {"axiom", "func1", "func2", "func3", "func4"};
   for (int i = 0; i < turtle::kLists; ++i) tree.setText(names[i], kTreeLists[i]);
   const char* variables[turtle::kVariables] = {"v0", "v1", "v2", "v3", "v4", "v5", "v6", "v7"};
-  for (int i = 0; i < turtle::kVariables; ++i) tree.set<float>(variables[i], kTreeVariables[size_t(i)]);
+  for (int i = 0; i < turtle::kVariables; ++i)
+    tree.set<float>(variables[i], kTreeVariables[size_t(i)]);
   tree.set<int32_t>("rec", kTreeDepth);
   tree.set<FxVector>("position", {0, -1.45f, 0});
   tree.set<uint32_t>("map0", Texture());
@@ -304,7 +314,8 @@ struct SpriteField {
   SpriteField() {
     for (int32_t i = 0; i < kSprites; ++i) {
       const double a = i * 0.37, r = 0.2 + 1.6 * (i % 97) / 97.0;
-      points.insert(points.end(), {float(r * std::cos(a)), float(r * std::sin(a)), float(0.3 * std::sin(a * 3))});
+      points.insert(points.end(),
+                    {float(r * std::cos(a)), float(r * std::sin(a)), float(0.3 * std::sin(a * 3))});
       weights.push_back(float((i % 50) / 49.0));  // a few at 0: not drawn
     }
     positions = {kSprites, points.data()};
@@ -355,7 +366,8 @@ void BM_SpritesOneCallPerVertex(benchmark::State& state) {
       const float* p = &field.points[3 * size_t(i)];
       for (const auto& k : kCorners) {
         glTexCoord2f(float(k[0] > 0), float(k[1] > 0));
-        glVertex3f(float(p[0] + (m[0] * k[0] + m[1] * k[1]) * half), float(p[1] + (m[4] * k[0] + m[5] * k[1]) * half),
+        glVertex3f(float(p[0] + (m[0] * k[0] + m[1] * k[1]) * half),
+                   float(p[1] + (m[4] * k[0] + m[5] * k[1]) * half),
                    float(p[2] + (m[8] * k[0] + m[9] * k[1]) * half));
       }
     }

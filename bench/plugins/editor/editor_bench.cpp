@@ -38,7 +38,8 @@ struct Setup {
     std::string data;
     char key[128];
     for (int i = 0; i < keys; ++i) {
-      std::snprintf(key, sizeof key, "KEY %d %d %d %d 0 0 0\n", i, i % 7 - 3, i % 5 - 2, (i * 3) % 11 - 5);
+      std::snprintf(key, sizeof key, "KEY %d %d %d %d 0 0 0\n", i, i % 7 - 3, i % 5 - 2,
+                    (i * 3) % 11 - 5);
       data += key;
     }
     harness = std::make_unique<fxtest::EffectHarness>(fxtest::Mainfx(), "vectorspline");

@@ -6,7 +6,6 @@
 #include <GL/gl.h>
 #include <benchmark/benchmark.h>
 
-
 #include "bench/support/allocation_counter.h"
 #include "tests/support/effect_harness.h"
 #include "tests/support/gl_fixture.h"
@@ -111,7 +110,8 @@ void BM_DrawGrid(benchmark::State& state) {
     draw.render(0);
     glFinish();
   }
-  state.counters["allocations_per_frame"] = double(fxbench::AllocationCount() - before) / double(state.iterations());
+  state.counters["allocations_per_frame"] =
+      double(fxbench::AllocationCount() - before) / double(state.iterations());
 }
 // Mesa renders on threads of its own: the frame's cost is its wall time.
 BENCHMARK(BM_DrawGrid)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -6,7 +6,6 @@
 #include <GL/gl.h>
 #include <benchmark/benchmark.h>
 
-
 #include "bench/support/allocation_counter.h"
 #include "tests/support/effect_harness.h"
 #include "tests/support/gl_fixture.h"
@@ -44,7 +43,8 @@ void BM_ParticlesFrame(benchmark::State& state) {
   Fountain f;
   const uint64_t before = fxbench::AllocationCount();
   for (auto _ : state) f.frame();
-  state.counters["allocations_per_frame"] = double(fxbench::AllocationCount() - before) / double(state.iterations());
+  state.counters["allocations_per_frame"] =
+      double(fxbench::AllocationCount() - before) / double(state.iterations());
   state.counters["published"] = f.positions->count;
 }
 BENCHMARK(BM_ParticlesFrame)->Unit(benchmark::kMicrosecond);
@@ -71,7 +71,8 @@ void BM_SpritesOfParticles(benchmark::State& state) {
     sprites.render(0);
     glFinish();
   }
-  state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["fps"] =
+      benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
 // Mesa renders on threads of its own: the frame's cost is its wall time.
 BENCHMARK(BM_SpritesOfParticles)->Unit(benchmark::kMillisecond)->UseRealTime();

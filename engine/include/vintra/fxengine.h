@@ -24,8 +24,8 @@
 // every other text a call returns: it is the engine's, and valid until the
 // next fxe_* call (on any set or document) unless its description says it
 // lives longer (texts "owned by the set" live until fxe_unload_plugins,
-// "owned by the document" until fxe_unload_document). Copy what you keep. Texts handed to the engine are
-// read during the call only; the engine copies what it keeps.
+// "owned by the document" until fxe_unload_document). Copy what you keep. Texts handed to the
+// engine are read during the call only; the engine copies what it keeps.
 #ifndef VINTRA_FXENGINE_H
 #define VINTRA_FXENGINE_H
 
@@ -103,16 +103,17 @@ int fxe_save_document(FxeDocument* document, const char* path);
 struct QfxEffect;
 struct QedEditor;
 typedef struct FxeElement {
-  const char* type;  // the element's type ("oval"); valid until the next engine call
-  const char* name;  // its name, "" when unnamed; valid until the next engine call
-  int depth;         // 0 for a top-level element, 1 inside one context, ...
-  int line;          // its line in the document
-  int context;       // 1 for a context, 0 for an effect
-  float start, end;  // seconds on its clock; end is +infinity when open
-  const char* clock; // its clock's name ("main"); owned by the document
+  const char* type;          // the element's type ("oval"); valid until the next engine call
+  const char* name;          // its name, "" when unnamed; valid until the next engine call
+  int depth;                 // 0 for a top-level element, 1 inside one context, ...
+  int line;                  // its line in the document
+  int context;               // 1 for a context, 0 for an effect
+  float start, end;          // seconds on its clock; end is +infinity when open
+  const char* clock;         // its clock's name ("main"); owned by the document
   struct QfxEffect* effect;  // its effect, owned by the document
   // The editor exports of the effect's plug-in (qedCreate, qedDispose), null when it has none.
-  struct QedEditor* (*editorCreate)(void* hostContainer, const char* type, struct QfxEffect* effect);
+  struct QedEditor* (*editorCreate)(void* hostContainer, const char* type,
+                                    struct QfxEffect* effect);
   int32_t (*editorDispose)(struct QedEditor* editor);
 } FxeElement;
 
@@ -176,10 +177,10 @@ int fxe_command(FxeDocument* document, int command, const char* text);
 // Returns 1, or 0 for a null document or an unknown event (fxe_last_error
 // says which).
 enum {
-  FXE_MOUSE_MOVE = 0,        // the pointer moved (or entered the window) to (x, y)
-  FXE_MOUSE_LEAVE = 1,       // the pointer left the window
-  FXE_MOUSE_LEFT_DOWN = 2,   // the left button went down at (x, y)
-  FXE_MOUSE_RIGHT_DOWN = 3   // the right button went down at (x, y)
+  FXE_MOUSE_MOVE = 0,       // the pointer moved (or entered the window) to (x, y)
+  FXE_MOUSE_LEAVE = 1,      // the pointer left the window
+  FXE_MOUSE_LEFT_DOWN = 2,  // the left button went down at (x, y)
+  FXE_MOUSE_RIGHT_DOWN = 3  // the right button went down at (x, y)
 };
 int fxe_mouse(FxeDocument* document, int event, int x, int y);
 
@@ -220,12 +221,14 @@ int fxe_set_fault_mode(int mode);
 // The kinds of fault, with what the player does over each (the values of
 // FxFaultKind in vintra/hostservices.h).
 enum {
-  FXE_FAULT_FORMULA = 1,        // write `brief` ("parse error", "parser stack overflow") to stdout; status 1
+  FXE_FAULT_FORMULA =
+      1,  // write `brief` ("parse error", "parser stack overflow") to stdout; status 1
   FXE_FAULT_OUT_OF_MEMORY = 2,  // write `brief` to stderr; status 2
   FXE_FAULT_SCENE_CHUNK = 3     // show `brief` in a message box titled "Error"; status 1
 };
 
-// One fault as the engine hands it to the host's handler; its texts are valid during that call only.
+// One fault as the engine hands it to the host's handler; its texts are valid during that call
+// only.
 typedef struct FxeFault {
   int kind;             // FXE_FAULT_*
   const char* message;  // "<document>:<line>: <type> '<name>': <what>", for a log or a load error
@@ -263,7 +266,8 @@ const char* fxe_document_fault(FxeDocument* document);
 // Loads a document from `size` bytes of text, as fxe_load_document loads a
 // file: `name` names it in messages and is the path fxe_save_document writes
 // when given none. Returns the document, or null with fxe_last_error().
-FxeDocument* fxe_load_document_text(const char* name, const char* text, size_t size, FxePluginSet* plugins);
+FxeDocument* fxe_load_document_text(const char* name, const char* text, size_t size,
+                                    FxePluginSet* plugins);
 
 // Checks a document text against the set's definitions as a load does (XML,
 // types, placement, names, clocks, properties, value texts, sources and their

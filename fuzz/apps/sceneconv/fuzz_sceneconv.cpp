@@ -19,7 +19,8 @@ namespace {
 
 const std::string& Folder() {
   static const std::string folder = [] {
-    const std::string f = std::filesystem::temp_directory_path().string() + "/fuzz_sceneconv_" + std::to_string(::getpid());
+    const std::string f = std::filesystem::temp_directory_path().string() + "/fuzz_sceneconv_" +
+                          std::to_string(::getpid());
     std::filesystem::create_directories(f);
     return f;
   }();
@@ -45,9 +46,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   scenefile::Scene scene;
   scenefile::LoadOptions load;
   load.maxLights = sceneconv::kMaxLights;
-  const scenefile::LoadResult loaded = scenefile::LoadScene(r.bytes.data(), r.bytes.size(), scene, load);
+  const scenefile::LoadResult loaded =
+      scenefile::LoadScene(r.bytes.data(), r.bytes.size(), scene, load);
   if (!loaded.ok()) {
-    std::fprintf(stderr, "fuzz_sceneconv: the scene written does not load: %s\n", loaded.message.c_str());
+    std::fprintf(stderr, "fuzz_sceneconv: the scene written does not load: %s\n",
+                 loaded.message.c_str());
     std::abort();
   }
   return 0;

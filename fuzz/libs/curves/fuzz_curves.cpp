@@ -29,7 +29,8 @@ void Probe(VioSpline* s, float around) {
     const float* v = vio_spline_evaluate(s, t);
     Check(v != nullptr, "evaluate returned null");
     if (s->kind == VIO_SPLINE_ROTATION && std::isfinite(v[0] + v[1] + v[2] + v[3]))
-      Check(std::fabs(v[0] * v[0] + v[1] * v[1] + v[2] * v[2] + v[3] * v[3] - 1) < 1e-3f, "rotation not unit");
+      Check(std::fabs(v[0] * v[0] + v[1] * v[1] + v[2] * v[2] + v[3] * v[3] - 1) < 1e-3f,
+            "rotation not unit");
   }
 }
 

@@ -91,8 +91,10 @@ std::optional<formula::Formula> Compiled(const std::string& text, formula::NameR
 
 // Every backend and folding choice gives `expected` (the outcome of
 // EvaluateExpression from generator state 1 of a text that compiles).
-void CheckBackends(const std::string& text, formula::NameResolver resolver, const Outcome& expected) {
-  for (formula::Backend backend : {formula::Backend::kInterpreter, formula::Backend::kMachineCode}) {
+void CheckBackends(const std::string& text, formula::NameResolver resolver,
+                   const Outcome& expected) {
+  for (formula::Backend backend :
+       {formula::Backend::kInterpreter, formula::Backend::kMachineCode}) {
     for (bool fold : {true, false}) {
       std::optional<formula::Formula> f = Compiled(text, resolver, backend, fold, false);
       Require(f.has_value() == expected.ok, "a backend disagrees on syntax", text);
@@ -132,8 +134,10 @@ void CheckLoopStages(const std::string& text) {
       Compiled(text, formula::GridNameResolver, formula::Backend::kInterpreter, true, false);
   if (!plain) return;
   const std::vector<uint32_t> expected = GridTrace(*plain, false);
-  for (formula::Backend backend : {formula::Backend::kInterpreter, formula::Backend::kMachineCode}) {
-    std::optional<formula::Formula> staged = Compiled(text, formula::GridNameResolver, backend, true, true);
+  for (formula::Backend backend :
+       {formula::Backend::kInterpreter, formula::Backend::kMachineCode}) {
+    std::optional<formula::Formula> staged =
+        Compiled(text, formula::GridNameResolver, backend, true, true);
     Require(staged.has_value(), "loop stages disagree on syntax", text);
     Require(GridTrace(*staged, true) == expected, "loop stages give other values", text);
   }
@@ -174,8 +178,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string text(reinterpret_cast<const char*>(data),
                          strnlen(reinterpret_cast<const char*>(data), size));
   QuietStdout quiet;
-  formula::EffectVariables() = {1.5f, -2.0f, 0.5f, 3e9f, -0.0f, 7.0f, 1e-3f, -65536.0f, 2.0f,
-                                0.25f, 100.0f};
+  formula::EffectVariables() = {1.5f,  -2.0f,     0.5f, 3e9f,  -0.0f, 7.0f,
+                                1e-3f, -65536.0f, 2.0f, 0.25f, 100.0f};
   formula::GridVariables() = {1.5f, -4.0f, 3.0f, 8.0f, 16.0f};
 
   const Outcome effect = Evaluate(text, formula::EffectNameResolver);

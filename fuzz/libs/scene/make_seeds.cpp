@@ -88,7 +88,8 @@ int main(int argc, char** argv) {
   material.maps = {&base, &reflection};
   Put(all, material);
   SceneTexture image, blank;
-  image.id = 7, image.flags = kTextureHasImage, image.width = 2, image.height = 2, image.bytesPerPixel = 3;
+  image.id = 7, image.flags = kTextureHasImage, image.width = 2, image.height = 2,
+  image.bytesPerPixel = 3;
   image.pixels.assign(12, 0x80);
   blank.id = 8;
   Put(all, image);

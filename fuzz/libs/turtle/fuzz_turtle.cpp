@@ -45,8 +45,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<std::string> fields(1);
   for (size_t i = 0; i < size; ++i) {
     const char c = char(data[i]);
-    if (c == '|' && fields.size() < 6) fields.emplace_back();
-    else if (c != '\0') fields.back() += c;
+    if (c == '|' && fields.size() < 6)
+      fields.emplace_back();
+    else if (c != '\0')
+      fields.back() += c;
   }
   fields.resize(6);
   const int32_t rec = std::clamp(int32_t(std::strtol(fields[0].c_str(), nullptr, 10)), -2, 40);
@@ -64,7 +66,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Checksum a, b;
   const turtle::RunReport ra = first.run(lists, variables, rec, a, limits);
   const turtle::RunReport rb = second.run(lists, variables, rec, b, limits);
-  Require(ra.commands <= limits.commands && ra.segments <= limits.segments, "a run beyond its limits");
+  Require(ra.commands <= limits.commands && ra.segments <= limits.segments,
+          "a run beyond its limits");
   Require(ra.segments == a.count, "a report that does not match the segments handed out");
   Require(rec > 0 || a.count == 0, "segments at a depth of 0 or less");
   Require(ra.commands == rb.commands && ra.segments == rb.segments && a.sum == b.sum,

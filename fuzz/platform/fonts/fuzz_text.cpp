@@ -24,7 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Pure ASCII maps onto itself.
   bool ascii = true;
   for (char c : text) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
-  if (ascii && std::string_view(reinterpret_cast<const char*>(codes.data()), codes.size()) != text) std::abort();
+  if (ascii && std::string_view(reinterpret_cast<const char*>(codes.data()), codes.size()) != text)
+    std::abort();
 
   // Names of any bytes and length resolve or fail with a reason; quoted, they stay one short line.
   fxp::fonts::FontMatch match;

@@ -28,7 +28,8 @@ void Play(const uint8_t* data, size_t size, const char* name) {
     const long got = reader->read(out.data(), 4096);
     if (got < 0 || got > 4096) __builtin_trap();
     for (long k = 0; k < 2 * got; ++k)
-      if (!std::isfinite(out[k])) __builtin_trap();  // NaNs and infinities of float files are silenced
+      if (!std::isfinite(out[k]))
+        __builtin_trap();  // NaNs and infinities of float files are silenced
     total += got;
     if (got < 4096) break;
   }

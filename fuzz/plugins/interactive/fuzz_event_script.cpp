@@ -29,20 +29,23 @@ float NamedValue(FxHostServices* h, const char* name, float) { return Named(h, n
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const std::string text(reinterpret_cast<const char*>(data), size);  // cut at a NUL, as a document text is
+  const std::string text(reinterpret_cast<const char*>(data),
+                         size);  // cut at a NUL, as a document text is
   FxHostServices host{};
   host.getTime = Named;
   host.setTime = NamedValue;
   host.setTempo = NamedValue;
-  static const bool quiet = std::freopen("/dev/null", "w", stdout) != nullptr;  // the parse messages
+  static const bool quiet =
+      std::freopen("/dev/null", "w", stdout) != nullptr;  // the parse messages
   (void)quiet;
   mainfx::EventScript script;
   script.parse(text.c_str(), &host);
   calls = 0;
   for (auto& handler : script.handlers()) {
     Check(handler->host == &host, "handler without the host");
-    Check(handler->kind == mainfx::ScriptHandler::Kind::kTimed ? handler->firingTime.size() == 1
-                                                                 : handler->eventCode >= 256 && handler->eventCode <= 258,
+    Check(handler->kind == mainfx::ScriptHandler::Kind::kTimed
+              ? handler->firingTime.size() == 1
+              : handler->eventCode >= 256 && handler->eventCode <= 258,
           "handler kind and data disagree");
     handler->run();
     handler->run();

@@ -24,10 +24,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     bool runtime = false;
     for (size_t i = 0; i < t->inputs.size(); ++i) {
       const fxe::PropertyDef& p = t->inputs[i];
-      if (p.number != i || p.name.empty() || (p.section != "init" && p.section != "runtime")) std::abort();
+      if (p.number != i || p.name.empty() || (p.section != "init" && p.section != "runtime"))
+        std::abort();
       if (p.section == "init" && runtime) std::abort();  // init inputs come first
       runtime = runtime || p.section == "runtime";
-      if (t->findInput(p.name) != &p) std::abort();      // names are unique
+      if (t->findInput(p.name) != &p) std::abort();  // names are unique
     }
     for (size_t i = 0; i < t->outputs.size(); ++i) {
       const fxe::PropertyDef& p = t->outputs[i];
@@ -37,7 +38,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!catalogue.types.empty()) {
     const size_t before = catalogue.types.size();
     if (fxe::ReadDefinitions(text, 1, catalogue, error)) std::abort();
-    if (error.find("is already declared") == std::string::npos || catalogue.types.size() != before) std::abort();
+    if (error.find("is already declared") == std::string::npos || catalogue.types.size() != before)
+      std::abort();
   }
   return 0;
 }

@@ -56,8 +56,10 @@ void Extrudeklegg::StripBatch::segment(const turtle::Ring& from, const turtle::R
     return (i % 2 ? old : fresh) + k;
   };
   for (size_t i = 0; i < kStripTriangles; ++i) {
-    if (i % 2) indices_.insert(indices_.end(), {stripVertex(i + 1), stripVertex(i), stripVertex(i + 2)});
-    else indices_.insert(indices_.end(), {stripVertex(i), stripVertex(i + 1), stripVertex(i + 2)});
+    if (i % 2)
+      indices_.insert(indices_.end(), {stripVertex(i + 1), stripVertex(i), stripVertex(i + 2)});
+    else
+      indices_.insert(indices_.end(), {stripVertex(i), stripVertex(i + 1), stripVertex(i + 2)});
   }
   if (indices_.size() >= kStripsPerBatch * kStripTriangles * 3) flush();
 }
@@ -67,8 +69,8 @@ void Extrudeklegg::StripBatch::flush() {
     const GLuint last = GLuint(vertices_.size() / 6 - 1);
     // Copied into buffer objects, the draw can run on a threaded driver's own thread.
     fx::DrawInterleavedElements(vertexBuffer_, indexBuffer_, GL_N3F_V3F, vertices_.data(),
-                                vertices_.size() * sizeof(float), GL_TRIANGLES, indices_.data(), indices_.size(),
-                                last);
+                                vertices_.size() * sizeof(float), GL_TRIANGLES, indices_.data(),
+                                indices_.size(), last);
     glDisableClientState(GL_NORMAL_ARRAY);
     glDisableClientState(GL_VERTEX_ARRAY);
     // The current normal is the strip's last one, as after sending the vertices one by one.
@@ -80,8 +82,9 @@ void Extrudeklegg::StripBatch::flush() {
 }
 
 int32_t Extrudeklegg::render(float, int32_t) {
-  const std::array<float, turtle::kVariables> variables = {
-      in(P::kV0), in(P::kV1), in(P::kV2), in(P::kV3), in(P::kV4), in(P::kV5), in(P::kV6), in(P::kV7)};
+  const std::array<float, turtle::kVariables> variables = {in(P::kV0), in(P::kV1), in(P::kV2),
+                                                           in(P::kV3), in(P::kV4), in(P::kV5),
+                                                           in(P::kV6), in(P::kV7)};
 
   if (fxp_gl_extension("GL_EXT_separate_specular_color"))
     glLightModeli(GL_LIGHT_MODEL_COLOR_CONTROL, GL_SEPARATE_SPECULAR_COLOR);
@@ -118,8 +121,8 @@ void Extrudeklegg::reportOnce(const turtle::RunReport& report) {
     std::fprintf(stderr,
                  "%sthe commands grow past the limit (%lld draw steps, %lld commands or "
                  "%d nested calls a frame); drawing stops there\n",
-                 where, static_cast<long long>(limits.segments), static_cast<long long>(limits.commands),
-                 static_cast<int>(limits.nesting));
+                 where, static_cast<long long>(limits.segments),
+                 static_cast<long long>(limits.commands), static_cast<int>(limits.nesting));
   }
   if ((report.stackOverflow || report.stackUnderflow) && !saidStack_) {
     saidStack_ = true;

@@ -25,10 +25,10 @@ class Extrudeklegg : public fx::EffectBase {
   // Runs the axiom at depth rec and draws every step as the 32 triangles of a
   // strip of 34 vertices joining two rings (normals and positions; texture
   // coordinates come from sphere mapping of map0), drawn in batches of
-  // indexed triangles that share the rings between steps. A run that reaches the turtle's limits (250,000 steps,
-  // 4,000,000 commands or 65,536 nested calls) stops there, keeps what it drew
-  // and says so once on the standard output; so do brackets nested deeper
-  // than 32 and variable or list numbers out of range. Returns 1.
+  // indexed triangles that share the rings between steps. A run that reaches the turtle's limits
+  // (250,000 steps, 4,000,000 commands or 65,536 nested calls) stops there, keeps what it drew and
+  // says so once on the standard output; so do brackets nested deeper than 32 and variable or list
+  // numbers out of range. Returns 1.
   int32_t render(float time, int32_t unused) override;
 
  private:
@@ -44,10 +44,11 @@ class Extrudeklegg : public fx::EffectBase {
     // Appends a ring's 16 vertices. -> the number of its first vertex.
     uint32_t addRing(const turtle::Ring& ring);
 
-    std::vector<float> vertices_;     // normal and position per vertex, 16 per ring
-    std::vector<uint32_t> indices_;   // 96 per strip
-    turtle::Ring lastRing_{};         // the ring added last, found again when the next strip starts from it
-    int64_t lastRingFirst_ = -1;      // its first vertex, -1 when none in this batch
+    std::vector<float> vertices_;    // normal and position per vertex, 16 per ring
+    std::vector<uint32_t> indices_;  // 96 per strip
+    turtle::Ring
+        lastRing_{};  // the ring added last, found again when the next strip starts from it
+    int64_t lastRingFirst_ = -1;  // its first vertex, -1 when none in this batch
     fx::StreamBuffer vertexBuffer_{GL_ARRAY_BUFFER}, indexBuffer_{GL_ELEMENT_ARRAY_BUFFER};
   };
 

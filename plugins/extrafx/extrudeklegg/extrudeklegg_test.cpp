@@ -37,7 +37,8 @@ std::vector<Point3> TubePoints(const std::function<void()>& draw) {
         const Point3 p{v.x / 32.0 - 1, v.y / 32.0 - 1, v.z * 2.0 - 1};
         bool seen = false;
         for (const Point3& o : out)
-          seen = seen || (std::fabs(o.x - p.x) < 2e-4 && std::fabs(o.y - p.y) < 2e-4 && std::fabs(o.z - p.z) < 2e-4);
+          seen = seen || (std::fabs(o.x - p.x) < 2e-4 && std::fabs(o.y - p.y) < 2e-4 &&
+                          std::fabs(o.z - p.z) < 2e-4);
         if (!seen) out.push_back(p);
       }
     }
@@ -52,21 +53,27 @@ std::vector<Point3> Ring(const float* m, Point3 c, Point3 u, Point3 v, double r)
   std::vector<Point3> out;
   for (int i = 0; i < 16; ++i) {
     const double cs = std::cos(i * M_PI / 8) * r, sn = std::sin(i * M_PI / 8) * r;
-    const double x = c.x + cs * u.x + sn * v.x, y = c.y + cs * u.y + sn * v.y, z = c.z + cs * u.z + sn * v.z;
+    const double x = c.x + cs * u.x + sn * v.x, y = c.y + cs * u.y + sn * v.y,
+                 z = c.z + cs * u.z + sn * v.z;
     out.push_back({m[0] * x + m[4] * y + m[8] * z + m[12], m[1] * x + m[5] * y + m[9] * z + m[13],
                    m[2] * x + m[6] * y + m[10] * z + m[14]});
   }
   return out;
 }
 
-::testing::AssertionResult SamePoints(std::vector<Point3> drawn, const std::vector<Point3>& expected) {
+::testing::AssertionResult SamePoints(std::vector<Point3> drawn,
+                                      const std::vector<Point3>& expected) {
   if (drawn.size() != expected.size())
-    return ::testing::AssertionFailure() << drawn.size() << " points drawn, " << expected.size() << " expected";
+    return ::testing::AssertionFailure()
+           << drawn.size() << " points drawn, " << expected.size() << " expected";
   for (const Point3& e : expected) {
     bool found = false;
     for (const Point3& d : drawn)
-      found = found || (std::fabs(d.x - e.x) < 2e-3 && std::fabs(d.y - e.y) < 2e-3 && std::fabs(d.z - e.z) < 2e-3);
-    if (!found) return ::testing::AssertionFailure() << "no point drawn at (" << e.x << ", " << e.y << ", " << e.z << ")";
+      found = found || (std::fabs(d.x - e.x) < 2e-3 && std::fabs(d.y - e.y) < 2e-3 &&
+                        std::fabs(d.z - e.z) < 2e-3);
+    if (!found)
+      return ::testing::AssertionFailure()
+             << "no point drawn at (" << e.x << ", " << e.y << ", " << e.z << ")";
   }
   return ::testing::AssertionSuccess();
 }
@@ -83,10 +90,20 @@ TEST_F(ExtraEffects, ExtrudekleggDrawsTheTubesItsCommandsDescribe) {
   } cases[] = {
       {"rec 0 draws nothing", "draw", 0, 0, {}},
       {"an empty axiom draws nothing", "", 4, 0, {}},
-      {"one draw: a tube of radius 0.1 and length 1 along z", "draw", 4, 0, {{O, {X, Y}}, {Z, {X, Y}}}},
-      {"a token that is no keyword draws again", "draw again", 4, 0,
+      {"one draw: a tube of radius 0.1 and length 1 along z",
+       "draw",
+       4,
+       0,
+       {{O, {X, Y}}, {Z, {X, Y}}}},
+      {"a token that is no keyword draws again",
+       "draw again",
+       4,
+       0,
        {{O, {X, Y}}, {Z, {X, Y}}, {{0, 0, 2}, {X, Y}}}},
-      {"a branch turned about x, then straight on from before it", "[ rot 0 1 0 0 draw ] draw", 4, 90,
+      {"a branch turned about x, then straight on from before it",
+       "[ rot 0 1 0 0 draw ] draw",
+       4,
+       90,
        {{O, {X, Y}}, {Y, {X, {0, 0, -1}}}, {Z, {X, Y}}}},
   };
   for (const auto& c : cases) {
@@ -178,7 +195,8 @@ TEST_F(ExtraEffects, ExtrudekleggLightsTheTubeAndLeavesItsStateSet) {
   const fxtest::Pixel onTube = pixelAt(32, 32), besideTube = pixelAt(32, 56);
   EXPECT_GT(onTube.r, 40);
   EXPECT_EQ(besideTube, (fxtest::Pixel{0, 0, 0, 0}));
-  for (GLenum cap : {GL_DEPTH_TEST, GL_CULL_FACE, GL_LIGHTING, GL_LIGHT0, GL_TEXTURE_GEN_S, GL_TEXTURE_GEN_T})
+  for (GLenum cap :
+       {GL_DEPTH_TEST, GL_CULL_FACE, GL_LIGHTING, GL_LIGHT0, GL_TEXTURE_GEN_S, GL_TEXTURE_GEN_T})
     EXPECT_TRUE(glIsEnabled(cap)) << cap;
 }
 

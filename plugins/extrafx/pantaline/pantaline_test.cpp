@@ -28,10 +28,11 @@ TEST_F(ExtraEffects, PantalineCornersAndTextureCoordinates) {
   glColor4f(1, 1, 1, 1);
   const auto drawn = drawtest::DrawnTexturedVertices([&] { EXPECT_EQ(e.render(0), 1); });
   const FxRGBA w{1, 1, 1, 1};
-  EXPECT_TRUE(drawtest::SameVertices(drawn,
-                                     {drawtest::AtTex(-1, -0.5, w, 0, 0), drawtest::AtTex(1, -0.5, w, 1, 0),
-                                      drawtest::AtTex(1, 0.5, w, 1, 1), drawtest::AtTex(-1, 0.5, w, 0, 1)},
-                                     true));
+  EXPECT_TRUE(
+      drawtest::SameVertices(drawn,
+                             {drawtest::AtTex(-1, -0.5, w, 0, 0), drawtest::AtTex(1, -0.5, w, 1, 0),
+                              drawtest::AtTex(1, 0.5, w, 1, 1), drawtest::AtTex(-1, 0.5, w, 0, 1)},
+                             true));
   EXPECT_FALSE(glIsEnabled(GL_TEXTURE_2D));
   EXPECT_FALSE(glIsEnabled(GL_DEPTH_TEST));
 }
@@ -66,8 +67,8 @@ TEST_F(ExtraEffects, PantalineShowsItsTextureThroughTheColourMask) {
     glColor4f(1, 1, 1, 1);
     e.render(0);
     glColorMask(1, 1, 1, 1);
-    EXPECT_EQ(pixelAt(20, 20), c.lowerLeft);   // the red texel
-    EXPECT_EQ(pixelAt(44, 44), c.upperRight);  // the white texel
+    EXPECT_EQ(pixelAt(20, 20), c.lowerLeft);                    // the red texel
+    EXPECT_EQ(pixelAt(44, 44), c.upperRight);                   // the white texel
     EXPECT_EQ(pixelAt(5, 5), (fxtest::Pixel{64, 64, 64, 64}));  // outside the rectangle
     glDeleteTextures(1, &texture);
   }

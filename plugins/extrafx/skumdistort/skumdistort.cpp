@@ -13,7 +13,8 @@ void ReshapeToSphere(FxGeomList* list) {
   const size_t vertices = size_t(list->count) * 3;
   for (size_t k = 0; k < vertices; ++k) {
     float* p = list->positions + 3 * k;
-    const double length = std::sqrt(double(p[0]) * p[0] + double(p[1]) * p[1] + double(p[2]) * p[2]);
+    const double length =
+        std::sqrt(double(p[0]) * p[0] + double(p[1]) * p[1] + double(p[2]) * p[2]);
     if (!(length > 0) || !std::isfinite(length)) continue;
     for (int i = 0; i < 3; ++i) p[i] = float(p[i] / length);
     if (!list->normals) continue;

@@ -41,9 +41,11 @@ TEST_F(ExtraEffects, SkumdistortMovesEveryVertexOntoTheUnitSphere) {
   EXPECT_EQ(out, &g.list);  // published at init already
 
   const float r3 = float(1 / std::sqrt(3.0));
-  const std::vector<float> sphere = {0, 0.6f, 0.8f, 0, 0, 0, -1, 0, 0, r3, r3, r3, 0, 0, -1, r3, r3, r3};
+  const std::vector<float> sphere = {0,  0.6f, 0.8f, 0, 0, 0,  -1, 0,  0,
+                                     r3, r3,   r3,   0, 0, -1, r3, r3, r3};
   // The origin has no direction: it and its normal stay.
-  const std::vector<float> normals = {0, 0.6f, 0.8f, 7, 7, 7, -1, 0, 0, r3, r3, r3, 0, 0, -1, r3, r3, r3};
+  const std::vector<float> normals = {0,  0.6f, 0.8f, 7, 7, 7,  -1, 0,  0,
+                                      r3, r3,   r3,   0, 0, -1, r3, r3, r3};
   for (int pass = 0; pass < 2; ++pass) {  // a second pass changes nothing
     SCOPED_TRACE(pass);
     out = nullptr;
@@ -57,7 +59,8 @@ TEST_F(ExtraEffects, SkumdistortMovesEveryVertexOntoTheUnitSphere) {
 }
 
 TEST_F(ExtraEffects, SkumdistortWithoutNormalsOrWithoutAList) {
-  Geometry g({3, 0, 0, 0, 4, 0, 0, 0, 0.5f, 9, 9, 9}, false);  // the fourth vertex is past count x 3
+  Geometry g({3, 0, 0, 0, 4, 0, 0, 0, 0.5f, 9, 9, 9},
+             false);  // the fourth vertex is past count x 3
   g.list.count = 1;
   EffectHarness e(fxtest::Extrafx(), "skumdistort");
   FxGeomList*& in = e.set<FxGeomList*>("geom", &g.list);

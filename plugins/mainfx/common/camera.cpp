@@ -27,8 +27,8 @@ void ApplyCamera(const CameraSettings& camera) {
     if (camera.flipX) glScalef(-1, 1, 1);
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
-    gluLookAt(camera.position.x, camera.position.y, camera.position.z, camera.target.x, camera.target.y,
-              camera.target.z, camera.up.x, camera.up.y, camera.up.z);
+    gluLookAt(camera.position.x, camera.position.y, camera.position.z, camera.target.x,
+              camera.target.y, camera.target.z, camera.up.x, camera.up.y, camera.up.z);
     return;
   }
   double d = CameraDistance2D(camera.scaleHeight, camera.fov);

@@ -14,11 +14,11 @@
 namespace mainfx {
 
 struct CameraSettings {
-  float scaleWidth = 2, scaleHeight = 2;  // what the 2D camera shows at z = 0
+  float scaleWidth = 2, scaleHeight = 2;                     // what the 2D camera shows at z = 0
   FxVector position{0, 0, 1}, target{0, 0, 0}, up{0, 1, 0};  // the 3D camera
-  int32_t mode = 0;                       // 0 the 2D camera, 1 the 3D camera
-  float fov = 60;                         // vertical field of view, degrees
-  bool flipX = false;                     // mirror left to right
+  int32_t mode = 0;                                          // 0 the 2D camera, 1 the 3D camera
+  float fov = 60;                                            // vertical field of view, degrees
+  bool flipX = false;                                        // mirror left to right
 };
 
 // Every attribute group of the fixed-function pipeline: what a context saves

@@ -28,12 +28,15 @@ class DistinctVertices {
   // for more than kMaxVertices vertices, a key length outside 1..kMaxKeyFloats, or when memory
   // runs out.
   bool begin(int64_t vertices, int keyFloats) {
-    if (vertices < 0 || vertices > kMaxVertices || keyFloats < 1 || keyFloats > kMaxKeyFloats) return false;
+    if (vertices < 0 || vertices > kMaxVertices || keyFloats < 1 || keyFloats > kMaxKeyFloats)
+      return false;
     size_t capacity = 16;
     while (capacity < size_t(vertices) * 2) capacity *= 2;
     try {
-      if (slots_.size() != capacity) slots_.assign(capacity, 0);
-      else std::memset(slots_.data(), 0, capacity * sizeof slots_[0]);
+      if (slots_.size() != capacity)
+        slots_.assign(capacity, 0);
+      else
+        std::memset(slots_.data(), 0, capacity * sizeof slots_[0]);
       keys_.clear();
       keys_.reserve(size_t(vertices) * size_t(keyFloats));
     } catch (const std::bad_alloc&) {

@@ -29,15 +29,18 @@ void ReportFormulaFault(const char* text, const formula::Failure& failure, const
   FxHostServices* host = Host();
   const bool outOfMemory = failure.status == formula::Status::kOutOfMemory;
   const std::string message =
-      outOfMemory ? "out of memory compiling formula '" + vio::Printable(text ? text : "") + "'" : Describe(text, failure);
+      outOfMemory ? "out of memory compiling formula '" + vio::Printable(text ? text : "") + "'"
+                  : Describe(text, failure);
   if (!outOfMemory && !HostTakesFaults(host)) {
     const char* where = fx::RunningElement();
     if (*where) {
-      std::fprintf(stderr, "%s: formula '%s' does not parse\n", where, vio::Printable(text ? text : "").c_str());
+      std::fprintf(stderr, "%s: formula '%s' does not parse\n", where,
+                   vio::Printable(text ? text : "").c_str());
       std::fflush(stderr);
     }
   }
-  fx::ReportFault(host, FxFault{outOfMemory ? FX_FAULT_OUT_OF_MEMORY : FX_FAULT_FORMULA, message.c_str(), brief});
+  fx::ReportFault(host, FxFault{outOfMemory ? FX_FAULT_OUT_OF_MEMORY : FX_FAULT_FORMULA,
+                                message.c_str(), brief});
 }
 
 const bool kFaultsReported = (formula::SetFaultReport(ReportFormulaFault), true);

@@ -29,11 +29,19 @@ constexpr double kC2 = -1.0 / 2, kC4 = 1.0 / 24, kC6 = -1.0 / 720, kC8 = 1.0 / 4
 
 inline double SinSeries(double x) {
   const double x2 = x * x;
-  return x + x * x2 * (kS3 + x2 * (kS5 + x2 * (kS7 + x2 * (kS9 + x2 * (kS11 + x2 * (kS13 + x2 * (kS15 + x2 * kS17)))))));
+  return x +
+         x * x2 *
+             (kS3 +
+              x2 * (kS5 +
+                    x2 * (kS7 + x2 * (kS9 + x2 * (kS11 + x2 * (kS13 + x2 * (kS15 + x2 * kS17)))))));
 }
 inline double CosSeries(double x) {
   const double x2 = x * x;
-  return 1 + x2 * (kC2 + x2 * (kC4 + x2 * (kC6 + x2 * (kC8 + x2 * (kC10 + x2 * (kC12 + x2 * (kC14 + x2 * kC16)))))));
+  return 1 +
+         x2 *
+             (kC2 +
+              x2 * (kC4 +
+                    x2 * (kC6 + x2 * (kC8 + x2 * (kC10 + x2 * (kC12 + x2 * (kC14 + x2 * kC16)))))));
 }
 
 inline void SinCos(double a, double& s, double& c) {
@@ -178,7 +186,8 @@ void FillRaycast(FxFloatGrid& grid, const Raycast& p) {
   fx::MatrixIdentity(m);
   fx::MatrixFromEuler(m, p.rotation.x, p.rotation.y, p.rotation.z);
   const double nx = p.normal.x, ny = p.normal.y, nz = p.normal.z;
-  const double reach = -double(p.dfactor) - (nx * p.position.x + ny * p.position.y + nz * p.position.z);
+  const double reach =
+      -double(p.dfactor) - (nx * p.position.x + ny * p.position.y + nz * p.position.z);
   const double light = double(p.lightfactor) * p.dfactor;
   const double depth = (C + R) / 2.0;
   for (int32_t i = 0; i < R; ++i) {
@@ -218,9 +227,12 @@ void Blend(FxFloatGrid& out, const FxFloatGrid& a, const FxFloatGrid& b, float b
   if (!out.colours || (!colourA && !colourB)) return;
   for (size_t k = 0; k < 3 * nodes; ++k) {
     double c;
-    if (colourA && colourB) c = w * a.colours[k] + rest * b.colours[k];
-    else if (colourA) c = w * a.colours[k] + rest * rest;
-    else c = rest * b.colours[k] + w * w;
+    if (colourA && colourB)
+      c = w * a.colours[k] + rest * b.colours[k];
+    else if (colourA)
+      c = w * a.colours[k] + rest * rest;
+    else
+      c = rest * b.colours[k] + w * w;
     out.colours[k] = float(c);
   }
 }

@@ -21,8 +21,10 @@ bool OwnedGrid::resize(int32_t rows, int32_t columns, const char* who) {
     return true;
   }
   if (nodes > FX_GRID_MAX_NODES) {
-    std::fprintf(stderr, "%s: a grid of %d x %d nodes is larger than the limit of %d nodes; the grid is left empty\n",
-                 who, rows, columns, FX_GRID_MAX_NODES);
+    std::fprintf(
+        stderr,
+        "%s: a grid of %d x %d nodes is larger than the limit of %d nodes; the grid is left empty\n",
+        who, rows, columns, FX_GRID_MAX_NODES);
     return false;
   }
   texcoords_.reset(new (std::nothrow) float[size_t(nodes) * 2]());
@@ -30,8 +32,9 @@ bool OwnedGrid::resize(int32_t rows, int32_t columns, const char* who) {
   if (!texcoords_ || !colours_) {
     texcoords_.reset();
     colours_.reset();
-    std::fprintf(stderr, "%s: a grid of %d x %d nodes does not fit in memory; the grid is left empty\n", who,
-                 rows, columns);
+    std::fprintf(stderr,
+                 "%s: a grid of %d x %d nodes does not fit in memory; the grid is left empty\n",
+                 who, rows, columns);
     return false;
   }
   grid_.rows = rows;

@@ -28,13 +28,15 @@ float SampleFloat(float first, float last, const FxArray* array, SamplePosition 
   return float(Mix(first, last, p.t()));
 }
 
-FxVector SampleVector(const FxVector& first, const FxVector& last, const FxArray* array, SamplePosition p) {
+FxVector SampleVector(const FxVector& first, const FxVector& last, const FxArray* array,
+                      SamplePosition p) {
   if (const FxArray* a = ConnectedArray(array)) {
     const float* e = Element(a, 3, p);
     return {e[0], e[1], e[2]};
   }
   double t = p.t();
-  return {float(Mix(first.x, last.x, t)), float(Mix(first.y, last.y, t)), float(Mix(first.z, last.z, t))};
+  return {float(Mix(first.x, last.x, t)), float(Mix(first.y, last.y, t)),
+          float(Mix(first.z, last.z, t))};
 }
 
 FxRGBA SampleRGBA(const FxRGBA& first, const FxRGBA& last, const FxArray* array, SamplePosition p) {
@@ -43,8 +45,8 @@ FxRGBA SampleRGBA(const FxRGBA& first, const FxRGBA& last, const FxArray* array,
     return {e[0], e[1], e[2], e[3]};
   }
   double t = p.t();
-  return {float(Mix(first.r, last.r, t)), float(Mix(first.g, last.g, t)), float(Mix(first.b, last.b, t)),
-          float(Mix(first.a, last.a, t))};
+  return {float(Mix(first.r, last.r, t)), float(Mix(first.g, last.g, t)),
+          float(Mix(first.b, last.b, t)), float(Mix(first.a, last.a, t))};
 }
 
 }  // namespace mainfx

@@ -37,7 +37,8 @@ int64_t SampleIndex(int32_t arrayCount, SamplePosition p);
 // The attribute of piece `p`: from `array` when ConnectedArray(array) holds
 // it, else interpolated between `first` (t = 0) and `last` (t = 1).
 float SampleFloat(float first, float last, const FxArray* array, SamplePosition p);
-FxVector SampleVector(const FxVector& first, const FxVector& last, const FxArray* array, SamplePosition p);
+FxVector SampleVector(const FxVector& first, const FxVector& last, const FxArray* array,
+                      SamplePosition p);
 FxRGBA SampleRGBA(const FxRGBA& first, const FxRGBA& last, const FxArray* array, SamplePosition p);
 
 }  // namespace mainfx

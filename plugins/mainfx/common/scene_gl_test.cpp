@@ -29,7 +29,8 @@ TEST_F(SceneGL, TexturesAreUploadedOncePerImage) {
   const std::vector<uint8_t> bytes = f.bytes();
   const FxResource resource = Resource(bytes);
   Scene scene;
-  ASSERT_EQ(mainfx::LoadSceneResource(&resource, scene, false, nullptr), mainfx::SceneLoad::kLoaded);
+  ASSERT_EQ(mainfx::LoadSceneResource(&resource, scene, false, nullptr),
+            mainfx::SceneLoad::kLoaded);
 
   const SceneTexture& rgb = *scene.texture(1);
   ASSERT_NE(rgb.glName, -1);
@@ -69,11 +70,13 @@ TEST_F(SceneGL, LightsBeyondWhatGLOffersAreLeftOutWithOneLine) {
   const FxResource resource = Resource(bytes);
   Scene scene;
   testing::internal::CaptureStderr();
-  EXPECT_EQ(mainfx::LoadSceneResource(&resource, scene, false, nullptr), mainfx::SceneLoad::kLoaded);
+  EXPECT_EQ(mainfx::LoadSceneResource(&resource, scene, false, nullptr),
+            mainfx::SceneLoad::kLoaded);
   const std::string said = testing::internal::GetCapturedStderr();
   const std::string n = std::to_string(offered);
-  EXPECT_EQ(said, "scene file test.scene: " + std::to_string(offered + 1) + " lights, more than the " + n +
-                      " OpenGL offers: the first " + n + " are used\n");
+  EXPECT_EQ(said, "scene file test.scene: " + std::to_string(offered + 1) +
+                      " lights, more than the " + n + " OpenGL offers: the first " + n +
+                      " are used\n");
   // The first lights in file order, numbered from GL_LIGHT0; the mesh is there as before.
   ASSERT_EQ(scene.lights.size(), size_t(offered));
   for (int i = 0; i < offered; ++i) {
@@ -143,7 +146,8 @@ TEST_F(SceneGL, AnUnknownChunkIsReportedToTheHost) {
   FaultHost studio(true, 1);
   Scene scene;
   testing::internal::CaptureStderr();
-  EXPECT_EQ(mainfx::LoadSceneResource(&resource, scene, false, &studio.host), mainfx::SceneLoad::kRefused);
+  EXPECT_EQ(mainfx::LoadSceneResource(&resource, scene, false, &studio.host),
+            mainfx::SceneLoad::kRefused);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
   EXPECT_EQ(studio.kind, FX_FAULT_SCENE_CHUNK);
   EXPECT_EQ(studio.message, message);
@@ -159,7 +163,8 @@ TEST_F(SceneGL, AnUnknownChunkIsReportedToTheHost) {
   const std::string said = message + "\n";
   const Case cases[] = {
       {"a 1.1 host that takes faults", &olderTaker, ""},
-      {"a 1.1 host that declines (wanted the plug-in to end the process)", &olderDecliner, said.c_str()},
+      {"a 1.1 host that declines (wanted the plug-in to end the process)", &olderDecliner,
+       said.c_str()},
       {"no host", nullptr, said.c_str()},
   };
   for (const Case& c : cases) {

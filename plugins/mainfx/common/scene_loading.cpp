@@ -29,15 +29,18 @@ SceneLoad LoadSceneResource(const FxResource* resource, scenefile::Scene& scene,
   switch (r.status) {
     case scenefile::LoadStatus::kOk:
       if (r.lightsLeftOut > 0)
-        std::fprintf(stderr, "scene file %s: %d lights, more than the %d OpenGL offers: the first %d are used\n",
-                     resource->name ? resource->name : "(unnamed)", int(r.lightsInFile), int(options.maxLights),
-                     int(options.maxLights));
+        std::fprintf(
+            stderr,
+            "scene file %s: %d lights, more than the %d OpenGL offers: the first %d are used\n",
+            resource->name ? resource->name : "(unnamed)", int(r.lightsInFile),
+            int(options.maxLights), int(options.maxLights));
       if (!meshesOnly) UploadSceneTextures(scene);
       return SceneLoad::kLoaded;
     case scenefile::LoadStatus::kUnknownChunk: {
       // Reported to the host, which decides: the player ends the process with the loader's
       // message in a message box, the studio reports it with the element. The scene stays empty.
-      const std::string fault = "scene file " + vio::Printable(resource->name ? resource->name : "(unnamed)") +
+      const std::string fault = "scene file " +
+                                vio::Printable(resource->name ? resource->name : "(unnamed)") +
                                 ": " + r.message;
       scene.clear();
       if (fx::ReportFault(host, FxFault{FX_FAULT_SCENE_CHUNK, fault.c_str(), r.message.c_str()}))
@@ -45,8 +48,7 @@ SceneLoad LoadSceneResource(const FxResource* resource, scenefile::Scene& scene,
       break;  // no host took it: said on the standard error as for a corrupt file
     }
     case scenefile::LoadStatus::kCorrupt:
-    case scenefile::LoadStatus::kUnreadable:
-      break;
+    case scenefile::LoadStatus::kUnreadable: break;
   }
   std::fprintf(stderr, "scene file %s: %s\n", resource->name ? resource->name : "(unnamed)",
                r.message.c_str());

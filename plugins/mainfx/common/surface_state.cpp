@@ -12,8 +12,10 @@ void ApplySurfaceState(int32_t mapping, uint32_t texture, bool depthTest, int32_
     glBindTexture(GL_TEXTURE_2D, texture);
     if (mapping == kSpherical) fx::EnableSphereMapping();
   }
-  if (depthTest) glEnable(GL_DEPTH_TEST);
-  else glDisable(GL_DEPTH_TEST);
+  if (depthTest)
+    glEnable(GL_DEPTH_TEST);
+  else
+    glDisable(GL_DEPTH_TEST);
   static const GLenum kCullFaces[] = {GL_FRONT, GL_BACK, GL_FRONT_AND_BACK};
   if (cull >= kCullFront && cull <= kCullAll) {
     glEnable(GL_CULL_FACE);

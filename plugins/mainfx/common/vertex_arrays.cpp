@@ -42,7 +42,8 @@ Span SpanOf(const VertexArrays::Attribute& at, int64_t first, int64_t count) {
 // vertices from there copied into the vertex buffer (attributes that share memory, as
 // interleaved ones do, are copied once), or at the client memory when no buffer is made.
 void PointArrays(const VertexArrays& a, int64_t first, int64_t count) {
-  const VertexArrays::Attribute* attributes[4] = {&a.positions, &a.normals, &a.texcoords, &a.colours};
+  const VertexArrays::Attribute* attributes[4] = {&a.positions, &a.normals, &a.texcoords,
+                                                  &a.colours};
   const char* where[4] = {};  // each attribute's address for its gl*Pointer call
   Span blocks[4];
   size_t blockOffsets[4], total = 0;
@@ -50,7 +51,8 @@ void PointArrays(const VertexArrays& a, int64_t first, int64_t count) {
   for (const VertexArrays::Attribute* at : attributes)
     if (at->base) blocks[n++] = SpanOf(*at, first, count);
   for (int i = 1; i < n; ++i)  // by address: at most four
-    for (int j = i; j > 0 && blocks[j].begin < blocks[j - 1].begin; --j) std::swap(blocks[j], blocks[j - 1]);
+    for (int j = i; j > 0 && blocks[j].begin < blocks[j - 1].begin; --j)
+      std::swap(blocks[j], blocks[j - 1]);
   int merged = 0;
   for (int i = 0; i < n; ++i) {
     if (merged > 0 && blocks[i].begin <= blocks[merged - 1].begin + blocks[merged - 1].bytes) {
@@ -72,10 +74,12 @@ void PointArrays(const VertexArrays& a, int64_t first, int64_t count) {
     if (!buffered) continue;
     for (int i = 0; i < merged; ++i)
       if (address >= blocks[i].begin && address < blocks[i].begin + blocks[i].bytes)
-        where[k] = static_cast<const char*>(fx::StreamBuffer::At(blockOffsets[i] + size_t(address - blocks[i].begin)));
+        where[k] = static_cast<const char*>(
+            fx::StreamBuffer::At(blockOffsets[i] + size_t(address - blocks[i].begin)));
   }
   if (buffered)
-    for (int i = 0; i < merged; ++i) VertexBuffer().put(blockOffsets[i], blocks[i].begin, blocks[i].bytes);
+    for (int i = 0; i < merged; ++i)
+      VertexBuffer().put(blockOffsets[i], blocks[i].begin, blocks[i].bytes);
 
   glEnableClientState(GL_VERTEX_ARRAY);
   glVertexPointer(3, GL_FLOAT, a.positions.stride, where[0]);
@@ -111,8 +115,10 @@ void FinishArrays(const VertexArrays& a, int64_t last) {
   if (a.normals.base) glNormal3fv(a.normals.at(last));
   if (a.texcoords.base) glTexCoord2fv(a.texcoords.at(last));
   if (a.colours.base) {
-    if (a.colours.components == 4) glColor4fv(a.colours.at(last));
-    else glColor3fv(a.colours.at(last));
+    if (a.colours.components == 4)
+      glColor4fv(a.colours.at(last));
+    else
+      glColor3fv(a.colours.at(last));
   }
 }
 
@@ -165,13 +171,15 @@ namespace {
 // -> true when every pair's two vertices have the same bits in the attribute. A fixed size per
 // call lets the compare inline: this runs over every repeated vertex at every draw.
 template <int kFloats>
-bool PairsMatch(const VertexArrays::Attribute& at, const std::vector<std::array<uint32_t, 2>>& pairs) {
+bool PairsMatch(const VertexArrays::Attribute& at,
+                const std::vector<std::array<uint32_t, 2>>& pairs) {
   for (const std::array<uint32_t, 2>& p : pairs)
     if (std::memcmp(at.at(p[0]), at.at(p[1]), kFloats * sizeof(float)) != 0) return false;
   return true;
 }
 
-bool PairsMatch(const VertexArrays::Attribute& at, const std::vector<std::array<uint32_t, 2>>& pairs) {
+bool PairsMatch(const VertexArrays::Attribute& at,
+                const std::vector<std::array<uint32_t, 2>>& pairs) {
   switch (at.components) {
     case 2: return PairsMatch<2>(at, pairs);
     case 3: return PairsMatch<3>(at, pairs);
@@ -215,7 +223,8 @@ bool SharedVertices::workOut(const VertexArrays& a, int64_t vertices) {
   return true;
 }
 
-void SharedVertexDrawer::draw(GLenum mode, const VertexArrays& arrays, int64_t vertices, int corners) {
+void SharedVertexDrawer::draw(GLenum mode, const VertexArrays& arrays, int64_t vertices,
+                              int corners) {
   if (vertices <= 0 || !arrays.positions.base || corners < 1) return;
   const SharedVertices::Fit fit = shared_.fit(arrays, vertices, true);
   // Under a quarter of the vertices repeated: the indices would cost about what they save.
@@ -264,13 +273,15 @@ void EdgeDrawer::draw(const VertexArrays& arrays, int64_t vertices, int corners,
     drawEveryEdge(arrays, vertices, corners);
     return;
   }
-  if ((fit == SharedVertices::kFound || !edgesKept_ || corners != keptCorners_) && !findEdges(vertices, corners)) {
+  if ((fit == SharedVertices::kFound || !edgesKept_ || corners != keptCorners_) &&
+      !findEdges(vertices, corners)) {
     edgesKept_ = false;
     drawEveryEdge(arrays, vertices, corners);
     return;
   }
   PointArrays(arrays, 0, vertices);
-  DrawIndices(GL_LINES, GLuint(vertices - 1), int64_t(edges_.size()), GL_UNSIGNED_INT, edges_.data());
+  DrawIndices(GL_LINES, GLuint(vertices - 1), int64_t(edges_.size()), GL_UNSIGNED_INT,
+              edges_.data());
   FinishArrays(arrays, edges_.back());
 }
 
@@ -317,7 +328,8 @@ void EdgeDrawer::drawEveryEdge(const VertexArrays& arrays, int64_t vertices, int
   for (int64_t first = 0; first < primitives; first += batch) {
     const int64_t n = std::min(batch, primitives - first);
     PointArrays(arrays, first * corners, n * corners);
-    DrawIndices(GL_LINES, GLuint(n * corners - 1), n * 2 * corners, GL_UNSIGNED_INT, pattern_.data());
+    DrawIndices(GL_LINES, GLuint(n * corners - 1), n * 2 * corners, GL_UNSIGNED_INT,
+                pattern_.data());
   }
   // The last end sent is the first vertex of the last primitive, closing its outline.
   FinishArrays(arrays, (primitives - 1) * corners);

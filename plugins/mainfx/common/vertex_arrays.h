@@ -52,7 +52,11 @@ void DrawVertexArrays(GLenum mode, const VertexArrays& arrays, int64_t vertices,
 // vertices found equal still are, and works it out again when one is not.
 class SharedVertices {
  public:
-  enum Fit { kNone, kKept, kFound };  // no work-out (too large, out of memory); the last one; a new one
+  enum Fit {
+    kNone,
+    kKept,
+    kFound
+  };  // no work-out (too large, out of memory); the last one; a new one
   // With `backOff`, a list whose equal vertices change at every check (it pays a work-out each
   // time) is worked out again only at every 32nd check after the second miss in a row.
   Fit fit(const VertexArrays& arrays, int64_t vertices, bool backOff);
@@ -73,7 +77,8 @@ class SharedVertices {
   int misses_ = 0;
   std::vector<uint32_t> firsts_;
   std::vector<uint32_t> firstOfKey_;  // the first vertex of each key, by the key's number
-  std::vector<std::array<uint32_t, 2>> repeats_;  // each vertex with an earlier equal one, and that one
+  std::vector<std::array<uint32_t, 2>>
+      repeats_;  // each vertex with an earlier equal one, and that one
   DistinctVertices keys_;
 };
 

@@ -85,7 +85,8 @@ struct Box {
 };
 
 // Window positions of model points drawn as GL points after the camera.
-std::vector<Vert> PointsThroughCamera(std::initializer_list<std::pair<float, float>> points, float z = 0) {
+std::vector<Vert> PointsThroughCamera(std::initializer_list<std::pair<float, float>> points,
+                                      float z = 0) {
   return DrawnVertices([&] {
     glColor4f(1, 1, 1, 1);
     glBegin(GL_POINTS);
@@ -208,8 +209,10 @@ TEST_F(Contexts, ClearModes) {
     const char* name;
     int32_t clear;
     bool keepsPicture, keepsDepth;
-  } cases[] = {
-      {"none", 0, true, true}, {"all", 1, false, false}, {"color", 2, false, true}, {"zbuffer", 3, true, false}};
+  } cases[] = {{"none", 0, true, true},
+               {"all", 1, false, false},
+               {"color", 2, false, true},
+               {"zbuffer", 3, true, false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     RenderContext r;

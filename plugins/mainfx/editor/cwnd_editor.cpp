@@ -32,8 +32,10 @@ PlotRect CWndEditor::getPlotRect() const {
 
 void CWndEditor::makeScrollBars() {
   if (horizontal_) return;
-  horizontal_ = std::make_unique<Gtk::Scrollbar>(Gtk::Adjustment::create(0, 0, kScrollRange), Gtk::ORIENTATION_HORIZONTAL);
-  vertical_ = std::make_unique<Gtk::Scrollbar>(Gtk::Adjustment::create(0, 0, kScrollRange), Gtk::ORIENTATION_VERTICAL);
+  horizontal_ = std::make_unique<Gtk::Scrollbar>(Gtk::Adjustment::create(0, 0, kScrollRange),
+                                                 Gtk::ORIENTATION_HORIZONTAL);
+  vertical_ = std::make_unique<Gtk::Scrollbar>(Gtk::Adjustment::create(0, 0, kScrollRange),
+                                               Gtk::ORIENTATION_VERTICAL);
   horizontal_->set_halign(Gtk::ALIGN_FILL);
   horizontal_->set_valign(Gtk::ALIGN_END);
   horizontal_->set_margin_end(16);

@@ -23,8 +23,8 @@ TEST(EditorDrawing, HandlesInComponentColoursAtTheirPositions) {
       ASSERT_EQ(m.model.handleY(k.values[c], kPlot), Y);
       // The 6 x 6 square from (X - 3, Y - 3), right and bottom exclusive.
       for (auto [dx, dy] : {std::pair{-3, -3}, {2, -3}, {-3, 2}, {2, 2}, {0, 0}})
-        EXPECT_EQ(m.pixel(X + dx, Y + dy), PackedRgb(kComponentColours[c])) << "key at " << k.time << " component " << c
-                                                                       << " at " << dx << "," << dy;
+        EXPECT_EQ(m.pixel(X + dx, Y + dy), PackedRgb(kComponentColours[c]))
+            << "key at " << k.time << " component " << c << " at " << dx << "," << dy;
       EXPECT_NE(m.pixel(X + 4, Y + 4), PackedRgb(kComponentColours[c]));
       EXPECT_NE(m.pixel(X - 4, Y + 4), 0u);  // no frame around keys that are not selected
     }
@@ -65,8 +65,10 @@ TEST(EditorDrawing, LoopMarkersByLoopMode) {
     EXPECT_EQ(m.pixel(xs + 2, y + 2) == marker, c.arrowAtStart);
     int dashes = 0;  // the dashed vertical line at the loop start
     for (int row = kPlot.top; row < kPlot.bottom; ++row) dashes += m.pixel(xs, row) == marker;
-    if (c.markers) EXPECT_GT(dashes, 100);
-    else EXPECT_EQ(dashes, 0);
+    if (c.markers)
+      EXPECT_GT(dashes, 100);
+    else
+      EXPECT_EQ(dashes, 0);
   }
 }
 
@@ -79,10 +81,12 @@ TEST(EditorDrawing, ControlPolygonOnlyForBSplines) {
     OpenModel m(s.effect());
     const auto& k1 = m.model.keys()[1];
     const int x = m.model.handleX(k1) + 10;
-    const float t = static_cast<float>(x - static_cast<int>(m.model.margin())) / m.model.timeScale();
+    const float t =
+        static_cast<float>(x - static_cast<int>(m.model.margin())) / m.model.timeScale();
     const int y = m.model.handleY(8.0f - 16.0f * (t - 3.0f) / 3.0f, kPlot);
     bool onPolygon = false;
-    for (int dy = -3; dy <= 3; ++dy) onPolygon |= m.pixel(x, y + dy) == PackedRgb(kComponentColours[0]);
+    for (int dy = -3; dy <= 3; ++dy)
+      onPolygon |= m.pixel(x, y + dy) == PackedRgb(kComponentColours[0]);
     EXPECT_EQ(onPolygon, type == 2) << "type " << type;
   }
 }

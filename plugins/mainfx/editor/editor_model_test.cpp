@@ -16,7 +16,8 @@ void ExpectCurveMatchesModel(const mainfx::QSpline* effect, const SplineEditMode
   ASSERT_EQ(keys.size(), model.keys().size());
   for (size_t i = 0; i < keys.size(); ++i) {
     EXPECT_EQ(keys[i].time, model.keys()[i].time) << "key " << i;
-    for (size_t c = 0; c < keys[i].values.size(); ++c) EXPECT_EQ(keys[i].values[c], model.keys()[i].values[c]);
+    for (size_t c = 0; c < keys[i].values.size(); ++c)
+      EXPECT_EQ(keys[i].values[c], model.keys()[i].values[c]);
     EXPECT_EQ(keys[i].tension, model.keys()[i].tension) << "key " << i;
     EXPECT_EQ(keys[i].bias, model.keys()[i].bias) << "key " << i;
     EXPECT_EQ(keys[i].continuity, model.keys()[i].continuity) << "key " << i;
@@ -81,12 +82,14 @@ TEST(EditorModel, DraggingKeepsTheKeysInOrder) {
     Drag(m, c.key, c.component, x, y);
     const auto& keys = m.model.keys();
     const auto& moved = keys[static_cast<size_t>(c.key)];
-    for (size_t i = 1; i < keys.size(); ++i) EXPECT_LT(keys[i - 1].time, keys[i].time) << "keys " << i - 1 << ", " << i;
+    for (size_t i = 1; i < keys.size(); ++i)
+      EXPECT_LT(keys[i - 1].time, keys[i].time) << "keys " << i - 1 << ", " << i;
     if (c.dragAll) {
       EXPECT_EQ(moved.time, before[static_cast<size_t>(c.key)].time);
       const int shift = m.model.handleY(moved.values[0], kPlot) -
                         m.model.handleY(before[static_cast<size_t>(c.key)].values[0], kPlot);
-      EXPECT_NEAR(shift, y - m.model.handleY(before[static_cast<size_t>(c.key)].values[1], kPlot), 1);
+      EXPECT_NEAR(shift, y - m.model.handleY(before[static_cast<size_t>(c.key)].values[1], kPlot),
+                  1);
       for (int comp = 1; comp < 3; ++comp) {
         EXPECT_NEAR(m.model.handleY(moved.values[comp], kPlot) -
                         m.model.handleY(before[static_cast<size_t>(c.key)].values[comp], kPlot),
@@ -95,9 +98,12 @@ TEST(EditorModel, DraggingKeepsTheKeysInOrder) {
       }
     } else {
       EXPECT_NEAR(moved.values[c.component], c.toValue, 0.05);
-      const double expectedTime[] = {0.0, 6.7, 3.3, std::max(c.toTime, 6.7)};  // clamped at the neighbour
+      const double expectedTime[] = {0.0, 6.7, 3.3,
+                                     std::max(c.toTime, 6.7)};  // clamped at the neighbour
       EXPECT_NEAR(moved.time, expectedTime[c.key], 0.2);
-      EXPECT_NE(moved.time, c.key == 1 ? 6.7f : c.key == 2 ? 3.3f : -1.0f);  // never on the neighbour
+      EXPECT_NE(moved.time, c.key == 1   ? 6.7f
+                            : c.key == 2 ? 3.3f
+                                         : -1.0f);  // never on the neighbour
       for (int comp = 0; comp < 3; ++comp) {
         if (comp != c.component) {
           EXPECT_EQ(moved.values[comp], before[static_cast<size_t>(c.key)].values[comp]);
@@ -117,7 +123,9 @@ TEST(EditorModel, ClickOnTheCurveAddsAKeyWithTheCurvesValues) {
   OpenModel m(s.effect());
   const float t = 2.0f;
   const int x = static_cast<int>(t * m.model.timeScale() + m.model.margin()) + 1;
-  const float curveValue = vio_spline_evaluate(s.effect()->curve, static_cast<float>(x - static_cast<int>(m.model.margin())) / m.model.timeScale())[0];
+  const float curveValue = vio_spline_evaluate(
+      s.effect()->curve,
+      static_cast<float>(x - static_cast<int>(m.model.margin())) / m.model.timeScale())[0];
 
   // 0.4 value units (8 pixels) off the curve: close enough to add a key; not on a handle.
   EXPECT_FALSE(m.model.press(x, m.model.handleY(curveValue + 0.4f, kPlot), kPlot));
@@ -125,7 +133,9 @@ TEST(EditorModel, ClickOnTheCurveAddsAKeyWithTheCurvesValues) {
   EXPECT_TRUE(m.model.release());
   ASSERT_EQ(m.model.keys().size(), 4u);
   const auto& added = m.model.keys()[1];
-  EXPECT_NEAR(added.time, static_cast<float>(static_cast<int>(x - m.model.margin())) / m.model.timeScale(), 1e-5);
+  EXPECT_NEAR(added.time,
+              static_cast<float>(static_cast<int>(x - m.model.margin())) / m.model.timeScale(),
+              1e-5);
   EXPECT_NEAR(added.values[0], curveValue, 1e-5);
   EXPECT_EQ(added.tension, 0.0f);
   ExpectCurveMatchesModel(s.effect(), m.model);
@@ -219,7 +229,9 @@ TEST(EditorModel, FitsAndTypedValues) {
 // A typed time past a neighbour re-sorts the keys: every key keeps its own tension, bias and
 // continuity (text order: tension, bias, continuity), whichever place it moves to.
 TEST(EditorModel, KeysMoveWithTheirShape) {
-  SplineEffect s("spline", "KEY 0 0 0.1 0.2 0.3  KEY 1 1 0.4 0.5 0.6  KEY 2 2 0.7 0.8 0.9  KEY 3 3 -1 -0.5 1", 1);
+  SplineEffect s("spline",
+                 "KEY 0 0 0.1 0.2 0.3  KEY 1 1 0.4 0.5 0.6  KEY 2 2 0.7 0.8 0.9  KEY 3 3 -1 -0.5 1",
+                 1);
   OpenModel m(s.effect());
   const auto k1 = m.model.keys()[1];
   ASSERT_TRUE(m.model.press(m.model.handleX(k1), m.model.handleY(k1.values[0], kPlot), kPlot));
@@ -229,7 +241,10 @@ TEST(EditorModel, KeysMoveWithTheirShape) {
   const std::vector<KeyValues> keys = CurveKeys(s.effect());
   struct Expected {
     float time, value, tension, bias, continuity;
-  } expected[] = {{0, 0, 0.1f, 0.2f, 0.3f}, {2, 2, 0.7f, 0.8f, 0.9f}, {2.5f, 1, 0.4f, 0.5f, 0.6f}, {3, 3, -1, -0.5f, 1}};
+  } expected[] = {{0, 0, 0.1f, 0.2f, 0.3f},
+                  {2, 2, 0.7f, 0.8f, 0.9f},
+                  {2.5f, 1, 0.4f, 0.5f, 0.6f},
+                  {3, 3, -1, -0.5f, 1}};
   ASSERT_EQ(keys.size(), 4u);
   for (size_t i = 0; i < 4; ++i) {
     EXPECT_EQ(keys[i].time, expected[i].time) << "key " << i;
@@ -250,7 +265,8 @@ TEST(EditorModel, LoopAndTypeSwitchesGoIntoTheEffect) {
     const char* type;
     int32_t interpolation;
   };
-  const Case cases[] = {{"Restart", 1, "Linear", 1}, {"PingPong", 2, "BSpline", 3}, {"None", 0, "Hermite", 2}};
+  const Case cases[] = {
+      {"Restart", 1, "Linear", 1}, {"PingPong", 2, "BSpline", 3}, {"None", 0, "Hermite", 2}};
   for (const Case& c : cases) {
     EXPECT_TRUE(m.model.setLoopModeText(c.loop));
     EXPECT_TRUE(m.model.setTypeText(c.type));

@@ -5,12 +5,13 @@ namespace editortest {
 std::vector<KeyValues> CurveKeys(const mainfx::QSpline* effect) {
   std::vector<KeyValues> keys;
   for (const VioSplineKey* k = effect->curve->first; k; k = k->next)
-    keys.push_back({k->time, std::vector<float>(k->values, k->values + effect->curve->dimension), k->tension, k->bias,
-                    k->continuity});
+    keys.push_back({k->time, std::vector<float>(k->values, k->values + effect->curve->dimension),
+                    k->tension, k->bias, k->continuity});
   return keys;
 }
 
-SplineEffect::SplineEffect(const char* type, const std::string& data, int32_t interpolation, int32_t loop) {
+SplineEffect::SplineEffect(const char* type, const std::string& data, int32_t interpolation,
+                           int32_t loop) {
   harness_ = std::make_unique<fxtest::EffectHarness>(fxtest::Mainfx(), type);
   fxtest::EffectHarness& e = *harness_;
   EXPECT_TRUE(e.created()) << type;
@@ -44,7 +45,8 @@ void OpenModel::redraw() {
 
 uint32_t OpenModel::pixel(int x, int y) {
   if (x < 0 || y < 0 || x >= kPlot.right || y >= kPlot.bottom) return 0xFFFFFFFFu;
-  const unsigned char* row = cairo_image_surface_get_data(surface) + y * cairo_image_surface_get_stride(surface);
+  const unsigned char* row =
+      cairo_image_surface_get_data(surface) + y * cairo_image_surface_get_stride(surface);
   uint32_t v;
   std::memcpy(&v, row + 4 * x, 4);
   return v & 0xFFFFFFu;

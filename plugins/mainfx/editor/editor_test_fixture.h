@@ -55,7 +55,9 @@ struct OpenModel {
   ~OpenModel() { cairo_surface_destroy(surface); }
 };
 
-inline uint32_t PackedRgb(mainfx::editor::Rgb c) { return (uint32_t{c.r} << 16) | (uint32_t{c.g} << 8) | c.b; }
+inline uint32_t PackedRgb(mainfx::editor::Rgb c) {
+  return (uint32_t{c.r} << 16) | (uint32_t{c.g} << 8) | c.b;
+}
 
 }  // namespace editortest
 

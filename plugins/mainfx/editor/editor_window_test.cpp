@@ -44,7 +44,8 @@ struct HostWindow {
     std::vector<Packing> p;
     GList* children = gtk_container_get_children(GTK_CONTAINER(box));
     for (GList* l = children; l; l = l->next) {
-      Packing k{GTK_WIDGET(l->data), FALSE, FALSE, gtk_widget_get_visible(GTK_WIDGET(l->data)), 0, GTK_PACK_START, 0};
+      Packing k{GTK_WIDGET(l->data), FALSE, FALSE, gtk_widget_get_visible(GTK_WIDGET(l->data)), 0,
+                GTK_PACK_START,      0};
       gtk_box_query_child_packing(GTK_BOX(box), k.child, &k.expand, &k.fill, &k.padding, &k.pack);
       gtk_container_child_get(GTK_CONTAINER(box), k.child, "position", &k.position, nullptr);
       p.push_back(k);
@@ -59,14 +60,16 @@ GtkWidget* NamedControl(GtkWidget* root, const std::string& name) {
   if (!GTK_IS_CONTAINER(root)) return nullptr;
   GtkWidget* found = nullptr;
   GList* children = gtk_container_get_children(GTK_CONTAINER(root));
-  for (GList* l = children; l && !found; l = l->next) found = NamedControl(GTK_WIDGET(l->data), name);
+  for (GList* l = children; l && !found; l = l->next)
+    found = NamedControl(GTK_WIDGET(l->data), name);
   g_list_free(children);
   return found;
 }
 
 // The window's plot geometry, as the editor computes it from its drawing area.
 PlotRect PlotOf(GtkWidget* area) {
-  PlotRect r{0, mainfx::editor::kBarHeight, gtk_widget_get_allocated_width(area), gtk_widget_get_allocated_height(area)};
+  PlotRect r{0, mainfx::editor::kBarHeight, gtk_widget_get_allocated_width(area),
+             gtk_widget_get_allocated_height(area)};
   GList* children = gtk_container_get_children(GTK_CONTAINER(gtk_widget_get_parent(area)));
   for (GList* l = children; l; l = l->next) {
     if (!GTK_IS_SCROLLBAR(l->data)) continue;
@@ -103,14 +106,16 @@ TEST_F(EditorWindow, MouseEditsReachTheEffectAndDisposeGivesTheHostBack) {
   g_list_free(children);
   GtkWidget* area = fxtest::FindWidget(top, GTK_TYPE_DRAWING_AREA);
   ASSERT_NE(area, nullptr);
-  ASSERT_TRUE(fxtest::PumpUntil([&] { return gtk_widget_get_mapped(area) && gtk_widget_get_allocated_height(area) > 200; }));
+  ASSERT_TRUE(fxtest::PumpUntil(
+      [&] { return gtk_widget_get_mapped(area) && gtk_widget_get_allocated_height(area) > 200; }));
   fxtest::PumpEvents();
 
   // The same model the window draws with, to find where the handles are.
   const PlotRect plot = PlotOf(area);
   OpenModel m(s.effect());
   {
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, plot.right, plot.bottom);
+    cairo_surface_t* surface =
+        cairo_image_surface_create(CAIRO_FORMAT_RGB24, plot.right, plot.bottom);
     cairo_t* cr = cairo_create(surface);
     m.model.draw(cr, plot);
     cairo_destroy(cr);
@@ -142,9 +147,11 @@ TEST_F(EditorWindow, MouseEditsReachTheEffectAndDisposeGivesTheHostBack) {
   // Typed values: an empty field or a text that is not a number leaves the key; a number moves it.
   for (const char* text : {"", "abc", "2.5"}) {
     gtk_entry_set_text(GTK_ENTRY(knotValue), text);
-    EXPECT_EQ(CurveKeys(s.effect())[1].values[0], text[0] == '2' ? 2.5f : keys[1].values[0]) << "'" << text << "'";
+    EXPECT_EQ(CurveKeys(s.effect())[1].values[0], text[0] == '2' ? 2.5f : keys[1].values[0])
+        << "'" << text << "'";
   }
-  EXPECT_TRUE(gtk_style_context_has_class(gtk_widget_get_style_context(knotValue), "refused") == FALSE);
+  EXPECT_TRUE(gtk_style_context_has_class(gtk_widget_get_style_context(knotValue), "refused") ==
+              FALSE);
   gtk_entry_set_text(GTK_ENTRY(knotValue), "x");
   EXPECT_TRUE(gtk_style_context_has_class(gtk_widget_get_style_context(knotValue), "refused"));
 
@@ -213,9 +220,11 @@ TEST_F(EditorWindow, TheBarDrawsWithGlyphsThePackageHasAndItsArrowsStep) {
   std::function<void(GtkWidget*)> walk = [&](GtkWidget* w) {
     if (GTK_IS_LABEL(w)) words.push_back(gtk_label_get_text(GTK_LABEL(w)));
     if (GTK_IS_IMAGE(w)) images.push_back(GTK_IMAGE(w));
-    if (GTK_IS_CONTAINER(w)) gtk_container_forall(GTK_CONTAINER(w), [](GtkWidget* c, gpointer f) {
-        (*static_cast<std::function<void(GtkWidget*)>*>(f))(c);
-      }, &walk);
+    if (GTK_IS_CONTAINER(w))
+      gtk_container_forall(
+          GTK_CONTAINER(w),
+          [](GtkWidget* c, gpointer f) { (*static_cast<std::function<void(GtkWidget*)>*>(f))(c); },
+          &walk);
   };
   walk(top);
   for (const char* word : {"Delete", "YA ", "TA ", "Knot", "Scale", "Loop", "DragAll"})
@@ -223,7 +232,8 @@ TEST_F(EditorWindow, TheBarDrawsWithGlyphsThePackageHasAndItsArrowsStep) {
   for (const std::string& word : words)
     for (const gchar* c = word.c_str(); *c; c = g_utf8_next_char(c))
       EXPECT_TRUE(pango_font_has_char(liberation, g_utf8_get_char(c)))
-          << "'" << word << "': U+" << std::hex << g_utf8_get_char(c) << " is not in Liberation Sans";
+          << "'" << word << "': U+" << std::hex << g_utf8_get_char(c)
+          << " is not in Liberation Sans";
 
   // Six pairs of arrows, each an icon that the theme has at the size it is drawn.
   ASSERT_EQ(images.size(), 12u);
@@ -232,15 +242,19 @@ TEST_F(EditorWindow, TheBarDrawsWithGlyphsThePackageHasAndItsArrowsStep) {
     const gchar* name = nullptr;
     gtk_image_get_icon_name(image, &name, nullptr);
     ASSERT_NE(name, nullptr);
-    EXPECT_TRUE(std::string(name) == "pan-up-symbolic" || std::string(name) == "pan-down-symbolic") << name;
+    EXPECT_TRUE(std::string(name) == "pan-up-symbolic" || std::string(name) == "pan-down-symbolic")
+        << name;
     GError* error = nullptr;
-    GdkPixbuf* icon = gtk_icon_theme_load_icon(theme, name, gtk_image_get_pixel_size(image), GTK_ICON_LOOKUP_FORCE_SIZE, &error);
+    GdkPixbuf* icon = gtk_icon_theme_load_icon(theme, name, gtk_image_get_pixel_size(image),
+                                               GTK_ICON_LOOKUP_FORCE_SIZE, &error);
     EXPECT_NE(icon, nullptr) << name << ": " << (error ? error->message : "");
     if (icon) g_object_unref(icon);
     if (error) g_error_free(error);
     // Drawn inside its button, which fits in half a field's height.
     GtkWidget* button = gtk_widget_get_parent(GTK_WIDGET(image));
-    EXPECT_LE(gtk_widget_get_allocated_height(GTK_WIDGET(image)), gtk_widget_get_allocated_height(button)) << name;
+    EXPECT_LE(gtk_widget_get_allocated_height(GTK_WIDGET(image)),
+              gtk_widget_get_allocated_height(button))
+        << name;
   }
 
   // The time range's arrows: up widens the view a second, down narrows it back.

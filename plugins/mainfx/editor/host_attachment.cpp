@@ -16,12 +16,14 @@ bool HostAttachment::attach(GtkContainer* host, GtkWidget* widget) {
   g_object_weak_ref(G_OBJECT(host_), &HostAttachment::hostGone, this);
   GList* children = gtk_container_get_children(host_);
   guint count = 0;
-  GParamSpec** packing = gtk_container_class_list_child_properties(G_OBJECT_GET_CLASS(host_), &count);
+  GParamSpec** packing =
+      gtk_container_class_list_child_properties(G_OBJECT_GET_CLASS(host_), &count);
   for (GList* l = children; l; l = l->next) {
     GtkWidget* child = GTK_WIDGET(l->data);
     SavedChild s{child, gtk_widget_get_visible(child) != FALSE, {}, {}};
     for (guint i = 0; i < count; ++i) {
-      if (!(packing[i]->flags & G_PARAM_WRITABLE) || (packing[i]->flags & G_PARAM_CONSTRUCT_ONLY)) continue;
+      if (!(packing[i]->flags & G_PARAM_WRITABLE) || (packing[i]->flags & G_PARAM_CONSTRUCT_ONLY))
+        continue;
       GValue v = G_VALUE_INIT;
       g_value_init(&v, packing[i]->value_type);
       gtk_container_child_get_property(host_, child, packing[i]->name, &v);
@@ -44,7 +46,8 @@ bool HostAttachment::attach(GtkContainer* host, GtkWidget* widget) {
 void HostAttachment::detach() {
   if (host_) {
     g_object_weak_unref(G_OBJECT(host_), &HostAttachment::hostGone, this);
-    if (widget_ && gtk_widget_get_parent(widget_) == GTK_WIDGET(host_)) gtk_container_remove(host_, widget_);
+    if (widget_ && gtk_widget_get_parent(widget_) == GTK_WIDGET(host_))
+      gtk_container_remove(host_, widget_);
   }
   for (SavedChild& s : saved_) {
     if (host_) {

@@ -7,7 +7,8 @@ namespace mainfx::editor {
 
 CSplineEdit::CSplineEdit() {
   Gtk::DrawingArea& a = area();
-  a.add_events(Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK | Gdk::POINTER_MOTION_MASK | Gdk::BUTTON_MOTION_MASK);
+  a.add_events(Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK | Gdk::POINTER_MOTION_MASK |
+               Gdk::BUTTON_MOTION_MASK);
   a.signal_button_press_event().connect(sigc::mem_fun(*this, &CSplineEdit::buttonPress), false);
   a.signal_button_release_event().connect(sigc::mem_fun(*this, &CSplineEdit::buttonRelease), false);
   a.signal_motion_notify_event().connect(sigc::mem_fun(*this, &CSplineEdit::motion), false);
@@ -78,7 +79,8 @@ void CSplineEdit::edited() {
 
 bool CSplineEdit::buttonPress(GdkEventButton* event) {
   if (event->button != 1 || event->type != GDK_BUTTON_PRESS || !effect_) return false;
-  if (model_.press(static_cast<int>(std::floor(event->x)), static_cast<int>(std::floor(event->y)), getPlotRect()))
+  if (model_.press(static_cast<int>(std::floor(event->x)), static_cast<int>(std::floor(event->y)),
+                   getPlotRect()))
     showModel();
   invalidate();
   return true;
@@ -86,7 +88,8 @@ bool CSplineEdit::buttonPress(GdkEventButton* event) {
 
 bool CSplineEdit::motion(GdkEventMotion* event) {
   if (!effect_ || !model_.dragging()) return false;
-  if (model_.motion(static_cast<int>(std::floor(event->x)), static_cast<int>(std::floor(event->y)), getPlotRect())) {
+  if (model_.motion(static_cast<int>(std::floor(event->x)), static_cast<int>(std::floor(event->y)),
+                    getPlotRect())) {
     showModel();
     invalidate();
   }
@@ -133,12 +136,12 @@ void CSplineEdit::arrows(int control, int delta) {
   const bool knot = control == kKnotTimeArrows || control == kKnotValueArrows;
   if (knot && !model_.barKey()) return;
   const float step = knot ? 0.5f : 1.0f;
-  float* value = control == kKnotTimeArrows    ? &v.knotTime
-                 : control == kKnotValueArrows ? &v.knotValue
-                 : control == kTimeRangeArrows ? &v.timeRange
+  float* value = control == kKnotTimeArrows     ? &v.knotTime
+                 : control == kKnotValueArrows  ? &v.knotValue
+                 : control == kTimeRangeArrows  ? &v.timeRange
                  : control == kValueRangeArrows ? &v.valueRange
-                 : control == kLoopStartArrows ? &v.loopStart
-                                               : &v.loopEnd;
+                 : control == kLoopStartArrows  ? &v.loopStart
+                                                : &v.loopEnd;
   const float before = *value;
   *value -= static_cast<float>(delta) * step;
   if (!copyToTarget(control)) *value = before;  // a range stepped to 0 or below is not taken
@@ -147,8 +150,10 @@ void CSplineEdit::arrows(int control, int delta) {
 }
 
 void CSplineEdit::listChosen(int control) {
-  if (control == kLoopModeList) model_.setLoopModeText(bar_->values.loopModeText);
-  else model_.setTypeText(bar_->values.typeText);
+  if (control == kLoopModeList)
+    model_.setLoopModeText(bar_->values.loopModeText);
+  else
+    model_.setTypeText(bar_->values.typeText);
   bar_->showValues();
   edited();
 }

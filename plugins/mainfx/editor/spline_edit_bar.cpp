@@ -136,7 +136,8 @@ Gtk::Entry& SplineEditBar::field(int id, float* value, int x, int y, int width) 
   controls_[id] = entry;
   fields_[id] = Field{entry, value};
   entry->signal_changed().connect([this, id] {
-    if (showing_ || fields_[id].entry->get_text().empty()) return;  // an empty field changes nothing
+    if (showing_ || fields_[id].entry->get_text().empty())
+      return;  // an empty field changes nothing
     if (readFields(id) && handlers_.fieldChanged) handlers_.fieldChanged(id);
   });
   return *entry;

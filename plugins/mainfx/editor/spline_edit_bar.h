@@ -53,10 +53,10 @@ class SplineEditBar {
   };
 
   struct Handlers {
-    std::function<void(int control)> fieldChanged;            // an edit field holds a new number
-    std::function<void(int control, int delta)> arrows;       // up-down: -1 up, +1 down
-    std::function<void(int control)> listChosen;              // loop mode or type list
-    std::function<void(int control)> clicked;                 // buttons and the check box
+    std::function<void(int control)> fieldChanged;       // an edit field holds a new number
+    std::function<void(int control, int delta)> arrows;  // up-down: -1 up, +1 down
+    std::function<void(int control)> listChosen;         // loop mode or type list
+    std::function<void(int control)> clicked;            // buttons and the check box
   };
 
   explicit SplineEditBar(Handlers handlers);

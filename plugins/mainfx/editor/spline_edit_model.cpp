@@ -11,19 +11,23 @@
 
 namespace mainfx::editor {
 
-namespace P = mainfx::props::spline;  // loopstart and loopend have the same numbers in all three types
+namespace P =
+    mainfx::props::spline;  // loopstart and loopend have the same numbers in all three types
 
 namespace {
 
 constexpr int kCurveSamples = 50;
-constexpr float kSampleStep = 0.020408163f;  // 1/49: samples 0 and 49 fall on 0 and the largest key time
-constexpr double kLabelFontSize = 11.0;      // pixels: an 8-point face at 96 dots per inch
+constexpr float kSampleStep =
+    0.020408163f;  // 1/49: samples 0 and 49 fall on 0 and the largest key time
+constexpr double kLabelFontSize = 11.0;  // pixels: an 8-point face at 96 dots per inch
 
 int Trunc(double v) { return static_cast<int>(v); }
 
 bool UsableRange(float r) { return std::isfinite(r) && r > 0; }
 
-void SetColour(cairo_t* cr, Rgb c) { cairo_set_source_rgb(cr, c.r / 255.0, c.g / 255.0, c.b / 255.0); }
+void SetColour(cairo_t* cr, Rgb c) {
+  cairo_set_source_rgb(cr, c.r / 255.0, c.g / 255.0, c.b / 255.0);
+}
 
 // A one-pixel line through the centres of the pixels at both ends.
 void Line(cairo_t* cr, int x0, int y0, int x1, int y1) {
@@ -47,7 +51,8 @@ double Label(cairo_t* cr, int x, int y, const char* text) {
 // "%2.2f" in the C locale, whatever locale the host set; -0 reads "0.00".
 std::string Format2(float v) {
   char text[64];
-  const auto r = std::to_chars(text, text + sizeof text, static_cast<double>(v) + 0.0, std::chars_format::fixed, 2);
+  const auto r = std::to_chars(text, text + sizeof text, static_cast<double>(v) + 0.0,
+                               std::chars_format::fixed, 2);
   return std::string(text, r.ptr);
 }
 
@@ -122,7 +127,8 @@ int SplineEditModel::handleY(float value, const PlotRect& plot) const {
 
 std::array<float, 16> SplineEditModel::curveAt(float t) const {
   std::array<float, 16> v{};
-  if (const float* values = effect_ && effect_->curve ? vio_spline_evaluate(effect_->curve, t) : nullptr)
+  if (const float* values =
+          effect_ && effect_->curve ? vio_spline_evaluate(effect_->curve, t) : nullptr)
     std::copy(values, values + dimension_, v.begin());
   return v;
 }
@@ -158,7 +164,8 @@ void SplineEditModel::draw(cairo_t* cr, const PlotRect& plot) {
   }
   // Time grid on the keys' scale, so that a line's label is the time of a key drawn on it.
   for (int i = 0; i < verticalLines_; ++i) {
-    const int x = Trunc((W - margin_) * static_cast<float>(i) / static_cast<float>(verticalLines_) + margin_);
+    const int x =
+        Trunc((W - margin_) * static_cast<float>(i) / static_cast<float>(verticalLines_) + margin_);
     Line(cr, x, plot.top, x, plot.bottom);
     Label(cr, x, plot.top, Format2(static_cast<float>(i) * timePerLine).c_str());
   }
@@ -185,8 +192,8 @@ void SplineEditModel::draw(cairo_t* cr, const PlotRect& plot) {
       cairo_fill(cr);
       if (static_cast<int>(k) == selectedKey_) {
         cairo_set_source_rgb(cr, 0, 0, 0);
-        cairo_rectangle(cr, X - handleHalf_ - 1 + 0.5, Y - handleHalf_ - 1 + 0.5, 2 * handleHalf_ + 1,
-                        2 * handleHalf_ + 1);
+        cairo_rectangle(cr, X - handleHalf_ - 1 + 0.5, Y - handleHalf_ - 1 + 0.5,
+                        2 * handleHalf_ + 1, 2 * handleHalf_ + 1);
         cairo_stroke(cr);
       }
     }
@@ -204,7 +211,8 @@ void SplineEditModel::draw(cairo_t* cr, const PlotRect& plot) {
     if (s > 0) {
       for (int c = 0; c < n; ++c) {
         SetColour(cr, kComponentColours[c % 6]);
-        Line(cr, Trunc(x), Trunc(v[c] * sy_ + centre), Trunc(previousX), Trunc(previous[c] * sy_ + centre));
+        Line(cr, Trunc(x), Trunc(v[c] * sy_ + centre), Trunc(previousX),
+             Trunc(previous[c] * sy_ + centre));
       }
     }
     previous = v;
@@ -246,7 +254,8 @@ bool SplineEditModel::press(int x, int y, const PlotRect& plot) {
     const int cx = Trunc(sx_ * keys_[k].time);
     for (int c = 0; c < dimension_; ++c) {
       const int cy = handleY(keys_[k].values[c], plot);
-      if (px >= cx - handleHalf_ && px < cx + handleHalf_ && y >= cy - handleHalf_ && y < cy + handleHalf_) {
+      if (px >= cx - handleHalf_ && px < cx + handleHalf_ && y >= cy - handleHalf_ &&
+          y < cy + handleHalf_) {
         selectedKey_ = barKey_ = static_cast<int>(k);
         selectedComponent_ = c;
         dragging_ = true;
@@ -256,7 +265,8 @@ bool SplineEditModel::press(int x, int y, const PlotRect& plot) {
   }
   const float t = static_cast<float>(px) / sx_;
   const std::array<float, 16> v = curveAt(t);
-  const float value = (static_cast<float>(y - plot.top) - static_cast<float>(plot.height()) * 0.5f) / sy_;
+  const float value =
+      (static_cast<float>(y - plot.top) - static_cast<float>(plot.height()) * 0.5f) / sy_;
   for (int c = 0; c < dimension_; ++c) {
     if (std::fabs(v[c] - value) < 0.5f) {
       addPending_ = true;
@@ -268,7 +278,8 @@ bool SplineEditModel::press(int x, int y, const PlotRect& plot) {
 }
 
 bool SplineEditModel::motion(int x, int y, const PlotRect& plot) {
-  if (!dragging_ || selectedKey_ < 0 || selectedKey_ >= static_cast<int>(keys_.size())) return false;
+  if (!dragging_ || selectedKey_ < 0 || selectedKey_ >= static_cast<int>(keys_.size()))
+    return false;
   const size_t i = static_cast<size_t>(selectedKey_);
   const size_t n = keys_.size();
   EditKey& k = keys_[i];
@@ -386,18 +397,26 @@ bool SplineEditModel::setValueRange(float r) {
 }
 
 bool SplineEditModel::setLoopModeText(const std::string& text) {
-  if (text == "None") loopMode_ = 0;
-  else if (text == "Restart") loopMode_ = 1;
-  else if (text == "PingPong") loopMode_ = 2;
-  else return false;
+  if (text == "None")
+    loopMode_ = 0;
+  else if (text == "Restart")
+    loopMode_ = 1;
+  else if (text == "PingPong")
+    loopMode_ = 2;
+  else
+    return false;
   return true;
 }
 
 bool SplineEditModel::setTypeText(const std::string& text) {
-  if (text == "Hermite") interpolation_ = VIO_SPLINE_HERMITE;
-  else if (text == "BSpline") interpolation_ = VIO_SPLINE_BSPLINE;
-  else if (text == "Linear") interpolation_ = VIO_SPLINE_LINEAR;
-  else return false;
+  if (text == "Hermite")
+    interpolation_ = VIO_SPLINE_HERMITE;
+  else if (text == "BSpline")
+    interpolation_ = VIO_SPLINE_BSPLINE;
+  else if (text == "Linear")
+    interpolation_ = VIO_SPLINE_LINEAR;
+  else
+    return false;
   return true;
 }
 
@@ -408,7 +427,8 @@ bool SplineEditModel::setTypeText(const std::string& text) {
 void SplineEditModel::keepTimeOrder() {
   std::vector<size_t> order(keys_.size());
   std::iota(order.begin(), order.end(), 0);
-  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return keys_[a].time < keys_[b].time; });
+  std::stable_sort(order.begin(), order.end(),
+                   [&](size_t a, size_t b) { return keys_[a].time < keys_[b].time; });
   if (std::is_sorted(order.begin(), order.end())) return;
   std::vector<EditKey> sorted;
   sorted.reserve(keys_.size());

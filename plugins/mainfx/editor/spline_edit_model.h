@@ -46,7 +46,7 @@ struct EditKey {
 struct Rgb {
   uint8_t r, g, b;
 };
-inline constexpr Rgb kComponentColours[6] = {{192, 64, 64}, {64, 192, 64},   {64, 64, 192},
+inline constexpr Rgb kComponentColours[6] = {{192, 64, 64}, {64, 192, 64},  {64, 64, 192},
                                              {0, 0, 0},     {64, 192, 192}, {192, 192, 64}};
 inline constexpr Rgb kLoopMarkerColour = {164, 128, 64};
 
@@ -70,7 +70,8 @@ class SplineEditModel {
   // ---- Drawing ----
 
   // Draws the grid with its labels, the handles, the control polygon (B-spline), the curve and the
-  // loop markers into `cr` (drawContent). Sets the margin and the scales that the mouse actions use.
+  // loop markers into `cr` (drawContent). Sets the margin and the scales that the mouse actions
+  // use.
   void draw(cairo_t* cr, const PlotRect& plot);
 
   // ---- Mouse (window pixels; the last drawing's margin and scales) ----
@@ -122,7 +123,9 @@ class SplineEditModel {
   const std::vector<EditKey>& keys() const { return keys_; }
   int selectedKey() const { return selectedKey_; }
   int selectedComponent() const { return selectedComponent_; }
-  const EditKey* barKey() const { return barKey_ >= 0 ? &keys_[static_cast<size_t>(barKey_)] : nullptr; }
+  const EditKey* barKey() const {
+    return barKey_ >= 0 ? &keys_[static_cast<size_t>(barKey_)] : nullptr;
+  }
   bool dragging() const { return dragging_; }
   bool dragAll() const { return dragAll_; }
   bool addPending() const { return addPending_; }
@@ -137,8 +140,8 @@ class SplineEditModel {
   float valueScale() const { return sy_; }
   int32_t dimension() const { return dimension_; }
 
-  static const char* loopModeText(int32_t mode);    // "None", "Restart", "PingPong"
-  static const char* typeText(int32_t type);        // "Linear", "Hermite", "BSpline"
+  static const char* loopModeText(int32_t mode);  // "None", "Restart", "PingPong"
+  static const char* typeText(int32_t type);      // "Linear", "Hermite", "BSpline"
 
   // Handle position of component c of key k, with the last drawing's margin and scales.
   int handleX(const EditKey& k) const;

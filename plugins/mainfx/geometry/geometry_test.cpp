@@ -47,8 +47,8 @@ TEST_F(Geometry, SphereCellsPolesAndRadius) {
   struct Case {
     int32_t slices, stacks, triangles;
   };
-  for (const Case c : {Case{8, 8, 128}, Case{3, 5, 30}, Case{1, 1, 2}, Case{0, 8, 0}, Case{8, -2, 0},
-                       Case{100000, 100000, 0}}) {
+  for (const Case c : {Case{8, 8, 128}, Case{3, 5, 30}, Case{1, 1, 2}, Case{0, 8, 0},
+                       Case{8, -2, 0}, Case{100000, 100000, 0}}) {
     SCOPED_TRACE(std::to_string(c.slices) + " x " + std::to_string(c.stacks));
     EffectHarness e(fxtest::Mainfx(), "sphere");
     e.bindDefaults();
@@ -92,7 +92,8 @@ TEST_F(Geometry, SphereCellsPolesAndRadius) {
 
 // A scene file with meshes of the given ids; mesh vertex i of mesh k is `vertex(k, i)`.
 std::vector<uint8_t> MeshFile(const std::vector<int32_t>& ids,
-                              const std::function<Point(size_t, int32_t)>& vertex, int32_t triangles = 1) {
+                              const std::function<Point(size_t, int32_t)>& vertex,
+                              int32_t triangles = 1) {
   scenefile::ChunkWriter w;
   std::string why;
   for (size_t k = 0; k < ids.size(); ++k) {
@@ -115,7 +116,8 @@ struct Loader {
   explicit Loader(const std::vector<uint8_t>& bytes, int32_t center = 0, float scale = 1)
       : e(fxtest::Mainfx(), "geomload"), file(bytes) {
     e.bindDefaults();
-    e.set<FxResource>("file", {"mesh.scene", int32_t(file.size()), file.empty() ? nullptr : file.data()});
+    e.set<FxResource>("file",
+                      {"mesh.scene", int32_t(file.size()), file.empty() ? nullptr : file.data()});
     e.set<int32_t>("center", center);
     scaleValue = &e.set<float>("scale", scale);
     out = &e.get<FxGeomList*>("geomlist");
@@ -127,7 +129,11 @@ struct Loader {
 };
 
 TEST_F(Geometry, GeomloadScalesACopyAndKeepsItsMaster) {
-  Loader l(MeshFile({0}, [](size_t, int32_t i) { return Point{i == 0 ? 1.0 : 0.0, double(i), 0}; }), 0, 2);
+  Loader l(MeshFile({0},
+                    [](size_t, int32_t i) {
+                      return Point{i == 0 ? 1.0 : 0.0, double(i), 0};
+                    }),
+           0, 2);
   ASSERT_EQ(l.e.init(), 1);
   ASSERT_NE(*l.out, nullptr);
   for (int frame = 0; frame < 2; ++frame) {  // the second frame starts from the master again
@@ -146,8 +152,8 @@ TEST_F(Geometry, GeomloadScalesACopyAndKeepsItsMaster) {
 TEST_F(Geometry, GeomloadCentresOnABoxThatHoldsTheOrigin) {
   struct Case {
     const char* what;
-    double lo, hi;      // the mesh's x values lie in lo..hi
-    double movedLo;     // where the lowest x ends up
+    double lo, hi;   // the mesh's x values lie in lo..hi
+    double movedLo;  // where the lowest x ends up
   };
   const Case cases[] = {
       {"all x between 2 and 4: the box is 0..4", 2, 4, 0},
@@ -156,7 +162,11 @@ TEST_F(Geometry, GeomloadCentresOnABoxThatHoldsTheOrigin) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    Loader l(MeshFile({0}, [&](size_t, int32_t i) { return Point{i == 0 ? c.lo : c.hi, 0, 0}; }), 1);
+    Loader l(MeshFile({0},
+                      [&](size_t, int32_t i) {
+                        return Point{i == 0 ? c.lo : c.hi, 0, 0};
+                      }),
+             1);
     ASSERT_EQ(l.e.init(), 1);
     l.e.render(0);
     EXPECT_DOUBLE_EQ(At(*l.out, 0).x, c.movedLo);
@@ -194,15 +204,21 @@ TEST_F(Geometry, GeomloadWithoutUsableDataPublishesNothingAndReloadKeepsWhatItHa
   testing::internal::CaptureStderr();
   Loader broken(damaged);
   ASSERT_EQ(broken.e.init(), 1);
-  EXPECT_NE(testing::internal::GetCapturedStderr().find("scene file mesh.scene: chunk 'HSEM' at byte 0"),
-            std::string::npos);
+  EXPECT_NE(
+      testing::internal::GetCapturedStderr().find("scene file mesh.scene: chunk 'HSEM' at byte 0"),
+      std::string::npos);
   EXPECT_EQ(*broken.out, nullptr);
 
   // Reloading: a new file replaces the geometry; one without data or damaged leaves it.
   Loader l(MeshFile({0}, [](size_t, int32_t) { return Point{1, 0, 0}; }));
   ASSERT_EQ(l.e.init(), 1);
   FxGeomList* published = *l.out;
-  std::vector<uint8_t> second = MeshFile({0}, [](size_t, int32_t) { return Point{3, 0, 0}; }, 2);
+  std::vector<uint8_t> second = MeshFile(
+      {0},
+      [](size_t, int32_t) {
+        return Point{3, 0, 0};
+      },
+      2);
   l.e.set<FxResource>("file", {"second", int32_t(second.size()), second.data()});
   l.e.render(0);
   EXPECT_EQ(*l.out, published);  // the record keeps its address
@@ -249,7 +265,8 @@ TEST_F(Geometry, PolardistortMovesVerticesInPolarCoordinates) {
 
     const double L = Length(c.p);
     const double phi = L > 0 ? std::asin(c.p.y / L) : 0, lambda = std::atan2(c.p.z, c.p.x);
-    const double L2 = L + c.radadd + c.radmul * std::cos(c.latmul * phi) * std::sin(c.longmul * lambda);
+    const double L2 =
+        L + c.radadd + c.radmul * std::cos(c.latmul * phi) * std::sin(c.longmul * lambda);
     const double lambda2 = lambda + std::sin(c.time + c.lengthmul * L2);
     const double g = 0.5 * (L2 + 1);
     const Point got = At(out, 0);
@@ -338,7 +355,8 @@ struct Drawer {
 };
 
 // Window x, y of every vertex of every primitive fed back while `draw` runs.
-std::vector<std::vector<std::pair<float, float>>> Primitives(GLenum token, const std::function<void()>& draw) {
+std::vector<std::vector<std::pair<float, float>>> Primitives(GLenum token,
+                                                             const std::function<void()>& draw) {
   std::vector<std::vector<std::pair<float, float>>> out;
   for (const auto& p : fxtest::CaptureFeedback(draw)) {
     const bool line = p.kind == GL_LINE_TOKEN || p.kind == GL_LINE_RESET_TOKEN;
@@ -363,12 +381,25 @@ TEST_F(Geometry, GeomdrawSolidAndWireFills) {
     std::vector<Edge> expected;  // window coordinates (64 x 64, identity matrices)
   };
   const std::vector<Case> cases = {
-      {"solid triangles", &triangles.list, 0, GL_POLYGON_TOKEN,
+      {"solid triangles",
+       &triangles.list,
+       0,
+       GL_POLYGON_TOKEN,
        {{{0, 0}, {32, 0}, {32, 32}}, {{32, 32}, {64, 32}, {64, 64}}}},
-      {"wire triangles: three edges each", &triangles.list, 1, GL_LINE_TOKEN,
-       {{{0, 0}, {32, 0}}, {{32, 0}, {32, 32}}, {{32, 32}, {0, 0}},
-        {{32, 32}, {64, 32}}, {{64, 32}, {64, 64}}, {{64, 64}, {32, 32}}}},
-      {"wire quad: four edges", &quad.list, 1, GL_LINE_TOKEN,
+      {"wire triangles: three edges each",
+       &triangles.list,
+       1,
+       GL_LINE_TOKEN,
+       {{{0, 0}, {32, 0}},
+        {{32, 0}, {32, 32}},
+        {{32, 32}, {0, 0}},
+        {{32, 32}, {64, 32}},
+        {{64, 32}, {64, 64}},
+        {{64, 64}, {32, 32}}}},
+      {"wire quad: four edges",
+       &quad.list,
+       1,
+       GL_LINE_TOKEN,
        {{{16, 16}, {48, 16}}, {{48, 16}, {48, 48}}, {{48, 48}, {16, 48}}, {{16, 48}, {16, 16}}}},
   };
   for (const Case& c : cases) {
@@ -410,8 +441,9 @@ TEST_F(Geometry, GeomdrawWireDrawsASharedEdgeOnceWhereThatLooksTheSame) {
   struct Case {
     const char* what;
     int32_t blend, depth;
-    bool colours;                         // the second triangle's first corner in another colour
-    std::vector<Edge> first, afterMove;   // afterMove: the second triangle's (1, 1) moved to (0, 0.5)
+    bool colours;  // the second triangle's first corner in another colour
+    std::vector<Edge> first,
+        afterMove;  // afterMove: the second triangle's (1, 1) moved to (0, 0.5)
   };
   const Edge movedFrom{{0, 0}, {32, 48}}, movedTo{{32, 48}, {0, 64}};
   const std::vector<Edge> moved = {a, b, diagonal, movedFrom, movedTo, left};
@@ -494,7 +526,8 @@ TEST_F(Geometry, GeomdrawSolidDrawsARepeatingListAsItsOwnPrimitives) {
     int corners;
     GLenum mode;
   };
-  const Case cases[] = {{"triangles", &grid, 0, 3, GL_TRIANGLES}, {"quads", &quads, FX_GEOM_QUADS, 4, GL_QUADS}};
+  const Case cases[] = {{"triangles", &grid, 0, 3, GL_TRIANGLES},
+                        {"quads", &quads, FX_GEOM_QUADS, 4, GL_QUADS}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     resetState();

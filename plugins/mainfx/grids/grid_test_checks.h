@@ -19,7 +19,9 @@ struct Node {
 };
 
 inline float U(const FxFloatGrid& g, int i, int j) { return g.texcoords[2 * (i * g.columns + j)]; }
-inline float V(const FxFloatGrid& g, int i, int j) { return g.texcoords[2 * (i * g.columns + j) + 1]; }
+inline float V(const FxFloatGrid& g, int i, int j) {
+  return g.texcoords[2 * (i * g.columns + j) + 1];
+}
 inline float Shade(const FxFloatGrid& g, int i, int j, int channel) {
   return g.colours[3 * (i * g.columns + j) + channel];
 }

@@ -69,7 +69,8 @@ TEST_F(Images, ImageQuadAndTextureCoordinates) {
       {"offset by half a picture", {.uvOffset = {0.5f, 0, 0}}},
       {"offset and repeat", {.uvOffset = {0.25f, 0.5f, 0}, .uvRepeat = {2, 3, 0}}},
       {"placed and sized", {.position = {0.2f, -0.3f, 0.1f}, .width = 0.6f, .height = 0.4f}},
-      {"turned about the origin", {.position = {0.5f, 0, 0}, .width = 0.4f, .height = 0.2f, .rotation = 90}},
+      {"turned about the origin",
+       {.position = {0.5f, 0, 0}, .width = 0.4f, .height = 0.2f, .rotation = 90}},
       {"modulated", {.fill = {0.5f, 0.25f, 1, 0.75f}}},
   };
   for (const auto& c : cases) {
@@ -84,8 +85,9 @@ TEST_F(Images, ImageQuadAndTextureCoordinates) {
     for (int u : {0, 1})
       for (int v : {0, 1}) {
         double x = in.position.x + (u - 0.5) * in.width, y = in.position.y + (v - 0.5) * in.height;
-        expected.push_back(AtTex(x * std::cos(a) - y * std::sin(a), x * std::sin(a) + y * std::cos(a), in.fill,
-                                 (in.uvOffset.x + u) * in.uvRepeat.x, (in.uvOffset.y + v) * in.uvRepeat.y));
+        expected.push_back(
+            AtTex(x * std::cos(a) - y * std::sin(a), x * std::sin(a) + y * std::cos(a), in.fill,
+                  (in.uvOffset.x + u) * in.uvRepeat.x, (in.uvOffset.y + v) * in.uvRepeat.y));
       }
     int32_t result = 0;
     const int depth = drawtest::ModelViewDepth();
@@ -107,13 +109,23 @@ TEST_F(Images, ImageShowsItsTexture) {
     std::vector<Probe> probes;
   } cases[] = {
       // Filling the view once: each texel covers a 32 x 32 quarter.
-      {"once", {.width = 2, .height = 2}, {{8, 8, 255, 0, 0}, {40, 8, 0, 255, 0}, {8, 40, 0, 0, 255}, {56, 56, 255, 255, 255}}},
+      {"once",
+       {.width = 2, .height = 2},
+       {{8, 8, 255, 0, 0}, {40, 8, 0, 255, 0}, {8, 40, 0, 0, 255}, {56, 56, 255, 255, 255}}},
       // Twice each way: the pattern repeats every 32 pixels.
-      {"repeated", {.width = 2, .height = 2, .uvRepeat = {2, 2, 0}},
-       {{8, 8, 255, 0, 0}, {24, 8, 0, 255, 0}, {40, 8, 255, 0, 0}, {8, 24, 0, 0, 255}, {56, 56, 255, 255, 255}}},
+      {"repeated",
+       {.width = 2, .height = 2, .uvRepeat = {2, 2, 0}},
+       {{8, 8, 255, 0, 0},
+        {24, 8, 0, 255, 0},
+        {40, 8, 255, 0, 0},
+        {8, 24, 0, 0, 255},
+        {56, 56, 255, 255, 255}}},
       // Shifted by half a picture: green comes first on the bottom row.
-      {"offset", {.width = 2, .height = 2, .uvOffset = {0.5f, 0, 0}}, {{8, 8, 0, 255, 0}, {40, 8, 255, 0, 0}}},
-      {"modulated by the fill colour", {.width = 2, .height = 2, .fill = {0.5f, 1, 1, 1}},
+      {"offset",
+       {.width = 2, .height = 2, .uvOffset = {0.5f, 0, 0}},
+       {{8, 8, 0, 255, 0}, {40, 8, 255, 0, 0}}},
+      {"modulated by the fill colour",
+       {.width = 2, .height = 2, .fill = {0.5f, 1, 1, 1}},
        {{8, 8, 128, 0, 0}, {56, 56, 128, 255, 255}}},
   };
   for (const auto& c : cases) {
@@ -145,8 +157,8 @@ std::vector<Vert> CopiesOf(const std::vector<Copy>& copies, double whmul) {
   for (const Copy& c : copies)
     for (int u : {0, 1})
       for (int t : {0, 1})
-        v.push_back(AtTex(c.centre.x + (u - 0.5) * c.size, c.centre.y + (t - 0.5) * c.size * whmul, c.colour,
-                          float(u), float(t)));
+        v.push_back(AtTex(c.centre.x + (u - 0.5) * c.size, c.centre.y + (t - 0.5) * c.size * whmul,
+                          c.colour, float(u), float(t)));
   return v;
 }
 
@@ -165,16 +177,16 @@ TEST_F(Images, RepeatImageSamplesPositionsColoursAndSizes) {
     const float x = -0.7f + 0.028f * i, y = (i % 5) * 0.1f;
     fifty.values.insert(fifty.values.end(), {x, y, 0});
     const double t = i / 49.0;
-    fiftyCopies.push_back({{x, y, 0}, 0.2 * (1 - t) + 0.5 * t,
-                           {float(1 - t), 0, float(t), 1}});
+    fiftyCopies.push_back({{x, y, 0}, 0.2 * (1 - t) + 0.5 * t, {float(1 - t), 0, float(t), 1}});
   }
   fifty.header = {50, fifty.values.data()};
   auto mix = [](FxRGBA a, FxRGBA b, double t) {
-    return FxRGBA{float(a.r * (1 - t) + b.r * t), float(a.g * (1 - t) + b.g * t), float(a.b * (1 - t) + b.b * t),
-                  float(a.a * (1 - t) + b.a * t)};
+    return FxRGBA{float(a.r * (1 - t) + b.r * t), float(a.g * (1 - t) + b.g * t),
+                  float(a.b * (1 - t) + b.b * t), float(a.a * (1 - t) + b.a * t)};
   };
   auto lerp = [](FxVector a, FxVector b, double t) {
-    return FxVector{float(a.x * (1 - t) + b.x * t), float(a.y * (1 - t) + b.y * t), float(a.z * (1 - t) + b.z * t)};
+    return FxVector{float(a.x * (1 - t) + b.x * t), float(a.y * (1 - t) + b.y * t),
+                    float(a.z * (1 - t) + b.z * t)};
   };
   struct Case {
     const char* name;
@@ -183,17 +195,33 @@ TEST_F(Images, RepeatImageSamplesPositionsColoursAndSizes) {
     std::vector<Copy> copies;
   } cases[] = {
       // A short array is stretched over all copies: elements 0, 0, 0, 1.
-      {"four copies from two positions", 4, twoPositions.value(), nullptr, nullptr,
+      {"four copies from two positions",
+       4,
+       twoPositions.value(),
+       nullptr,
+       nullptr,
        {{{-0.5f, 0, 0}, 0.2, kRed},
         {{-0.5f, 0, 0}, 0.3, mix(kRed, kBlue, 1 / 3.0)},
         {{-0.5f, 0, 0}, 0.4, mix(kRed, kBlue, 2 / 3.0)},
         {{0.5f, 0.5f, 0}, 0.5, kBlue}}},
       {"fifty copies from fifty positions", 50, fifty.value(), nullptr, nullptr, fiftyCopies},
-      {"two copies from five positions", 2, fivePositions.value(), nullptr, nullptr,
+      {"two copies from five positions",
+       2,
+       fivePositions.value(),
+       nullptr,
+       nullptr,
        {{{-0.7f, 0, 0}, 0.2, kRed}, {{0.6f, 0.1f, 0}, 0.5, kBlue}}},
-      {"sizes and colours from arrays", 3, nullptr, twoColors.value(), twoSizes.value(),
+      {"sizes and colours from arrays",
+       3,
+       nullptr,
+       twoColors.value(),
+       twoSizes.value(),
        {{first, 0.1, kGreen}, {lerp(first, last, 0.5), 0.1, kGreen}, {last, 0.3, kWhite}}},
-      {"empty arrays interpolate", 2, empty.value(), empty.value(), empty.value(),
+      {"empty arrays interpolate",
+       2,
+       empty.value(),
+       empty.value(),
+       empty.value(),
        {{first, 0.2, kRed}, {last, 0.5, kBlue}}},
       {"one copy takes the first values", 1, nullptr, nullptr, nullptr, {{first, 0.2, kRed}}},
       {"no copies", 0, twoPositions.value(), nullptr, nullptr, {}},
@@ -219,7 +247,8 @@ TEST_F(Images, RepeatImageSamplesPositionsColoursAndSizes) {
     e.bindContexts();
     ASSERT_EQ(e.init(), 1);
     int32_t result = 0;
-    EXPECT_TRUE(SameVertices(DrawnTexturedVertices([&] { result = e.render(0); }), CopiesOf(c.copies, 0.5), true));
+    EXPECT_TRUE(SameVertices(DrawnTexturedVertices([&] { result = e.render(0); }),
+                             CopiesOf(c.copies, 0.5), true));
     EXPECT_EQ(result, 1);
   }
 }
@@ -250,7 +279,8 @@ struct SpriteInputs {
 // A camera-facing square of edge `size` about the eye-space point (x, y).
 void AddSprite(std::vector<Vert>& v, double x, double y, double size, FxRGBA c) {
   for (int u : {0, 1})
-    for (int t : {0, 1}) v.push_back(AtTex(x + (u - 0.5) * size, y + (t - 0.5) * size, c, float(u), float(t)));
+    for (int t : {0, 1})
+      v.push_back(AtTex(x + (u - 0.5) * size, y + (t - 0.5) * size, c, float(u), float(t)));
 }
 
 TEST_F(Images, SpritesFollowTheirWeights) {
@@ -267,13 +297,28 @@ TEST_F(Images, SpritesFollowTheirWeights) {
     std::function<void()> modelView;
     std::vector<std::tuple<double, double, double, FxRGBA>> sprites;  // eye x, y, size, colour
   } cases[] = {
-      {"weight 0 skipped, 0.5 the mean", weights.value(), [] {}, {{0, 0.2, 0.3, mean}, {0.5, -0.2, 0.4, kRed}}},
-      {"facing the screen when turned", weights.value(), [] { glRotatef(90, 0, 0, 1); glRotatef(60, 0, 1, 0); },
+      {"weight 0 skipped, 0.5 the mean",
+       weights.value(),
+       [] {},
+       {{0, 0.2, 0.3, mean}, {0.5, -0.2, 0.4, kRed}}},
+      {"facing the screen when turned",
+       weights.value(),
+       [] {
+         glRotatef(90, 0, 0, 1);
+         glRotatef(60, 0, 1, 0);
+       },
        {}},
-      {"fewer weights than positions", twoWeights.value(), [] {}, {{-0.5, 0, 0.4, kRed}, {0, 0.2, 0.3, mean}}},
-      {"more weights than positions", fourWeights.value(), [] {},
+      {"fewer weights than positions",
+       twoWeights.value(),
+       [] {},
+       {{-0.5, 0, 0.4, kRed}, {0, 0.2, 0.3, mean}}},
+      {"more weights than positions",
+       fourWeights.value(),
+       [] {},
        {{-0.5, 0, 0.3, mean}, {0, 0.2, 0.3, mean}, {0.5, -0.2, 0.3, mean}}},
-      {"negative and NaN weights skipped", oddWeights.value(), [] {},
+      {"negative and NaN weights skipped",
+       oddWeights.value(),
+       [] {},
        {{0.5, -0.2, 0.25, {0.25f, 0, 0.75f, 1}}}},
   };
   for (auto& c : cases) {
@@ -337,11 +382,14 @@ TEST_F(Images, SpritesLeaveTheDepthWriteMaskAsTheyFoundIt) {
     bool writesDepth;
   } cases[] = {{GL_TRUE, 0, false}, {GL_TRUE, 1, true}, {GL_FALSE, 0, false}, {GL_FALSE, 1, false}};
   for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message() << "mask " << int(c.maskBefore) << ", depthwrite " << c.depthWrite);
+    SCOPED_TRACE(testing::Message()
+                 << "mask " << int(c.maskBefore) << ", depthwrite " << c.depthWrite);
     resetState();  // depth buffer 1.0 everywhere
     glDepthMask(c.maskBefore);
     EffectHarness e(fxtest::Mainfx(), "sprites");
-    SpriteInputs{.positions = positions.value(), .weights = weights.value(), .depthTest = 1,
+    SpriteInputs{.positions = positions.value(),
+                 .weights = weights.value(),
+                 .depthTest = 1,
                  .depthWrite = c.depthWrite}
         .bind(e);
     e.bindContexts();

@@ -49,8 +49,7 @@ int LitPixels(const std::vector<fxtest::Pixel>& pixels) {
 // The area (in units of the identity view, 2 x 2) that `render` covers on a
 // cleared window: a missing strip or triangle shows here even when every
 // vertex is right.
-::testing::AssertionResult CoversArea(const std::function<void()>& render,
-                                      double expected) {
+::testing::AssertionResult CoversArea(const std::function<void()>& render, double expected) {
   glClear(GL_COLOR_BUFFER_BIT);
   render();
   const double pixelArea = 4.0 / (drawtest::kSize * drawtest::kSize);
@@ -209,7 +208,8 @@ TEST_F(Shapes, RectangleCornersTurnAboutTheCentreInTheScreenPlane) {
       for (int sy : {-1, 1})
         for (double k : {1.0, r}) {
           double x = sx * w * k, y = sy * h * k;
-          expected.push_back(At(cx + ca * x - sa * y, cy + sa * x + ca * y, k == 1.0 ? kBorder : kRed));
+          expected.push_back(
+              At(cx + ca * x - sa * y, cy + sa * x + ca * y, k == 1.0 ? kBorder : kRed));
         }
     const int depth = drawtest::ModelViewDepth();
     int32_t result = 0;
@@ -226,8 +226,8 @@ TEST_F(Shapes, RectangleCornersTurnAboutTheCentreInTheScreenPlane) {
 
 // The six corners of a line from a to b (eye space) at `offset` from its
 // core: tip at a, a's left, b's left, tip at b, b's right, a's right.
-void AddLineOutline(std::vector<Vert>& out, double ax, double ay, double bx, double by, double offset,
-                    FxRGBA c) {
+void AddLineOutline(std::vector<Vert>& out, double ax, double ay, double bx, double by,
+                    double offset, FxRGBA c) {
   double len = std::hypot(bx - ax, by - ay), dx = (bx - ax) / len, dy = (by - ay) / len;
   double nx = -dy, ny = dx;
   out.push_back(At(ax - offset * dx, ay - offset * dy, c));
@@ -245,7 +245,11 @@ TEST_F(Shapes, LineHasPointedEndsAndAnEyeSpaceWidth) {
     float width, softness;
     std::function<void()> modelView;
   } cases[] = {
-      {"horizontal, model scaled by a half", {-0.5f, 0, 0}, {0.5f, 0, 0}, 0.1f, 0.5f,
+      {"horizontal, model scaled by a half",
+       {-0.5f, 0, 0},
+       {0.5f, 0, 0},
+       0.1f,
+       0.5f,
        [] { glScalef(0.5f, 0.5f, 1); }},
       {"diagonal", {0, 0, 0}, {0.3f, 0.4f, 0}, 0.1f, 0.2f, [] {}},
       {"ends at different depths", {-0.5f, 0.2f, 0.4f}, {0.5f, -0.2f, -0.3f}, 0.05f, 0.1f, [] {}},
@@ -312,8 +316,8 @@ TEST_F(Shapes, LineWithoutAScreenDirectionDrawsNothing) {
 struct LineShapeInputs {
   explicit LineShapeInputs(EffectHarness& e) : e(e) {}
   EffectHarness& e;
-  void bind(FxArray* vertices, float tailWidth, float headWidth, FxRGBA tail, FxRGBA head, float softness,
-            FxArray* widths = nullptr, FxArray* colors = nullptr) {
+  void bind(FxArray* vertices, float tailWidth, float headWidth, FxRGBA tail, FxRGBA head,
+            float softness, FxArray* widths = nullptr, FxArray* colors = nullptr) {
     e.set<FxArray*>("vertices", vertices);
     e.set<float>("headwidth", headWidth);
     e.set<float>("tailwidth", tailWidth);
@@ -387,7 +391,9 @@ TEST_F(Shapes, LineShapeSamplesItsArraysOverThePoints) {
     std::vector<double> w;
     std::vector<FxRGBA> c;
   } cases[] = {
-      {"both arrays", widths.value(), colors.value(),
+      {"both arrays",
+       widths.value(),
+       colors.value(),
        {0.02, 0.02, 0.02, 0.02, 0.05, 0.05, 0.05, 0.05, 0.1},
        {kBlue, kBlue, kBlue, kBlue, kBlue, kBlue, kBlue, kBlue, kRed}},
       {"empty arrays interpolate", empty.value(), empty.value(), {}, {}},
@@ -403,10 +409,12 @@ TEST_F(Shapes, LineShapeSamplesItsArraysOverThePoints) {
       }
     }
     EffectHarness e(fxtest::Mainfx(), "lineshape");
-    LineShapeInputs(e).bind(points.value(), 0.04f, 0.08f, kGreen, kWhite, 0.25f, c.widths, c.colors);
+    LineShapeInputs(e).bind(points.value(), 0.04f, 0.08f, kGreen, kWhite, 0.25f, c.widths,
+                            c.colors);
     e.bindContexts();
     ASSERT_EQ(e.init(), 1);
-    EXPECT_TRUE(SameVertices(DrawnVertices([&] { e.render(0); }), StraightLineShape(xs, c.w, c.c, 0.75)));
+    EXPECT_TRUE(
+        SameVertices(DrawnVertices([&] { e.render(0); }), StraightLineShape(xs, c.w, c.c, 0.75)));
   }
 }
 
@@ -426,7 +434,8 @@ TEST_F(Shapes, LineShapeCollapsesWhereItHasNoDirection) {
     points.values = c.points;
     points.header = {3, points.values.data()};
     EffectHarness e(fxtest::Mainfx(), "lineshape");
-    LineShapeInputs(e).bind(points.value(), 0.1f, 0.1f, kWhite, kWhite, 0.5f, nullptr, colors.value());
+    LineShapeInputs(e).bind(points.value(), 0.1f, 0.1f, kWhite, kWhite, 0.5f, nullptr,
+                            colors.value());
     e.bindContexts();
     ASSERT_EQ(e.init(), 1);
     auto drawn = DrawnVertices([&] { e.render(0); });
@@ -455,8 +464,10 @@ TEST_F(Shapes, LineShapeDrawsNothingBelowTwoPoints) {
     const char* name;
     FxArray* vertices;
   } cases[] = {
-      {"not connected", nullptr},       {"no points", &noPoints},
-      {"one point", &onePoint},         {"negative count", &negative},
+      {"not connected", nullptr},
+      {"no points", &noPoints},
+      {"one point", &onePoint},
+      {"negative count", &negative},
       {"count without elements", &noElements},
   };
   for (const auto& c : cases) {

@@ -25,10 +25,18 @@ TEST(CurveFactory, NamesAndLetterCase) {
     const char* name;
     bool creates;
   } cases[] = {
-      {"spline", true},           {"SPLINE", true},           {"VectorSpline", true},
-      {"rgbaSpline", true},       {"VECTORSPLINEHISTORY", true}, {"quaternionspline", true},
-      {"QuaternionSpline", false}, {"splineshape", true},      {"SplineShape", false},
-      {"vectorsplineshape", true}, {"rgbasplineshape", true},  {"RGBASPLINESHAPE", false},
+      {"spline", true},
+      {"SPLINE", true},
+      {"VectorSpline", true},
+      {"rgbaSpline", true},
+      {"VECTORSPLINEHISTORY", true},
+      {"quaternionspline", true},
+      {"QuaternionSpline", false},
+      {"splineshape", true},
+      {"SplineShape", false},
+      {"vectorsplineshape", true},
+      {"rgbasplineshape", true},
+      {"RGBASPLINESHAPE", false},
       {"splines", false},
   };
   for (const auto& c : cases) {
@@ -46,7 +54,8 @@ struct SplineSetup {
 };
 
 struct SplineRun {
-  explicit SplineRun(const SplineSetup& s, const char* typeName = "spline") : e(fxtest::Mainfx(), typeName) {
+  explicit SplineRun(const SplineSetup& s, const char* typeName = "spline")
+      : e(fxtest::Mainfx(), typeName) {
     e.bindDefaults();
     e.set<int32_t>("type", s.type);
     e.set<int32_t>("loop", s.loop);
@@ -78,7 +87,10 @@ TEST(SplineEffect, RendersTheCurveScaledStretchedAndLooped) {
       {"pingpong", {.loop = kPingPong, .loopEnd = 2}, 2.5f, 3},
       {"empty loop holds its start", {.loop = kRestart, .loopStart = 1, .loopEnd = 1}, 5, 2},
       {"no keys", {.data = "nothing here"}, 1, 0},
-      {"hermite through the keys", {.data = "KEY 0 0 0 0 0 KEY 1 5 0 0 0 KEY 2 1 0 0 0", .type = kHermite}, 1, 5},
+      {"hermite through the keys",
+       {.data = "KEY 0 0 0 0 0 KEY 1 5 0 0 0 KEY 2 1 0 0 0", .type = kHermite},
+       1,
+       5},
   };
   for (const auto& c : cases) {
     SplineRun run(c.setup);
@@ -96,7 +108,10 @@ TEST(SplineEffect, InitWritesTheLargestKeyTimeIntoAZeroLoopEnd) {
     SplineSetup setup;
     float loopEnd;
   } cases[] = {
-      {{}, 2}, {{.timescale = 2}, 4}, {{.loopEnd = 1.5f}, 1.5f}, {{.data = ""}, -1},
+      {{}, 2},
+      {{.timescale = 2}, 4},
+      {{.loopEnd = 1.5f}, 1.5f},
+      {{.data = ""}, -1},
   };
   for (const auto& c : cases) {
     SplineRun run(c.setup);
@@ -144,8 +159,10 @@ TEST(SplineEffect, Message264WritesTypeLoopAndKeysBack) {
 }
 
 TEST(SplineEffect, WrittenKeysReadBackIntoTheSameCurve) {
-  SplineSetup setup{.data = "KEY 0 1 0 0 0 KEY 0.7 -2 0.3 0.1 -0.4 KEY 1.9 3 -0.5 0 0.5 KEY 3 0 0 0 0",
-                    .type = kHermite, .timescale = 1.5f};
+  SplineSetup setup{
+      .data = "KEY 0 1 0 0 0 KEY 0.7 -2 0.3 0.1 -0.4 KEY 1.9 3 -0.5 0 0.5 KEY 3 0 0 0 0",
+      .type = kHermite,
+      .timescale = 1.5f};
   SplineRun first(setup);
   float& a = first.e.get<float>("output");
   testing::internal::CaptureStdout();
@@ -178,7 +195,8 @@ TEST(SplineEffect, VectorAndRgbaSplinesFillEveryComponent) {
     EXPECT_FLOAT_EQ(v.z, -3);
   }
   {
-    SplineRun run({.data = "KEY 0 0 0 0 1 0 0 0 KEY 4 1 0.5 0.25 0 0 0 0", .scale = 2}, "rgbaspline");
+    SplineRun run({.data = "KEY 0 0 0 0 1 0 0 0 KEY 4 1 0.5 0.25 0 0 0 0", .scale = 2},
+                  "rgbaspline");
     FxRGBA& c = run.e.get<FxRGBA>("output");
     testing::internal::CaptureStdout();
     run.e.init();
@@ -217,10 +235,7 @@ TEST(VectorSplineHistory, PublishesTheValuesAtLaterSteps) {
     float step, time;
     std::vector<float> xs;  // x of each entry; the curve's x is its time
   } cases[] = {
-      {3, 2, 1, {1, 3, 5}},
-      {4, -0.5f, 2, {2, 1.5f, 1, 0.5f}},
-      {1, 2, 7, {7}},
-      {0, 2, 1, {}},
+      {3, 2, 1, {1, 3, 5}}, {4, -0.5f, 2, {2, 1.5f, 1, 0.5f}}, {1, 2, 7, {7}}, {0, 2, 1, {}},
       {-3, 2, 1, {}},
   };
   for (const auto& c : cases) {
@@ -269,7 +284,8 @@ TEST(QuaternionSpline, PassesTheRenderTimeAndGivesUnitRotations) {
   }
   for (float t = 0; t <= 3; t += 0.125f) {
     e.render(t);
-    EXPECT_NEAR(q.q[0] * q.q[0] + q.q[1] * q.q[1] + q.q[2] * q.q[2] + q.q[3] * q.q[3], 1, 1e-5) << t;
+    EXPECT_NEAR(q.q[0] * q.q[0] + q.q[1] * q.q[1] + q.q[2] * q.q[2] + q.q[3] * q.q[3], 1, 1e-5)
+        << t;
   }
 }
 
@@ -321,8 +337,15 @@ TEST(SplineShape, SamplesEvenlyAroundTheCentre) {
       {"time input", kTimeCurve, 3, 1, 1, 10, 0, 3, {2, 3, 4}},
       {"uneven window", kTimeCurve, 3, 4, 0, 10, 1, 0, {6, 8, 10}},
       {"one sample: the centre", kTimeCurve, 1, 2, 2, 10, 1, 0, {10}},
-      {"each sample looped", "type linear loop restart loopstart 0 loopend 4 key 0 0 0 0 0 0 key 1 100 100 0 0 0",
-       3, 1, 1, 4, 1, 0, {3, 4, 1}},
+      {"each sample looped",
+       "type linear loop restart loopstart 0 loopend 4 key 0 0 0 0 0 0 key 1 100 100 0 0 0",
+       3,
+       1,
+       1,
+       4,
+       1,
+       0,
+       {3, 4, 1}},
   };
   for (const auto& c : cases) {
     ShapeRun run("splineshape", c.data, c.n);
@@ -334,7 +357,8 @@ TEST(SplineShape, SamplesEvenlyAroundTheCentre) {
     ASSERT_NE(*run.output, nullptr);
     ASSERT_EQ((*run.output)->count, c.n) << c.what;
     EXPECT_EQ(run.e.render(c.time), 1);
-    EXPECT_EQ(std::vector<float>((*run.output)->elements, (*run.output)->elements + c.n), c.samples) << c.what;
+    EXPECT_EQ(std::vector<float>((*run.output)->elements, (*run.output)->elements + c.n), c.samples)
+        << c.what;
   }
 }
 

@@ -25,7 +25,9 @@ struct VertexRow {
 constexpr float kAny = std::numeric_limits<float>::quiet_NaN();
 
 void CheckVertices(const FxGeomList& g, const std::vector<VertexRow>& rows) {
-  auto near = [](float got, float want) { return std::isnan(want) || std::fabs(got - want) < 1e-5f; };
+  auto near = [](float got, float want) {
+    return std::isnan(want) || std::fabs(got - want) < 1e-5f;
+  };
   for (const VertexRow& r : rows) {
     SCOPED_TRACE(testing::Message() << "vertex " << r.index);
     const float* p = g.positions + 3 * r.index;
@@ -55,14 +57,14 @@ TEST(Tunnels, TriTunnelCells) {
   EXPECT_EQ(list->colours, nullptr);
   const float c = 1.2469796f, s = 1.5636630f;
   CheckVertices(*list, {
-                           {0, {2, 0, 0}, 0, 0, {2, 0, 0}},            // A
-                           {1, {2, 0, -1}, 0, 0.1f, {2, 0, 0}},        // B
-                           {2, {c, s, 0}, 0.125f, 0, {c, s, 0}},       // C
-                           {3, {2, 0, -1}, 0, 0.1f, {2, 0, 0}},        // B
-                           {4, {c, s, -1}, 0.125f, 0.1f, {c, s, 0}},   // D
-                           {5, {c, s, 0}, 0.125f, 0, {c, s, 0}},       // C
+                           {0, {2, 0, 0}, 0, 0, {2, 0, 0}},             // A
+                           {1, {2, 0, -1}, 0, 0.1f, {2, 0, 0}},         // B
+                           {2, {c, s, 0}, 0.125f, 0, {c, s, 0}},        // C
+                           {3, {2, 0, -1}, 0, 0.1f, {2, 0, 0}},         // B
+                           {4, {c, s, -1}, 0.125f, 0.1f, {c, s, 0}},    // D
+                           {5, {c, s, 0}, 0.125f, 0, {c, s, 0}},        // C
                            {474, {2, 0, -9}, 0.875f, 0.9f, {2, 0, 0}},  // last cell: angle 2 pi
-                           {478, {c, s, -10}, 1, 1, {c, s, 0}},        // and 16 pi / 7
+                           {478, {c, s, -10}, 1, 1, {c, s, 0}},         // and 16 pi / 7
                        });
 }
 
@@ -73,9 +75,12 @@ TEST(Tunnels, SizesWithNothingToBuild) {
     const char* message;
   };
   const Case cases[] = {
-      {"tritunnel", 10, 1, nullptr}, {"tritunnel", 0, 8, nullptr}, {"tritunnel", -2, -3, nullptr},
+      {"tritunnel", 10, 1, nullptr},
+      {"tritunnel", 0, 8, nullptr},
+      {"tritunnel", -2, -3, nullptr},
       {"tritunnel", 100000, 100000, "tritunnel: 60000000000 vertices is more than the limit"},
-      {"trvextrude", 4, 1, nullptr}, {"trvextrude", 50000, 50000, "trvextrude: 15000000000 vertices"},
+      {"trvextrude", 4, 1, nullptr},
+      {"trvextrude", 50000, 50000, "trvextrude: 15000000000 vertices"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.type << " " << c.segments << " x " << c.columns);
@@ -103,18 +108,21 @@ TEST(Tunnels, TrvExtrudeFollowsThePath) {
   e.set<int32_t>("columns", 3);
   e.set<float>("zstep", 2);
   e.set<float>("vofs", 0.3f);
-  drawtest::Array path({0.5f, -0.25f, 1, 0.5f, -0.25f, 1, 0.5f, -0.25f, 0}, 3);  // the last ring collapses
+  drawtest::Array path({0.5f, -0.25f, 1, 0.5f, -0.25f, 1, 0.5f, -0.25f, 0},
+                       3);  // the last ring collapses
   e.set<FxArray*>("pos", path.value());
   FxGeomList*& list = e.get<FxGeomList*>("tunnel");
   ASSERT_EQ(e.init(), 1);
   ASSERT_EQ(e.render(0), 1);
   EXPECT_EQ(list->count, 12);
-  CheckVertices(*list, {
-                           {0, {1.5f, -0.25f, 0}, 0, 0.3f, {1, 0, 0}},
-                           {1, {1.5f, -0.25f, 2}, 0, 0.8f, {1, 0, 0}},
-                           {8, {1.5f, -0.25f, 0}, 2 / 3.0f, 0.3f, {kAny, kAny, kAny}},  // cell (0, 1) C: angle 2 pi
-                           {18 + 1, {0.5f, -0.25f, 4}, 0, 1.3f, {1, 0, 0}},           // cell (1, 0) B: collapsed
-                       });
+  CheckVertices(
+      *list,
+      {
+          {0, {1.5f, -0.25f, 0}, 0, 0.3f, {1, 0, 0}},
+          {1, {1.5f, -0.25f, 2}, 0, 0.8f, {1, 0, 0}},
+          {8, {1.5f, -0.25f, 0}, 2 / 3.0f, 0.3f, {kAny, kAny, kAny}},  // cell (0, 1) C: angle 2 pi
+          {18 + 1, {0.5f, -0.25f, 4}, 0, 1.3f, {1, 0, 0}},             // cell (1, 0) B: collapsed
+      });
   // Too short a path, or none, leaves the list as it was.
   const std::vector<float> before(list->positions, list->positions + 36 * 3);
   drawtest::Array shortPath({9, 9, 1, 9, 9, 1}, 3);
@@ -148,8 +156,8 @@ TEST(Tunnels, LightBallFan) {
                            {10, {2, 0, 0}, 0.8949122f, 0.7157415f, none},
                            {11, {-1, 1.7320508f, 0}, 0.1157063f, 0.7341332f, none},
                        });
-  EXPECT_EQ(list->colours[0], 1);   // apex white
-  EXPECT_EQ(list->colours[3], 0);   // rim black
+  EXPECT_EQ(list->colours[0], 1);  // apex white
+  EXPECT_EQ(list->colours[3], 0);  // rim black
   for (int32_t num : {1, 0, -4}) {
     EffectHarness small(fxtest::Mainfx(), "lightball");
     small.bindDefaults();

@@ -43,8 +43,8 @@ int32_t Mandelzoom::render(float time, int32_t) {
     // range spares the driver a search of the indices for it.
     const std::vector<zoom::GridVertex>& vertices = field_.vertices();
     fx::DrawInterleavedElements(vertexBuffer_, indexBuffer_, GL_C3F_V3F, vertices.data(),
-                                vertices.size() * sizeof(zoom::GridVertex), GL_QUADS, quads.data(), quads.size(),
-                                uint32_t(vertices.size() - 1));
+                                vertices.size() * sizeof(zoom::GridVertex), GL_QUADS, quads.data(),
+                                quads.size(), uint32_t(vertices.size() - 1));
     glDisableClientState(GL_COLOR_ARRAY);
     glDisableClientState(GL_VERTEX_ARRAY);
   }

@@ -35,7 +35,10 @@ std::vector<ZoomVertex> ZoomVertices(EffectHarness& e, int32_t* result) {
        })) {
     for (const auto& v : prim.vertices) {
       const double wy = v.y / 32.0 - 1, wz = v.z * 2.0 - 1;
-      out.push_back({v.x / 32.0 - 1, (wy - wz) / std::sqrt(2.0), (wy + wz) / std::sqrt(2.0), {v.r, v.g, v.b, v.a}});
+      out.push_back({v.x / 32.0 - 1,
+                     (wy - wz) / std::sqrt(2.0),
+                     (wy + wz) / std::sqrt(2.0),
+                     {v.r, v.g, v.b, v.a}});
     }
   }
   return out;
@@ -83,8 +86,10 @@ TEST_F(MoreEffects, MandelzoomHeightsAndColoursComeFromOneCount) {
       coloured += count > 0;
     }
     // Level 1 has only black; the others show escaped points.
-    if (c.level == 1) EXPECT_EQ(coloured, 0);
-    else EXPECT_GT(coloured, int(drawn.size() / 4));
+    if (c.level == 1)
+      EXPECT_EQ(coloured, 0);
+    else
+      EXPECT_GT(coloured, int(drawn.size() / 4));
   }
 }
 
@@ -157,7 +162,8 @@ TEST_F(MoreEffects, MandelzoomRefusesSizesItCannotDraw) {
     e.set<int32_t>("xsize", c.xsize);
     e.set<int32_t>("ysize", c.ysize);
     e.bindContexts();
-    const fxtest::CapturedOutput said = fxtest::CaptureOutput(false, [&] { EXPECT_EQ(e.init(), 1); });
+    const fxtest::CapturedOutput said =
+        fxtest::CaptureOutput(false, [&] { EXPECT_EQ(e.init(), 1); });
     EXPECT_EQ(said.out, "");
     EXPECT_EQ(said.err, c.message);
     int32_t result = 1;

@@ -41,9 +41,12 @@ int32_t Metaface::render(float time, int32_t) {
   fx::MatrixFromEuler(field, time * spin.x, time * spin.y, time * spin.z);
 
   const int32_t blendmode = in(P::kBlendmode);
-  if (blendmode != fx::kBlendNone) fx::ApplyBlendMode(blendmode, in(P::kColormask), in(P::kAlpharef));
-  if (in(P::kDepthtest)) glEnable(GL_DEPTH_TEST);
-  else glDisable(GL_DEPTH_TEST);
+  if (blendmode != fx::kBlendNone)
+    fx::ApplyBlendMode(blendmode, in(P::kColormask), in(P::kAlpharef));
+  if (in(P::kDepthtest))
+    glEnable(GL_DEPTH_TEST);
+  else
+    glDisable(GL_DEPTH_TEST);
 
   const bool multitexture = in(P::kMultitexture) && activeTexture;
   if (multitexture) {
@@ -62,7 +65,8 @@ int32_t Metaface::render(float time, int32_t) {
   // The list's own flags say which arrays are filled.
   const float* normals = (geom->flags & FX_GEOM_NORMALS) ? geom->normals : nullptr;
   const float* texcoords = (geom->flags & FX_GEOM_TEXCOORDS) ? geom->texcoords : nullptr;
-  clip::ClipTriangles(kept_, geom->count, geom->positions, normals, texcoords, field, map, threshold);
+  clip::ClipTriangles(kept_, geom->count, geom->positions, normals, texcoords, field, map,
+                      threshold);
   if (!kept_.empty()) {
     glInterleavedArrays(GL_T2F_N3F_V3F, 0, kept_.data());
     glDrawArrays(GL_TRIANGLES, 0, GLsizei(kept_.size()));

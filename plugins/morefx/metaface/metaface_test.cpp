@@ -53,7 +53,8 @@ struct Mesh {
 
 // Field values 0.75 (192) at column 0, 0.25 (64) at column 1, 0 at column 2,
 // 0.5 exactly (128) at column 3, in every row.
-const std::vector<uint8_t> kColumns = {192, 64, 0, 128, 192, 64, 0, 128, 192, 64, 0, 128, 192, 64, 0, 128};
+const std::vector<uint8_t> kColumns = {192, 64, 0, 128, 192, 64, 0, 128,
+                                       192, 64, 0, 128, 192, 64, 0, 128};
 
 TEST_F(MoreEffects, MetafaceCutsEachTriangleWhereTheFieldCrossesTheThreshold) {
   const FxRGBA w{1, 1, 1, 1};
@@ -67,10 +68,16 @@ TEST_F(MoreEffects, MetafaceCutsEachTriangleWhereTheFieldCrossesTheThreshold) {
   } cases[] = {
       {"none above", 1, 1, 2, {}},
       {"exactly at the threshold is not above", 3, 3, 3, {}},
-      {"V0 above (0.75 against 0.25): the midpoints of its edges", 0, 1, 1,
+      {"V0 above (0.75 against 0.25): the midpoints of its edges",
+       0,
+       1,
+       1,
        {v(-0.5, -0.5), v(0, -0.5), v(-0.25, 0)}},
       {"V1 above", 1, 0, 1, {v(0.5, -0.5), v(0.25, 0), v(0, -0.5)}},
-      {"V2 above, against 0 at the others: cut a third of the way", 2, 2, 0,
+      {"V2 above, against 0 at the others: cut a third of the way",
+       2,
+       2,
+       0,
        {v(0, 0.5), v(-1.0 / 6, 1.0 / 6), v(1.0 / 6, 1.0 / 6)}},
       {"V0 and V1 above", 0, 0, 1, {v(-0.5, -0.5), v(0.5, -0.5), v(-0.25, 0), v(0.25, 0)}},
       {"all above: whole", 0, 0, 0, {v(-0.5, -0.5), v(0.5, -0.5), v(0, 0.5)}},
@@ -107,7 +114,11 @@ TEST_F(MoreEffects, MetafaceThresholdsAndSamplesOutsideTheField) {
     bool drawn;
   } cases[] = {
       {"all black, threshold 0: nothing", std::vector<uint8_t>(16, 0), 0.0f, {0, 0, 1}, false},
-      {"all black, threshold below 0: everything", std::vector<uint8_t>(16, 0), -0.01f, {0, 0, 1}, true},
+      {"all black, threshold below 0: everything",
+       std::vector<uint8_t>(16, 0),
+       -0.01f,
+       {0, 0, 1},
+       true},
       // (1, 0, 0) would read column 4 of a 4-wide row; it reads the last column.
       {"x at the edge reads the last column", kColumns, 0.5f, {1, 0, 0}, false},
       {"past the edges reads the corner", kColumns, 0.5f, {-3, 7, 0}, true},
@@ -154,8 +165,10 @@ TEST_F(MoreEffects, MetafaceFieldTurnsWithTime) {
     float time;
     FxVector spin;
     bool drawn;
-  } cases[] = {{0, {0, float(M_PI), 0}, false}, {1, {0, float(M_PI), 0}, true},
-               {1, {0, 0, 0}, false}, {7, {0, 0, 0}, false}};
+  } cases[] = {{0, {0, float(M_PI), 0}, false},
+               {1, {0, float(M_PI), 0}, true},
+               {1, {0, 0, 0}, false},
+               {7, {0, 0, 0}, false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.time);
     resetState();
@@ -232,8 +245,9 @@ TEST_F(MoreEffects, MetafaceDrawsItsTextureAndSetsItsState) {
     EXPECT_EQ(glIsEnabled(GL_BLEND) == GL_TRUE, c.blend);
     EXPECT_EQ(glIsEnabled(GL_DEPTH_TEST) == GL_TRUE, c.depth);
     glColorMask(1, 1, 1, 1);
-    const fxtest::Pixel expected = c.redOnly ? fxtest::Pixel{255, 0, 0, 0} : fxtest::Pixel{255, 255, 255, 255};
-    EXPECT_EQ(pixelAt(20, 20).r, 255);   // the red texel at the lower left
+    const fxtest::Pixel expected =
+        c.redOnly ? fxtest::Pixel{255, 0, 0, 0} : fxtest::Pixel{255, 255, 255, 255};
+    EXPECT_EQ(pixelAt(20, 20).r, 255);     // the red texel at the lower left
     EXPECT_EQ(pixelAt(44, 44), expected);  // the white texel at the upper right
     glDeleteTextures(1, &texture);
   }

@@ -75,16 +75,16 @@ class EffectBase {
   // changed(kind, index) follows the store. Other kinds are ignored.
   virtual void bind(int32_t kind, uint32_t index, void* record);
 
-  virtual void changed(int32_t /*kind*/, uint32_t /*index*/) {}         // slot 1: nothing
+  virtual void changed(int32_t /*kind*/, uint32_t /*index*/) {}             // slot 1: nothing
   virtual int32_t render(float /*time*/, int32_t /*unused*/) { return 0; }  // slot 2
-  virtual void start() {}                                      // slot 3: nothing
-  virtual void stop() {}                                       // slot 4: nothing
-  virtual int32_t init(FxHostServices* hostServices) {         // slot 5
+  virtual void start() {}                                                   // slot 3: nothing
+  virtual void stop() {}                                                    // slot 4: nothing
+  virtual int32_t init(FxHostServices* hostServices) {                      // slot 5
     host = hostServices;
     return 1;
   }
-  virtual void message(int32_t /*code*/, int32_t /*parameter*/) {}    // slot 6: nothing
-  virtual void postRender() {}                                 // slot 7: nothing
+  virtual void message(int32_t /*code*/, int32_t /*parameter*/) {}  // slot 6: nothing
+  virtual void postRender() {}                                      // slot 7: nothing
 
   // The five fields, in declaration order. The arrays own only themselves,
   // never the records they point to; outputs is released before inputs.

@@ -48,7 +48,8 @@ enum FxFaultKind {
 // One fault, as an effect reports it. Both texts are the effect's, read during the call only.
 typedef struct FxFault {
   int32_t kind;         // an FxFaultKind; the host treats an unknown kind as FX_FAULT_FORMULA
-  const char* message;  // what, for a load error: "formula 'sin(t' does not parse: ..."; the engine adds the element
+  const char* message;  // what, for a load error: "formula 'sin(t' does not parse: ..."; the engine
+                        // adds the element
   const char* brief;    // what a process that ends over the fault states, as above
 } FxFault;
 
@@ -117,6 +118,7 @@ static_assert(offsetof(FxHostServices, fault) == 56);
 static_assert(offsetof(FxHostServices, runningElement) == 64);
 static_assert(offsetof(FxHostServices, noteInitFailure) == 72);
 static_assert(offsetof(FxHostServices, report) == 80);
-static_assert(offsetof(FxFault, message) == 8 && offsetof(FxFault, brief) == 16 && sizeof(FxFault) == 24);
+static_assert(offsetof(FxFault, message) == 8 && offsetof(FxFault, brief) == 16 &&
+              sizeof(FxFault) == 24);
 #endif
 #endif  // VINTRA_HOSTSERVICES_H

@@ -66,7 +66,7 @@ int32_t VecEqual(const Vec3& a, const Vec3& b);
 // 3. Quaternions
 // ---------------------------------------------------------------------------
 
-float QuatLength(const Quat& q);             // sqrt(x² + y² + z² + w²)
+float QuatLength(const Quat& q);              // sqrt(x² + y² + z² + w²)
 float QuatDot(const Quat& a, const Quat& b);  // sum of the four products
 // destination = source times 1 / length; a quaternion of length 0 (or of a
 // length that is not finite) gives (0, 0, 0, 0) rather than NaNs.

@@ -111,8 +111,8 @@ enum FxMessageCode {
 
 // Mouse message parameters: x in the low 16 bits, y in the high 16 bits,
 // each 0..32767.
-#define FX_MOUSE_POSITION(x, y) ((int32_t)(((uint32_t)(y) << 16) | ((uint32_t)(x) & 0xffffu)))
-#define FX_MOUSE_X(parameter) ((int32_t)((uint32_t)(parameter) & 0xffffu))
+#define FX_MOUSE_POSITION(x, y) ((int32_t)(((uint32_t)(y) << 16) | ((uint32_t)(x)&0xffffu)))
+#define FX_MOUSE_X(parameter) ((int32_t)((uint32_t)(parameter)&0xffffu))
 #define FX_MOUSE_Y(parameter) ((int32_t)(((uint32_t)(parameter) >> 16) & 0x7fffu))
 #define FX_MOUSE_OUTSIDE (-1)
 
@@ -161,7 +161,7 @@ int32_t qfxPostRender(QfxEffect* effect);
 // qedCreate opens a curve editor for a spline effect of this library inside the
 // host container (a GtkContainer*); null for other types.
 QedEditor* qedCreate(void* hostWindow, const char* type, QfxEffect* effect);
-int32_t qedDispose(QedEditor* editor);  // closes and frees the editor; returns 1
+int32_t qedDispose(QedEditor* editor);                // closes and frees the editor; returns 1
 int32_t qedMessage(int32_t a, int32_t b, int32_t c);  // returns 0
 
 // Pointer types of the exports, for the engine's dlsym bindings.
@@ -192,9 +192,9 @@ typedef struct QfxExports {
   QfxDisposeFn dispose;
   QfxMessageFn message;
   QfxPostRenderFn postRender;
-  QedCreateFn edCreate;    // null in a plug-in without an editor
-  QedDisposeFn edDispose;  // null in a plug-in without an editor
-  QedMessageFn edMessage;  // null in a plug-in without an editor
+  QedCreateFn edCreate;                    // null in a plug-in without an editor
+  QedDisposeFn edDispose;                  // null in a plug-in without an editor
+  QedMessageFn edMessage;                  // null in a plug-in without an editor
   QfxInterfaceVersionFn interfaceVersion;  // null in a plug-in built for 1.0
 } QfxExports;
 

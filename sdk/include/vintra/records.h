@@ -131,8 +131,8 @@ static inline int64_t FxGeomVertexCount(const FxGeomList* list) {
   return (int64_t)list->count * ((list->flags & FX_GEOM_QUADS) ? 4 : 3);
 }
 
-struct FxFloatGrid;   // "float-grid"
-struct VioPixmap;     // "viopixmap": pixmap record of the file library
+struct FxFloatGrid;  // "float-grid"
+struct VioPixmap;    // "viopixmap": pixmap record of the file library
 
 // ---------------------------------------------------------------------------
 // 3.1 Grids ("float-grid")
@@ -162,11 +162,11 @@ struct VioPixmap;     // "viopixmap": pixmap record of the file library
 #define FX_GRID_MAX_NODES (1 << 24)
 
 typedef struct FxFloatGrid {
-  int32_t rows;       // node rows
-  int32_t columns;    // nodes per row
-  int32_t flags;      // FX_GRID_TEXCOORDS, | FX_GRID_COLOURS when colours hold data
-  float* texcoords;   // rows * columns pairs (u, v)
-  float* colours;     // rows * columns triples (r, g, b)
+  int32_t rows;      // node rows
+  int32_t columns;   // nodes per row
+  int32_t flags;     // FX_GRID_TEXCOORDS, | FX_GRID_COLOURS when colours hold data
+  float* texcoords;  // rows * columns pairs (u, v)
+  float* colours;    // rows * columns triples (r, g, b)
 } FxFloatGrid;
 
 typedef struct FxArray* FxArrayValue;

@@ -46,8 +46,8 @@ class StreamBuffer {
 // vertices 0 to `lastVertex` of the arrays pointed at: copied through `indexBuffer` (one started
 // as GL_ELEMENT_ARRAY_BUFFER) when a threaded driver was asked for, from client memory otherwise.
 // Leaves the target unbound.
-void DrawRangeElements(StreamBuffer& indexBuffer, uint32_t mode, uint32_t lastVertex, size_t count, uint32_t type,
-                       const void* indices);
+void DrawRangeElements(StreamBuffer& indexBuffer, uint32_t mode, uint32_t lastVertex, size_t count,
+                       uint32_t type, const void* indices);
 
 // Draws `count` 32-bit indices of primitive `mode` (GL_TRIANGLES, GL_QUADS ...) over interleaved
 // vertices in a glInterleavedArrays `format` (GL_N3F_V3F, GL_C3F_V3F ...), `vertexBytes` bytes at
@@ -56,8 +56,8 @@ void DrawRangeElements(StreamBuffer& indexBuffer, uint32_t mode, uint32_t lastVe
 // client memory otherwise. Leaves both targets unbound and the client arrays that
 // glInterleavedArrays switched on, for the caller to switch off.
 void DrawInterleavedElements(StreamBuffer& vertexBuffer, StreamBuffer& indexBuffer, uint32_t format,
-                             const void* vertices, size_t vertexBytes, uint32_t mode, const uint32_t* indices,
-                             size_t count, uint32_t lastVertex);
+                             const void* vertices, size_t vertexBytes, uint32_t mode,
+                             const uint32_t* indices, size_t count, uint32_t lastVertex);
 
 }  // namespace fx
 #endif  // VINTRA_STREAM_BUFFER_H

@@ -35,10 +35,11 @@
 #endif
 
 // (major, minor) packed as qfxInterfaceVersion returns it: the major number in the high 16 bits.
-#define VINTRA_PLUGIN_INTERFACE_PACK(major, minor) ((uint32_t)(((uint32_t)(major) << 16) | ((uint32_t)(minor) & 0xffffu)))
+#define VINTRA_PLUGIN_INTERFACE_PACK(major, minor) \
+  ((uint32_t)(((uint32_t)(major) << 16) | ((uint32_t)(minor)&0xffffu)))
 #define VINTRA_PLUGIN_INTERFACE_VERSION \
   VINTRA_PLUGIN_INTERFACE_PACK(VINTRA_PLUGIN_INTERFACE_MAJOR, VINTRA_PLUGIN_INTERFACE_MINOR)
 #define VINTRA_PLUGIN_INTERFACE_MAJOR_OF(version) ((uint32_t)(version) >> 16)
-#define VINTRA_PLUGIN_INTERFACE_MINOR_OF(version) ((uint32_t)(version) & 0xffffu)
+#define VINTRA_PLUGIN_INTERFACE_MINOR_OF(version) ((uint32_t)(version)&0xffffu)
 
 #endif  // VINTRA_VERSION_H

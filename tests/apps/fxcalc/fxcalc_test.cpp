@@ -69,7 +69,7 @@ TEST(Fxcalc, PrintsTheValueWithNineSignificantDigits) {
   } cases[] = {
       {{"1+2"}, "3\n"},
       {{"pi"}, "3.14159274\n"},
-      {{"1/3"}, "0.333333343\n"},       // single precision shows in the ninth digit
+      {{"1/3"}, "0.333333343\n"},  // single precision shows in the ninth digit
       {{"1/0"}, "inf\n"},
       {{"t=2", "a=0.5", "sin(t)*a"}, "0.454648703\n"},
       {{"u_x=1", "v_z=-2.5", "u_x+v_z"}, "-1.5\n"},
@@ -78,11 +78,11 @@ TEST(Fxcalc, PrintsTheValueWithNineSignificantDigits) {
       {{"--grid", "numrow=8", "numcol=16", "t=1", "numrow*numcol+t"}, "129\n"},
       {{"--grid", "fmod(7,4)"}, "0\n"},
       {{"fmod(7,4)"}, "3\n"},
-      {{"a=2", "_a"}, "_2\n"},            // the skipped "_" is written before the value
-      {{"rand(32767)"}, "41\n"},          // a fresh process draws from state 1
+      {{"a=2", "_a"}, "_2\n"},    // the skipped "_" is written before the value
+      {{"rand(32767)"}, "41\n"},  // a fresh process draws from state 1
       {{"rand(32767)+rand(0)*0+rand(32767)"}, "6375\n"},  // 41 + 6334, the third draw
-      {{"-1"}, "-1\n"},                   // a leading "-" is a formula, not an option
-      {{"--grid"}, "0\n"},                // likewise the last argument: - - grid
+      {{"-1"}, "-1\n"},     // a leading "-" is a formula, not an option
+      {{"--grid"}, "0\n"},  // likewise the last argument: - - grid
   };
   for (const Case& c : cases) {
     ProgramRun r = Fxcalc(c.args);

@@ -42,11 +42,14 @@ std::vector<int16_t> ReadWav(const std::string& path, SF_INFO& info) {
 class SoundCapture : public ::testing::Test {
  protected:
   void SetUp() override {
-    work_ = playertest::FreshDirectory(::testing::UnitTest::GetInstance()->current_test_info()->name());
+    work_ =
+        playertest::FreshDirectory(::testing::UnitTest::GetInstance()->current_test_info()->name());
     data_ = work_ + "/data";
-    soundtest::WriteWav(work_ + "/tone.wav", 44100, 2, 16, soundtest::Sine(44100, 2, 6.0, 440, 0.5));
-    playertest::MakeDataDirectory(data_, {{"demo.qap", Document("tone.wav")}, {"tone.wav", FileText(work_ + "/tone.wav")}},
-                                  false);
+    soundtest::WriteWav(work_ + "/tone.wav", 44100, 2, 16,
+                        soundtest::Sine(44100, 2, 6.0, 440, 0.5));
+    playertest::MakeDataDirectory(
+        data_, {{"demo.qap", Document("tone.wav")}, {"tone.wav", FileText(work_ + "/tone.wav")}},
+        false);
     fs::create_directory_symlink(FX_PLUGIN_DIR, fs::path(data_) / "effects");
   }
   std::vector<std::string> headless(std::vector<std::string> more) {
@@ -65,12 +68,14 @@ TEST_F(SoundCapture, SoundtrackSpansExactlyTheCapturedFrames) {
     long frames;
     const char* start;
     long samples;
-  } cases[] = {{25, 30, "0", 52920}, {30, 7, "0", 10290}, {7, 3, "0", 18900}, {24, 12, "2.5", 22050}};
+  } cases[] = {
+      {25, 30, "0", 52920}, {30, 7, "0", 10290}, {7, 3, "0", 18900}, {24, 12, "2.5", 22050}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.frames << " frames at " << c.fps << " from " << c.start);
     const std::string dir = work_ + "/cap" + std::to_string(c.fps);
-    const auto r = playertest::RunPlayer(headless({"--start", c.start, "--fps", std::to_string(c.fps), "--frames",
-                                                   std::to_string(c.frames), "--capture", dir}));
+    const auto r =
+        playertest::RunPlayer(headless({"--start", c.start, "--fps", std::to_string(c.fps),
+                                        "--frames", std::to_string(c.frames), "--capture", dir}));
     ASSERT_EQ(r.status, 0) << r.err;
     SF_INFO info;
     const std::vector<int16_t> s = ReadWav(dir + "/soundtrack.wav", info);
@@ -85,11 +90,13 @@ TEST_F(SoundCapture, SoundtrackSpansExactlyTheCapturedFrames) {
 // --video FILE: an MP4 with an H.264 and an AAC stream of the captured length.
 TEST_F(SoundCapture, VideoHasPictureAndSound) {
   const std::string video = work_ + "/out.mp4";
-  const auto r = playertest::RunPlayer(headless({"--fps", "25", "--frames", "50", "--video", video}));
+  const auto r =
+      playertest::RunPlayer(headless({"--fps", "25", "--frames", "50", "--video", video}));
   ASSERT_EQ(r.status, 0) << r.err;
   const std::string probe = work_ + "/probe.txt";
-  const std::string command = "ffprobe -v error -show_entries stream=codec_type,codec_name,duration -of csv=p=0 '" +
-                              video + "' > '" + probe + "'";
+  const std::string command =
+      "ffprobe -v error -show_entries stream=codec_type,codec_name,duration -of csv=p=0 '" + video +
+      "' > '" + probe + "'";
   ASSERT_EQ(std::system(command.c_str()), 0);
   const std::string streams = FileText(probe);
   EXPECT_NE(streams.find("h264,video,2.000000"), std::string::npos) << streams;
@@ -98,8 +105,8 @@ TEST_F(SoundCapture, VideoHasPictureAndSound) {
 
 // Without ffmpeg the player says which package to install, and ends with status 1.
 TEST_F(SoundCapture, MissingFfmpegNamesThePackage) {
-  const auto r = playertest::RunPlayer(headless({"--fps", "25", "--frames", "5", "--video", work_ + "/x.mp4"}),
-                                       {{"PATH", work_}});
+  const auto r = playertest::RunPlayer(
+      headless({"--fps", "25", "--frames", "5", "--video", work_ + "/x.mp4"}), {{"PATH", work_}});
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("install the Debian package 'ffmpeg'"), std::string::npos) << r.err;
   EXPECT_FALSE(fs::exists(work_ + "/x.mp4"));
@@ -134,7 +141,10 @@ TEST(SoundOptions, VideoFileIsNeverAnOptionOrAProtocol) {
   struct Case {
     std::string file;
     bool yuv420;
-  } cases[] = {{"/tmp/out.mp4", true}, {"/tmp/-y.MKV", true}, {"/tmp/http:/x.gif", false}, {"/tmp/a b;rm -rf.webm", false}};
+  } cases[] = {{"/tmp/out.mp4", true},
+               {"/tmp/-y.MKV", true},
+               {"/tmp/http:/x.gif", false},
+               {"/tmp/a b;rm -rf.webm", false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
     const std::vector<std::string> args = player::VideoArguments(c.file, 63, 47, 30);

@@ -47,7 +47,8 @@ struct Played {
   std::string frames;
 };
 
-Played Play(const std::string& name, const std::string& document, const std::string& script, int frames) {
+Played Play(const std::string& name, const std::string& document, const std::string& script,
+            int frames) {
   const std::string work = playertest::FreshDirectory(name);
   playertest::MakeDataDirectory(work + "/data", {{"demo.qap", document}});
   std::FILE* f = std::fopen((work + "/script.txt").c_str(), "w");
@@ -55,9 +56,9 @@ Played Play(const std::string& name, const std::string& document, const std::str
   std::fclose(f);
   Played run;
   run.frames = work + "/frames";
-  run.result = playertest::RunPlayer({"--headless", "--data", work + "/data", "--size", "256x192", "--fps", "25",
-                                      "--frames", std::to_string(frames), "--capture", run.frames, "--script",
-                                      work + "/script.txt"});
+  run.result = playertest::RunPlayer({"--headless", "--data", work + "/data", "--size", "256x192",
+                                      "--fps", "25", "--frames", std::to_string(frames),
+                                      "--capture", run.frames, "--script", work + "/script.txt"});
   return run;
 }
 
@@ -72,32 +73,36 @@ std::string TimeLines(const std::string& out) {
   std::string lines, line;
   std::istringstream in(out);
   while (std::getline(in, line))
-    if (const size_t at = line.find("time: "); at != std::string::npos) lines += line.substr(at) + "\n";
+    if (const size_t at = line.find("time: "); at != std::string::npos)
+      lines += line.substr(at) + "\n";
   return lines;
 }
 
 TEST(ClockTempo, SettempoMainSlowsTheDemoFromWhereItRuns) {
   // The entry runs at the first render past 0.5 s: frame 13 (0.52 s). From frame 14 on every
   // frame moves the main clock by 0.04 x 0.5.
-  const Played run = Play("settempo", BallDocument("  <context type=\"openglrender\" name=\"control\">\n"
-                                                "    <set property=\"clear\" value=\"none\"/>\n"
-                                                "    <effect type=\"interactive\">\n"
-                                                "      <set property=\"script\">at 0.5 settempo main 0.5</set>\n"
-                                                "    </effect>\n"
-                                                "  </context>\n"),
-                       "13 print time\n14 print time\n15 print time\n40 print time\n", 40);
+  const Played run =
+      Play("settempo",
+           BallDocument("  <context type=\"openglrender\" name=\"control\">\n"
+                        "    <set property=\"clear\" value=\"none\"/>\n"
+                        "    <effect type=\"interactive\">\n"
+                        "      <set property=\"script\">at 0.5 settempo main 0.5</set>\n"
+                        "    </effect>\n"
+                        "  </context>\n"),
+           "13 print time\n14 print time\n15 print time\n40 print time\n", 40);
   ASSERT_EQ(run.result.status, 0) << run.result.err;
   EXPECT_EQ(TimeLines(run.result.out), "time: 0.480\ntime: 0.520\ntime: 0.540\ntime: 1.040\n");
   struct Expected {
     int frame;
     double time;
   } expected[] = {{0, 0.0}, {10, 0.4}, {13, 0.52}, {20, 0.66}, {39, 1.04}};
-  for (const Expected& e : expected) EXPECT_NEAR(BallX(Frame(run, e.frame)), e.time - 1, 0.02) << "frame " << e.frame;
+  for (const Expected& e : expected)
+    EXPECT_NEAR(BallX(Frame(run, e.frame)), e.time - 1, 0.02) << "frame " << e.frame;
 }
 
 TEST(ClockTempo, ADeclaredMainTempoRunsTheDemoThatFast) {
   const Played run = Play("declared", BallDocument("  <clock name=\"main\" tempo=\"2\"/>\n"),
-                       "1 print time\n25 print time\n", 25);
+                          "1 print time\n25 print time\n", 25);
   ASSERT_EQ(run.result.status, 0) << run.result.err;
   EXPECT_EQ(TimeLines(run.result.out), "time: 0.000\ntime: 1.920\n");
   EXPECT_NEAR(BallX(Frame(run, 12)), 0.96 - 1, 0.02);

@@ -146,9 +146,9 @@ TEST(CommandLine, BadLinesSayWhatIsWrong) {
 
 TEST(CommandLine, UsageNamesEveryOption) {
   const std::string usage = UsageText();
-  for (const char* option : {"--no-dialog", "--size", "--bits", "--windowed", "--mute", "--data", "--headless",
-                             "--start", "--seconds", "--frames", "--capture", "--fps", "--benchmark", "--no-vsync",
-                             "--no-glthread", "--verbose", "--help"})
+  for (const char* option : {"--no-dialog", "--size", "--bits", "--windowed", "--mute", "--data",
+                             "--headless", "--start", "--seconds", "--frames", "--capture", "--fps",
+                             "--benchmark", "--no-vsync", "--no-glthread", "--verbose", "--help"})
     EXPECT_NE(usage.find(option), std::string::npos) << option;
 }
 

@@ -17,8 +17,9 @@ using ::testing::HasSubstr;
 TEST(PlayerFaults, AFormulaThatDoesNotParseEndsThePlayerWithStatus1) {
   const std::string data = playertest::FreshDirectory("formula-fault") + "/data";
   playertest::MakeDataDirectory(
-      data, {{"demo.qap", "<demo>\n  <effect type=\"expression\" name=\"bad\">\n"
-                          "    <set property=\"expression\" value=\"sin(t\"/>\n  </effect>\n</demo>\n"}});
+      data, {{"demo.qap",
+              "<demo>\n  <effect type=\"expression\" name=\"bad\">\n"
+              "    <set property=\"expression\" value=\"sin(t\"/>\n  </effect>\n</demo>\n"}});
   const playertest::RunResult r =
       playertest::RunPlayer({"--headless", "--data", data, "--size", "32x24", "--frames", "3"});
   EXPECT_EQ(r.status, 1) << r.err;
@@ -34,8 +35,9 @@ TEST(PlayerFaults, AnUnknownSceneChunkEndsThePlayerWithStatus1AfterItsMessage) {
   const std::string data = playertest::FreshDirectory("scene-fault") + "/data";
   playertest::MakeDataDirectory(
       data, {{"junk.scene", std::string(bytes.begin(), bytes.end())},
-             {"demo.qap", "<demo>\n<context type=\"q3dscene\" name=\"stage\">\n"
-                          "<set property=\"scene\" value=\"junk.scene\"/>\n</context>\n</demo>\n"}});
+             {"demo.qap",
+              "<demo>\n<context type=\"q3dscene\" name=\"stage\">\n"
+              "<set property=\"scene\" value=\"junk.scene\"/>\n</context>\n</demo>\n"}});
   const playertest::RunResult r =
       playertest::RunPlayer({"--headless", "--data", data, "--size", "32x24", "--frames", "3"});
   EXPECT_EQ(r.status, 1) << r.err;

@@ -25,16 +25,17 @@ TEST(FrameClock, ElapsedMillisecondsTruncateAndDoNotOverflow) {
   };
   const Case cases[] = {
       {1000, 1000, 1000000, 0},
-      {1999, 1000, 1000000, 0},           // 0.999 ms truncates to 0
+      {1999, 1000, 1000000, 0},  // 0.999 ms truncates to 0
       {2000, 1000, 1000000, 1},
-      {3579545 + 10, 10, 3579545, 1000},  // one second of a 3.58 MHz counter
+      {3579545 + 10, 10, 3579545, 1000},         // one second of a 3.58 MHz counter
       {3579545 + 10 + 3579, 10, 3579545, 1000},  // 0.99986 ms more: still 1000
-      {5, 10, 1000, 0},                   // a counter behind the start
-      {123, 0, 0, 0},                     // no frequency
+      {5, 10, 1000, 0},                          // a counter behind the start
+      {123, 0, 0, 0},                            // no frequency
       // 200 days of a nanosecond counter: ticks * 1000 would not fit in 64 bits.
       {200ull * 86400 * 1000000000 + 999999, 0, 1000000000, 200ll * 86400 * 1000}};
   for (const Case& c : cases)
-    EXPECT_EQ(ElapsedMilliseconds(c.counter, c.start, c.frequency), c.ms) << c.counter << " " << c.frequency;
+    EXPECT_EQ(ElapsedMilliseconds(c.counter, c.start, c.frequency), c.ms)
+        << c.counter << " " << c.frequency;
 }
 
 TEST(FrameClock, DeltaAndCaptionEveryHundredFramesWithTheMeanRate) {
@@ -91,8 +92,9 @@ TEST(FrameClock, StepsLandOnStartPlusKOverNAndKeepTempoAndJumps) {
   // on into the frames after them.
   struct Step {
     double shown, jumpTo, tempo, expected;  // jumpTo < 0: no jump before this frame
-  } steps[] = {{10.0, -1, 1, 10.0},    {10.04, 9.0, 1, 9.04},  {10.08, -1, 1, 9.08},  {10.12, 0.0, 1, 0.04},
-               {10.16, -1, 0.5, 0.06}, {10.2, 50.0, 0.5, 50.02}, {10.24, -1, 0.5, 50.04}, {10.28, -1, 2, 50.12}};
+  } steps[] = {{10.0, -1, 1, 10.0},     {10.04, 9.0, 1, 9.04},  {10.08, -1, 1, 9.08},
+               {10.12, 0.0, 1, 0.04},   {10.16, -1, 0.5, 0.06}, {10.2, 50.0, 0.5, 50.02},
+               {10.24, -1, 0.5, 50.04}, {10.28, -1, 2, 50.12}};
   DemoStep demo(10.0);
   double engine = 10.0;
   for (const Step& s : steps) {
@@ -130,8 +132,10 @@ TEST(FrameStats, MinimumMedianPercentileMaximumAndRate) {
   EXPECT_DOUBLE_EQ(both.cpuP99Ms, 4);
   const std::string text = FormatFrameStats(both);
   EXPECT_NE(text.find("4 frames, 40.0 frames per second"), std::string::npos) << text;
-  EXPECT_NE(text.find("min 10.000  median 25.000  p99 40.000  max 40.000\n"), std::string::npos) << text;
-  EXPECT_NE(text.find("benchmark: main-thread CPU ms per frame: median 2.000  p99 4.000\n"), std::string::npos)
+  EXPECT_NE(text.find("min 10.000  median 25.000  p99 40.000  max 40.000\n"), std::string::npos)
+      << text;
+  EXPECT_NE(text.find("benchmark: main-thread CPU ms per frame: median 2.000  p99 4.000\n"),
+            std::string::npos)
       << text;
 }
 
@@ -161,7 +165,8 @@ TEST(FrameCapture, FileNamesAndDirectories) {
   std::ofstream(base / "file") << "x";
   const std::string underFile = PrepareCaptureDirectory((base / "file" / "sub").string());
   EXPECT_NE(underFile.find("Can't make the capture directory"), std::string::npos) << underFile;
-  EXPECT_NE(PrepareCaptureDirectory((base / "file").string()).find("is not a directory"), std::string::npos);
+  EXPECT_NE(PrepareCaptureDirectory((base / "file").string()).find("is not a directory"),
+            std::string::npos);
 }
 
 TEST(InputScript, StepsInFrameOrderAndErrorsWithTheirLine) {

@@ -29,7 +29,8 @@ Rgb PixelAt(int x, int y) {
 }
 
 bool Near(Rgb a, Rgb b, int tolerance = 12) {
-  return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance && std::abs(a.b - b.b) <= tolerance;
+  return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance &&
+         std::abs(a.b - b.b) <= tolerance;
 }
 
 class GLWindowTest : public ::testing::Test {
@@ -78,7 +79,8 @@ TEST_F(GLWindowTest, IntroScreenFillsTheViewFirstRowOnTop) {
   namespace fs = std::filesystem;
   const std::string dir = playertest::FreshDirectory("intro");
   const uint8_t colours[4][3] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 255}};
-  std::ofstream(fs::path(dir) / "introscreen.jpg", std::ios::binary) << playertest::QuadrantJpeg(64, 64, colours);
+  std::ofstream(fs::path(dir) / "introscreen.jpg", std::ios::binary)
+      << playertest::QuadrantJpeg(64, 64, colours);
   char previous[PATH_MAX];
   ASSERT_TRUE(getcwd(previous, sizeof previous));
   ASSERT_EQ(chdir(dir.c_str()), 0);
@@ -118,9 +120,11 @@ TEST_F(GLWindowTest, UnofferedFullscreenModeAsksAndYesOpensAWindow) {
     ASSERT_TRUE(window.open("q", width, height, bits, true));
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_FALSE(window.fullscreen());
-    EXPECT_NE(err.find("Rovo GL: The Requested Fullscreen Mode Is Not Supported By\nYour Video Card. Use Windowed "
-                       "Mode Instead?"),
-              std::string::npos)
+    EXPECT_NE(
+        err.find(
+            "Rovo GL: The Requested Fullscreen Mode Is Not Supported By\nYour Video Card. Use Windowed "
+            "Mode Instead?"),
+        std::string::npos)
         << err;
     EXPECT_NE(err.find("answered Yes"), std::string::npos) << err;
     GLint viewport[4];

@@ -61,10 +61,12 @@ TEST(OptionsDialogTemplate, DialogUnitsScaleByQuarterCharWidthAndEighthCharHeigh
     DialogRect pixels;
   };
   const Case cases[] = {
-      {{7, 129, 81, 17}, {4, 8}, {7, 129, 81, 17}},         // base units of 4 x 8: one to one
-      {{7, 129, 81, 17}, {6, 13}, {11, 210, 122, 28}},      // 10.5 -> 11, 209.6 -> 210, 121.5 -> 122, 27.6 -> 28
+      {{7, 129, 81, 17}, {4, 8}, {7, 129, 81, 17}},  // base units of 4 x 8: one to one
+      {{7, 129, 81, 17},
+       {6, 13},
+       {11, 210, 122, 28}},  // 10.5 -> 11, 209.6 -> 210, 121.5 -> 122, 27.6 -> 28
       {{186, 181, 186, 181}, {8, 16}, {372, 362, 372, 362}},
-      {{0, 0, 1, 1}, {7, 17}, {0, 0, 2, 2}},                // 1.75 -> 2, 2.125 -> 2
+      {{0, 0, 1, 1}, {7, 17}, {0, 0, 2, 2}},  // 1.75 -> 2, 2.125 -> 2
   };
   for (const Case& c : cases) {
     DialogRect r = ToPixels(c.units, c.base);
@@ -96,7 +98,13 @@ TEST(OptionsDialog, RunDemoReadsTheControls) {
   const Case cases[] = {
       {{}, 640, 480, 32, true, true, true},
       {{{1003, true}, {1004, true}}, 1280, 1024, 16, true, true, true},
-      {{{1001, true}, {1006, false}, {1008, false}, {1011, false}}, 800, 600, 32, false, false, false},
+      {{{1001, true}, {1006, false}, {1008, false}, {1011, false}},
+       800,
+       600,
+       32,
+       false,
+       false,
+       false},
       {{{1002, true}, {1004, true}, {1005, true}}, 1024, 768, 32, true, true, true},
       {{{1002, true}, {1000, true}}, 640, 480, 32, true, true, true},
   };
@@ -136,7 +144,8 @@ TEST(OptionsDialog, ExitAndCloseChangeNothingAndOtherControlsDoNothing) {
   dialog.initialise();
   dialog.setChecked(1003, true);
   dialog.setChecked(1006, false);
-  for (int id : {1010, 1009, 1000, 1006, 0, 9999}) EXPECT_EQ(dialog.command(id), std::nullopt) << id;
+  for (int id : {1010, 1009, 1000, 1006, 0, 9999})
+    EXPECT_EQ(dialog.command(id), std::nullopt) << id;
   EXPECT_EQ(dialog.command(kIdExit), OptionsDialog::kCancelled);
   EXPECT_EQ(dialog.settings().width, 640);
   EXPECT_TRUE(dialog.settings().fullscreen);

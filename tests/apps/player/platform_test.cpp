@@ -17,12 +17,14 @@ TEST(MessageBox, WithoutADisplayTheTextGoesToStandardErrorAndQuestionsTakeTheSet
   EXPECT_EQ(fxp_message_box_has_display(), 0);
 
   testing::internal::CaptureStderr();
-  EXPECT_EQ(fxp_message_box("PLUGIN ERROR", "effects: no such directory", FXP_ICON_INFORMATION, FXP_BUTTONS_OK),
+  EXPECT_EQ(fxp_message_box("PLUGIN ERROR", "effects: no such directory", FXP_ICON_INFORMATION,
+                            FXP_BUTTONS_OK),
             FXP_ANSWER_OK);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "PLUGIN ERROR: effects: no such directory\n");
 
   testing::internal::CaptureStderr();
-  EXPECT_EQ(fxp_message_box("Rovo GL", "Use Windowed Mode Instead?", FXP_ICON_WARNING, FXP_BUTTONS_YES_NO),
+  EXPECT_EQ(fxp_message_box("Rovo GL", "Use Windowed Mode Instead?", FXP_ICON_WARNING,
+                            FXP_BUTTONS_YES_NO),
             FXP_ANSWER_YES);
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
             "Rovo GL: Use Windowed Mode Instead?\nRovo GL: answered Yes (no display to ask on)\n");

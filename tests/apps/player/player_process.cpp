@@ -26,8 +26,8 @@ namespace fs = std::filesystem;
 
 namespace playertest {
 
-RunResult RunPlayer(const std::vector<std::string>& args, const std::map<std::string, std::string>& environment,
-                    int timeoutSeconds) {
+RunResult RunPlayer(const std::vector<std::string>& args,
+                    const std::map<std::string, std::string>& environment, int timeoutSeconds) {
   const std::string dir = fs::temp_directory_path() / ("player-run-" + std::to_string(getpid()));
   fs::create_directories(dir);
   const std::string outPath = dir + "/out", errPath = dir + "/err";
@@ -81,7 +81,8 @@ std::string FreshDirectory(const std::string& name) {
   return dir.string();
 }
 
-void MakeDataDirectory(const std::string& dir, const std::map<std::string, std::string>& files, bool withPlugins) {
+void MakeDataDirectory(const std::string& dir, const std::map<std::string, std::string>& files,
+                       bool withPlugins) {
   fs::create_directories(dir);
   const fs::path sources = fs::path(dir) / "sources";
   fs::create_directories(sources);
@@ -99,7 +100,9 @@ void MakeDataDirectory(const std::string& dir, const std::map<std::string, std::
   if (withPlugins) fs::create_directory_symlink(PLAYER_TEST_PLUGIN_DIR, fs::path(dir) / "effects");
 }
 
-std::string TimeClearDocument() { return "<demo>\n  <effect type=\"timeclear\" name=\"clock\"/>\n</demo>\n"; }
+std::string TimeClearDocument() {
+  return "<demo>\n  <effect type=\"timeclear\" name=\"clock\"/>\n</demo>\n";
+}
 
 double ShownTimeOfPng(const std::string& path, int* width, int* height) {
   int w = 0, h = 0, channels = 0;

@@ -16,7 +16,8 @@ struct RunResult {
 
 // Runs the player with `args`, with DISPLAY and WAYLAND_DISPLAY removed from its environment and
 // `environment` added, and waits for it (killing it after `timeoutSeconds`).
-RunResult RunPlayer(const std::vector<std::string>& args, const std::map<std::string, std::string>& environment = {},
+RunResult RunPlayer(const std::vector<std::string>& args,
+                    const std::map<std::string, std::string>& environment = {},
                     int timeoutSeconds = 300);
 
 // A fresh directory under the build tree for one test, emptied first.
@@ -24,7 +25,8 @@ std::string FreshDirectory(const std::string& name);
 
 // Makes a data directory: data.dat holding `files` (name -> bytes) and effects/ pointing at the
 // test plug-in directory (when withPlugins).
-void MakeDataDirectory(const std::string& dir, const std::map<std::string, std::string>& files, bool withPlugins = true);
+void MakeDataDirectory(const std::string& dir, const std::map<std::string, std::string>& files,
+                       bool withPlugins = true);
 
 // A document that clears every frame to the colour of its time (see plugin/timeclear.cpp).
 std::string TimeClearDocument();

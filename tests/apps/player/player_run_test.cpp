@@ -22,7 +22,8 @@ std::string ProbeLines(const std::string& out) {
   std::string lines, line;
   std::istringstream in(out);
   while (std::getline(in, line))
-    if (line.rfind("caption: ", 0) == 0 || line.rfind("time: ", 0) == 0 || line.rfind("active: ", 0) == 0)
+    if (line.rfind("caption: ", 0) == 0 || line.rfind("time: ", 0) == 0 ||
+        line.rfind("active: ", 0) == 0)
       lines += line + "\n";
   return lines;
 }
@@ -70,7 +71,8 @@ class PlayerRun : public ::testing::Test {
 
 TEST_F(PlayerRun, CapturesFramesAtTheStartTimePlusKOverN) {
   makeData();
-  auto r = RunPlayer(headless({"--start", "2", "--fps", "25", "--frames", "10", "--capture", capture_}));
+  auto r =
+      RunPlayer(headless({"--start", "2", "--fps", "25", "--frames", "10", "--capture", capture_}));
   ASSERT_EQ(r.status, 0) << r.err;
   const std::vector<double> times = capturedTimes();
   ASSERT_EQ(times.size(), 10u);
@@ -79,14 +81,16 @@ TEST_F(PlayerRun, CapturesFramesAtTheStartTimePlusKOverN) {
   ShownTimeOfPng(capture_ + "/frame_00000.png", &w, &h);
   EXPECT_EQ(w, 32);
   EXPECT_EQ(h, 24);
-  EXPECT_NE(r.out.find("player: frames written to " + fs::absolute(capture_).lexically_normal().string()),
-            std::string::npos)
+  EXPECT_NE(
+      r.out.find("player: frames written to " + fs::absolute(capture_).lexically_normal().string()),
+      std::string::npos)
       << r.out;
 }
 
 TEST_F(PlayerRun, SecondsEndsWhenTheShownTimeReachesThem) {
   makeData();
-  auto r = RunPlayer(headless({"--start", "1", "--seconds", "1.2", "--fps", "25", "--capture", capture_}));
+  auto r = RunPlayer(
+      headless({"--start", "1", "--seconds", "1.2", "--fps", "25", "--capture", capture_}));
   ASSERT_EQ(r.status, 0) << r.err;
   const std::vector<double> times = capturedTimes();
   ASSERT_EQ(times.size(), 5u);  // 1.00 .. 1.16; 1.20 is not drawn
@@ -101,7 +105,8 @@ TEST_F(PlayerRun, KeysMoveRestartAndEndTheDemo) {
       "7 key down D\n7 key down D\n7 key up D\n"  // auto-repeat: two downs, two seconds
       "9 key down space\n9 key up space\n"
       "11 key down escape\n");
-  auto r = RunPlayer(headless({"--fps", "25", "--frames", "50", "--capture", capture_, "--script", steps}));
+  auto r = RunPlayer(
+      headless({"--fps", "25", "--frames", "50", "--capture", capture_, "--script", steps}));
   ASSERT_EQ(r.status, 0) << r.err;
   const std::vector<double> t = capturedTimes();
   ASSERT_EQ(t.size(), 11u);  // Escape ends before frame 11
@@ -113,9 +118,11 @@ TEST_F(PlayerRun, FarIntoALongDemoFrameKIsStillExactlyStartPlusKOverN) {
   // At 100000 s a float clock has steps of 1/128 s; the engine's clock must still say k/30.
   makeData();
   const std::string steps = script("0 print time\n1 print time\n2 print time\n3 print time\n");
-  auto r = RunPlayer(headless({"--start", "100000", "--fps", "30", "--frames", "4", "--script", steps}));
+  auto r =
+      RunPlayer(headless({"--start", "100000", "--fps", "30", "--frames", "4", "--script", steps}));
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(ProbeLines(r.out), "time: 100000.000\ntime: 100000.000\ntime: 100000.033\ntime: 100000.067\n");
+  EXPECT_EQ(ProbeLines(r.out),
+            "time: 100000.000\ntime: 100000.000\ntime: 100000.033\ntime: 100000.067\n");
 }
 
 TEST_F(PlayerRun, MinimisedWindowDrawsNothingYetKeysAct) {
@@ -123,7 +130,8 @@ TEST_F(PlayerRun, MinimisedWindowDrawsNothingYetKeysAct) {
   const std::string steps = script(
       "2 minimise\n2 print active\n2 print time\n2 key down D\n2 key up D\n2 print time\n2 restore\n"
       "2 print active\n");
-  auto r = RunPlayer(headless({"--fps", "25", "--frames", "4", "--capture", capture_, "--script", steps}));
+  auto r = RunPlayer(
+      headless({"--fps", "25", "--frames", "4", "--capture", capture_, "--script", steps}));
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(ProbeLines(r.out), "active: 0\ntime: 0.040\ntime: 1.040\nactive: 1\n");
   const std::vector<double> t = capturedTimes();
@@ -133,7 +141,8 @@ TEST_F(PlayerRun, MinimisedWindowDrawsNothingYetKeysAct) {
 
 TEST_F(PlayerRun, CaptionShowsTheFrameRateAfterEveryHundredFrames) {
   makeData();
-  const std::string steps = script("0 print caption\n99 print caption\n100 print caption\n150 print caption\n");
+  const std::string steps =
+      script("0 print caption\n99 print caption\n100 print caption\n150 print caption\n");
   auto r = RunPlayer(headless({"--fps", "25", "--frames", "151", "--script", steps}));
   ASSERT_EQ(r.status, 0) << r.err;
   // Under a 25 fps step each frame after the first adds a rate of 25: 99 * 25 / 100 = 24.75.
@@ -150,16 +159,19 @@ TEST_F(PlayerRun, EndsByItselfAfter180SecondsAndReportsTheBenchmark) {
   auto r = RunPlayer(headless({"--fps", "25", "--size", "8x8", "--benchmark", "--script", steps}));
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.out.find("benchmark: 4502 frames, "), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("frames per second\nbenchmark: frame time ms: min "), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("frames per second\nbenchmark: frame time ms: min "), std::string::npos)
+      << r.out;
   EXPECT_NE(r.out.find("time: 180.000"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find(" p99 "), std::string::npos);
-  EXPECT_NE(r.out.find("\nbenchmark: main-thread CPU ms per frame: median "), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\nbenchmark: main-thread CPU ms per frame: median "), std::string::npos)
+      << r.out;
 }
 
 TEST_F(PlayerRun, F1ReopensTheWindowAndTheDemoGoesOn) {
   makeData();
   const std::string steps = script("3 key down F1\n3 key up F1\n3 print caption\n");
-  auto r = RunPlayer(headless({"--fps", "25", "--frames", "6", "--capture", capture_, "--script", steps}));
+  auto r = RunPlayer(
+      headless({"--fps", "25", "--frames", "6", "--capture", capture_, "--script", steps}));
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.out.find("caption: Vintra OpenGL Demo"), std::string::npos) << r.out;
   const std::vector<double> t = capturedTimes();
@@ -169,8 +181,8 @@ TEST_F(PlayerRun, F1ReopensTheWindowAndTheDemoGoesOn) {
 
 TEST_F(PlayerRun, ClosingTheWindowEndsTheLoop) {
   makeData();
-  auto r = RunPlayer(headless({"--fps", "25", "--frames", "100", "--capture", capture_, "--script",
-                               script("4 close\n")}));
+  auto r = RunPlayer(headless(
+      {"--fps", "25", "--frames", "100", "--capture", capture_, "--script", script("4 close\n")}));
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(capturedTimes().size(), 4u);
 }
@@ -191,11 +203,17 @@ TEST_F(PlayerRun, StartupFailuresEndWithTheirMessage) {
          std::ofstream(t.data_ + "/data.dat") << "this is not an archive at all";
        },
        "ERROR: Can't read the archive data.dat: "},
-      {"a --plugins directory that is missing", [](PlayerRun& t) { t.makeData(); }, "PLUGIN ERROR: /nonexistent/fx: ",
+      {"a --plugins directory that is missing",
+       [](PlayerRun& t) { t.makeData(); },
+       "PLUGIN ERROR: /nonexistent/fx: ",
        {"--plugins", "/nonexistent/fx"}},
-      {"bad document", [](PlayerRun& t) { t.makeData("<demo>\n  <effect type=\"ovl\"/>\n</demo>\n"); },
+      {"bad document",
+       [](PlayerRun& t) { t.makeData("<demo>\n  <effect type=\"ovl\"/>\n</demo>\n"); },
        "DOCUMENT ERROR: demo.qap:2"},
-      {"no document", [](PlayerRun& t) { MakeDataDirectory(t.data_, {{"other.qap", "<demo/>"}}); },
+      {"no document",
+       [](PlayerRun& t) {
+         MakeDataDirectory(t.data_, {{"other.qap", "<demo/>"}});
+       },
        "DOCUMENT ERROR: "},
   };
   for (const Case& c : cases) {
@@ -215,8 +233,8 @@ TEST_F(PlayerRun, StartupFailuresEndWithTheirMessage) {
 TEST_F(PlayerRun, PluginDirectoriesOfTheirOwn) {
   MakeDataDirectory(data_, {{"demo.qap", playertest::TimeClearDocument()}}, false);
   const fs::path relative = fs::relative(PLAYER_TEST_PLUGIN_DIR, fs::current_path());
-  auto r = RunPlayer(headless({"--start", "2", "--fps", "25", "--frames", "2", "--capture", capture_,
-                               "--plugins", relative.string()}));
+  auto r = RunPlayer(headless({"--start", "2", "--fps", "25", "--frames", "2", "--capture",
+                               capture_, "--plugins", relative.string()}));
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_NEAR(ShownTimeOfPng(capture_ + "/frame_00000.png"), 2.0, 0.05);
 
@@ -231,9 +249,11 @@ TEST_F(PlayerRun, WithoutAnArchiveALooseDocumentPlaysAfterOneWarning) {
   MakeDataDirectory(data_, {});
   fs::remove(data_ + "/data.dat");
   std::ofstream(data_ + "/demo.qap") << playertest::TimeClearDocument();
-  auto r = RunPlayer(headless({"--start", "1", "--fps", "25", "--frames", "3", "--capture", capture_}));
+  auto r =
+      RunPlayer(headless({"--start", "1", "--fps", "25", "--frames", "3", "--capture", capture_}));
   ASSERT_EQ(r.status, 0) << r.err;
-  const std::string warning = "player: warning: no data.dat here; playing the loose demo.qap and its files\n";
+  const std::string warning =
+      "player: warning: no data.dat here; playing the loose demo.qap and its files\n";
   const size_t at = r.err.find(warning);
   EXPECT_NE(at, std::string::npos) << r.err;
   EXPECT_EQ(r.err.find(warning, at + 1), std::string::npos) << r.err;
@@ -251,7 +271,11 @@ TEST_F(PlayerRun, DebugChannelIsSilentUnlessAskedFor) {
   const struct {
     const char* debug;
     bool verbose, shown;
-  } cases[] = {{"", false, false}, {"0", false, false}, {"1", false, true}, {"yes", false, true}, {"", true, true}};
+  } cases[] = {{"", false, false},
+               {"0", false, false},
+               {"1", false, true},
+               {"yes", false, true},
+               {"", true, true}};
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "FX_DEBUG='" << c.debug << "' verbose " << c.verbose);
     std::vector<std::string> more = {"--fps", "25", "--frames", "2"};
@@ -281,13 +305,16 @@ TEST_F(PlayerRun, MesaSaysNothingAboutThePlayersThreadingChoice) {
 TEST_F(PlayerRun, BadInputOutsideTheDataEndsWithAMessage) {
   makeData();
   std::ofstream(work_ + "/a-file") << "x";
-  auto capture = RunPlayer(headless({"--fps", "25", "--frames", "3", "--capture", work_ + "/a-file/frames"}));
+  auto capture =
+      RunPlayer(headless({"--fps", "25", "--frames", "3", "--capture", work_ + "/a-file/frames"}));
   EXPECT_EQ(capture.status, 1);
-  EXPECT_NE(capture.err.find("ERROR: Can't make the capture directory"), std::string::npos) << capture.err;
+  EXPECT_NE(capture.err.find("ERROR: Can't make the capture directory"), std::string::npos)
+      << capture.err;
 
   auto data = RunPlayer({"--headless", "--data", work_ + "/missing", "--frames", "1"});
   EXPECT_EQ(data.status, 1);
-  EXPECT_NE(data.err.find("ERROR: Can't use the data directory " + work_ + "/missing"), std::string::npos)
+  EXPECT_NE(data.err.find("ERROR: Can't use the data directory " + work_ + "/missing"),
+            std::string::npos)
       << data.err;
 
   auto option = RunPlayer({"--size", "huge"});
@@ -315,16 +342,18 @@ TEST_F(PlayerRun, WithoutADisplayTheDialogCannotShowAndSaysSo) {
 // fallback. A driver named in SDL_VIDEODRIVER is taken as asked (see the next test).
 TEST_F(PlayerRun, WithoutADisplayAWindowSaysSoAndFails) {
   makeData();
-  const char* line = "player: no display found (DISPLAY and WAYLAND_DISPLAY name none that opens). Run 'player "
-                     "--headless' to render without a display.\n";
+  const char* line =
+      "player: no display found (DISPLAY and WAYLAND_DISPLAY name none that opens). Run 'player "
+      "--headless' to render without a display.\n";
   const struct {
     const char* name;
     std::map<std::string, std::string> environment;
   } cases[] = {{"none named", {}}, {"one that does not open", {{"DISPLAY", ":65000"}}}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    auto r = RunPlayer({"--windowed", "--no-dialog", "--data", data_, "--size", "32x24", "--frames", "3"},
-                       c.environment);
+    auto r = RunPlayer(
+        {"--windowed", "--no-dialog", "--data", data_, "--size", "32x24", "--frames", "3"},
+        c.environment);
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find(line), std::string::npos) << r.err;
     EXPECT_EQ(r.out, "");
@@ -335,13 +364,15 @@ TEST_F(PlayerRun, RefusedFullscreenModeFallsBackOrClosesAsAnswered) {
   makeData();
   // Not headless, but on the offscreen driver, whose only mode is 1024x768: 32x24 is refused.
   const std::map<std::string, std::string> offscreen = {{"SDL_VIDEODRIVER", "offscreen"}};
-  auto yes = RunPlayer({"--no-dialog", "--data", data_, "--size", "32x24", "--frames", "3"}, offscreen);
+  auto yes =
+      RunPlayer({"--no-dialog", "--data", data_, "--size", "32x24", "--frames", "3"}, offscreen);
   EXPECT_EQ(yes.status, 0) << yes.err;
-  EXPECT_NE(yes.err.find("Rovo GL: The Requested Fullscreen Mode Is Not Supported By"), std::string::npos)
+  EXPECT_NE(yes.err.find("Rovo GL: The Requested Fullscreen Mode Is Not Supported By"),
+            std::string::npos)
       << yes.err;
 
-  auto no = RunPlayer({"--no-dialog", "--data", data_, "--size", "32x24", "--frames", "3", "--script",
-                       script("answer no\n")},
+  auto no = RunPlayer({"--no-dialog", "--data", data_, "--size", "32x24", "--frames", "3",
+                       "--script", script("answer no\n")},
                       offscreen);
   EXPECT_EQ(no.status, 1);
   EXPECT_NE(no.err.find("ERROR: Program Will Now Close."), std::string::npos) << no.err;

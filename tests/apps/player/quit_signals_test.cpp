@@ -84,7 +84,8 @@ Signalled SignalPlayer(const std::string& work, const std::vector<std::string>& 
 class QuitSignals : public ::testing::Test {
  protected:
   void SetUp() override {
-    work_ = playertest::FreshDirectory(::testing::UnitTest::GetInstance()->current_test_info()->name());
+    work_ =
+        playertest::FreshDirectory(::testing::UnitTest::GetInstance()->current_test_info()->name());
     data_ = work_ + "/data";
   }
   std::string work_, data_;
@@ -93,17 +94,20 @@ class QuitSignals : public ::testing::Test {
 TEST_F(QuitSignals, WhileLoadingTheDocument) {
   // Many elements, so that loading lasts: each init writes a line before it runs (debug channel).
   std::string document = "<demo>\n";
-  for (int i = 0; i < 20000; ++i) document += "  <effect type=\"timeclear\" name=\"c" + std::to_string(i) + "\"/>\n";
+  for (int i = 0; i < 20000; ++i)
+    document += "  <effect type=\"timeclear\" name=\"c" + std::to_string(i) + "\"/>\n";
   document += "</demo>\n";
   playertest::MakeDataDirectory(data_, {{"demo.qap", document}});
   for (const int signal : {SIGTERM, SIGINT}) {
     SCOPED_TRACE(signal == SIGTERM ? "SIGTERM" : "SIGINT");
-    const Signalled r = SignalPlayer(work_, {"--headless", "--data", data_, "--size", "32x24", "--frames", "100000"},
-                                     signal, [](const std::string& err) { return err.find("about to call init") != std::string::npos; });
+    const Signalled r = SignalPlayer(
+        work_, {"--headless", "--data", data_, "--size", "32x24", "--frames", "100000"}, signal,
+        [](const std::string& err) { return err.find("about to call init") != std::string::npos; });
     EXPECT_EQ(r.status, 0) << r.err.substr(0, 2000);
     // It ended at once, not after loading the rest (the signal came right after the first init).
     size_t inits = 0;
-    for (size_t at = 0; (at = r.err.find("about to call init", at)) != std::string::npos; ++at) ++inits;
+    for (size_t at = 0; (at = r.err.find("about to call init", at)) != std::string::npos; ++at)
+      ++inits;
     EXPECT_LT(inits, 20000u);
   }
 }
@@ -115,7 +119,9 @@ TEST_F(QuitSignals, WhilePlayingACapture) {
     SCOPED_TRACE(signal == SIGTERM ? "SIGTERM" : "SIGINT");
     fs::remove_all(frames);
     const Signalled r = SignalPlayer(
-        work_, {"--headless", "--data", data_, "--size", "32x24", "--fps", "25", "--frames", "1000000", "--capture", frames},
+        work_,
+        {"--headless", "--data", data_, "--size", "32x24", "--fps", "25", "--frames", "1000000",
+         "--capture", frames},
         signal, [&](const std::string&) { return fs::exists(frames + "/frame_00002.png"); });
     EXPECT_EQ(r.status, 0) << r.err.substr(0, 2000);
     EXPECT_NE(r.out.find("player: frames written to"), std::string::npos) << r.out.substr(0, 2000);

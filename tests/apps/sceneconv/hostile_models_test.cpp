@@ -51,15 +51,18 @@ std::string TriangleGltf(const std::string& uri) {
   "accessors": [{"bufferView": 0, "componentType": 5126, "count": 3, "type": "VEC3",
                  "min": [0, 0, 0], "max": [1, 1, 0]}],
   "bufferViews": [{"buffer": 0, "byteOffset": 0, "byteLength": 36}],
-  "buffers": [{"byteLength": 36, "uri": ")" + uri + R"("}]})";
+  "buffers": [{"byteLength": 36, "uri": ")" +
+         uri + R"("}]})";
 }
 
 // A glTF node tree: `count` nodes, node i's children given by `children(i)`.
 std::string NodeTreeGltf(int count, const std::function<std::string(int)>& children) {
   std::string nodes;
   for (int i = 0; i < count; ++i)
-    nodes += std::string(i ? "," : "") + "{\"name\": \"n" + std::to_string(i) + "\"" + children(i) + "}";
-  return R"({"asset": {"version": "2.0"}, "scene": 0, "scenes": [{"nodes": [0]}], "nodes": [)" + nodes + "]}";
+    nodes +=
+        std::string(i ? "," : "") + "{\"name\": \"n" + std::to_string(i) + "\"" + children(i) + "}";
+  return R"({"asset": {"version": "2.0"}, "scene": 0, "scenes": [{"nodes": [0]}], "nodes": [)" +
+         nodes + "]}";
 }
 
 std::string Word(uint32_t v) { return std::string(reinterpret_cast<const char*>(&v), 4); }
@@ -89,7 +92,7 @@ class HostileModels : public ::testing::Test {
 struct Case {
   const char* name;
   std::function<void(const fs::path& model)> make;  // writes the files into the model's folder
-  std::vector<std::string> options;                 // before INPUT OUTPUT; "{dir}" is the test's folder
+  std::vector<std::string> options;  // before INPUT OUTPUT; "{dir}" is the test's folder
   const char* input;
   int status;
   const char* message;  // a part of standard error
@@ -98,35 +101,58 @@ struct Case {
 TEST_F(HostileModels, RefusedOrBoundedWithAMessage) {
   const Case cases[] = {
       {"buffer climbing out of the folder",
-       [](const fs::path& m) { Write(m / "climb.gltf", TriangleGltf("../outside/tri.bin")); }, {}, "climb.gltf", 1,
+       [](const fs::path& m) { Write(m / "climb.gltf", TriangleGltf("../outside/tri.bin")); },
+       {},
+       "climb.gltf",
+       1,
        "outside the model's folder"},
       {"the same buffer in a folder the author allows",
        [](const fs::path& m) { Write(m / "climb.gltf", TriangleGltf("../outside/tri.bin")); },
-       {"--allow", "{dir}/outside"}, "climb.gltf", 0, ""},
+       {"--allow", "{dir}/outside"},
+       "climb.gltf",
+       0,
+       ""},
       {"buffer at /etc/passwd",
-       [](const fs::path& m) { Write(m / "passwd.gltf", TriangleGltf("/etc/passwd")); }, {}, "passwd.gltf", 1,
+       [](const fs::path& m) { Write(m / "passwd.gltf", TriangleGltf("/etc/passwd")); },
+       {},
+       "passwd.gltf",
+       1,
        "etc/passwd: no such file"},
       {"buffer through a link pointing out of the folder",
        [](const fs::path& m) {
          fs::create_symlink(m.parent_path() / "outside" / "tri.bin", m / "link.bin");
          Write(m / "link.gltf", TriangleGltf("link.bin"));
        },
-       {}, "link.gltf", 1, "outside the model's folder"},
+       {},
+       "link.gltf",
+       1,
+       "outside the model's folder"},
       {"buffer that is a FIFO",
        [](const fs::path& m) {
          ::mkfifo((m / "fifo.bin").c_str(), 0600);
          Write(m / "fifo.gltf", TriangleGltf("fifo.bin"));
        },
-       {}, "fifo.gltf", 1, "fifo.bin: not a regular file (a FIFO)"},
-      {"input that is a FIFO", [](const fs::path& m) { ::mkfifo((m / "in.obj").c_str(), 0600); }, {}, "in.obj", 1,
+       {},
+       "fifo.gltf",
+       1,
+       "fifo.bin: not a regular file (a FIFO)"},
+      {"input that is a FIFO",
+       [](const fs::path& m) { ::mkfifo((m / "in.obj").c_str(), 0600); },
+       {},
+       "in.obj",
+       1,
        "in.obj: not a regular file (a FIFO)"},
       {"texture linked to /dev/zero",
        [](const fs::path& m) {
-         Write(m / "tri.obj", "mtllib tri.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0 0\nusemtl z\nf 1/1 2/1 3/1\n");
+         Write(m / "tri.obj",
+               "mtllib tri.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0 0\nusemtl z\nf 1/1 2/1 3/1\n");
          Write(m / "tri.mtl", "newmtl z\nKd 1 1 1\nmap_Kd zero.png\n");
          fs::create_symlink("/dev/zero", m / "zero.png");
        },
-       {}, "tri.obj", 0, "texture 'zero.png' left out: "},
+       {},
+       "tri.obj",
+       0,
+       "texture 'zero.png' left out: "},
       {"GLB whose JSON chunk claims 0xFFFFFF00 bytes",
        [](const fs::path& m) {
          std::string json = R"({"asset":{"version":"2.0"}})";
@@ -135,25 +161,40 @@ TEST_F(HostileModels, RefusedOrBoundedWithAMessage) {
          glb.resize(400, '\0');  // 400 bytes in all
          Write(m / "lying.glb", glb);
        },
-       {}, "lying.glb", 1, "GLB: chunk 0 at byte 12 claims 4294967040 bytes, 28 are left in the file"},
+       {},
+       "lying.glb",
+       1,
+       "GLB: chunk 0 at byte 12 claims 4294967040 bytes, 28 are left in the file"},
       {"JSON nested 200,000 deep",
        [](const fs::path& m) {
-         Write(m / "deep.gltf", R"({"asset": {"version": "2.0"}, "extras": )" + std::string(200000, '[') +
-                                    std::string(200000, ']') + "}");
+         Write(m / "deep.gltf", R"({"asset": {"version": "2.0"}, "extras": )" +
+                                    std::string(200000, '[') + std::string(200000, ']') + "}");
        },
-       {}, "deep.gltf", 1, "JSON nested deeper than 64 levels"},
+       {},
+       "deep.gltf",
+       1,
+       "JSON nested deeper than 64 levels"},
       {"node chain 20,000 deep",
        [](const fs::path& m) {
          Write(m / "chain.gltf", NodeTreeGltf(20000, [](int i) {
-                 return i + 1 < 20000 ? ", \"children\": [" + std::to_string(i + 1) + "]" : std::string();
+                 return i + 1 < 20000 ? ", \"children\": [" + std::to_string(i + 1) + "]"
+                                      : std::string();
                }));
        },
-       {}, "chain.gltf", 1, "model too complex: " },
+       {},
+       "chain.gltf",
+       1,
+       "model too complex: "},
       {"nodes in a loop",
        [](const fs::path& m) {
-         Write(m / "loop.gltf", NodeTreeGltf(3, [](int i) { return ", \"children\": [" + std::to_string((i + 1) % 3) + "]"; }));
+         Write(m / "loop.gltf", NodeTreeGltf(3, [](int i) {
+                 return ", \"children\": [" + std::to_string((i + 1) % 3) + "]";
+               }));
        },
-       {}, "loop.gltf", 1, "node 0 is its own ancestor"},
+       {},
+       "loop.gltf",
+       1,
+       "node 0 is its own ancestor"},
       {"each node naming the next one twice (2^40 nodes unfolded)",
        [](const fs::path& m) {
          Write(m / "twice.gltf", NodeTreeGltf(41, [](int i) {
@@ -161,29 +202,39 @@ TEST_F(HostileModels, RefusedOrBoundedWithAMessage) {
                  return i < 40 ? ", \"children\": [" + next + ", " + next + "]" : std::string();
                }));
        },
-       {}, "twice.gltf", 1, "its node tree has more than 1000000 nodes"},
+       {},
+       "twice.gltf",
+       1,
+       "its node tree has more than 1000000 nodes"},
       {"100,000 faces on three points, without normals",
        [](const fs::path& m) {
          std::string obj = "v 0 0 0\nv 1 0 0\nv 0 1 0\n";
          for (int i = 0; i < 100000; ++i) obj += "f 1 2 3\n";
          Write(m / "fan.obj", obj);
        },
-       {"--max-seconds", "1"}, "fan.obj", 1, "model too complex: converting it takes more than 1 s of processor time"},
+       {"--max-seconds", "1"},
+       "fan.obj",
+       1,
+       "model too complex: converting it takes more than 1 s of processor time"},
       {"a grid more than the memory allowed",
        [](const fs::path& m) {
          std::string obj;
          const int n = 300;
          for (int i = 0; i <= n; ++i)
-           for (int j = 0; j <= n; ++j) obj += "v " + std::to_string(i) + " " + std::to_string(j) + " 0\n";
+           for (int j = 0; j <= n; ++j)
+             obj += "v " + std::to_string(i) + " " + std::to_string(j) + " 0\n";
          for (int i = 0; i < n; ++i)
            for (int j = 0; j < n; ++j) {
              const int a = i * (n + 1) + j + 1;
-             obj += "f " + std::to_string(a) + " " + std::to_string(a + 1) + " " + std::to_string(a + n + 2) + " " +
-                    std::to_string(a + n + 1) + "\n";
+             obj += "f " + std::to_string(a) + " " + std::to_string(a + 1) + " " +
+                    std::to_string(a + n + 2) + " " + std::to_string(a + n + 1) + "\n";
            }
          Write(m / "grid.obj", obj);
        },
-       {"--max-memory", "20"}, "grid.obj", 1, "model too complex: converting it needs more memory than the 20 MiB"},
+       {"--max-memory", "20"},
+       "grid.obj",
+       1,
+       "model too complex: converting it needs more memory than the 20 MiB"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -211,7 +262,8 @@ TEST_F(HostileModels, RefusedOrBoundedWithAMessage) {
 
 TEST_F(HostileModels, InfoReadsOnlyRegularFiles) {
   ::mkfifo((dir / "fifo.scene").c_str(), 0600);
-  fxtest::LimitedRun r = fxtest::RunProgram({kTool, "--info", (dir / "fifo.scene").string()}, limits);
+  fxtest::LimitedRun r =
+      fxtest::RunProgram({kTool, "--info", (dir / "fifo.scene").string()}, limits);
   EXPECT_EQ(r.status, 1) << r.how();
   EXPECT_NE(r.err.find("fifo.scene: not a regular file (a FIFO)"), std::string::npos) << r.err;
   r = fxtest::RunProgram({kTool, "--info", dir.string()}, limits);
@@ -228,9 +280,11 @@ TEST_F(HostileModels, ObjectsPastTheTablesAreLeftOutWithANote) {
   const fxtest::LimitedRun r = convert({}, "chain.gltf");
   ASSERT_EQ(r.status, 0) << r.how() << "\n" << r.err;
   // n0 is the root; n1 .. n4999 are helpers, of which n1 .. n1000 fit.
-  EXPECT_NE(r.err.find("sceneconv: unsupported: 3999 helpers past the 1000 objects a scene file holds: 'n1001', "
-                       "'n1002', 'n1003', 'n1004', 'n1005' and 3994 more left out"),
-            std::string::npos)
+  EXPECT_NE(
+      r.err.find(
+          "sceneconv: unsupported: 3999 helpers past the 1000 objects a scene file holds: 'n1001', "
+          "'n1002', 'n1003', 'n1004', 'n1005' and 3994 more left out"),
+      std::string::npos)
       << r.err;
   const std::string text = Read(dir / "out.scene");
   const std::vector<uint8_t> bytes(text.begin(), text.end());

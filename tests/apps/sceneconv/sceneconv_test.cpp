@@ -36,8 +36,8 @@ class SceneConv : public ::testing::Test {
 
   ToolRun run(const std::string& args) {
     const fs::path out = dir / "stdout.txt", err = dir / "stderr.txt";
-    const std::string command = std::string(FX_BUILD_DIR) + "/bin/sceneconv " + args + " >" + out.string() +
-                                " 2>" + err.string();
+    const std::string command = std::string(FX_BUILD_DIR) + "/bin/sceneconv " + args + " >" +
+                                out.string() + " 2>" + err.string();
     const int raw = std::system(command.c_str());
     return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, read(out), read(err)};
   }
@@ -101,15 +101,16 @@ std::vector<float> CubeTriangles() {
 std::string CubeGltf() {
   std::vector<uint8_t> buffer;
   Append(buffer, CubeTriangles());                       // 432 bytes of positions
-  Append(buffer, std::vector<float>{0, 2});               // 8 bytes of key times
-  Append(buffer, std::vector<float>{0, 0, 0, 4, 0, 0});   // 24 bytes of translations
+  Append(buffer, std::vector<float>{0, 2});              // 8 bytes of key times
+  Append(buffer, std::vector<float>{0, 0, 0, 4, 0, 0});  // 24 bytes of translations
   const float h = float(std::sqrt(0.5));
   return R"({
   "asset": {"version": "2.0"},
   "scene": 0,
   "scenes": [{"nodes": [0, 1, 2]}],
   "nodes": [
-    {"name": "Cube", "mesh": 0, "rotation": [0, 0, )" + std::to_string(h) + ", " + std::to_string(h) + R"(]},
+    {"name": "Cube", "mesh": 0, "rotation": [0, 0, )" +
+         std::to_string(h) + ", " + std::to_string(h) + R"(]},
     {"name": "Camera", "camera": 0, "translation": [0, 0, 10]},
     {"name": "Mover"}
   ],
@@ -204,12 +205,15 @@ TEST_F(SceneConv, GltfCubeCameraAndAnimatedNode) {
 
   const ToolRun info = run("--info " + (dir / "cube.scene").string());
   ASSERT_EQ(info.status, 0) << info.err;
-  EXPECT_NE(info.out.find("meshes 1, cameras 1, lights 0, helpers 1, targets 0, materials 1, textures 0, "
-                          "transforms 3, controllers 1"),
-            std::string::npos)
+  EXPECT_NE(
+      info.out.find("meshes 1, cameras 1, lights 0, helpers 1, targets 0, materials 1, textures 0, "
+                    "transforms 3, controllers 1"),
+      std::string::npos)
       << info.out;
-  EXPECT_NE(info.out.find("mesh 0 \"Cube\": 36 vertices, 36 indices, 1 groups"), std::string::npos) << info.out;
-  EXPECT_NE(info.out.find("controller 2: transform 2, 21 samples every 1, track 0 .. 2"), std::string::npos)
+  EXPECT_NE(info.out.find("mesh 0 \"Cube\": 36 vertices, 36 indices, 1 groups"), std::string::npos)
+      << info.out;
+  EXPECT_NE(info.out.find("controller 2: transform 2, 21 samples every 1, track 0 .. 2"),
+            std::string::npos)
       << info.out;
 }
 
@@ -223,20 +227,22 @@ void WriteObjCube(SceneConv& t) {
   obj += "vt 0 0\nvt 1 0\nvt 1 1\n";
   obj += "usemtl red\n";
   for (int f = 0; f < 12; ++f)
-    obj += "f " + std::to_string(3 * f + 1) + "/1 " + std::to_string(3 * f + 2) + "/2 " + std::to_string(3 * f + 3) + "/3\n";
+    obj += "f " + std::to_string(3 * f + 1) + "/1 " + std::to_string(3 * f + 2) + "/2 " +
+           std::to_string(3 * f + 3) + "/3\n";
   obj += "l 1 2\n";
   t.write("cube.obj", obj);
   t.write("cube.mtl", "newmtl red\nKd 1 0 0\nKa 0.1 0.1 0.1\nd 0.5\nmap_Kd checker.ppm\n");
   // 2 x 2 pixels: top row red, green; bottom row blue, white.
-  t.write("checker.ppm", std::string("P6\n2 2\n255\n") + std::string("\xff\0\0\0\xff\0\0\0\xff\xff\xff\xff", 12));
-
+  t.write("checker.ppm",
+          std::string("P6\n2 2\n255\n") + std::string("\xff\0\0\0\xff\0\0\0\xff\xff\xff\xff", 12));
 }
 
 TEST_F(SceneConv, ObjCubeWithMaterialTextureAndUnsupportedLines) {
   WriteObjCube(*this);
   const ToolRun r = run((dir / "cube.obj").string() + " " + (dir / "cube.scene").string());
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_NE(r.err.find("sceneconv: unsupported: points and lines of mesh"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("sceneconv: unsupported: points and lines of mesh"), std::string::npos)
+      << r.err;
   Scene scene;
   LoadResult loaded = load("cube.scene", scene);
   ASSERT_TRUE(loaded.ok()) << loaded.message;
@@ -262,7 +268,8 @@ TEST_F(SceneConv, ObjCubeWithMaterialTextureAndUnsupportedLines) {
   EXPECT_EQ(checker->width, 2);
   EXPECT_EQ(checker->bytesPerPixel, 4);
   // Row 0 of the texture is the picture's bottom row (blue, white).
-  const std::vector<uint8_t> expected = {0, 0, 255, 255, 255, 255, 255, 255, 255, 0, 0, 255, 0, 255, 0, 255};
+  const std::vector<uint8_t> expected = {0,   0, 255, 255, 255, 255, 255, 255,
+                                         255, 0, 0,   255, 0,   255, 0,   255};
   EXPECT_EQ(checker->pixels, expected);
 }
 
@@ -297,7 +304,8 @@ TEST_F(SceneConv, ReflectionMapsByMaterialName) {
 // A seed of the converter's fuzz target (fuzz/apps/sceneconv/seeds: a kind byte, then the
 // file), written out as a model.
 void WriteSeed(SceneConv& t, const std::string& seed, const std::string& name) {
-  std::ifstream in(std::string(FX_TEST_DATA_DIR) + "/../fuzz/apps/sceneconv/seeds/" + seed, std::ios::binary);
+  std::ifstream in(std::string(FX_TEST_DATA_DIR) + "/../fuzz/apps/sceneconv/seeds/" + seed,
+                   std::ios::binary);
   const std::string bytes{std::istreambuf_iterator<char>(in), {}};
   ASSERT_GT(bytes.size(), 1u) << seed;
   t.write(name, bytes.substr(1));
@@ -309,7 +317,9 @@ TEST_F(SceneConv, EveryCameraNodeAndTheFirstEightLights) {
   WriteSeed(*this, "shared_camera_nine_lights.gltf", "shared.gltf");
   const ToolRun r = run((dir / "shared.gltf").string() + " " + (dir / "shared.scene").string());
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.err, "sceneconv: unsupported: 1 light(s) after the first 8 (OpenGL offers 8): 'L8' left out\n");
+  EXPECT_EQ(
+      r.err,
+      "sceneconv: unsupported: 1 light(s) after the first 8 (OpenGL offers 8): 'L8' left out\n");
   Scene scene;
   const LoadResult loaded = load("shared.scene", scene);
   ASSERT_TRUE(loaded.ok()) << loaded.message;
@@ -321,7 +331,8 @@ TEST_F(SceneConv, EveryCameraNodeAndTheFirstEightLights) {
   for (const Expected e : {Expected{"CamA", 0, 10}, Expected{"CamB", 10, 0}}) {
     const auto* camera = static_cast<const SceneCamera*>(Named(scene, kCameraChunk, e.name));
     ASSERT_NE(camera, nullptr) << e.name;
-    EXPECT_NEAR(camera->fieldOfView * 0.75, 0.8 * 180 / M_PI, 0.01) << e.name;  // yfov 0.8, no aspect given
+    EXPECT_NEAR(camera->fieldOfView * 0.75, 0.8 * 180 / M_PI, 0.01)
+        << e.name;  // yfov 0.8, no aspect given
     EXPECT_FLOAT_EQ(scene.transform(camera->id)->position[0], e.x) << e.name;
     EXPECT_FLOAT_EQ(scene.transform(camera->id)->position[2], e.z) << e.name;
   }
@@ -335,7 +346,9 @@ TEST_F(SceneConv, ColladaCamerasAndLightsWithoutMeshes) {
   WriteSeed(*this, "cameras.dae", "cameras.dae");
   const ToolRun r = run((dir / "cameras.dae").string() + " " + (dir / "cameras.scene").string());
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.err, "sceneconv: unsupported: the model has no meshes: its cameras, lights and nodes are converted\n");
+  EXPECT_EQ(
+      r.err,
+      "sceneconv: unsupported: the model has no meshes: its cameras, lights and nodes are converted\n");
   Scene scene;
   const LoadResult loaded = load("cameras.scene", scene);
   ASSERT_TRUE(loaded.ok()) << loaded.message;
@@ -346,7 +359,8 @@ TEST_F(SceneConv, ColladaCamerasAndLightsWithoutMeshes) {
     const char* name;
     float yfov, x, y, z;
   };
-  for (const Expected e : {Expected{"n-a", 45, 0, 0, 10}, Expected{"n-b", 30, 10, 0, 0}, Expected{"n-c", 45, 0, 5, 5}}) {
+  for (const Expected e : {Expected{"n-a", 45, 0, 0, 10}, Expected{"n-b", 30, 10, 0, 0},
+                           Expected{"n-c", 45, 0, 5, 5}}) {
     const auto* camera = static_cast<const SceneCamera*>(Named(scene, kCameraChunk, e.name));
     ASSERT_NE(camera, nullptr) << e.name;
     EXPECT_NEAR(camera->fieldOfView * 0.75, e.yfov, 0.01) << e.name;
@@ -367,8 +381,10 @@ TEST_F(SceneConv, FailuresSayWhy) {
   write("broken.scene", std::string("\0\0\0\0HSEM\0\0\0\0\x10\0\0\0\x08\0\0\0", 20));
   r = run("--info " + (dir / "broken.scene").string());
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "sceneconv: " + (dir / "broken.scene").string() +
-                       ": chunk 'HSEM' at byte 0: total size 8 is smaller than the header and its data size 16\n");
+  EXPECT_EQ(
+      r.err,
+      "sceneconv: " + (dir / "broken.scene").string() +
+          ": chunk 'HSEM' at byte 0: total size 8 is smaller than the header and its data size 16\n");
   EXPECT_EQ(run("--interval 0 a b").status, 2);
 }
 

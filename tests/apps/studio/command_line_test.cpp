@@ -7,7 +7,8 @@ namespace studio {
 namespace {
 
 bool Parse(std::vector<const char*> args, CommandLine& line, std::string& error) {
-  return ParseCommandLine(static_cast<int>(args.size()), args.data(), "/opt/demo/bin", "/home/me", line, error);
+  return ParseCommandLine(static_cast<int>(args.size()), args.data(), "/opt/demo/bin", "/home/me",
+                          line, error);
 }
 
 TEST(StudioCommandLine, Defaults) {
@@ -18,7 +19,8 @@ TEST(StudioCommandLine, Defaults) {
   EXPECT_EQ(line.options.pluginDirectory, "/opt/demo/bin/effects");
   EXPECT_EQ(line.options.document, "");  // demo.qap of the data directory, a file or in data.dat
   EXPECT_EQ(line.options.playerProgram, "/opt/demo/bin/player");
-  ASSERT_TRUE(Parse({"--data", "d", "--size", "800x600", "--start", "12.5", "--edit", "path", "--run", "s.run", "a.qap"},
+  ASSERT_TRUE(Parse({"--data", "d", "--size", "800x600", "--start", "12.5", "--edit", "path",
+                     "--run", "s.run", "a.qap"},
                     line, error));
   EXPECT_EQ(line.options.dataDirectory, "/home/me/d");
   EXPECT_EQ(line.options.pluginDirectory, "/home/me/d/effects");

@@ -72,7 +72,9 @@ TEST(DocumentText, EditsChangeOnlyWhatTheyAreAbout) {
     t.replace(at, from.size(), to);
     return t;
   };
-  auto replaced = [&](const std::string& from, const std::string& to) { return replacedIn(text, from, to); };
+  auto replaced = [&](const std::string& from, const std::string& to) {
+    return replacedIn(text, from, to);
+  };
   const std::string wobble =
       "    <effect type=\"expression\" name=\"wobble\">\n      <set property=\"expression\">sin(t*2)*0.5</set>\n"
       "    </effect>\n";
@@ -89,33 +91,44 @@ TEST(DocumentText, EditsChangeOnlyWhatTheyAreAbout) {
       {"a value given as text", SetValue(d, 1, "expression", "t<2", error),
        replaced("sin(t*2)*0.5", "t&lt;2")},
       {"a link becomes a value", SetValue(d, 2, "width", "0.5", error),
-       replaced("<set property=\"width\" source=\"wobble.value\"/>", "<set property=\"width\" value=\"0.5\"/>")},
+       replaced("<set property=\"width\" source=\"wobble.value\"/>",
+                "<set property=\"width\" value=\"0.5\"/>")},
       {"a new set after the last one", SetValue(d, 2, "height", "2", error),
-       replaced("value='1 0.5 0 1'/>", "value='1 0.5 0 1'/>\n      <set property=\"height\" value=\"2\"/>")},
+       replaced("value='1 0.5 0 1'/>",
+                "value='1 0.5 0 1'/>\n      <set property=\"height\" value=\"2\"/>")},
       {"a new set in an empty element", SetValue(d, 3, "width", "3", error),
-       replaced("<effect type=\"oval\" name=\"dot\"/>",
-                "<effect type=\"oval\" name=\"dot\">\n      <set property=\"width\" value=\"3\"/>\n    </effect>")},
+       replaced(
+           "<effect type=\"oval\" name=\"dot\"/>",
+           "<effect type=\"oval\" name=\"dot\">\n      <set property=\"width\" value=\"3\"/>\n    </effect>")},
       {"a value of several lines is text", SetValue(d, 3, "width", "a\nb", error),
-       replaced("<effect type=\"oval\" name=\"dot\"/>",
-                "<effect type=\"oval\" name=\"dot\">\n      <set property=\"width\">a\nb</set>\n    </effect>")},
+       replaced(
+           "<effect type=\"oval\" name=\"dot\"/>",
+           "<effect type=\"oval\" name=\"dot\">\n      <set property=\"width\">a\nb</set>\n    </effect>")},
       {"a link", SetLink(d, 3, "width", "wobble.value", error),
-       replaced("<effect type=\"oval\" name=\"dot\"/>",
-                "<effect type=\"oval\" name=\"dot\">\n      <set property=\"width\" source=\"wobble.value\"/>\n    </effect>")},
+       replaced(
+           "<effect type=\"oval\" name=\"dot\"/>",
+           "<effect type=\"oval\" name=\"dot\">\n      <set property=\"width\" source=\"wobble.value\"/>\n    </effect>")},
       {"a reset removes the line", ClearSet(d, 2, "centercol", error),
        replaced("\n      <set property=\"centercol\"   value='1 0.5 0 1'/>", "")},
       {"a new attribute", SetAttribute(d, 2, "start", "2.5", error),
        replaced("name=\"ball\" end=\"10\"", "name=\"ball\" end=\"10\" start=\"2.5\"")},
-      {"an attribute changed", SetAttribute(d, 2, "end", "12", error), replaced("end=\"10\"", "end=\"12\"")},
-      {"an attribute removed", SetAttribute(d, 2, "end", std::nullopt, error), replaced(" end=\"10\"", "")},
+      {"an attribute changed", SetAttribute(d, 2, "end", "12", error),
+       replaced("end=\"10\"", "end=\"12\"")},
+      {"an attribute removed", SetAttribute(d, 2, "end", std::nullopt, error),
+       replaced(" end=\"10\"", "")},
       {"a rename follows into sources", Rename(d, 1, "wave", error),
-       replacedIn(replaced("name=\"wobble\"", "name=\"wave\""), "\"wobble.value\"", "\"wave.value\"")},
+       replacedIn(replaced("name=\"wobble\"", "name=\"wave\""), "\"wobble.value\"",
+                  "\"wave.value\"")},
       {"a removal takes its lines", Remove(d, 1, error), replaced(wobble, "")},
       {"an insertion after a sibling", Insert(d, NewElementText(false, "box", "b"), {0, 3}, error),
        replaced("name=\"dot\"/>", "name=\"dot\"/>\n    <effect type=\"box\" name=\"b\"/>")},
-      {"an insertion first in a context, after its sets", Insert(d, NewElementText(false, "box", "b"), {0, -1}, error),
+      {"an insertion first in a context, after its sets",
+       Insert(d, NewElementText(false, "box", "b"), {0, -1}, error),
        replaced("value=\"all\"/>", "value=\"all\"/>\n    <effect type=\"box\" name=\"b\"/>")},
-      {"an insertion at the top, after the clocks", Insert(d, NewElementText(true, "openglrender", "s"), {-1, -1}, error),
-       replaced("tempo='2'/>", "tempo='2'/>\n  <context type=\"openglrender\" name=\"s\">\n  </context>")},
+      {"an insertion at the top, after the clocks",
+       Insert(d, NewElementText(true, "openglrender", "s"), {-1, -1}, error),
+       replaced("tempo='2'/>",
+                "tempo='2'/>\n  <context type=\"openglrender\" name=\"s\">\n  </context>")},
       {"a move down, after its next sibling", Move(d, 1, {0, 2}, error),
        replacedIn(replaced(wobble, ""), dot, wobble + dot)},
   };
@@ -132,7 +145,9 @@ TEST(DocumentText, MovesAndCopiesKeepIndentationAndNames) {
   // Out of the context to the top level: one step less indented.
   const auto out = Move(d, 3, {-1, 0}, error);
   ASSERT_TRUE(out) << error;
-  EXPECT_NE(out->find("  </context>\n  <effect type=\"oval\" name=\"dot\"/>\n</demo>"), std::string::npos) << *out;
+  EXPECT_NE(out->find("  </context>\n  <effect type=\"oval\" name=\"dot\"/>\n</demo>"),
+            std::string::npos)
+      << *out;
   // A copy of the context: every named element in it gets a fresh name, and the link inside the
   // copy follows the copy's expression.
   const auto copy = Duplicate(d, 0, "screen2", error);

@@ -16,10 +16,12 @@ namespace studio {
 namespace {
 
 TEST(EditHistory, UndoesAndRedoesTextChangesAndKnowsTheSavedState) {
-  const std::vector<std::string> states = {"<demo>a</demo>", "<demo>abc</demo>", "<demo>xbc</demo>", "<demo></demo>"};
+  const std::vector<std::string> states = {"<demo>a</demo>", "<demo>abc</demo>", "<demo>xbc</demo>",
+                                           "<demo></demo>"};
   EditHistory h;
   EXPECT_TRUE(h.atSaved());
-  for (size_t i = 1; i < states.size(); ++i) h.push({"step " + std::to_string(i), Difference(states[i - 1], states[i]), {}, ""});
+  for (size_t i = 1; i < states.size(); ++i)
+    h.push({"step " + std::to_string(i), Difference(states[i - 1], states[i]), {}, ""});
   EXPECT_FALSE(h.atSaved());
   EXPECT_EQ(h.undoLabels(2), (std::vector<std::string>{"step 3", "step 2"}));
   std::string text = states.back();
@@ -72,8 +74,9 @@ TEST(BeatGrid, CountsBarsAndBeatsAndSnaps) {
     double snapped, next, previous;
   };
   const Case cases[] = {
-      {0.25, "1.1", 0.25, 0.75, -0.25},  {0.5, "1.1", 0.75, 0.75, 0.25}, {2.3, "2.1", 2.25, 2.75, 2.25},
-      {2.25, "2.1", 2.25, 2.75, 1.75},   {0.1, "0.4", 0.25, 0.25, -0.25},
+      {0.25, "1.1", 0.25, 0.75, -0.25}, {0.5, "1.1", 0.75, 0.75, 0.25},
+      {2.3, "2.1", 2.25, 2.75, 2.25},   {2.25, "2.1", 2.25, 2.75, 1.75},
+      {0.1, "0.4", 0.25, 0.25, -0.25},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(g.barsAndBeats(c.seconds), c.barBeat) << c.seconds;
@@ -201,9 +204,9 @@ TEST(BarDrag, SnapsToBeatsUnlessFreeAndKeepsBarsSound) {
   };
   const double open = std::numeric_limits<double>::infinity();
   const Case cases[] = {
-      {BarDrag::kMove, 5, 5.7, false, 4.5, 6.5},   {BarDrag::kMove, 5, 5.7, true, 4.7, 6.7},
-      {BarDrag::kMove, 5, -9, false, 0, 2},        {BarDrag::kStart, 4, 4.8, false, 5, 6},
-      {BarDrag::kStart, 4, 7, false, 5.99, 6},     {BarDrag::kEnd, 6, 7.2, false, 4, 7},
+      {BarDrag::kMove, 5, 5.7, false, 4.5, 6.5}, {BarDrag::kMove, 5, 5.7, true, 4.7, 6.7},
+      {BarDrag::kMove, 5, -9, false, 0, 2},      {BarDrag::kStart, 4, 4.8, false, 5, 6},
+      {BarDrag::kStart, 4, 7, false, 5.99, 6},   {BarDrag::kEnd, 6, 7.2, false, 4, 7},
       {BarDrag::kEnd, 6, 1, false, 4, 4.01},
   };
   for (const Case& c : cases) {
@@ -232,12 +235,15 @@ TEST(TimelinePainter, RulerStepsAndLabels) {
 TEST(Script, ReadsActionsAndRefusesWhatIsNotOne) {
   std::vector<ScriptLine> lines;
   std::string error;
-  ASSERT_TRUE(ParseScript("s.run", "# a comment\n\nset ball expression sin(t) * 2\\nnext\nadd oval b into screen after a\nquit\n",
-                          lines, error))
+  ASSERT_TRUE(ParseScript(
+      "s.run",
+      "# a comment\n\nset ball expression sin(t) * 2\\nnext\nadd oval b into screen after a\nquit\n",
+      lines, error))
       << error;
   ASSERT_EQ(lines.size(), 3u);
   EXPECT_EQ(lines[0].line, 3);
-  EXPECT_EQ(lines[0].words, (std::vector<std::string>{"set", "ball", "expression", "sin(t) * 2\nnext"}));
+  EXPECT_EQ(lines[0].words,
+            (std::vector<std::string>{"set", "ball", "expression", "sin(t) * 2\nnext"}));
   EXPECT_EQ(lines[1].words.size(), 7u);
   ASSERT_TRUE(ParseScript("s.run", "set ball text\n", lines, error)) << error;
   EXPECT_EQ(lines[0].words.back(), "");  // an empty value

@@ -50,8 +50,9 @@ class StudioRun : public testing::Test {
   }
 
   // Starts the studio in `cwd` with `args`; `whileRunning` runs with its pid once it started.
-  StudioExit studio(const std::vector<std::string>& args, const std::string& cwd = "",
-             const std::function<void(pid_t, const std::string& out)>& whileRunning = nullptr) {
+  StudioExit studio(
+      const std::vector<std::string>& args, const std::string& cwd = "",
+      const std::function<void(pid_t, const std::string& out)>& whileRunning = nullptr) {
     const std::string out = dir_ + "/stdout", err = dir_ + "/stderr";
     const pid_t pid = fork();
     if (pid == 0) {
@@ -147,7 +148,8 @@ TEST_F(StudioRun, EditsUndoRedoAndSaveChangeOnlyWhatChanged) {
   };
   change("name=\"ball\" start=\"1\" end=\"9\"", "name=\"sun\" start=\"2\"");
   change("value=\"0.5\"", "value=\"0.25\"");
-  change("    </effect>\n  </context>", "    </effect>\n    <effect type=\"rectangle\" name=\"box\"/>\n  </context>");
+  change("    </effect>\n  </context>",
+         "    </effect>\n    <effect type=\"rectangle\" name=\"box\"/>\n  </context>");
   EXPECT_EQ(fxtest::ReadFile(doc), expected);
   EXPECT_EQ(pluginCopies(), 0);
 }
@@ -176,8 +178,11 @@ TEST_F(StudioRun, StopsAtTheFirstFailureWithItsLineAndStatus1) {
                                  "set e expression sin(t\n");
   r = studio({"--data", BIN_DIRECTORY, "--run", more, doc});
   EXPECT_EQ(r.status, 1);
-  EXPECT_THAT(r.out, HasSubstr(":2: set e expression sin(t: failed: expression 'e': property 'expression': formula "
-                               "'sin(t' does not parse: parse error at byte 5: the text ends too soon"));
+  EXPECT_THAT(
+      r.out,
+      HasSubstr(
+          ":2: set e expression sin(t: failed: expression 'e': property 'expression': formula "
+          "'sin(t' does not parse: parse error at byte 5: the text ends too soon"));
   const std::string misplaced = write("misplaced.run", "add oval o into top\n");
   r = studio({"--data", BIN_DIRECTORY, "--run", misplaced, doc});
   EXPECT_EQ(r.status, 1);
@@ -198,15 +203,19 @@ TEST_F(StudioRun, OpensTheBundledDemoFromTheArchiveReadOnly) {
   std::this_thread::sleep_for(std::chrono::milliseconds(2100));
   const std::string script = write("demo.run",
                                    "seek 36\n"
-                                   "frame " + dir_ + "/frame.png\n"
-                                   "save\n");
+                                   "frame " +
+                                       dir_ +
+                                       "/frame.png\n"
+                                       "save\n");
   // Without arguments, from the program's directory: demo.qap comes from data.dat.
   StudioExit r = studio({"--size", "160x120", "--run", script}, BIN_DIRECTORY);
   EXPECT_EQ(r.status, 1);
   std::vector<std::string> report = Report(r, script);
   ASSERT_EQ(report.size(), 3u) << r.out << r.err;
   EXPECT_EQ(report[1], ":2: frame " + dir_ + "/frame.png: ok");
-  EXPECT_EQ(report[2], ":3: save: failed: demo.qap (in data.dat, read-only) comes from the archive: give a file to save it to");
+  EXPECT_EQ(
+      report[2],
+      ":3: save: failed: demo.qap (in data.dat, read-only) comes from the archive: give a file to save it to");
   EXPECT_TRUE(fs::is_regular_file(dir_ + "/frame.png"));
   EXPECT_GT(fs::file_size(dir_ + "/frame.png"), 1000u);  // a picture, not a black square
   EXPECT_FALSE(fs::exists(dir_ + "/tmp/studio-plugins-stale00"));
@@ -215,8 +224,10 @@ TEST_F(StudioRun, OpensTheBundledDemoFromTheArchiveReadOnly) {
   const std::string saveAs = write("save.run", "save " + dir_ + "/mine.qap\nquit\n");
   r = studio({"demo.qap", "--run", saveAs}, BIN_DIRECTORY);
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(Report(r, saveAs)[0], ":1: save " + dir_ + "/mine.qap: ok, saved " + dir_ + "/mine.qap");
-  EXPECT_EQ(fxtest::ReadFile(dir_ + "/mine.qap"), fxtest::ReadFile(std::string(SOURCE_DIRECTORY) + "/demo/demo.qap"));
+  EXPECT_EQ(Report(r, saveAs)[0],
+            ":1: save " + dir_ + "/mine.qap: ok, saved " + dir_ + "/mine.qap");
+  EXPECT_EQ(fxtest::ReadFile(dir_ + "/mine.qap"),
+            fxtest::ReadFile(std::string(SOURCE_DIRECTORY) + "/demo/demo.qap"));
   EXPECT_EQ(pluginCopies(), 0);
 
   // A name that is nowhere: the message is in the window (and on standard error).
@@ -232,17 +243,20 @@ TEST_F(StudioRun, OpensTheBundledDemoFromTheArchiveReadOnly) {
 TEST_F(StudioRun, EveryLineOnStandardOutputIsAResultLine) {
   const std::string script = write("results.run",
                                    "seek 78\n"
-                                   "frame " + dir_ + "/frame.png\n"
-                                   "measure 78 79 10\n"
-                                   "play\n"
-                                   "wait 0.5\n"
-                                   "pause\n"
-                                   "show curve\n"
-                                   "show timeline\n"
-                                   "select #1\n"
-                                   "delete no-such-element\n");
-  const std::regex result(std::regex_replace(script, std::regex(R"([.^$|()\[\]{}*+?\\])"), R"(\$&)") +
-                          R"((:[0-9]+: .+: (ok|ok, .+|failed: .+)|: done))");
+                                   "frame " +
+                                       dir_ +
+                                       "/frame.png\n"
+                                       "measure 78 79 10\n"
+                                       "play\n"
+                                       "wait 0.5\n"
+                                       "pause\n"
+                                       "show curve\n"
+                                       "show timeline\n"
+                                       "select #1\n"
+                                       "delete no-such-element\n");
+  const std::regex result(
+      std::regex_replace(script, std::regex(R"([.^$|()\[\]{}*+?\\])"), R"(\$&)") +
+      R"((:[0-9]+: .+: (ok|ok, .+|failed: .+)|: done))");
   for (const char* debug : {"0", "1"}) {
     SCOPED_TRACE(std::string("FX_DEBUG=") + debug);
     setenv("FX_DEBUG", debug, 1);
@@ -251,7 +265,8 @@ TEST_F(StudioRun, EveryLineOnStandardOutputIsAResultLine) {
     EXPECT_EQ(r.status, 1) << r.err;  // the last action fails
     std::istringstream in(r.out);
     int lines = 0;
-    for (std::string line; std::getline(in, line); ++lines) EXPECT_TRUE(std::regex_match(line, result)) << line;
+    for (std::string line; std::getline(in, line); ++lines)
+      EXPECT_TRUE(std::regex_match(line, result)) << line;
     EXPECT_EQ(lines, 10) << r.out;
     ASSERT_FALSE(r.out.empty());
     EXPECT_EQ(r.out.back(), '\n');
@@ -272,9 +287,10 @@ TEST_F(StudioRun, WithoutADisplayItSaysSoInOneLine) {
   const StudioExit r = studio({"--data", BIN_DIRECTORY, "--run", script, doc});
   for (const auto& [name, value] : saved) setenv(name.c_str(), value.c_str(), 1);
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err,
-            "studio: no display found (DISPLAY and WAYLAND_DISPLAY name none that opens); the studio needs a "
-            "desktop session\n");
+  EXPECT_EQ(
+      r.err,
+      "studio: no display found (DISPLAY and WAYLAND_DISPLAY name none that opens); the studio needs a "
+      "desktop session\n");
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(pluginCopies(), 0);
 }
@@ -283,33 +299,41 @@ TEST_F(StudioRun, SigtermEndsTheStudioAndItsCopiesGo) {
   const std::string doc = write("doc.qap", kDocument);
   const std::string script = write("wait.run", "seek 1\nwait 60\n");
   int copiesWhileRunning = -1;
-  const StudioExit r = studio({"--data", BIN_DIRECTORY, "--run", script, doc}, "", [&](pid_t pid, const std::string& out) {
-    fxtest::PumpUntil([&] { return fxtest::ReadFile(out).find("seek 1: ok") != std::string::npos; }, 60);
-    copiesWhileRunning = pluginCopies();
-    kill(pid, SIGTERM);
-  });
+  const StudioExit r = studio(
+      {"--data", BIN_DIRECTORY, "--run", script, doc}, "", [&](pid_t pid, const std::string& out) {
+        fxtest::PumpUntil(
+            [&] { return fxtest::ReadFile(out).find("seek 1: ok") != std::string::npos; }, 60);
+        copiesWhileRunning = pluginCopies();
+        kill(pid, SIGTERM);
+      });
   EXPECT_EQ(copiesWhileRunning, 1);
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(pluginCopies(), 0);
 }
 
 TEST_F(StudioRun, ExportsAVideoThroughThePlayer) {
-  if (access("/usr/bin/ffprobe", X_OK) != 0) GTEST_SKIP() << "ffprobe is not installed (Debian package ffmpeg)";
+  if (access("/usr/bin/ffprobe", X_OK) != 0)
+    GTEST_SKIP() << "ffprobe is not installed (Debian package ffmpeg)";
   const std::string doc = write("doc.qap", kDocument);
   const std::string video = dir_ + "/clip.mp4";
-  const std::string script = write("export.run", "set ball width 0.8\nexport " + video + " 1 3 25 160x120\nquit\n");
+  const std::string script =
+      write("export.run", "set ball width 0.8\nexport " + video + " 1 3 25 160x120\nquit\n");
   const StudioExit r = studio({"--data", BIN_DIRECTORY, "--run", script, doc});
   EXPECT_EQ(r.status, 0) << r.out << r.err;
   EXPECT_THAT(r.out, HasSubstr(":2: export " + video + " 1 3 25 160x120: ok, " + video));
   const std::string probe = dir_ + "/probe.txt";
-  const std::string command = "/usr/bin/ffprobe -v error -select_streams v:0 -count_frames -show_entries "
-                              "stream=width,height,nb_read_frames -of default=noprint_wrappers=1 '" + video +
-                              "' > '" + probe + "'";
+  const std::string command =
+      "/usr/bin/ffprobe -v error -select_streams v:0 -count_frames -show_entries "
+      "stream=width,height,nb_read_frames -of default=noprint_wrappers=1 '" +
+      video + "' > '" + probe + "'";
   ASSERT_EQ(std::system(command.c_str()), 0);
   EXPECT_EQ(fxtest::ReadFile(probe), "width=160\nheight=120\nnb_read_frames=50\n");
-  EXPECT_EQ(fxtest::ReadFile(doc), kDocument);  // the unsaved edit went into the video, not the file
-  for (const auto& e : fs::directory_iterator(dir_ + "/tmp"))  // the export's private data directory is gone
-    EXPECT_EQ(e.path().filename().string().rfind("studio-export-", 0), std::string::npos) << e.path();
+  EXPECT_EQ(fxtest::ReadFile(doc),
+            kDocument);  // the unsaved edit went into the video, not the file
+  for (const auto& e :
+       fs::directory_iterator(dir_ + "/tmp"))  // the export's private data directory is gone
+    EXPECT_EQ(e.path().filename().string().rfind("studio-export-", 0), std::string::npos)
+        << e.path();
 }
 
 }  // namespace

@@ -57,7 +57,8 @@ class StudioWindowTest : public testing::Test {
     // A private plug-in directory, so that "rebuilding" a plug-in touches nothing else.
     fs::create_directories(dir_ + "/effects");
     for (const auto& entry : fs::directory_iterator(FX_PLUGIN_DIR)) {
-      if (entry.path().extension() == ".so") fs::copy_file(entry.path(), dir_ + "/effects/" + entry.path().filename().string());
+      if (entry.path().extension() == ".so")
+        fs::copy_file(entry.path(), dir_ + "/effects/" + entry.path().filename().string());
     }
     path_ = dir_ + "/doc.qap";
     write(Document());
@@ -84,7 +85,8 @@ class StudioWindowTest : public testing::Test {
     o.height = 120;
     testing::internal::CaptureStdout();
     window_ = std::make_unique<StudioWindow>(o);
-    EXPECT_TRUE(fxtest::PumpUntil([&] { return window_->documentLoaded() || !window_->errorText().empty(); }));
+    EXPECT_TRUE(fxtest::PumpUntil(
+        [&] { return window_->documentLoaded() || !window_->errorText().empty(); }));
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(window_->errorText(), "");
     return *window_;
@@ -104,7 +106,8 @@ class StudioWindowTest : public testing::Test {
     int w = 0, h = 0;
     std::vector<uint8_t> p = window_->readPicture(w, h);
     if (p.empty()) return {-1, -1, -1};
-    const size_t i = (static_cast<size_t>(h / 2) * static_cast<size_t>(w) + static_cast<size_t>(w / 2)) * 4;
+    const size_t i =
+        (static_cast<size_t>(h / 2) * static_cast<size_t>(w) + static_cast<size_t>(w / 2)) * 4;
     return {p[i], p[i + 1], p[i + 2]};
   }
 
@@ -114,7 +117,9 @@ class StudioWindowTest : public testing::Test {
   std::unique_ptr<StudioWindow> window_;
 };
 
-MATCHER_P3(Colour, r, g, b, "") { return std::abs(arg[0] - r) <= 3 && std::abs(arg[1] - g) <= 3 && std::abs(arg[2] - b) <= 3; }
+MATCHER_P3(Colour, r, g, b, "") {
+  return std::abs(arg[0] - r) <= 3 && std::abs(arg[1] - g) <= 3 && std::abs(arg[2] - b) <= 3;
+}
 
 TEST_F(StudioWindowTest, ScrubbingShowsThePictureAtThatTime) {
   StudioWindow& w = open();
@@ -122,7 +127,8 @@ TEST_F(StudioWindowTest, ScrubbingShowsThePictureAtThatTime) {
     double time;
     int r, g, b;
   };
-  for (const Case& c : {Case{0, 255, 0, 0}, Case{10, 0, 0, 255}, Case{5, 128, 0, 128}, Case{2.5, 191, 0, 64}}) {
+  for (const Case& c :
+       {Case{0, 255, 0, 0}, Case{10, 0, 0, 255}, Case{5, 128, 0, 128}, Case{2.5, 191, 0, 64}}) {
     w.scrubTo(c.time);
     EXPECT_EQ(w.currentTime(), c.time);
     EXPECT_THAT(centre(), Colour(c.r, c.g, c.b)) << "at " << c.time << " s";
@@ -185,15 +191,17 @@ TEST_F(StudioWindowTest, ATypoIsALoadErrorAndLosesNothing) {
   w.scrubTo(10);
 
   std::string formula = Document();
-  formula.replace(formula.find("<!-- the square's size -->"), 26,
-                  "<effect type=\"expression\" name=\"wave\">\n      <set property=\"expression\">sin(t*2</set>\n    </effect>");
+  formula.replace(
+      formula.find("<!-- the square's size -->"), 26,
+      "<effect type=\"expression\" name=\"wave\">\n      <set property=\"expression\">sin(t*2</set>\n    </effect>");
   write(formula);
   poll();
   // Unsaved edits: the window asks before it reloads.
   ASSERT_TRUE(w.changedOnDisk().get_visible());
   w.changedOnDisk().response(1);  // reload it
   fxtest::PumpEvents();
-  EXPECT_THAT(w.errorText(), testing::HasSubstr("doc.qap:8: expression 'wave': formula 'sin(t*2' does not parse"));
+  EXPECT_THAT(w.errorText(),
+              testing::HasSubstr("doc.qap:8: expression 'wave': formula 'sin(t*2' does not parse"));
   EXPECT_THAT(centre(), Colour(0, 0, 255));
   EXPECT_EQ(w.project().valueText(2, "width"), "1.5");  // the edit is still there
   EXPECT_EQ(w.get_title(), "*doc.qap - studio");
@@ -203,17 +211,19 @@ TEST_F(StudioWindowTest, ATypoIsALoadErrorAndLosesNothing) {
   chunk.begin(0x5A5A5A5A);  // "ZZZZ"
   chunk.end();
   const std::vector<uint8_t> bytes = chunk.take();
-  std::ofstream(dir_ + "/bad.q3d", std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), long(bytes.size()));
+  std::ofstream(dir_ + "/bad.q3d", std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), long(bytes.size()));
   std::string scene = Document();
-  scene.replace(scene.find("</demo>"), 7,
-                "  <context type=\"q3dscene\" name=\"stage\">\n    <set property=\"scene\" value=\"" + dir_ + "/bad.q3d\"/>\n  </context>\n</demo>");
+  scene.replace(
+      scene.find("</demo>"), 7,
+      "  <context type=\"q3dscene\" name=\"stage\">\n    <set property=\"scene\" value=\"" + dir_ +
+          "/bad.q3d\"/>\n  </context>\n</demo>");
   write(scene);
   poll();
   if (w.changedOnDisk().get_visible()) w.changedOnDisk().response(1);
   fxtest::PumpEvents();
-  EXPECT_THAT(w.errorText(),
-              testing::HasSubstr("doc.qap:16: q3dscene 'stage': scene file " + dir_ +
-                                                 "/bad.q3d: Unknown CHUNK 'ZZZZ' found, aborting"));
+  EXPECT_THAT(w.errorText(), testing::HasSubstr("doc.qap:16: q3dscene 'stage': scene file " + dir_ +
+                                                "/bad.q3d: Unknown CHUNK 'ZZZZ' found, aborting"));
   EXPECT_THAT(centre(), Colour(0, 0, 255));
   EXPECT_EQ(w.project().valueText(2, "width"), "1.5");
 }
@@ -252,9 +262,11 @@ TEST_F(StudioWindowTest, CurveEditsAreUndoableAndSaved) {
   GtkWidget* del = nullptr;
   std::function<void(GtkWidget*)> find = [&](GtkWidget* wd) {
     if (std::string(gtk_widget_get_name(wd)) == "control-1003") del = wd;
-    if (GTK_IS_CONTAINER(wd)) gtk_container_foreach(GTK_CONTAINER(wd), [](GtkWidget* c, gpointer f) {
-        (*static_cast<std::function<void(GtkWidget*)>*>(f))(c);
-      }, &find);
+    if (GTK_IS_CONTAINER(wd))
+      gtk_container_foreach(
+          GTK_CONTAINER(wd),
+          [](GtkWidget* c, gpointer f) { (*static_cast<std::function<void(GtkWidget*)>*>(f))(c); },
+          &find);
   };
   find(GTK_WIDGET(w.editorHost().gobj()));
   ASSERT_NE(del, nullptr);
@@ -282,14 +294,17 @@ TEST_F(StudioWindowTest, CurveEditsAreUndoableAndSaved) {
   const std::string saved = fxtest::ReadFile(path_);
   std::string expected = Document();
   const size_t data = expected.find("KEY 0 1 0 0");
-  expected.replace(data, expected.find("</set>", data) - data, "KEY 10.000000 0.000000 0.000000 1.000000 1.000000 0.000000 0.000000 0.000000\n");
+  expected.replace(
+      data, expected.find("</set>", data) - data,
+      "KEY 10.000000 0.000000 0.000000 1.000000 1.000000 0.000000 0.000000 0.000000\n");
   EXPECT_EQ(saved, expected);
   window_.reset();
   fxtest::PumpEvents();
   StudioWindow& again = open();
   const std::vector<ElementRow> rows = again.session().elements();
   ASSERT_EQ(rows.size(), 3u);
-  const auto* tint = static_cast<mainfx::QSpline*>(reinterpret_cast<fx::EffectBase*>(rows[1].element.effect));
+  const auto* tint =
+      static_cast<mainfx::QSpline*>(reinterpret_cast<fx::EffectBase*>(rows[1].element.effect));
   ASSERT_NE(tint->curve->first, nullptr);
   EXPECT_EQ(tint->curve->first->time, 10.0f);
   EXPECT_EQ(tint->curve->first->next, nullptr);
@@ -358,7 +373,8 @@ TEST_F(StudioWindowTest, SelectingASplineBringsTheCurvePageForward) {
     const char* what;
     double from, to;
   };
-  for (const Gesture& g : {Gesture{"a click on its label", 40, 40}, Gesture{"a drag of its bar", l.xOf(5), l.xOf(8)}}) {
+  for (const Gesture& g : {Gesture{"a click on its label", 40, 40},
+                           Gesture{"a drag of its bar", l.xOf(5), l.xOf(8)}}) {
     ASSERT_TRUE(w.select("square", error)) << error;
     w.showPage(StudioWindow::kTimelinePage);
     fxtest::SendMouse(area, GDK_BUTTON_PRESS, g.from, y);
@@ -413,18 +429,27 @@ TEST_F(StudioWindowTest, TheCatalogueAddsAnElementAndRefusesOneThatDoesNotFit) {
       [&] {
         Gtk::Dialog* dialog = nullptr;
         for (Gtk::Window* t : Gtk::Window::list_toplevels())
-          if (t->get_title() == "Add an element" && t->get_visible()) dialog = dynamic_cast<Gtk::Dialog*>(t);
+          if (t->get_title() == "Add an element" && t->get_visible())
+            dialog = dynamic_cast<Gtk::Dialog*>(t);
         if (!dialog) return true;
-        auto* list = GTK_TREE_VIEW(fxtest::FindWidget(GTK_WIDGET(dialog->gobj()), GTK_TYPE_TREE_VIEW));
-        auto* search = GTK_ENTRY(fxtest::FindWidget(GTK_WIDGET(dialog->gobj()), GTK_TYPE_SEARCH_ENTRY));
+        auto* list =
+            GTK_TREE_VIEW(fxtest::FindWidget(GTK_WIDGET(dialog->gobj()), GTK_TYPE_TREE_VIEW));
+        auto* search =
+            GTK_ENTRY(fxtest::FindWidget(GTK_WIDGET(dialog->gobj()), GTK_TYPE_SEARCH_ENTRY));
         if (stage == 2) {
           // The refusal of the first pick shows in the dialog.
           std::function<void(GtkWidget*)> labels = [&](GtkWidget* wd) {
-            if (GTK_IS_LABEL(wd) && std::string(gtk_label_get_text(GTK_LABEL(wd))).find("cannot be placed") != std::string::npos)
+            if (GTK_IS_LABEL(wd) &&
+                std::string(gtk_label_get_text(GTK_LABEL(wd))).find("cannot be placed") !=
+                    std::string::npos)
               seen = gtk_label_get_text(GTK_LABEL(wd));
-            if (GTK_IS_CONTAINER(wd)) gtk_container_foreach(GTK_CONTAINER(wd), [](GtkWidget* c, gpointer f) {
-                (*static_cast<std::function<void(GtkWidget*)>*>(f))(c);
-              }, &labels);
+            if (GTK_IS_CONTAINER(wd))
+              gtk_container_foreach(
+                  GTK_CONTAINER(wd),
+                  [](GtkWidget* c, gpointer f) {
+                    (*static_cast<std::function<void(GtkWidget*)>*>(f))(c);
+                  },
+                  &labels);
           };
           labels(GTK_WIDGET(dialog->gobj()));
         }
@@ -438,7 +463,8 @@ TEST_F(StudioWindowTest, TheCatalogueAddsAnElementAndRefusesOneThatDoesNotFit) {
         GtkTreeModel* model = gtk_tree_view_get_model(list);
         GtkTreeIter it;
         bool found = false;
-        for (bool more = gtk_tree_model_get_iter_first(model, &it); more && !found; more = gtk_tree_model_iter_next(model, &it)) {
+        for (bool more = gtk_tree_model_get_iter_first(model, &it); more && !found;
+             more = gtk_tree_model_iter_next(model, &it)) {
           gchar* type = nullptr;
           gtk_tree_model_get(model, &it, 0, &type, -1);
           found = type && std::string(type) == wanted;
@@ -451,9 +477,13 @@ TEST_F(StudioWindowTest, TheCatalogueAddsAnElementAndRefusesOneThatDoesNotFit) {
           GList* kids = nullptr;
           std::function<void(GtkWidget*)> collect = [&](GtkWidget* wd) {
             if (GTK_IS_ENTRY(wd) && !GTK_IS_SEARCH_ENTRY(wd)) kids = g_list_append(kids, wd);
-            if (GTK_IS_CONTAINER(wd)) gtk_container_foreach(GTK_CONTAINER(wd), [](GtkWidget* c, gpointer f) {
-                (*static_cast<std::function<void(GtkWidget*)>*>(f))(c);
-              }, &collect);
+            if (GTK_IS_CONTAINER(wd))
+              gtk_container_foreach(
+                  GTK_CONTAINER(wd),
+                  [](GtkWidget* c, gpointer f) {
+                    (*static_cast<std::function<void(GtkWidget*)>*>(f))(c);
+                  },
+                  &collect);
           };
           collect(GTK_WIDGET(dialog->gobj()));
           if (kids) gtk_entry_set_text(GTK_ENTRY(kids->data), "dot");
@@ -471,7 +501,8 @@ TEST_F(StudioWindowTest, TheCatalogueAddsAnElementAndRefusesOneThatDoesNotFit) {
   testing::internal::GetCapturedStdout();
   interact.disconnect();
   EXPECT_EQ(stage, 4);
-  EXPECT_THAT(seen, testing::HasSubstr("doc.qap:15: q3dscene cannot be placed in openglrender 'screen'"));
+  EXPECT_THAT(seen,
+              testing::HasSubstr("doc.qap:15: q3dscene cannot be placed in openglrender 'screen'"));
   const auto& elements = w.project().text().elements();
   ASSERT_EQ(elements.size(), 4u);
   EXPECT_EQ(elements[3].label(), "oval 'dot'");
@@ -496,7 +527,8 @@ TEST_F(StudioWindowTest, ClosingWithUnsavedEditsAsksFirst) {
   w.closeQuestion()->response(Gtk::RESPONSE_OK);  // Save, then close
   fxtest::PumpEvents();
   EXPECT_FALSE(w.get_visible());
-  EXPECT_NE(fxtest::ReadFile(path_).find("<set property=\"height\" value=\"0.25\"/>"), std::string::npos);
+  EXPECT_NE(fxtest::ReadFile(path_).find("<set property=\"height\" value=\"0.25\"/>"),
+            std::string::npos);
 }
 
 }  // namespace

@@ -22,10 +22,12 @@ struct ToolRun {
 
 // Runs build/bin/TOOL with `args`, without a display, from a scratch directory.
 ToolRun RunTool(const std::string& tool, const std::vector<std::string>& args) {
-  const std::string dir = std::string(FX_BUILD_DIR) + "/tests/apps/tools/scratch-" + std::to_string(getpid());
+  const std::string dir =
+      std::string(FX_BUILD_DIR) + "/tests/apps/tools/scratch-" + std::to_string(getpid());
   const std::string out = dir + "/stdout", err = dir + "/stderr";
-  std::string command = "mkdir -p '" + dir + "' && cd '" + dir + "' && env -u DISPLAY -u WAYLAND_DISPLAY '" +
-                        BIN_DIRECTORY + "/" + tool + "'";
+  std::string command = "mkdir -p '" + dir + "' && cd '" + dir +
+                        "' && env -u DISPLAY -u WAYLAND_DISPLAY '" + BIN_DIRECTORY + "/" + tool +
+                        "'";
   for (const std::string& a : args) command += " '" + a + "'";
   command += " >'" + out + "' 2>'" + err + "' </dev/null";
   const int status = std::system(command.c_str());
@@ -37,7 +39,8 @@ ToolRun RunTool(const std::string& tool, const std::vector<std::string>& args) {
 }
 
 std::string Lower(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+  std::transform(text.begin(), text.end(), text.begin(),
+                 [](unsigned char c) { return char(std::tolower(c)); });
   return text;
 }
 
@@ -45,9 +48,12 @@ const struct Tool {
   const char* name;
   std::vector<std::string> bad;  // a command line the tool refuses
 } kTools[] = {
-    {"player", {"--no-such-option"}},       {"studio", {"--no-such-option"}},
-    {"vio", {"frobnicate"}},                {"fxinfo", {"--no-such-option"}},
-    {"fxcalc", {}},                         {"sceneconv", {"--no-such-option", "a", "b"}},
+    {"player", {"--no-such-option"}},
+    {"studio", {"--no-such-option"}},
+    {"vio", {"frobnicate"}},
+    {"fxinfo", {"--no-such-option"}},
+    {"fxcalc", {}},
+    {"sceneconv", {"--no-such-option", "a", "b"}},
     {"soundtrack", {"--no-such-option"}},
     {"scene_fuzz_seeds", {}},
 #ifdef FX_REPLAY_DRIVER

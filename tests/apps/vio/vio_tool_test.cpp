@@ -69,8 +69,11 @@ TEST_F(VioTool, CatReadsAnIndependentlyWrittenArchiveByteForByte) {
   const struct {
     const char* name;
     size_t item;
-  } cases[] = {{"scenes/intro.3ds", 0}, {"SCENES\\INTRO.3DS", 0}, {"Music/Track.OGG", 1},
-               {"empty", 2}, {"demo.qap", 3}};
+  } cases[] = {{"scenes/intro.3ds", 0},
+               {"SCENES\\INTRO.3DS", 0},
+               {"Music/Track.OGG", 1},
+               {"empty", 2},
+               {"demo.qap", 3}};
   // With the debug channel on, the driver's log line goes to standard error, never into the bytes.
   setenv("FX_DEBUG", "1", 1);
   for (const auto& c : cases) {
@@ -84,9 +87,10 @@ TEST_F(VioTool, CatReadsAnIndependentlyWrittenArchiveByteForByte) {
 
 TEST_F(VioTool, CatFailsClearlyForMissingEntriesAndDamagedArchives) {
   const std::string archive = (dir / "a.dat").string();
-  archive_test::WriteFile(archive, archive_test::MakeArchive(
-                                       {{"a.txt", "text", ""},
-                                        {"bad.bin", "xxxx", std::string("\x28\xb5\x2f\xfd\0\0", 6)}}));
+  archive_test::WriteFile(
+      archive,
+      archive_test::MakeArchive(
+          {{"a.txt", "text", ""}, {"bad.bin", "xxxx", std::string("\x28\xb5\x2f\xfd\0\0", 6)}}));
   ToolRun run = Vio({"cat", archive, "a.tx"}, dir);
   EXPECT_EQ(run.status, 1);
   EXPECT_NE(run.err.find("a.tx: not found in"), std::string::npos) << run.err;
@@ -119,7 +123,8 @@ TEST_F(VioTool, PackListAndCatRoundTrip) {
   archive_test::WriteFile(loose.string(), "a single file");
   const std::string archive = (dir / "packed.dat").string();
 
-  ToolRun run = Vio({"pack", "--exclude", "CMakeLists.txt", archive, tree.string(), loose.string()}, dir);
+  ToolRun run =
+      Vio({"pack", "--exclude", "CMakeLists.txt", archive, tree.string(), loose.string()}, dir);
   ASSERT_EQ(run.status, 0) << run.err;
   run = Vio({"list", archive}, dir);
   ASSERT_EQ(run.status, 0) << run.err;

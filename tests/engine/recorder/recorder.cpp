@@ -19,7 +19,15 @@ int32_t live = 0;
 
 // Input numbers of the probe, as recorder.xml declares them.
 enum ProbeInput : uint32_t { kFail = 0, kLabel = 1, kF = 2, kV = 5, kC = 6, kE = 9 };
-enum ProbeOutput : uint32_t { kTime = 0, kFsum = 1, kVout = 2, kSout = 3, kEout = 4, kAout = 6, kCout = 7 };
+enum ProbeOutput : uint32_t {
+  kTime = 0,
+  kFsum = 1,
+  kVout = 2,
+  kSout = 3,
+  kEout = 4,
+  kAout = 6,
+  kCout = 7
+};
 
 class Recorded : public fx::EffectBase {
  public:

@@ -33,16 +33,16 @@ enum RecorderWhat {
 };
 
 typedef struct RecorderCall {
-  int32_t what;        // RecorderWhat
-  int32_t effect;      // serial number of the effect
-  char type[16];       // its type name
-  int32_t kind;        // property: bind kind
-  uint32_t index;      // property: index
-  void* record;        // property: record
+  int32_t what;          // RecorderWhat
+  int32_t effect;        // serial number of the effect
+  char type[16];         // its type name
+  int32_t kind;          // property: bind kind
+  uint32_t index;        // property: index
+  void* record;          // property: record
   FxHostServices* host;  // init: the host record
-  float time;          // render: time
-  int32_t code;        // message: code
-  int32_t parameter;   // message: parameter
+  float time;            // render: time
+  int32_t code;          // message: code
+  int32_t parameter;     // message: parameter
   // A probe's inputs "f" and "v" as the effect saw them (init and render);
   // the scope's "level".
   float f;

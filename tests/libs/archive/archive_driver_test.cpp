@@ -125,7 +125,9 @@ TEST_F(Kvarn, EveryOpenAttemptIsLoggedOnTheDebugChannel) {
       content("a/b/c.txt");
     });
     EXPECT_EQ(said.out, "");
-    EXPECT_EQ(said.err, debug ? "pfs: reading demo.qap\npfs: reading missing.txt\npfs: reading b/c.txt\n" : "");
+    EXPECT_EQ(
+        said.err,
+        debug ? "pfs: reading demo.qap\npfs: reading missing.txt\npfs: reading b/c.txt\n" : "");
   }
 }
 
@@ -203,19 +205,17 @@ TEST_F(Kvarn, ReadsClipAtTheEndAndControlCodesAnswer) {
   const struct {
     int start, code, value, position, result;
   } seeks[] = {
-      {10, VIO_CONTROL_SEEK_CUR, -100, 0, 0},
-      {10, VIO_CONTROL_SEEK_END, 5, size, 0},
-      {10, VIO_CONTROL_SEEK_END, -5, size - 5, 0},
-      {10, VIO_CONTROL_SEEK_CUR, 7, 17, 0},
-      {10, VIO_CONTROL_SEEK_SET, size + 9, size, 0},
-      {10, VIO_CONTROL_SEEK_TO, 3, 3, 1},
+      {10, VIO_CONTROL_SEEK_CUR, -100, 0, 0},        {10, VIO_CONTROL_SEEK_END, 5, size, 0},
+      {10, VIO_CONTROL_SEEK_END, -5, size - 5, 0},   {10, VIO_CONTROL_SEEK_CUR, 7, 17, 0},
+      {10, VIO_CONTROL_SEEK_SET, size + 9, size, 0}, {10, VIO_CONTROL_SEEK_TO, 3, 3, 1},
   };
   for (const auto& s : seeks) {
     driver->control(f, VIO_CONTROL_SEEK_SET, nullptr);
     driver->control(f, s.start, nullptr);
     EXPECT_EQ(driver->control(f, s.code, nullptr), s.result) << s.code;
     EXPECT_EQ(driver->control(f, s.value, nullptr), 0) << s.code;
-    EXPECT_EQ(driver->control(f, VIO_CONTROL_TELL, nullptr), s.position) << s.code << " " << s.value;
+    EXPECT_EQ(driver->control(f, VIO_CONTROL_TELL, nullptr), s.position)
+        << s.code << " " << s.value;
     EXPECT_EQ(f->position, s.position);
   }
   EXPECT_EQ(driver->control(f, VIO_CONTROL_AT_END, nullptr), 0);
@@ -267,7 +267,8 @@ TEST_F(Kvarn, AnEntryIsUnpackedOnceStraightIntoAWholeRead) {
   EXPECT_EQ(whole, kBinary);
   EXPECT_EQ(f->bytes, nullptr) << "unpacked straight into the reader's buffer";
   EXPECT_EQ(driver->read(f, whole.data(), 1), 0);
-  driver->control(f, VIO_CONTROL_SEEK_SET, nullptr);  // back to the start: unpacked again, into a block
+  driver->control(f, VIO_CONTROL_SEEK_SET,
+                  nullptr);  // back to the start: unpacked again, into a block
   driver->control(f, 100, nullptr);
   char piece[20];
   EXPECT_EQ(driver->read(f, piece, 20), 20);
@@ -292,18 +293,21 @@ TEST_F(Kvarn, AnEntryDamagedInsideFailsAtItsFirstRead) {
   std::string damaged = archive_test::ZstdFrame(kBinary);
   const size_t frameSize = damaged.size();
   bool found = false;
-  for (size_t at = frameSize / 2; at < frameSize && !found; ++at) {  // a byte whose change zstd notices
+  for (size_t at = frameSize / 2; at < frameSize && !found;
+       ++at) {  // a byte whose change zstd notices
     std::string tried = damaged;
     tried[at] = char(tried[at] ^ 0xff);
     std::string out(kBinary.size(), '\0');
     const size_t got = ZSTD_decompress(out.data(), out.size(), tried.data(), tried.size());
-    if (ZSTD_findFrameCompressedSize(tried.data(), tried.size()) == frameSize && ZSTD_isError(got)) {
+    if (ZSTD_findFrameCompressedSize(tried.data(), tried.size()) == frameSize &&
+        ZSTD_isError(got)) {
       damaged = tried;
       found = true;
     }
   }
   ASSERT_TRUE(found);
-  archive_test::WriteFile(archive, archive_test::MakeArchive({{"inside.bin", kBinary, damaged}, {"good.txt", "fine", ""}}));
+  archive_test::WriteFile(archive, archive_test::MakeArchive({{"inside.bin", kBinary, damaged},
+                                                              {"good.txt", "fine", ""}}));
   ASSERT_EQ(initWhole(), 1);
   for (int whole : {1, 0}) {
     VioDriverFile* f = driver->open("inside.bin", "rb");
@@ -362,7 +366,8 @@ TEST_F(Kvarn, DamagedArchivesAreRefusedAtInitDamagedEntriesWhenOpened) {
     archive_test::WriteFile(archive, c.bytes);
     vio_set_error("%s", "");
     EXPECT_EQ(initWhole(), 0) << c.what;
-    EXPECT_NE(std::string(vio_error()).find(archive), std::string::npos) << c.what << ": " << vio_error();
+    EXPECT_NE(std::string(vio_error()).find(archive), std::string::npos)
+        << c.what << ": " << vio_error();
     EXPECT_EQ(content("demo.qap"), "<null>") << c.what;
   }
   // The same archive parsed from memory gives the same verdicts.
@@ -398,15 +403,17 @@ TEST_F(Kvarn, DamagedArchivesAreRefusedAtInitDamagedEntriesWhenOpened) {
     archive_test::WriteFile(archive, c.bytes);
     ASSERT_EQ(initWhole(), 1) << c.what << ": " << vio_error();
     EXPECT_EQ(content("hello.txt"), "<null>") << c.what;
-    EXPECT_NE(std::string(vio_error()).find(archive + ": entry 'hello.txt': " + c.fault), std::string::npos)
+    EXPECT_NE(std::string(vio_error()).find(archive + ": entry 'hello.txt': " + c.fault),
+              std::string::npos)
         << c.what << ": " << vio_error();
     std::vector<kvarn::Entry> parsed;
     std::string error;
-    ASSERT_TRUE(kvarn::ParseArchive(reinterpret_cast<const uint8_t*>(c.bytes.data()), c.bytes.size(), parsed,
-                                    error))
+    ASSERT_TRUE(kvarn::ParseArchive(reinterpret_cast<const uint8_t*>(c.bytes.data()),
+                                    c.bytes.size(), parsed, error))
         << c.what << ": " << error;
     ASSERT_EQ(parsed.size(), 1u);
-    EXPECT_NE(parsed[0].fault.find(c.fault), std::string::npos) << c.what << ": " << parsed[0].fault;
+    EXPECT_NE(parsed[0].fault.find(c.fault), std::string::npos)
+        << c.what << ": " << parsed[0].fault;
   }
 }
 

@@ -34,7 +34,8 @@ inline std::string MakeArchive(const std::vector<Item>& items, bool reverseDirec
   std::string file = "PREAMBL";
   std::vector<std::string> entries;
   for (const Item& item : items) {
-    const std::string packed = item.packedOverride.empty() ? ZstdFrame(item.content) : item.packedOverride;
+    const std::string packed =
+        item.packedOverride.empty() ? ZstdFrame(item.content) : item.packedOverride;
     std::string e;
     Put32(e, uint32_t(file.size()));
     Put32(e, uint32_t(item.content.size()));

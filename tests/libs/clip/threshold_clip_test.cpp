@@ -28,12 +28,13 @@ struct Triangle {
   }
 };
 
-std::vector<std::vector<float>> Clip(const Triangle& t, float threshold, bool withTexcoords = true) {
+std::vector<std::vector<float>> Clip(const Triangle& t, float threshold,
+                                     bool withTexcoords = true) {
   fx::Matrix4 identity;
   fx::MatrixIdentity(identity);
   std::vector<ClipVertex> out;
-  clip::ClipTriangles(out, 1, t.positions.data(), t.normals.data(), withTexcoords ? t.texcoords.data() : nullptr,
-                        identity, kField, threshold);
+  clip::ClipTriangles(out, 1, t.positions.data(), t.normals.data(),
+                      withTexcoords ? t.texcoords.data() : nullptr, identity, kField, threshold);
   std::vector<std::vector<float>> result;
   for (const ClipVertex& v : out) result.push_back({v.x, v.y, v.u, v.v});
   return result;
@@ -80,15 +81,18 @@ TEST(ThresholdClip, ListsItCannotCut) {
   std::vector<ClipVertex> out = {ClipVertex{}};
   clip::ClipTriangles(out, 1, t.positions.data(), nullptr, nullptr, identity, kField, 0.5f);
   EXPECT_TRUE(out.empty());  // no normals: nothing to read the field with
-  clip::ClipTriangles(out, 0, t.positions.data(), t.normals.data(), nullptr, identity, kField, 0.5f);
+  clip::ClipTriangles(out, 0, t.positions.data(), t.normals.data(), nullptr, identity, kField,
+                      0.5f);
   EXPECT_TRUE(out.empty());
-  clip::ClipTriangles(out, -4, t.positions.data(), t.normals.data(), nullptr, identity, kField, 0.5f);
+  clip::ClipTriangles(out, -4, t.positions.data(), t.normals.data(), nullptr, identity, kField,
+                      0.5f);
   EXPECT_TRUE(out.empty());
   // Without texture coordinates every vertex gets (0, 0).
   EXPECT_EQ(Clip(t, 0.5f, false)[1], (std::vector<float>{4, 0, 0, 0}));
   // An empty field reads 0 everywhere.
   const clip::FieldMap empty{0, 0, nullptr};
-  clip::ClipTriangles(out, 1, t.positions.data(), t.normals.data(), nullptr, identity, empty, -0.5f);
+  clip::ClipTriangles(out, 1, t.positions.data(), t.normals.data(), nullptr, identity, empty,
+                      -0.5f);
   EXPECT_EQ(out.size(), 3u);
   clip::ClipTriangles(out, 1, t.positions.data(), t.normals.data(), nullptr, identity, empty, 0.0f);
   EXPECT_TRUE(out.empty());

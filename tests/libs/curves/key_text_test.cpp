@@ -31,7 +31,8 @@ std::ostream& operator<<(std::ostream& os, const KeyFields& k) {
 std::vector<KeyFields> KeysOf(const VioSpline* s) {
   std::vector<KeyFields> keys;
   for (const VioSplineKey* k = s->first; k; k = k->next)
-    keys.push_back({k->time, V(k->values, k->values + s->dimension), k->tension, k->continuity, k->bias});
+    keys.push_back(
+        {k->time, V(k->values, k->values + s->dimension), k->tension, k->continuity, k->bias});
   return keys;
 }
 
@@ -56,10 +57,16 @@ TEST(KeyText, ReadsKeysInTimeOrderWithTheirNumbers) {
       // Negative times; equal times keep their reading order; the largest time starts at -1.
       {"Key -2 7 0 0 0 kEy -2 8 0 0 0 KEY -3 9 0 0 0", 1, 1,
        K{{-3, V{9}, 0, 0, 0}, {-2, V{7}, 0, 0, 0}, {-2, V{8}, 0, 0, 0}}, -1},
-      {"Key -2 7 0 0 0 kEy -0.5 8 0 0 0", 1, 1, K{{-2, V{7}, 0, 0, 0}, {-0.5f, V{8}, 0, 0, 0}}, -0.5f},
+      {"Key -2 7 0 0 0 kEy -0.5 8 0 0 0", 1, 1, K{{-2, V{7}, 0, 0, 0}, {-0.5f, V{8}, 0, 0, 0}},
+       -0.5f},
       // Out of order with equal times among others: each time's keys in their text order.
-      {"KEY 1 10 0 0 0 KEY 0 0 0 0 0 KEY 1 20 0 0 0 KEY 0.5 5 0 0 0 KEY 1 30 0 0 0 KEY 0 1 0 0 0", 1, 1,
-       K{{0, V{0}, 0, 0, 0}, {0, V{1}, 0, 0, 0}, {0.5f, V{5}, 0, 0, 0}, {1, V{10}, 0, 0, 0}, {1, V{20}, 0, 0, 0},
+      {"KEY 1 10 0 0 0 KEY 0 0 0 0 0 KEY 1 20 0 0 0 KEY 0.5 5 0 0 0 KEY 1 30 0 0 0 KEY 0 1 0 0 0",
+       1, 1,
+       K{{0, V{0}, 0, 0, 0},
+         {0, V{1}, 0, 0, 0},
+         {0.5f, V{5}, 0, 0, 0},
+         {1, V{10}, 0, 0, 0},
+         {1, V{20}, 0, 0, 0},
          {1, V{30}, 0, 0, 0}},
        1},
   };
@@ -120,8 +127,9 @@ TEST(KeyText, WordNumbersAreCLocaleNumericPrefixes) {
   const struct {
     const char* word;
     float value;
-  } cases[] = {{"42", 42}, {"-7.5", -7.5f}, {"+3", 3}, {".5", 0.5f}, {"1e3", 1000}, {"12abc", 12},
-               {"abc", 0}, {"-", 0},        {"+-1", 0}, {"1,5", 1},  {"1e-50", 0},  {"-1e999", -INFINITY}};
+  } cases[] = {{"42", 42},    {"-7.5", -7.5f}, {"+3", 3},    {".5", 0.5f},
+               {"1e3", 1000}, {"12abc", 12},   {"abc", 0},   {"-", 0},
+               {"+-1", 0},    {"1,5", 1},      {"1e-50", 0}, {"-1e999", -INFINITY}};
   for (const auto& c : cases) EXPECT_FLOAT_EQ(curves::WordNumber(c.word), c.value) << c.word;
   EXPECT_TRUE(std::isnan(curves::WordNumber("nan")));
 }
@@ -133,7 +141,8 @@ TEST(KeyText, WrittenFormHasOneLinePerKeyAndReadsBackTheSameCurve) {
   VioSpline* none = vio_spline_create(VIO_SPLINE_CURVE, 1);
   EXPECT_EQ(curves::WriteKeyText(none), "");
 
-  const char* text = "KEY 2 1 2 3 0.25 -0.5 1 KEY -1.125 4 5 6 0 0 0 KEY 0.333333 7 8 9 -1 0.75 0.5";
+  const char* text =
+      "KEY 2 1 2 3 0.25 -0.5 1 KEY -1.125 4 5 6 0 0 0 KEY 0.333333 7 8 9 -1 0.75 0.5";
   VioSpline* three = vio_spline_create(VIO_SPLINE_CURVE, 3);
   curves::ReadKeyText(text, three, 1, false);
   const std::string written = curves::WriteKeyText(three);
@@ -145,7 +154,8 @@ TEST(KeyText, WrittenFormHasOneLinePerKeyAndReadsBackTheSameCurve) {
   curves::ReadKeyText(written.c_str(), back, 1, false);
   EXPECT_EQ(KeysOf(back), KeysOf(three));
   for (float t : {-2.0f, -1.0f, 0.1f, 1.0f, 1.9f, 2.5f})
-    for (int j = 0; j < 3; ++j) EXPECT_FLOAT_EQ(vio_spline_evaluate(back, t)[j], vio_spline_evaluate(three, t)[j]);
+    for (int j = 0; j < 3; ++j)
+      EXPECT_FLOAT_EQ(vio_spline_evaluate(back, t)[j], vio_spline_evaluate(three, t)[j]);
   for (VioSpline* s : {one, none, three, back}) vio_spline_release(s);
 }
 
@@ -158,14 +168,16 @@ TEST(KeyText, WrittenWithItsTimeFactorReadsBackExactly) {
     const char* text;
     const char* written;  // the times the first write gives; null: not checked
   } cases[] = {
-      {2, "KEY 0 0 0 0 0 KEY 1 1 0 0 0", "KEY 0.000000 0.000000 0.000000 0.000000 0.000000\n"
-                                         "KEY 1.000000 1.000000 0.000000 0.000000 0.000000\n"},
+      {2, "KEY 0 0 0 0 0 KEY 1 1 0 0 0",
+       "KEY 0.000000 0.000000 0.000000 0.000000 0.000000\n"
+       "KEY 1.000000 1.000000 0.000000 0.000000 0.000000\n"},
       {3, "KEY 0.1 0 0 0 0 KEY 0.7 0 0 0 0 KEY 2.35 0 0 0 0 KEY 123.456789 0 0 0 0", nullptr},
       {0.37f, "KEY 0.3 0 0 0 0 KEY 5.123457 0 0 0 0 KEY 11.1 0 0 0 0 KEY -4.2 0 0 0 0", nullptr},
       {0.1f, "KEY 0.000001 0 0 0 0 KEY 3.333333 0 0 0 0 KEY 7777.777 0 0 0 0", nullptr},
       {7.5f, "KEY 0.013 0 0 0 0 KEY 1.999999 0 0 0 0 KEY 40.5 0 0 0 0", nullptr},
-      {1e-3f, "KEY 1 0 0 0 0 KEY 2.5 0 0 0 0", "KEY 1.000000 0.000000 0.000000 0.000000 0.000000\n"
-                                             "KEY 2.500000 0.000000 0.000000 0.000000 0.000000\n"},
+      {1e-3f, "KEY 1 0 0 0 0 KEY 2.5 0 0 0 0",
+       "KEY 1.000000 0.000000 0.000000 0.000000 0.000000\n"
+       "KEY 2.500000 0.000000 0.000000 0.000000 0.000000\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.text) + " with factor " + std::to_string(c.factor));
@@ -189,7 +201,8 @@ TEST(KeyText, WrittenWithItsTimeFactorReadsBackExactly) {
     curves::ReadKeyText(written.c_str(), writtenUnscaled, 1, false);
     const std::vector<KeyFields> a = KeysOf(unscaled), b = KeysOf(writtenUnscaled);
     ASSERT_EQ(a.size(), b.size());
-    for (size_t i = 0; i < a.size(); ++i) EXPECT_NEAR(b[i].time, a[i].time, 1e-6 + 2e-7 * std::fabs(a[i].time));
+    for (size_t i = 0; i < a.size(); ++i)
+      EXPECT_NEAR(b[i].time, a[i].time, 1e-6 + 2e-7 * std::fabs(a[i].time));
     for (VioSpline* s : {first, back, unscaled, writtenUnscaled}) vio_spline_release(s);
   }
   // A factor of 0 or not a number cannot be undone: the stored times are written.
@@ -221,16 +234,24 @@ TEST(LoopTime, MapsRestartAndPingPong) {
     int mode;
     float start, end, time, mapped;
   } cases[] = {
-      {kLoopRestart, 1, 3, 3.5f, 2.5f},   {kLoopRestart, 1, 3, 4.2f, 1.2f},
-      {kLoopRestart, 1, 3, 2, 2},         {kLoopRestart, 1, 3, 3, 3},
-      {kLoopRestart, 1, 3, -5, -5},       {kLoopRestart, 0, 4, 5, 1},
-      {kLoopPingPong, 0, 2, 2.5f, 1.5f},  {kLoopPingPong, 0, 2, 4.5f, 0.5f},
-      {kLoopPingPong, 0, 2, 6.5f, 1.5f},  {kLoopPingPong, 1, 3, 4, 2},
+      {kLoopRestart, 1, 3, 3.5f, 2.5f},
+      {kLoopRestart, 1, 3, 4.2f, 1.2f},
+      {kLoopRestart, 1, 3, 2, 2},
+      {kLoopRestart, 1, 3, 3, 3},
+      {kLoopRestart, 1, 3, -5, -5},
+      {kLoopRestart, 0, 4, 5, 1},
+      {kLoopPingPong, 0, 2, 2.5f, 1.5f},
+      {kLoopPingPong, 0, 2, 4.5f, 0.5f},
+      {kLoopPingPong, 0, 2, 6.5f, 1.5f},
+      {kLoopPingPong, 1, 3, 4, 2},
       // The turning points: at the start after one backward run, at the end after a forward one.
-      {kLoopPingPong, 0, 2, 4, 0},        {kLoopPingPong, 0, 2, 6, 2},
-      {kLoopNone, 0, 2, 6.5f, 6.5f},      {7, 0, 2, 6.5f, 6.5f},
+      {kLoopPingPong, 0, 2, 4, 0},
+      {kLoopPingPong, 0, 2, 6, 2},
+      {kLoopNone, 0, 2, 6.5f, 6.5f},
+      {7, 0, 2, 6.5f, 6.5f},
       // An empty loop holds its start instead of dividing by zero.
-      {kLoopRestart, 2, 2, 5, 2},         {kLoopPingPong, 2, 2, 5, 2},
+      {kLoopRestart, 2, 2, 5, 2},
+      {kLoopPingPong, 2, 2, 5, 2},
       {kLoopRestart, 0, 0, 5, 0},
   };
   for (const auto& c : cases)
@@ -251,7 +272,8 @@ TEST(ShapeSpline, ReadsItsDescription) {
        curves::kLoopPingPong, 0, 4, 0, 4, K{{0, V{5}, 0, 0, 0}, {4, V{7}, 0, 0, 0}}},
       {"", 1, VIO_SPLINE_HERMITE, 0, 0, 0, 0, 0, K{}},
       {"TYPE BSPLINE LOOP RESTART LOOPSTART 1 KEYS 2 KEY 7 3 1 2 3 0.5 0.25 0.125", 3,
-       VIO_SPLINE_BSPLINE, curves::kLoopRestart, 2, 3, 1, 3, K{{3, V{1, 2, 3}, 0.5f, 0.125f, 0.25f}}},
+       VIO_SPLINE_BSPLINE, curves::kLoopRestart, 2, 3, 1, 3,
+       K{{3, V{1, 2, 3}, 0.5f, 0.125f, 0.25f}}},
       // Unknown type word: hermite; unknown loop word: no change; loopend 0: largest key time.
       {"loop restart type cubic loop sideways loopend 0 key 0 -2 1 0 0 0", 1, VIO_SPLINE_HERMITE,
        curves::kLoopRestart, 0, 0, 0, 0, K{{-2, V{1}, 0, 0, 0}}},
@@ -259,8 +281,9 @@ TEST(ShapeSpline, ReadsItsDescription) {
       {"key 0 1 key 1 2 3 0 0 0 loopstart loopend 9", 1, VIO_SPLINE_HERMITE, 0, 0, 2, 0, 9,
        K{{1, V{0}, 0, 0, 0}, {2, V{3}, 0, 0, 0}}},
       // Out of order, with equal times: linked in time order, equal times in text order.
-      {"key 0 2 20 0 0 0 key 1 0 0 0 0 0 key 2 2 21 0 0 0 key 3 1 10 0 0 0", 1, VIO_SPLINE_HERMITE, 0, 0, 2, 0,
-       2, K{{0, V{0}, 0, 0, 0}, {1, V{10}, 0, 0, 0}, {2, V{20}, 0, 0, 0}, {2, V{21}, 0, 0, 0}}},
+      {"key 0 2 20 0 0 0 key 1 0 0 0 0 0 key 2 2 21 0 0 0 key 3 1 10 0 0 0", 1, VIO_SPLINE_HERMITE,
+       0, 0, 2, 0, 2,
+       K{{0, V{0}, 0, 0, 0}, {1, V{10}, 0, 0, 0}, {2, V{20}, 0, 0, 0}, {2, V{21}, 0, 0, 0}}},
       // NaN or infinite numbers leave the key out.
       {"key 0 nan 1 0 0 0 key 1 1 inf 0 0 0 key 2 3 4 0 0 0", 1, VIO_SPLINE_HERMITE, 0, 0, 3, 0, 3,
        K{{3, V{4}, 0, 0, 0}}},

@@ -38,8 +38,10 @@ formula::Formula Make(const std::string& text, formula::NameResolver resolver, B
   options.loops = std::move(loops);
   formula::Failure failure;
   const bool compiled = f.compile(text.c_str(), resolver, options, &failure);
-  if (ok) *ok = compiled;
-  else EXPECT_TRUE(compiled) << text << ": " << failure.message;
+  if (ok)
+    *ok = compiled;
+  else
+    EXPECT_TRUE(compiled) << text << ": " << failure.message;
   return f;
 }
 
@@ -100,7 +102,8 @@ TEST(Backends, AgreeOnGeneratedFormulas) {
       bool okInterpreted = false, okCoded = false;
       const formula::Formula interpreted =
           Make(text, source.resolver, Backend::kInterpreter, {}, &okInterpreted);
-      const formula::Formula coded = Make(text, source.resolver, Backend::kMachineCode, {}, &okCoded);
+      const formula::Formula coded =
+          Make(text, source.resolver, Backend::kMachineCode, {}, &okCoded);
       ASSERT_EQ(okInterpreted, okCoded) << text;
       if (!okInterpreted) continue;
       formula::GridVariables() = {1.5f, -4.0f, 3.0f, 8.0f, 16.0f};
@@ -115,17 +118,21 @@ TEST(Backends, AgreeOnGeneratedFormulas) {
 // computed: past fifteen computed values the registers run out and values
 // move to the stack frame, and each call in between moves all of them.
 std::string NestRight(int depth, size_t variant, bool calls) {
-  static const char* const kTerms[] = {"a", "sin(b)", "c", "max(d, u_x)", "rand(2)", "u_y",
-                                       "exp(v_z)", "$t", "min(a, c)", "7", "sqrt(b)", "-v_x"};
-  static const char* const kComputed[] = {"-a", "abs(b)", "max(c, d)", "u_x*2", "sqrt(v_y)", "(a<b)",
-                                          "~c", "min(d, a)", "u_z%3", "floor(v_x)", "b/c", "!d"};
+  static const char* const kTerms[] = {"a",         "sin(b)", "c",        "max(d, u_x)",
+                                       "rand(2)",   "u_y",    "exp(v_z)", "$t",
+                                       "min(a, c)", "7",      "sqrt(b)",  "-v_x"};
+  static const char* const kComputed[] = {"-a",        "abs(b)",     "max(c, d)", "u_x*2",
+                                          "sqrt(v_y)", "(a<b)",      "~c",        "min(d, a)",
+                                          "u_z%3",     "floor(v_x)", "b/c",       "!d"};
   static const char* const kOps[] = {"+", "*", "-", "/", "%", "<", "&", "<<", "**", "^", "!=", "|"};
   const char* const* terms = calls ? kTerms : kComputed;
   std::string text;
   for (int i = 0; i < depth; ++i) {
     const size_t k = static_cast<size_t>(i) + variant;
-    if (k % 9 == 4) text += std::string(terms[k % 12]) + " ? " + terms[(k + 5) % 12] + " : (";
-    else text += std::string(terms[k % 12]) + " " + kOps[(k * 7) % 12] + " (";
+    if (k % 9 == 4)
+      text += std::string(terms[k % 12]) + " ? " + terms[(k + 5) % 12] + " : (";
+    else
+      text += std::string(terms[k % 12]) + " " + kOps[(k * 7) % 12] + " (";
   }
   return text + "b" + std::string(static_cast<size_t>(depth), ')');
 }
@@ -137,7 +144,8 @@ TEST(Backends, AgreeWhenRegistersRunOut) {
         const std::string text = NestRight(depth, variant, calls);
         const formula::Formula interpreted =
             Make(text, formula::EffectNameResolver, Backend::kInterpreter);
-        const formula::Formula coded = Make(text, formula::EffectNameResolver, Backend::kMachineCode);
+        const formula::Formula coded =
+            Make(text, formula::EffectNameResolver, Backend::kMachineCode);
         if (formula::MachineCodeAvailable()) {
           EXPECT_EQ(coded.backend(), Backend::kMachineCode) << text;
         }
@@ -151,7 +159,8 @@ TEST(Backends, MachineCodeWhereAvailableAndTheInterpreterBeyondItsReach) {
 #if defined(__x86_64__)
   EXPECT_TRUE(formula::MachineCodeAvailable());
 #endif
-  const Backend coded = formula::MachineCodeAvailable() ? Backend::kMachineCode : Backend::kInterpreter;
+  const Backend coded =
+      formula::MachineCodeAvailable() ? Backend::kMachineCode : Backend::kInterpreter;
   EXPECT_EQ(Make("a+sin(b)", formula::EffectNameResolver, Backend::kMachineCode).backend(), coded);
   EXPECT_EQ(Make("a+sin(b)", formula::EffectNameResolver, Backend::kInterpreter).backend(),
             Backend::kInterpreter);
@@ -166,7 +175,8 @@ TEST(Backends, MachineCodeWhereAvailableAndTheInterpreterBeyondItsReach) {
   const std::string chain = Repeat("-", 4000) + "a" + Repeat("*a", 3000);
   const formula::Formula g = Make(chain, formula::EffectNameResolver, Backend::kMachineCode);
   EXPECT_EQ(g.backend(), coded);
-  EXPECT_TRUE(SameFloat(g(), formula::EvaluateExpression(chain.c_str(), formula::EffectNameResolver)));
+  EXPECT_TRUE(
+      SameFloat(g(), formula::EvaluateExpression(chain.c_str(), formula::EffectNameResolver)));
 }
 
 // ---------------------------------------------------------------------------
@@ -215,8 +225,8 @@ TEST(LoopStages, SameValuesDrawsAndWritesAsEvaluatingEveryNode) {
       {"col/numcol*1.5+0.12*sin(row*0.31+t*2.1)+0.05*cos(col*0.5-t*3)+t*0.05",
        "row/numrow*1.2+0.12*cos(col*0.23-t*1.7)+0.04*sin(sqrt(col*col+row*row)*0.6-t*4)"},
       {"$sin(t)*0.1 + col", "#cos(row*0.3+t) + rand(1)"},  // writes and draws stay per node
-      {"sin(t)", "t*2"},                                    // wholly fixed per frame
-      {"row*t", "sqrt(row)"},                               // wholly fixed per row
+      {"sin(t)", "t*2"},                                   // wholly fixed per frame
+      {"row*t", "sqrt(row)"},                              // wholly fixed per row
       {"rand(t)+sin(row) $", "row*row+t/numrow"},
       {"t", "1"},
       {"(t > 1 ? sin(row) : cos(row)) + col % 3", "max(t, row) - min(col, numcol)"},
@@ -244,7 +254,8 @@ TEST(LoopStages, FixedValuesAreComputedByEnter) {
   formula::GridVariableTable& g = formula::GridVariables();
   for (Backend backend : {Backend::kInterpreter, Backend::kMachineCode}) {
     g = {0, 0, 1, 0, 0};  // t, row, col, numrow, numcol
-    formula::Formula perFrame = Make("sin(t) + col", formula::GridNameResolver, backend, GridLoops());
+    formula::Formula perFrame =
+        Make("sin(t) + col", formula::GridNameResolver, backend, GridLoops());
     formula::Formula perRow = Make("row*t + col", formula::GridNameResolver, backend, GridLoops());
     formula::Formula alone = Make("t + col", formula::GridNameResolver, backend, GridLoops());
     EXPECT_EQ(perFrame(), 1);  // compile computed the fixed values
@@ -277,9 +288,8 @@ TEST(Formula, CompilesReportsAndKeepsItsLastGoodForm) {
   ASSERT_TRUE(f.compile("1+1", formula::EffectNameResolver, {}, nullptr));
   EXPECT_EQ(f(), 2);
   formula::Failure failure;
-  std::string out = formula_testing::Printed([&] {
-    EXPECT_FALSE(f.compile("#1 +", formula::EffectNameResolver, {}, &failure));
-  });
+  std::string out = formula_testing::Printed(
+      [&] { EXPECT_FALSE(f.compile("#1 +", formula::EffectNameResolver, {}, &failure)); });
   EXPECT_EQ(out, "") << "compiling writes nothing";
   EXPECT_EQ(failure.status, formula::Status::kParseError);
   EXPECT_STREQ(failure.message, "parse error at byte 4: the text ends too soon");
@@ -291,8 +301,9 @@ TEST(Formula, CompilesReportsAndKeepsItsLastGoodForm) {
   EXPECT_EQ(moved(), 2);
   EXPECT_EQ(f(), 0);  // NOLINT: a moved-from formula evaluates to 0
   // An outside resolver sees its names at every evaluation.
-  ASSERT_TRUE(f.compile("f(2) * 3", [](const char*, int n, const float* args) { return n ? args[0] : 0; },
-                        {}, nullptr));
+  ASSERT_TRUE(f.compile(
+      "f(2) * 3", [](const char*, int n, const float* args) { return n ? args[0] : 0; }, {},
+      nullptr));
   EXPECT_EQ(f(), 6);
 }
 

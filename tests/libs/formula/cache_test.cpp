@@ -37,8 +37,8 @@ Outcome EvaluateFromState1(const std::string& text, formula::NameResolver resolv
 }
 
 TEST(CompiledForm, AgreesWithADirectInterpreterOnGeneratedFormulas) {
-  formula::EffectVariables() = {2.5f, -1.5f, 3.0f, 0.0f, 1e10f, 0.25f, -7.0f, 65536.0f, 0.5f,
-                                -0.0f, 12.0f};
+  formula::EffectVariables() = {2.5f,  -1.5f,    3.0f, 0.0f,  1e10f, 0.25f,
+                                -7.0f, 65536.0f, 0.5f, -0.0f, 12.0f};
   FormulaGenerator generator(20240613);
   int checked = 0;
   for (int i = 0; i < 4000; ++i) {

@@ -15,9 +15,9 @@
 
 namespace {
 
+using formula::Status;
 using formula_testing::Repeat;
 using formula_testing::StatusOf;
-using formula::Status;
 
 // Death-test statement: the process's standard output is joined to its
 // standard error, where the death test looks for the message.
@@ -30,12 +30,12 @@ void EvaluateJoined(const std::string& text, formula::NameResolver resolver) {
 }
 
 const std::vector<std::string> kNotExpressions = {
-    "", " ", "\t\n", "{note}", ";", "=", "[", "]", ".", "<:", ":>",
-    "1;", "a=1", "a[1]", "a<:1:>", "1.", "5.+1", "1.5.5", "1.5e3", "1e3",
-    "2 3", "2x", "x 2", "2(3)", "1&&1", "2* *3", "2{3}4", "{}", "1{}2", "{\"} 1 }",
-    "1{a{b}2", "(1", "1)", "()", "(1,2)", "f(1,2,3,4)", "f(,1)", "f(1,)", "f(1",
-    "1?2", "1:2", "1?2:3:4", "(1?2):3", "1?(2:3)", "-", "1+", "*1", "1+*2",
-    "!", "~", "1 2 +", ",", "1,2",
+    "",      " ",     "\t\n",     "{note}",  ";",    "=",       "[",       "]",       ".",
+    "<:",    ":>",    "1;",       "a=1",     "a[1]", "a<:1:>",  "1.",      "5.+1",    "1.5.5",
+    "1.5e3", "1e3",   "2 3",      "2x",      "x 2",  "2(3)",    "1&&1",    "2* *3",   "2{3}4",
+    "{}",    "1{}2",  "{\"} 1 }", "1{a{b}2", "(1",   "1)",      "()",      "(1,2)",   "f(1,2,3,4)",
+    "f(,1)", "f(1,)", "f(1",      "1?2",     "1:2",  "1?2:3:4", "(1?2):3", "1?(2:3)", "-",
+    "1+",    "*1",    "1+*2",     "!",       "~",    "1 2 +",   ",",       "1,2",
 };
 
 // The library reports and goes on: the report function gets the text, the
@@ -61,7 +61,8 @@ TEST(ParseError, ReportedWithItsBriefAndTheValueIsZero) {
   } cases[] = {
       {"2*(1+", Status::kParseError, "parse error"},
       {"", Status::kParseError, "parse error"},
-      {Repeat("(", 9997) + "1" + Repeat(")", 9997), Status::kStackOverflow, "parser stack overflow"},
+      {Repeat("(", 9997) + "1" + Repeat(")", 9997), Status::kStackOverflow,
+       "parser stack overflow"},
   };
   for (const Case& c : cases) {
     seen = Seen{};
@@ -89,8 +90,8 @@ TEST(ParseError, EveryNonExpressionEndsTheProcessWithStatus1) {
 TEST(ParseError, SkippedCharactersBeforeTheFailureAreWrittenFirst) {
   formula_testing::EndingHost host;
   // "$" lies after the offending "2" and is never reached.
-  EXPECT_EXIT(EvaluateJoined("#1 @2$", formula::EffectNameResolver),
-              testing::ExitedWithCode(1), "^#@parse error\n$");
+  EXPECT_EXIT(EvaluateJoined("#1 @2$", formula::EffectNameResolver), testing::ExitedWithCode(1),
+              "^#@parse error\n$");
   EXPECT_EXIT(EvaluateJoined("_a +", formula::GridNameResolver), testing::ExitedWithCode(1),
               "^_parse error\n$");
 }
@@ -183,11 +184,11 @@ TEST(StackOverflow, ExactLimitForEveryKindOfNesting) {
   ASSERT_TRUE(formula::TryEvaluateExpression(Parens(9996).c_str(), formula::EffectNameResolver, &v,
                                              nullptr));
   EXPECT_EQ(v, 1);
-  ASSERT_TRUE(formula::TryEvaluateExpression(Unaries(9997).c_str(), formula::EffectNameResolver,
-                                             &v, nullptr));
-  EXPECT_EQ(v, -1);
-  ASSERT_TRUE(formula::TryEvaluateExpression(Sums(3332).c_str(), formula::EffectNameResolver, &v,
+  ASSERT_TRUE(formula::TryEvaluateExpression(Unaries(9997).c_str(), formula::EffectNameResolver, &v,
                                              nullptr));
+  EXPECT_EQ(v, -1);
+  ASSERT_TRUE(
+      formula::TryEvaluateExpression(Sums(3332).c_str(), formula::EffectNameResolver, &v, nullptr));
   EXPECT_EQ(v, 3333);
 }
 
@@ -207,12 +208,12 @@ TEST(StackOverflow, CountsTheTokenThatWouldBeShifted) {
 
 TEST(StackOverflow, EndsTheProcessWithStatus1) {
   formula_testing::EndingHost host;
-  EXPECT_EXIT(EvaluateJoined(Parens(9997), formula::EffectNameResolver),
-              testing::ExitedWithCode(1), "^parser stack overflow\n$");
+  EXPECT_EXIT(EvaluateJoined(Parens(9997), formula::EffectNameResolver), testing::ExitedWithCode(1),
+              "^parser stack overflow\n$");
   EXPECT_EXIT(EvaluateJoined("#" + Unaries(9998) + "$", formula::GridNameResolver),
               testing::ExitedWithCode(1), "^#parser stack overflow\n$");
-  EXPECT_EXIT(EvaluateJoined(Parens(9996), formula::EffectNameResolver),
-              testing::ExitedWithCode(0), "^$");
+  EXPECT_EXIT(EvaluateJoined(Parens(9996), formula::EffectNameResolver), testing::ExitedWithCode(0),
+              "^$");
 }
 
 TEST(StackOverflow, FarDeeperNestingFailsCleanly) {
@@ -241,8 +242,8 @@ void EvaluateBeyondMemory(bool compileBefore) {
   std::ifstream("/proc/self/statm") >> pages;
   rlimit limit{};
   getrlimit(RLIMIT_AS, &limit);
-  limit.rlim_cur = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) +
-                   (rlim_t{12} << 20);
+  limit.rlim_cur =
+      static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + (rlim_t{12} << 20);
   setrlimit(RLIMIT_AS, &limit);
   formula::EvaluateExpression(text.c_str(), formula::EffectNameResolver);
   std::_Exit(0);

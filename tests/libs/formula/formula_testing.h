@@ -19,7 +19,8 @@ namespace formula_testing {
 // The test process acting as the player over a formula fault (the library only reports): the
 // brief text on the standard output and status 1, for memory running out on the standard error
 // and status 2.
-[[noreturn]] inline void EndLikeThePlayer(const char*, const formula::Failure& failure, const char* brief) {
+[[noreturn]] inline void EndLikeThePlayer(const char*, const formula::Failure& failure,
+                                          const char* brief) {
   const bool memory = failure.status == formula::Status::kOutOfMemory;
   std::FILE* stream = memory ? stderr : stdout;
   std::fflush(stdout);
@@ -50,9 +51,9 @@ inline uint32_t Bits(float f) {
 inline testing::AssertionResult SameFloat(float actual, float expected) {
   if (Bits(actual) == Bits(expected) || (std::isnan(actual) && std::isnan(expected)))
     return testing::AssertionSuccess();
-  return testing::AssertionFailure() << "got " << actual << " (0x" << std::hex << Bits(actual)
-                                     << "), expected " << expected << " (0x" << Bits(expected)
-                                     << ")";
+  return testing::AssertionFailure()
+         << "got " << actual << " (0x" << std::hex << Bits(actual) << "), expected " << expected
+         << " (0x" << Bits(expected) << ")";
 }
 
 // What `f` writes to the standard output.
@@ -145,7 +146,8 @@ inline float EvalBoth(const char* text, formula::NameResolver resolver) {
     const char* folding = v.fold ? "" : ", constants not folded";
     EXPECT_TRUE(SameFloat(other.value, cached.value)) << name << folding << ": '" << text << "'";
     EXPECT_EQ(other.state, cached.state) << name << folding << " draws otherwise: '" << text << "'";
-    EXPECT_EQ(other.written, cached.written) << name << folding << " writes otherwise: '" << text << "'";
+    EXPECT_EQ(other.written, cached.written)
+        << name << folding << " writes otherwise: '" << text << "'";
   }
   formula::SetRandomState(cached.state);
   std::fwrite(cached.written.data(), 1, cached.written.size(), stdout);

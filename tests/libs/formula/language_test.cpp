@@ -27,8 +27,8 @@ struct Case {
 class Language : public testing::Test {
  protected:
   void SetUp() override {
-    formula::EffectVariables() = {10.0f, 1.5f, 2.0f, -3.0f, 0.25f,
-                                  1.0f,  2.0f, 3.0f, 10.0f, 20.0f, 30.0f};
+    formula::EffectVariables() = {10.0f, 1.5f, 2.0f,  -3.0f, 0.25f, 1.0f,
+                                  2.0f,  3.0f, 10.0f, 20.0f, 30.0f};
   }
   void check(const std::vector<Case>& cases) {
     for (const Case& c : cases) {
@@ -51,9 +51,9 @@ TEST_F(Language, LexicalRules) {
       {"1{#$ 5 ; ]}+2", 3},  // nothing inside a comment is written or read
       {"a { b", 1},          // no closing brace: "{" is "<"
       {"b { a", 0},
-      {"b } a", 1},          // "}" is ">"
-      {"a{a{b}", 0},         // the first "{" meets "{": less than; then a comment
-      {"1 {a|b} 2", 1},      // "|" closes no comment: 1 < a | b > 2 = (1<1.5) | (2>2)
+      {"b } a", 1},      // "}" is ">"
+      {"a{a{b}", 0},     // the first "{" meets "{": less than; then a comment
+      {"1 {a|b} 2", 1},  // "|" closes no comment: 1 < a | b > 2 = (1<1.5) | (2>2)
       {"1{2", 1},
       {"2}1", 1},
       // numbers: digits, or digits "." digits; a leading point is fine
@@ -94,9 +94,9 @@ TEST_F(Language, PrecedenceOfEveryLevel) {
       {"1 < 1 << 1", 1},      // < below <<       ((1<1)<<1 would be 0)
       {"1<<2+1", 8},          // << below +
       {"3-1<<1", 4},
-      {"1+2*3", 7},           // + below *
-      {"!0*5", 5},            // * below unary    (!(0*5) would be 1)
-      {"~1+1", -1},           // (~(1+1) would be -3)
+      {"1+2*3", 7},  // + below *
+      {"!0*5", 5},   // * below unary    (!(0*5) would be 1)
+      {"~1+1", -1},  // (~(1+1) would be -3)
       {"-2*3", -6},
       {"(1+2)*3", 9},
   });
@@ -104,28 +104,16 @@ TEST_F(Language, PrecedenceOfEveryLevel) {
 
 TEST_F(Language, Associativity) {
   check({
-      {"1-2-3", -4},
-      {"8/4/2", 1},
-      {"2*3/4", 1.5f},
-      {"7%4%2", 1},
-      {"1<<2<<3", 32},
-      {"64>>2>>1", 8},
-      {"1<2<3", 1},   // (1<2)<3
-      {"3>2>1", 0},   // (3>2)>1
-      {"1<2==1", 1},
-      {"2==2==1", 1},
-      {"2-1-1", 0},
+      {"1-2-3", -4},    {"8/4/2", 1},         {"2*3/4", 1.5f},
+      {"7%4%2", 1},     {"1<<2<<3", 32},      {"64>>2>>1", 8},
+      {"1<2<3", 1},  // (1<2)<3
+      {"3>2>1", 0},  // (3>2)>1
+      {"1<2==1", 1},    {"2==2==1", 1},       {"2-1-1", 0},
       {"0?2:1?5:6", 5},  // the conditional groups to the right
       {"1?0?7:8:9", 8},  // the middle part is a whole expression
-      {"(1?2:3)", 2},
-      {"1 ? 2 : 3 + 4", 2},
-      {"0 ? 2 : 3 + 4", 7},
-      {"--1", 1},
-      {"-+-1", 1},
-      {"!!5", 1},
-      {"~~5", 5},
-      {"-~0", 1},
-      {"+-+-+2", 2},
+      {"(1?2:3)", 2},   {"1 ? 2 : 3 + 4", 2}, {"0 ? 2 : 3 + 4", 7},
+      {"--1", 1},       {"-+-1", 1},          {"!!5", 1},
+      {"~~5", 5},       {"-~0", 1},           {"+-+-+2", 2},
   });
 }
 
@@ -226,9 +214,9 @@ TEST_F(Language, EveryOperandIsEvaluatedLeftToRightBeforeItsCall) {
 
   // Neither logical operator skips its right operand, and an unknown call or a
   // known one with the wrong count still evaluates its arguments.
-  for (const char* text : {"0 ** rand(1) ** rand(1)", "1 || rand(1) || rand(1)",
-                           "sin(rand(1), rand(1))", "nosuch(rand(1), rand(1))",
-                           "max(rand(1), rand(1), 0)", "rand(1) + 0*rand(1)"}) {
+  for (const char* text :
+       {"0 ** rand(1) ** rand(1)", "1 || rand(1) || rand(1)", "sin(rand(1), rand(1))",
+        "nosuch(rand(1), rand(1))", "max(rand(1), rand(1), 0)", "rand(1) + 0*rand(1)"}) {
     formula::SetRandomState(1);
     EvalEffect(text);
     EXPECT_EQ(formula::RandomState(), afterTwo) << text;
@@ -252,7 +240,9 @@ TEST_F(Language, SkippedCharactersAreWrittenAtEveryEvaluation) {
       {"#1$", 1, "#$"},
       {"\r1\r\n", 1, "\r\r"},
       {"1 @ \\ ` + 2", 3, "@\\`"},
-      {"\x01" "1\x7f", 1, "\x01\x7f"},
+      {"\x01"
+       "1\x7f",
+       1, "\x01\x7f"},
       {"1\xc3\xa9", 1, "\xc3\xa9"},  // bytes 128 to 255, raw
       {"1 {#} + 2", 3, ""},          // inside a comment nothing is skipped
   };
@@ -276,17 +266,14 @@ float PrintingResolver(const char* name, int count, const float*) {
 
 TEST_F(Language, SkippedCharactersInterleaveWithResolverCalls) {
   const std::vector<std::pair<std::string, std::string>> cases = {
-      {"a$+b", "$[a0][b0]"},
-      {"a+$b", "[a0]$[b0]"},
-      {"a+b$", "[a0]$[b0]"},
-      {"f(1)$", "[f1]$"},
-      {"$f(1)", "$[f1]"},
-      {"f($)", "$[f0]"},
-      {"f(x$)", "$[x0][f1]"},
-      {"f(x)$+g()#", "[x0][f1]$[g0]#"},
+      {"a$+b", "$[a0][b0]"},  {"a+$b", "[a0]$[b0]"},
+      {"a+b$", "[a0]$[b0]"},  {"f(1)$", "[f1]$"},
+      {"$f(1)", "$[f1]"},     {"f($)", "$[f0]"},
+      {"f(x$)", "$[x0][f1]"}, {"f(x)$+g()#", "[x0][f1]$[g0]#"},
   };
   for (const auto& [text, expected] : cases) {
-    const char* source = text.c_str();  // lambdas may not capture a structured binding before clang 16
+    const char* source =
+        text.c_str();  // lambdas may not capture a structured binding before clang 16
     for (int round = 0; round < 2; ++round) {
       std::string out = Printed([&] { formula::EvaluateExpression(source, PrintingResolver); });
       EXPECT_EQ(out, expected) << "text: " << text;

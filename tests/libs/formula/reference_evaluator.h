@@ -38,7 +38,8 @@ class ReferenceEvaluator {
 
   static int32_t iv(float x) {
     if (std::isnan(x) || std::isinf(x) || std::fabs(x) >= 9223372036854775808.0f) return 0;
-    return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(static_cast<int64_t>(x))));
+    return static_cast<int32_t>(
+        static_cast<uint32_t>(static_cast<uint64_t>(static_cast<int64_t>(x))));
   }
   static float b(bool v) { return v ? 1.0f : 0.0f; }
 
@@ -98,20 +99,28 @@ class ReferenceEvaluator {
   float equality() {
     float a = relational();
     for (;;) {
-      if (!failed_ && accept(Tok::kEqual)) a = b(a == relational());
-      else if (!failed_ && accept(Tok::kNotEqual)) a = b(a != relational());
-      else return a;
+      if (!failed_ && accept(Tok::kEqual))
+        a = b(a == relational());
+      else if (!failed_ && accept(Tok::kNotEqual))
+        a = b(a != relational());
+      else
+        return a;
     }
   }
   float relational() {
     float a = shift();
     for (;;) {
       if (failed_) return a;
-      if (accept(Tok::kLess)) a = b(a < shift());
-      else if (accept(Tok::kGreater)) a = b(a > shift());
-      else if (accept(Tok::kLessEqual)) a = b(a <= shift());
-      else if (accept(Tok::kGreaterEqual)) a = b(a >= shift());
-      else return a;
+      if (accept(Tok::kLess))
+        a = b(a < shift());
+      else if (accept(Tok::kGreater))
+        a = b(a > shift());
+      else if (accept(Tok::kLessEqual))
+        a = b(a <= shift());
+      else if (accept(Tok::kGreaterEqual))
+        a = b(a >= shift());
+      else
+        return a;
     }
   }
   float shift() {
@@ -133,9 +142,12 @@ class ReferenceEvaluator {
     float a = multiplicative();
     for (;;) {
       if (failed_) return a;
-      if (accept(Tok::kPlus)) a = a + multiplicative();
-      else if (accept(Tok::kMinus)) a = a - multiplicative();
-      else return a;
+      if (accept(Tok::kPlus))
+        a = a + multiplicative();
+      else if (accept(Tok::kMinus))
+        a = a - multiplicative();
+      else
+        return a;
     }
   }
   float multiplicative() {
@@ -185,7 +197,8 @@ class ReferenceEvaluator {
         if (args.size() == 3 || !accept(Tok::kComma)) return fail();
       }
     }
-    return resolver_(name.c_str(), static_cast<int>(args.size()), args.empty() ? nullptr : args.data());
+    return resolver_(name.c_str(), static_cast<int>(args.size()),
+                     args.empty() ? nullptr : args.data());
   }
 
   std::string text_;

@@ -29,59 +29,111 @@ void CheckAll(float (*eval)(const char*), const std::vector<Case>& cases) {
 TEST(EffectResolver, VariablesConstantsAndUnknownNames) {
   formula::EffectVariables() = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
   CheckAll(EvalEffect, {
-      {"t", 1}, {"a", 2}, {"b", 3}, {"c", 4}, {"d", 5},
-      {"u_x", 6}, {"u_y", 7}, {"u_z", 8}, {"v_x", 9}, {"v_y", 10}, {"v_z", 11},
-      {"t()", 1}, {"a ( )", 2},     // empty parentheses: the bare name
-      {"T", 0}, {"A", 0}, {"U_x", 0}, {"ux", 0}, {"u_xx", 0},  // variables are case-exact
-      {"row", 0}, {"numcol", 0},    // the grid's names mean nothing here
-      {"pi", kPi}, {"PI", kPi}, {"Pi", kPi}, {"pi()", kPi}, {"M_PI", kPi}, {"m_Pi", kPi},
-      {"e", kE}, {"E", kE}, {"E()", kE},
-      {"pie", 0}, {"MPI", 0}, {"ee", 0}, {"nosuch", 0},
-      {"t(1)", 0}, {"pi(1)", 0}, {"e(1, 2)", 0},  // names are not functions
-  });
+                           {"t", 1},       {"a", 2},      {"b", 3},
+                           {"c", 4},       {"d", 5},      {"u_x", 6},
+                           {"u_y", 7},     {"u_z", 8},    {"v_x", 9},
+                           {"v_y", 10},    {"v_z", 11},   {"t()", 1},
+                           {"a ( )", 2},  // empty parentheses: the bare name
+                           {"T", 0},       {"A", 0},      {"U_x", 0},
+                           {"ux", 0},      {"u_xx", 0},    // variables are case-exact
+                           {"row", 0},     {"numcol", 0},  // the grid's names mean nothing here
+                           {"pi", kPi},    {"PI", kPi},   {"Pi", kPi},
+                           {"pi()", kPi},  {"M_PI", kPi}, {"m_Pi", kPi},
+                           {"e", kE},      {"E", kE},     {"E()", kE},
+                           {"pie", 0},     {"MPI", 0},    {"ee", 0},
+                           {"nosuch", 0},  {"t(1)", 0},   {"pi(1)", 0},
+                           {"e(1, 2)", 0},  // names are not functions
+                       });
 }
 
 TEST(EffectResolver, FunctionsByArgumentCount) {
   formula::EffectVariables() = {};
   const auto f = [](double v) { return static_cast<float>(v); };
   CheckAll(EvalEffect, {
-      {"abs(-2.5)", 2.5f}, {"fabs(-2.5)", 2.5f}, {"ABS(-1)", 1},
-      {"acos(0.5)", f(std::acos(0.5))}, {"asin(0.5)", f(std::asin(0.5))},
-      {"atan(1)", f(std::atan2(1.0, 1.0))}, {"atan(-3)", f(std::atan2(-3.0, 1.0))},
-      {"ceil(1.25)", 2}, {"ceil(-1.25)", -1}, {"floor(1.75)", 1}, {"floor(-1.25)", -2},
-      {"ceil(-0.5)", -0.0f},
-      {"cos(1)", f(std::cos(1.0))}, {"Sin(1)", f(std::sin(1.0))}, {"tan(1)", f(std::tan(1.0))},
-      {"exp(1)", f(std::exp(1.0))}, {"log(10)", f(std::log(10.0))}, {"ln(10)", f(std::log(10.0))},
-      {"log10(1000)", 3}, {"sinh(1)", f(std::sinh(1.0))}, {"tanh(0.5)", f(std::tanh(0.5))},
-      {"sqrt(2)", f(std::sqrt(2.0))}, {"SQRT(16)", 4},
-      {"sqrt(-1) == sqrt(-1)", 0},  // NaN, silently
-      {"log(0)", -std::numeric_limits<float>::infinity()},
-      {"atan2(1, 2)", f(std::atan2(1.0, 2.0))}, {"ATAN2(-1, -1)", f(std::atan2(-1.0, -1.0))},
-      {"pow(2, 10)", 1024}, {"pow(2, 0.5)", f(std::pow(2.0, 0.5))},
-      {"fmod(7, 4)", 3}, {"fmod(-7, 4)", -3}, {"fmod(7.5, 2)", 1.5f},
-      {"max(1, 2)", 2}, {"max(2, 1)", 2}, {"min(1, 2)", 1}, {"min(2, 1)", 1},
-      // max: the first when the second is less, else the second; min: the
-      // second when it is less or equal, else the first
-      {"max(0/0, 1)", 1}, {"min(0/0, 1)", std::numeric_limits<float>::quiet_NaN()},
-      {"min(1, 0/0)", 1}, {"max(0, -0)", -0.0f}, {"min(0, -0)", -0.0f}, {"min(-0, 0)", 0.0f},
-      // the wrong number of arguments, or three, or functions not in the table
-      {"sin()", 0}, {"sin(1, 2)", 0}, {"atan2(1)", 0}, {"pow(2)", 0}, {"max(1, 2, 3)", 0},
-      {"rand(1, 2)", 0}, {"rand()", 0}, {"cosh(0)", 0}, {"log2(8)", 0}, {"atan2(1, 2, 3)", 0},
-  });
+                           {"abs(-2.5)", 2.5f},
+                           {"fabs(-2.5)", 2.5f},
+                           {"ABS(-1)", 1},
+                           {"acos(0.5)", f(std::acos(0.5))},
+                           {"asin(0.5)", f(std::asin(0.5))},
+                           {"atan(1)", f(std::atan2(1.0, 1.0))},
+                           {"atan(-3)", f(std::atan2(-3.0, 1.0))},
+                           {"ceil(1.25)", 2},
+                           {"ceil(-1.25)", -1},
+                           {"floor(1.75)", 1},
+                           {"floor(-1.25)", -2},
+                           {"ceil(-0.5)", -0.0f},
+                           {"cos(1)", f(std::cos(1.0))},
+                           {"Sin(1)", f(std::sin(1.0))},
+                           {"tan(1)", f(std::tan(1.0))},
+                           {"exp(1)", f(std::exp(1.0))},
+                           {"log(10)", f(std::log(10.0))},
+                           {"ln(10)", f(std::log(10.0))},
+                           {"log10(1000)", 3},
+                           {"sinh(1)", f(std::sinh(1.0))},
+                           {"tanh(0.5)", f(std::tanh(0.5))},
+                           {"sqrt(2)", f(std::sqrt(2.0))},
+                           {"SQRT(16)", 4},
+                           {"sqrt(-1) == sqrt(-1)", 0},  // NaN, silently
+                           {"log(0)", -std::numeric_limits<float>::infinity()},
+                           {"atan2(1, 2)", f(std::atan2(1.0, 2.0))},
+                           {"ATAN2(-1, -1)", f(std::atan2(-1.0, -1.0))},
+                           {"pow(2, 10)", 1024},
+                           {"pow(2, 0.5)", f(std::pow(2.0, 0.5))},
+                           {"fmod(7, 4)", 3},
+                           {"fmod(-7, 4)", -3},
+                           {"fmod(7.5, 2)", 1.5f},
+                           {"max(1, 2)", 2},
+                           {"max(2, 1)", 2},
+                           {"min(1, 2)", 1},
+                           {"min(2, 1)", 1},
+                           // max: the first when the second is less, else the second; min: the
+                           // second when it is less or equal, else the first
+                           {"max(0/0, 1)", 1},
+                           {"min(0/0, 1)", std::numeric_limits<float>::quiet_NaN()},
+                           {"min(1, 0/0)", 1},
+                           {"max(0, -0)", -0.0f},
+                           {"min(0, -0)", -0.0f},
+                           {"min(-0, 0)", 0.0f},
+                           // the wrong number of arguments, or three, or functions not in the table
+                           {"sin()", 0},
+                           {"sin(1, 2)", 0},
+                           {"atan2(1)", 0},
+                           {"pow(2)", 0},
+                           {"max(1, 2, 3)", 0},
+                           {"rand(1, 2)", 0},
+                           {"rand()", 0},
+                           {"cosh(0)", 0},
+                           {"log2(8)", 0},
+                           {"atan2(1, 2, 3)", 0},
+                       });
 }
 
 TEST(GridResolver, ItsOwnTableAndFewerFunctions) {
   formula::GridVariables() = {1, 2, 3, 4, 5};  // t, row, col, numrow, numcol
   formula::EffectVariables() = {100, 100, 100, 100, 100, 100, 100, 100, 100, 100, 100};
   CheckAll(EvalGrid, {
-      {"t", 1}, {"row", 2}, {"col", 3}, {"numrow", 4}, {"numcol", 5},
-      {"ROW", 0}, {"a", 0}, {"u_x", 0}, {"Col", 0},
-      {"pi", kPi}, {"M_PI", kPi}, {"e", kE},
-      {"sin(0)", 0}, {"sqrt(9)", 3}, {"abs(-1)", 1},
-      {"atan2(0, 1)", 0}, {"max(1, 2)", 2}, {"min(1, 2)", 1}, {"pow(2, 3)", 8},
-      {"fmod(7, 4)", 0},  // not known to the grid's resolver
-      {"col/numcol + 0.5", 3.0f / 5.0f + 0.5f},
-  });
+                         {"t", 1},
+                         {"row", 2},
+                         {"col", 3},
+                         {"numrow", 4},
+                         {"numcol", 5},
+                         {"ROW", 0},
+                         {"a", 0},
+                         {"u_x", 0},
+                         {"Col", 0},
+                         {"pi", kPi},
+                         {"M_PI", kPi},
+                         {"e", kE},
+                         {"sin(0)", 0},
+                         {"sqrt(9)", 3},
+                         {"abs(-1)", 1},
+                         {"atan2(0, 1)", 0},
+                         {"max(1, 2)", 2},
+                         {"min(1, 2)", 1},
+                         {"pow(2, 3)", 8},
+                         {"fmod(7, 4)", 0},  // not known to the grid's resolver
+                         {"col/numcol + 0.5", 3.0f / 5.0f + 0.5f},
+                     });
   // The two t are distinct.
   EXPECT_TRUE(SameFloat(EvalEffect("t"), 100));
   EXPECT_TRUE(SameFloat(EvalEffect("fmod(7, 4)"), 3));
@@ -113,7 +165,8 @@ struct Call {
 std::vector<Call> calls;
 
 float RecordingResolver(const char* name, int count, const float* args) {
-  calls.push_back({name, count, args ? std::vector<float>(args, args + count) : std::vector<float>{},
+  calls.push_back({name, count,
+                   args ? std::vector<float>(args, args + count) : std::vector<float>{},
                    args == nullptr});
   return static_cast<float>(calls.size());
 }

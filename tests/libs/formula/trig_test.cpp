@@ -18,8 +18,8 @@ using formula_testing::SameFloat;
 
 void CheckAt(float x) {
   const double wide = x;
-  EXPECT_TRUE(SameFloat(static_cast<float>(formula::SineOfFloat(wide)),
-                        static_cast<float>(std::sin(wide))))
+  EXPECT_TRUE(
+      SameFloat(static_cast<float>(formula::SineOfFloat(wide)), static_cast<float>(std::sin(wide))))
       << "sin of " << std::hexfloat << x;
   EXPECT_TRUE(SameFloat(static_cast<float>(formula::CosineOfFloat(wide)),
                         static_cast<float>(std::cos(wide))))
@@ -50,10 +50,24 @@ TEST(Trig, RoundsAsTheCLibraryDoes) {
       CheckAt(-FromBits(bits - 32 + d));
     }
   }
-  const float edges[] = {0.0f, -0.0f, 0x1p-26f, 0x1.fffffep-27f, -0x1p-26f, 0x1p-149f, -0x1p-149f,
-                         0x1p-126f, 0x1p20f, 0x1.fffffep19f, -0x1p20f, 0x1.fffffep127f,
-                         std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
-                         std::numeric_limits<float>::quiet_NaN(), 1.25f, 3.14159274f, 1.57079637f};
+  const float edges[] = {0.0f,
+                         -0.0f,
+                         0x1p-26f,
+                         0x1.fffffep-27f,
+                         -0x1p-26f,
+                         0x1p-149f,
+                         -0x1p-149f,
+                         0x1p-126f,
+                         0x1p20f,
+                         0x1.fffffep19f,
+                         -0x1p20f,
+                         0x1.fffffep127f,
+                         std::numeric_limits<float>::infinity(),
+                         -std::numeric_limits<float>::infinity(),
+                         std::numeric_limits<float>::quiet_NaN(),
+                         1.25f,
+                         3.14159274f,
+                         1.57079637f};
   for (float x : edges) CheckAt(x);
 }
 

@@ -34,15 +34,15 @@ TEST(StartTag, AttributesWithTheirOffsets) {
 // Text that holds no complete start tag where asked is refused, never read past its end.
 TEST(StartTag, IncompleteTagsAreRefused) {
   const char* const cases[] = {
-      "",                      // nothing
-      "set a=\"1\">",          // no '<' at the offset
-      "<set",                  // ends in the name
-      "<set a=\"1\"",          // ends after an attribute
-      "<set a=\"1",            // ends inside a value
-      "<set a>",               // no '='
-      "<set a=1>",             // an unquoted value
-      "<set a=\"1\" /",        // a '/' without '>'
-      "<set a=\"1\" /x>",      // a '/' before other text
+      "",                  // nothing
+      "set a=\"1\">",      // no '<' at the offset
+      "<set",              // ends in the name
+      "<set a=\"1\"",      // ends after an attribute
+      "<set a=\"1",        // ends inside a value
+      "<set a>",           // no '='
+      "<set a=1>",         // an unquoted value
+      "<set a=\"1\" /",    // a '/' without '>'
+      "<set a=\"1\" /x>",  // a '/' before other text
   };
   for (const char* text : cases) {
     markup::StartTag tag;
@@ -73,7 +73,8 @@ TEST(Indent, TheBlanksThatStartTheLine) {
   const std::string text = "<demo>\n\t  <effect/>\n<x/>  <y/>";
   EXPECT_EQ(markup::IndentAt(text, text.find("<effect")), "\t  ");
   EXPECT_EQ(markup::IndentAt(text, 0), "");
-  EXPECT_EQ(markup::IndentAt(text, text.find("<y")), "");  // not at the line's start: no blanks before it
+  EXPECT_EQ(markup::IndentAt(text, text.find("<y")),
+            "");  // not at the line's start: no blanks before it
   EXPECT_EQ(markup::LineStart(text, text.find("<y")), text.find("<x"));
   EXPECT_EQ(markup::LineStart(text, text.find('\n')), 0u);  // a line end belongs to its line
 }

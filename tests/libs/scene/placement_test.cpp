@@ -57,7 +57,7 @@ TEST(ScenePlacement, TheShiftAlignsTheLargestArraysAndACutFileNeverChoosesOtherw
   for (size_t nameLength = 4; nameLength < 8; ++nameLength) {
     FileBuilder f;
     f.add(Helper(1, "a"));
-    f.add(NamedMesh(2, nameLength, 1));          // small: 96 bytes of vertices
+    f.add(NamedMesh(2, nameLength, 1));        // small: 96 bytes of vertices
     f.add(NamedMesh(3, nameLength + 1, 200));  // large, one byte further on
     f.add(Transform(3));
     const std::vector<uint8_t> bytes = f.bytes();
@@ -129,12 +129,15 @@ TEST(ReadScene, ArraysStayWhereTheFileHasThemWhateverTheirRemainder) {
       EXPECT_EQ(reinterpret_cast<const uint8_t*>(m.vertices.data()), file + vertices)
           << "name length " << nameLength << (farIn ? ", behind a texture" : "");
       EXPECT_EQ(reinterpret_cast<uintptr_t>(m.vertices.data()) % 4, 0u);
-      EXPECT_EQ(reinterpret_cast<const uint8_t*>(m.indices.data()), file + vertices + m.vertices.size() * 4);
-      EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), file)) << "the bytes are the file's, unmoved";
+      EXPECT_EQ(reinterpret_cast<const uint8_t*>(m.indices.data()),
+                file + vertices + m.vertices.size() * 4);
+      EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), file))
+          << "the bytes are the file's, unmoved";
 
       Scene copied;
       ASSERT_TRUE(LoadScene(bytes.data(), bytes.size(), copied).ok());
-      EXPECT_TRUE(m.vertices == copied.meshes[0]->vertices && m.indices == copied.meshes[0]->indices);
+      EXPECT_TRUE(m.vertices == copied.meshes[0]->vertices &&
+                  m.indices == copied.meshes[0]->indices);
       if (farIn) {
         EXPECT_TRUE(scene.texture(8)->pixels == copied.texture(8)->pixels);
       }

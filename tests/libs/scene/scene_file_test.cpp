@@ -19,7 +19,9 @@ LoadResult Load(const std::vector<uint8_t>& bytes, Scene& scene, LoadOptions opt
   return LoadScene(bytes.data(), bytes.size(), scene, options);
 }
 
-void PutInt(std::vector<uint8_t>& bytes, size_t at, int32_t v) { std::memcpy(bytes.data() + at, &v, 4); }
+void PutInt(std::vector<uint8_t>& bytes, size_t at, int32_t v) {
+  std::memcpy(bytes.data() + at, &v, 4);
+}
 
 // A scene with one object of every class, every field set to something recognisable.
 std::vector<uint8_t> EveryClass() {
@@ -107,7 +109,7 @@ TEST(SceneFile, EveryClassReadsBackItsFields) {
   EXPECT_EQ(light.specular[0], 0.0f);  // does not affect specular
   EXPECT_EQ(light.ambient[0], 0.0f);
   EXPECT_FLOAT_EQ(light.spotCutoff, 32);
-  EXPECT_FLOAT_EQ(light.spotExponent, 32);  // 128 / sqrt(64 / 4)
+  EXPECT_FLOAT_EQ(light.spotExponent, 32);            // 128 / sqrt(64 / 4)
   EXPECT_FLOAT_EQ(light.quadraticAttenuation, 0.5f);  // 1 / sqrt(8 / 2)
 
   ASSERT_EQ(scene.meshes.size(), 1u);
@@ -272,7 +274,8 @@ TEST(SceneFile, MeshVerticesAreMovedByTheOffsetAtLoad) {
     Scene scene;
     ASSERT_TRUE(Load(f.bytes(), scene).ok());
     const float* v = scene.meshes[0]->vertex(0);
-    for (int i = 0; i < 3; ++i) EXPECT_NEAR(v[i], c.expected[i], 1e-6) << "offset " << c.offset[0] << " component " << i;
+    for (int i = 0; i < 3; ++i)
+      EXPECT_NEAR(v[i], c.expected[i], 1e-6) << "offset " << c.offset[0] << " component " << i;
     EXPECT_NEAR(scene.meshes[0]->vertex(1)[3], 0, 0) << "normals are not moved";
   }
 }
@@ -294,7 +297,8 @@ bool Inside(const void* p, const uint8_t* block, size_t size) {
 TEST(SceneFile, ArraysPointIntoTheBytesWhereTheLoadAllows) {
   for (size_t nameLength = 4; nameLength < 8; ++nameLength) {  // every alignment of the vertices
     for (bool offset : {false, true}) {
-      SCOPED_TRACE("name length " + std::to_string(nameLength) + (offset ? ", with an offset" : ""));
+      SCOPED_TRACE("name length " + std::to_string(nameLength) +
+                   (offset ? ", with an offset" : ""));
       FileBuilder f;
       auto& mesh = f.add(Mesh(0, 4));
       mesh.name = std::string(nameLength, 'm');
@@ -308,7 +312,8 @@ TEST(SceneFile, ArraysPointIntoTheBytesWhereTheLoadAllows) {
       const SceneMesh& m = *copied.meshes[0];
       const SceneTexture& t = *copied.texture(8);
       const SceneController& c = *copied.controllers[0];
-      EXPECT_FALSE(m.vertices.borrowed() || m.indices.borrowed() || t.pixels.borrowed() || c.samples.borrowed());
+      EXPECT_FALSE(m.vertices.borrowed() || m.indices.borrowed() || t.pixels.borrowed() ||
+                   c.samples.borrowed());
 
       // Kept bytes: the vertices start at byte 80 + the name's length of the first chunk.
       const bool aligned = (reinterpret_cast<uintptr_t>(bytes.data()) + 80 + nameLength) % 4 == 0;
@@ -320,10 +325,12 @@ TEST(SceneFile, ArraysPointIntoTheBytesWhereTheLoadAllows) {
       EXPECT_EQ(bm.vertices.borrowed(), aligned && !offset);
       EXPECT_EQ(bm.indices.borrowed(), aligned);
       EXPECT_TRUE(borrowed.texture(8)->pixels.borrowed());
-      for (const SceneArray<float>* a : {&bm.vertices, static_cast<const SceneArray<float>*>(&borrowed.controllers[0]->samples)})
+      for (const SceneArray<float>* a :
+           {&bm.vertices, static_cast<const SceneArray<float>*>(&borrowed.controllers[0]->samples)})
         EXPECT_EQ(a->borrowed(), Inside(a->data(), bytes.data(), bytes.size()));
       EXPECT_TRUE(bm.vertices == m.vertices && bm.indices == m.indices);
-      EXPECT_TRUE(borrowed.texture(8)->pixels == t.pixels && borrowed.controllers[0]->samples == c.samples);
+      EXPECT_TRUE(borrowed.texture(8)->pixels == t.pixels &&
+                  borrowed.controllers[0]->samples == c.samples);
       EXPECT_EQ(bytes, f.bytes()) << "the kept bytes are not changed";
 
       // Bytes the scene takes over: nothing is copied.
@@ -334,14 +341,16 @@ TEST(SceneFile, ArraysPointIntoTheBytesWhereTheLoadAllows) {
         Scene owner;
         ASSERT_TRUE(LoadScene(OwnedBytes{block, bytes.size(), CountedFree}, owner).ok());
         const SceneMesh& om = *owner.meshes[0];
-        for (const void* data : {static_cast<const void*>(om.vertices.data()), static_cast<const void*>(om.indices.data()),
+        for (const void* data : {static_cast<const void*>(om.vertices.data()),
+                                 static_cast<const void*>(om.indices.data()),
                                  static_cast<const void*>(owner.controllers[0]->samples.data())}) {
           EXPECT_TRUE(Inside(data, block, bytes.size()));
           EXPECT_EQ(reinterpret_cast<uintptr_t>(data) % 4, 0u);
         }
         EXPECT_TRUE(Inside(owner.texture(8)->pixels.data(), block, bytes.size()));
         EXPECT_TRUE(om.vertices == m.vertices && om.indices == m.indices);
-        EXPECT_TRUE(owner.texture(8)->pixels == t.pixels && owner.controllers[0]->samples == c.samples);
+        EXPECT_TRUE(owner.texture(8)->pixels == t.pixels &&
+                    owner.controllers[0]->samples == c.samples);
         EXPECT_EQ(owner.meshes[0]->groups.size(), 1u);
         EXPECT_EQ(owner.meshes[0]->groups[0].end, 12u);
         EXPECT_EQ(g_released, 0);
@@ -359,7 +368,8 @@ TEST(SceneFile, ArraysPointIntoTheBytesWhereTheLoadAllows) {
   std::memcpy(block, bytes.data(), bytes.size());
   g_released = 0;
   Scene scene;
-  EXPECT_EQ(LoadScene(OwnedBytes{block, bytes.size(), CountedFree}, scene).status, LoadStatus::kCorrupt);
+  EXPECT_EQ(LoadScene(OwnedBytes{block, bytes.size(), CountedFree}, scene).status,
+            LoadStatus::kCorrupt);
   EXPECT_EQ(g_released, 1);
   EXPECT_TRUE(scene.empty());
 }
@@ -367,7 +377,9 @@ TEST(SceneFile, ArraysPointIntoTheBytesWhereTheLoadAllows) {
 TEST(SceneFile, ControllerKeysKeepTheRotationInOneHemisphere) {
   FileBuilder f;
   // Sample 1 is sample 0 negated (the same rotation); sample 2 then flips back.
-  f.add(Controller(0, {{0, 0, 0, 0, 0.6f, 0, 0.8f}, {0, 0, 0, 0, -0.6f, 0, -0.8f}, {0, 0, 0, 0, 0.6f, 0, 0.8f}}, 3));
+  f.add(Controller(
+      0, {{0, 0, 0, 0, 0.6f, 0, 0.8f}, {0, 0, 0, 0, -0.6f, 0, -0.8f}, {0, 0, 0, 0, 0.6f, 0, 0.8f}},
+      3));
   f.add(Transform(0));
   Scene scene;
   ASSERT_TRUE(Load(f.bytes(), scene).ok());
@@ -393,8 +405,9 @@ TEST(SceneFile, TextureReadsExactlyItsPixels) {
   bytes.pop_back();
   PutInt(bytes, 12, int32_t(bytes.size()) - 20);
   PutInt(bytes, 16, int32_t(bytes.size()));
-  EXPECT_EQ(Load(bytes, scene).message,
-            "chunk 'RTXT' at byte 0: payload ends before pixels (needs 12 bytes at payload byte 36, 11 left)");
+  EXPECT_EQ(
+      Load(bytes, scene).message,
+      "chunk 'RTXT' at byte 0: payload ends before pixels (needs 12 bytes at payload byte 36, 11 left)");
 }
 
 // The unknown-chunk message shows the type bytes up to the first zero byte, as its text always
@@ -405,8 +418,9 @@ TEST(SceneFile, UnknownChunkMessageEscapesItsTypeBytes) {
     const char* message;
   } cases[] = {
       {0x4B4E554A, "Unknown CHUNK 'JUNK' found, aborting"},
-      {0x5B1B4B4A, "Unknown CHUNK 'JK\\x1b[' found, aborting"},    // ESC [ would start a terminal command
-      {0x00414B4A, "Unknown CHUNK 'JKA' found, aborting"},          // stops at the zero byte
+      {0x5B1B4B4A,
+       "Unknown CHUNK 'JK\\x1b[' found, aborting"},         // ESC [ would start a terminal command
+      {0x00414B4A, "Unknown CHUNK 'JKA' found, aborting"},  // stops at the zero byte
       {0x0A0D4B4A, "Unknown CHUNK 'JK\\x0d\\x0a' found, aborting"},
       {0xFF004B4A, "Unknown CHUNK 'JK' found, aborting"},
   };
@@ -468,7 +482,8 @@ TEST(SceneFile, MeshLoadSkipsEveryOtherChunkUnreadAndDropsNestedMeshes) {
 TEST(SceneFile, DeepNestingLoadsWithoutRecursion) {
   ChunkWriter w;
   const int depth = 200000;
-  for (int i = 0; i < depth; ++i) w.begin(kTargetChunk), w.putInt(0), w.putInt(0), w.putInt(-1), w.putInt(0);
+  for (int i = 0; i < depth; ++i)
+    w.begin(kTargetChunk), w.putInt(0), w.putInt(0), w.putInt(-1), w.putInt(0);
   Scene scene;
   LoadResult r = Load(w.take(), scene);
   ASSERT_TRUE(r.ok()) << r.message;
@@ -601,12 +616,15 @@ TEST(SceneFile, DamagedFilesAreRefusedWithOneMessageAndLeaveTheSceneEmpty) {
        "chunk 'RMAC' at byte 0: id -1 outside 0..999"},
       {"mesh without its transform", [] { return Objects(List(Mesh(3), Transform(4))); },
        "chunk 'HSEM' at byte 0: node 3 has no transform of that id"},
-      {"camera target without a transform", [] { return Objects(List(Transform(1), Camera(1, 2))); },
+      {"camera target without a transform",
+       [] { return Objects(List(Transform(1), Camera(1, 2))); },
        "chunk 'RMAC' at byte 64: camera target 2 has no transform of that id"},
       {"helper without a transform", [] { return Objects(List(Helper(8, "x"))); },
        "chunk 'RPLH' at byte 0: node 8 has no transform of that id"},
       {"animated controller without its transform",
-       [] { return Objects(List(Controller(6, {{0, 0, 0, 0, 0, 0, 1}}))); },
+       [] {
+         return Objects(List(Controller(6, {{0, 0, 0, 0, 0, 0, 1}})));
+       },
        "chunk 'LRTC' at byte 0: animated transform 6 has no transform of that id"},
       {"map of a missing texture",
        [] {
@@ -627,7 +645,8 @@ TEST(SceneFile, DamagedFilesAreRefusedWithOneMessageAndLeaveTheSceneEmpty) {
       {"texture size beyond any payload",
        [] {
          auto b = Objects(List(Texture(0, 1, 1, 4)));
-         PutInt(b, 20 + 20, 0x7fffffff), PutInt(b, 20 + 24, 0x7fffffff), PutInt(b, 20 + 28, 0x7fffffff);
+         PutInt(b, 20 + 20, 0x7fffffff), PutInt(b, 20 + 24, 0x7fffffff),
+             PutInt(b, 20 + 28, 0x7fffffff);
          return b;
        },
        "chunk 'RTXT' at byte 0: payload ends before pixels (needs 9223372036854775807 bytes at payload "
@@ -646,8 +665,8 @@ TEST(SceneFile, DamagedFilesAreRefusedWithOneMessageAndLeaveTheSceneEmpty) {
     LoadResult r = Load(bytes, scene, c.options);
     EXPECT_EQ(r.status, LoadStatus::kCorrupt) << c.what;
     EXPECT_EQ(r.message, c.message) << c.what;
-    EXPECT_TRUE(scene.empty() && scene.meshes.empty() && scene.lights.empty() && scene.cameras.empty() &&
-                scene.node(0) == nullptr && scene.activeCamera == 0)
+    EXPECT_TRUE(scene.empty() && scene.meshes.empty() && scene.lights.empty() &&
+                scene.cameras.empty() && scene.node(0) == nullptr && scene.activeCamera == 0)
         << c.what;
   }
 }

@@ -37,7 +37,8 @@ class FileBuilder {
   std::vector<std::unique_ptr<SceneObject>> objects_;
 };
 
-inline std::unique_ptr<SceneTransform> Transform(int32_t id, float x = 0, float y = 0, float z = 0) {
+inline std::unique_ptr<SceneTransform> Transform(int32_t id, float x = 0, float y = 0,
+                                                 float z = 0) {
   auto t = std::make_unique<SceneTransform>();
   t->id = id;
   t->position[0] = x, t->position[1] = y, t->position[2] = z;

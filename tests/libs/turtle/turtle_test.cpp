@@ -34,7 +34,8 @@ TEST(ParseCommands, KeywordsArgumentsAndCarriedFields) {
       {"call 3", {C{8, 3}}},
       {"add 0 1 mul 2 3", {C{9, 0, 1}, C{10, 2, 3}}},
       // Fields a command does not set keep those of the command before.
-      {"rot 4 1 2 3 draw add 5 6 draw", {C{2, 4, 0, 1, 2, 3}, C{3, 4, 0, 1, 2, 3}, C{9, 5, 6, 1, 2, 3}, C{3, 5, 6, 1, 2, 3}}},
+      {"rot 4 1 2 3 draw add 5 6 draw",
+       {C{2, 4, 0, 1, 2, 3}, C{3, 4, 0, 1, 2, 3}, C{9, 5, 6, 1, 2, 3}, C{3, 5, 6, 1, 2, 3}}},
       // A token that is no keyword repeats the command before it...
       {"draw x draw", {C{3}, C{3}, C{3}}},
       {"len 3 Draw", {C{7, 3}, C{7, 3}}},
@@ -96,8 +97,9 @@ struct Outcome {
   turtle::RunReport report;
 };
 
-Outcome RunTurtle(const std::vector<std::string>& texts, int32_t rec, std::array<float, 8> variables = {},
-        const turtle::Limits& limits = turtle::Limits{}, bool keep = true) {
+Outcome RunTurtle(const std::vector<std::string>& texts, int32_t rec,
+                  std::array<float, 8> variables = {},
+                  const turtle::Limits& limits = turtle::Limits{}, bool keep = true) {
   turtle::CommandLists lists;
   for (size_t i = 0; i < texts.size(); ++i) turtle::ParseCommands(texts[i].c_str(), lists[i]);
   turtle::Turtle t;
@@ -109,11 +111,13 @@ Outcome RunTurtle(const std::vector<std::string>& texts, int32_t rec, std::array
 
 // The 16 ring points of radius `w` about `centre` in the plane spanned by
 // `u` (point 0's direction) and `v` (point 4's direction).
-void ExpectRing(const turtle::Ring& ring, turtle::Point centre, turtle::Point u, turtle::Point v, float w) {
+void ExpectRing(const turtle::Ring& ring, turtle::Point centre, turtle::Point u, turtle::Point v,
+                float w) {
   for (int i = 0; i < 16; ++i) {
     SCOPED_TRACE(i);
     const double c = std::cos(i * M_PI / 8), s = std::sin(i * M_PI / 8);
-    const turtle::Point n = {float(c * u.x + s * v.x), float(c * u.y + s * v.y), float(c * u.z + s * v.z)};
+    const turtle::Point n = {float(c * u.x + s * v.x), float(c * u.y + s * v.y),
+                             float(c * u.z + s * v.z)};
     const turtle::Point& p = ring.points[size_t(i)];
     const turtle::Point& m = ring.normals[size_t(i)];
     EXPECT_NEAR(p.x, centre.x + w * n.x, 1e-5);
@@ -249,7 +253,10 @@ TEST(Turtle, RunawayGrammarsStopAtTheLimits) {
       {"endless self call that does not draw", {"call 0"}, INT32_MAX, 0},
       {"doubling grammar", {"draw call 0 call 0"}, 40, 100},
       {"long flat list", {"draw" + Repeated(" x", 1000)}, 1, 100},
-      {"many commands, no draws", {"call 1 call 1 call 1 call 1", "add 0 0 add 0 0 add 0 0 call 1 call 1"}, 30, 0},
+      {"many commands, no draws",
+       {"call 1 call 1 call 1 call 1", "add 0 0 add 0 0 add 0 0 call 1 call 1"},
+       30,
+       0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

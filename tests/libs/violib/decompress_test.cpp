@@ -46,9 +46,9 @@ constexpr char kGuardByte = char(0xab);
 constexpr long kActualSize = LONG_MIN;
 
 Outcome Unpack(const std::string& packed, long unpackedSize, long packedSize = kActualSize) {
-  VioPackedBlock block{static_cast<int32_t>(packedSize == kActualSize ? long(packed.size()) : packedSize),
-                       static_cast<int32_t>(unpackedSize), 0, packed.data(),
-                       reinterpret_cast<void*>(1)};
+  VioPackedBlock block{
+      static_cast<int32_t>(packedSize == kActualSize ? long(packed.size()) : packedSize),
+      static_cast<int32_t>(unpackedSize), 0, packed.data(), reinterpret_cast<void*>(1)};
   const int result = vio_decompress(&block);
   Outcome out{result, {}};
   if (block.output) out.output.assign(static_cast<char*>(block.output), size_t(unpackedSize));

@@ -48,9 +48,8 @@ VioDriverFile* OpenLow(const char* p, const char*) { return OpenFrom(lowA, p); }
 VioDriverFile* OpenHigh(const char* p, const char*) { return OpenFrom(highA, p); }
 
 VioFileDriver RecordFor(const char* name, VioDriverFile* (*open)(const char*, const char*)) {
-  return {name, "test memory driver", 0, nullptr, One, open, CloseIt, vio_memory_read, nullptr,
-          MemControl,
-          nullptr};
+  return {name,    "test memory driver", 0,       nullptr,    One,    open,
+          CloseIt, vio_memory_read,      nullptr, MemControl, nullptr};
 }
 
 std::string ReadAll(const char* path) {
@@ -120,7 +119,8 @@ TEST_F(Files, FailuresSayWhatAndWhere) {
                {"", "rb"}};
   for (const auto& c : cases) {
     EXPECT_EQ(vio_open(c.path.c_str(), c.mode), nullptr) << c.path.substr(0, 80);
-    EXPECT_NE(std::string(vio_error()).find(c.path.substr(0, 30)), std::string::npos) << vio_error();
+    EXPECT_NE(std::string(vio_error()).find(c.path.substr(0, 30)), std::string::npos)
+        << vio_error();
   }
   EXPECT_EQ(vio_open(nullptr, "rb"), nullptr);
   void* bytes = reinterpret_cast<void*>(1);
@@ -245,9 +245,9 @@ TEST(DriverHelpers, AnnouncedSeeksMoveThePositionWithinTheFile) {
   struct Case {
     int32_t announce, expectAnnounce, offset, from, expected;
   } cases[] = {
-      {VIO_CONTROL_SEEK_SET, 0, 7, 3, 7},    {VIO_CONTROL_SEEK_TO, 1, 7, 3, 7},
-      {VIO_CONTROL_SEEK_CUR, 0, -2, 5, 3},   {VIO_CONTROL_SEEK_END, 0, -4, 0, 12},
-      {VIO_CONTROL_SEEK_SET, 0, -9, 5, 0},   {VIO_CONTROL_SEEK_END, 0, 50, 0, 16},
+      {VIO_CONTROL_SEEK_SET, 0, 7, 3, 7},           {VIO_CONTROL_SEEK_TO, 1, 7, 3, 7},
+      {VIO_CONTROL_SEEK_CUR, 0, -2, 5, 3},          {VIO_CONTROL_SEEK_END, 0, -4, 0, 12},
+      {VIO_CONTROL_SEEK_SET, 0, -9, 5, 0},          {VIO_CONTROL_SEEK_END, 0, 50, 0, 16},
       {VIO_CONTROL_SEEK_CUR, 0, INT32_MAX, 10, 16},
   };
   for (const Case& c : cases) {

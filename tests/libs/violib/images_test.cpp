@@ -1,7 +1,8 @@
 // Image readers: files made by ImageMagick decode to the right pixels; corrupt ones fail.
 //
-// The samples in data/ (made by data/make_samples.sh) show one 32x16 pattern: red top-left, green top-right, blue bottom-left
-// and white bottom-right quarters, a black pixel at (0, 0) and a yellow one at (31, 15). The
+// The samples in data/ (made by data/make_samples.sh) show one 32x16 pattern: red top-left, green
+// top-right, blue bottom-left and white bottom-right quarters, a black pixel at (0, 0) and a yellow
+// one at (31, 15). The
 // *_alpha files make pixel (1, 0) fully transparent. The JPEGs have no marker pixels.
 #include <gtest/gtest.h>
 
@@ -51,9 +52,9 @@ const Sample kLossless[] = {
     {"pattern_rle.tga", vio_decode_tga},      // RLE
     {"pattern_alpha.tga", vio_decode_tga},    // 32-bit with alpha
     {"pattern.gif", vio_decode_gif},
-    {"pattern_alpha.gif", vio_decode_gif},    // one transparent colour
-    {"pattern.pcx", vio_decode_pcx},          // 24-bit, RLE
-    {"pattern_8bit.pcx", vio_decode_pcx},     // 8-bit with palette, RLE
+    {"pattern_alpha.gif", vio_decode_gif},  // one transparent colour
+    {"pattern.pcx", vio_decode_pcx},        // 24-bit, RLE
+    {"pattern_8bit.pcx", vio_decode_pcx},   // 8-bit with palette, RLE
 };
 
 TEST(Images, LosslessFormatsDecodeEveryPixel) {
@@ -85,7 +86,8 @@ TEST(Images, JpegDecodesCloseToTheSource) {
   struct Case {
     const char* file;
     bool grey;
-  } cases[] = {{"pattern.jpg", false}, {"pattern_progressive.jpg", false}, {"pattern_gray.jpg", true}};
+  } cases[] = {
+      {"pattern.jpg", false}, {"pattern_progressive.jpg", false}, {"pattern_gray.jpg", true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
     const std::string bytes = ReadSample(c.file);
@@ -145,13 +147,11 @@ TEST(Images, EachDecoderReadsOnlyItsFormat) {
 }
 
 TEST(Images, TruncatedFilesFailInEveryFormat) {
-  const Sample all[] = {{"pattern.jpg", vio_decode_jpeg},
-                        {"pattern_progressive.jpg", vio_decode_jpeg},
-                        {"pattern.tga", vio_decode_tga},
-                        {"pattern_rle.tga", vio_decode_tga},
-                        {"pattern.gif", vio_decode_gif},
-                        {"pattern.pcx", vio_decode_pcx},
-                        {"pattern_8bit.pcx", vio_decode_pcx}};
+  const Sample all[] = {
+      {"pattern.jpg", vio_decode_jpeg},    {"pattern_progressive.jpg", vio_decode_jpeg},
+      {"pattern.tga", vio_decode_tga},     {"pattern_rle.tga", vio_decode_tga},
+      {"pattern.gif", vio_decode_gif},     {"pattern.pcx", vio_decode_pcx},
+      {"pattern_8bit.pcx", vio_decode_pcx}};
   for (const Sample& s : all) {
     const std::string bytes = ReadSample(s.file);
     for (size_t keep : {size_t(0), size_t(5), size_t(20), bytes.size() / 2, bytes.size() - 2}) {
@@ -239,7 +239,8 @@ TEST(Images, HeaderFaultsAreNamed) {
   } cases[] = {
       {gifEmpty, vio_decode_gif, "GIF: screen size 0x0"},
       {gifWide, vio_decode_gif, "GIF: screen size 20000x"},
-      {gifTooMany, vio_decode_gif, "GIF: screen size 16384x1025 is over the limit of 16777216 pixels"},
+      {gifTooMany, vio_decode_gif,
+       "GIF: screen size 16384x1025 is over the limit of 16777216 pixels"},
       {gifCodeSize, vio_decode_gif, "GIF: LZW code size 13 is over 12"},
       {tgaEmpty, vio_decode_tga, "TGA: image size 0x"},
       {tgaTall, vio_decode_tga, "x16385 is over the limit of 16384 a side"},

@@ -158,8 +158,8 @@ TEST(Spline, LinearIsExactBetweenKeysAndHoldsTheEnds) {
   const struct {
     float time, v0, v1;
   } cases[] = {
-      {-100, 0, 10}, {0, 0, 10},    {0.5f, 1, 10}, {1, 2, 10},     {1.5f, 3, 10},
-      {2, 4, 10},    {2.5f, 2.5f, 4}, {3, 1, -2},  {1e9f, 1, -2},  {NAN, 0, 10},
+      {-100, 0, 10}, {0, 0, 10},      {0.5f, 1, 10}, {1, 2, 10},    {1.5f, 3, 10},
+      {2, 4, 10},    {2.5f, 2.5f, 4}, {3, 1, -2},    {1e9f, 1, -2}, {NAN, 0, 10},
   };
   for (const auto& c : cases) {
     EXPECT_FLOAT_EQ(At(s, c.time, 0), c.v0) << "t=" << c.time;
@@ -191,12 +191,16 @@ std::vector<Key> Bump(float tension, float continuity, float bias) {
 float Slope(VioSpline* s, float t, float h) { return (At(s, t + h) - At(s, t)) / h; }
 
 TEST(Spline, HermitePassesThroughEveryKey) {
-  const std::vector<Key> keys = {{0, {3}}, {0.5f, {-1}, 0.3f, -0.5f, 0.2f}, {2, {4}, -0.5f, 0.1f, 0.7f},
-                                 {2.2f, {0}}, {5, {2}, 1, 0, 0}};
+  const std::vector<Key> keys = {{0, {3}},
+                                 {0.5f, {-1}, 0.3f, -0.5f, 0.2f},
+                                 {2, {4}, -0.5f, 0.1f, 0.7f},
+                                 {2.2f, {0}},
+                                 {5, {2}, 1, 0, 0}};
   VioSpline* s = MakeSpline(VIO_SPLINE_CURVE, VIO_SPLINE_HERMITE, 1, keys);
   for (const Key& k : keys) {
     EXPECT_NEAR(At(s, k.time), k.values[0], 1e-5) << "key at " << k.time;
-    EXPECT_NEAR(At(s, std::nextafter(k.time, -INFINITY)), k.values[0], 1e-4) << "left of " << k.time;
+    EXPECT_NEAR(At(s, std::nextafter(k.time, -INFINITY)), k.values[0], 1e-4)
+        << "left of " << k.time;
   }
   vio_spline_release(s);
 }
@@ -204,13 +208,14 @@ TEST(Spline, HermitePassesThroughEveryKey) {
 TEST(Spline, HermiteTensionContinuityAndBiasShapeTheTangents) {
   const float h = 1e-3f;
   // Tension 1 flattens the tangents at the key; tension -1 steepens them.
-  VioSpline* flat = MakeSpline(VIO_SPLINE_CURVE, VIO_SPLINE_HERMITE, 1,
-                               {{0, {0}}, {1, {1}, 1, 0, 0}, {2, {3}}});
+  VioSpline* flat =
+      MakeSpline(VIO_SPLINE_CURVE, VIO_SPLINE_HERMITE, 1, {{0, {0}}, {1, {1}, 1, 0, 0}, {2, {3}}});
   EXPECT_NEAR(Slope(flat, 1, h), 0, 1e-2);
   EXPECT_NEAR(Slope(flat, 1 - h, h), 0, 1e-2);
-  VioSpline* plain = MakeSpline(VIO_SPLINE_CURVE, VIO_SPLINE_HERMITE, 1, {{0, {0}}, {1, {1}}, {2, {3}}});
-  VioSpline* steep = MakeSpline(VIO_SPLINE_CURVE, VIO_SPLINE_HERMITE, 1,
-                                {{0, {0}}, {1, {1}, -1, 0, 0}, {2, {3}}});
+  VioSpline* plain =
+      MakeSpline(VIO_SPLINE_CURVE, VIO_SPLINE_HERMITE, 1, {{0, {0}}, {1, {1}}, {2, {3}}});
+  VioSpline* steep =
+      MakeSpline(VIO_SPLINE_CURVE, VIO_SPLINE_HERMITE, 1, {{0, {0}}, {1, {1}, -1, 0, 0}, {2, {3}}});
   EXPECT_NEAR(Slope(plain, 1, h), 1.5, 1e-2);  // the mean of the slopes 1 and 2 around the key
   EXPECT_NEAR(Slope(steep, 1, h), 3.0, 1e-2);
   // Continuity 0 keeps the curve smooth at the key; continuity -1 gives a corner that follows
@@ -240,7 +245,8 @@ TEST(Spline, EvenlyRisingKeysGiveStraightLinesWhateverTheSpacing) {
       const Key &a = keys.front(), &b = keys.back();
       for (int i = 0; i <= 40; ++i) {
         const float t = a.time + (b.time - a.time) * i / 40;
-        const float expected = a.values[0] + (b.values[0] - a.values[0]) * (t - a.time) / (b.time - a.time);
+        const float expected =
+            a.values[0] + (b.values[0] - a.values[0]) * (t - a.time) / (b.time - a.time);
         // A B-spline of more than two keys meets the line only at its ends.
         if (type == VIO_SPLINE_HERMITE || keys.size() == 2 || i == 0 || i == 40) {
           EXPECT_NEAR(At(s, t), expected, 1e-4) << "type " << type << " t=" << t;
@@ -252,7 +258,8 @@ TEST(Spline, EvenlyRisingKeysGiveStraightLinesWhateverTheSpacing) {
 }
 
 TEST(Spline, BsplineStartsAndEndsOnItsEndKeysAndStaysInTheHull) {
-  const std::vector<Key> keys = {{0, {0, 5}}, {1, {10, -3}}, {1.5f, {-4, 8}}, {3, {6, 6}}, {4, {2, -1}}};
+  const std::vector<Key> keys = {
+      {0, {0, 5}}, {1, {10, -3}}, {1.5f, {-4, 8}}, {3, {6, 6}}, {4, {2, -1}}};
   VioSpline* s = MakeSpline(VIO_SPLINE_CURVE, VIO_SPLINE_BSPLINE, 2, keys);
   EXPECT_NEAR(At(s, 0, 0), 0, 1e-5);
   EXPECT_NEAR(At(s, 0, 1), 5, 1e-5);
@@ -273,8 +280,8 @@ TEST(Spline, BsplineStartsAndEndsOnItsEndKeysAndStaysInTheHull) {
 
 TEST(Spline, EqualTimesMakeAStepWithEachSideOnItsOwn) {
   for (int type : {VIO_SPLINE_LINEAR, VIO_SPLINE_HERMITE, VIO_SPLINE_BSPLINE}) {
-    VioSpline* s = MakeSpline(VIO_SPLINE_CURVE, type, 1,
-                              {{0, {0}}, {1, {1}}, {1, {5}}, {2, {6}}, {3, {7}}});
+    VioSpline* s =
+        MakeSpline(VIO_SPLINE_CURVE, type, 1, {{0, {0}}, {1, {1}}, {1, {5}}, {2, {6}}, {3, {7}}});
     EXPECT_NEAR(At(s, std::nextafter(1.0f, 0.0f)), 1, 1e-4) << type;  // left side ends on 1
     EXPECT_FLOAT_EQ(At(s, 1), 5) << type;                             // the last key at 1
     EXPECT_NEAR(At(s, 0.5f), 0.5f, 1e-4) << type;  // each side a straight line of its own
@@ -316,7 +323,8 @@ TEST(Spline, LongCurvesFindTheRightSegment) {
 }
 
 TEST(Spline, PrepareReordersTimesChangedInPlaceAndEvaluateIgnoresLaterChanges) {
-  VioSpline* s = MakeSpline(VIO_SPLINE_CURVE, VIO_SPLINE_LINEAR, 1, {{0, {0}}, {1, {10}}, {2, {20}}});
+  VioSpline* s =
+      MakeSpline(VIO_SPLINE_CURVE, VIO_SPLINE_LINEAR, 1, {{0, {0}}, {1, {10}}, {2, {20}}});
   s->first->time = 3;  // dragged past both others
   ASSERT_EQ(vio_spline_prepare(s), 1);
   EXPECT_EQ(ListTimes(s), (std::vector<float>{1, 2, 3}));
@@ -349,22 +357,27 @@ Q AxisAngle(double ax, double ay, double az, double angle) {
   return {ax * s, ay * s, az * s, std::cos(angle / 2)};
 }
 
-double DotQ(const float* a, const Q& b) { return a[0] * b.x + a[1] * b.y + a[2] * b.z + a[3] * b.w; }
+double DotQ(const float* a, const Q& b) {
+  return a[0] * b.x + a[1] * b.y + a[2] * b.z + a[3] * b.w;
+}
 
 std::vector<Key> RotationKeys(const std::vector<std::pair<float, Q>>& list) {
   std::vector<Key> keys;
-  for (const auto& [t, q] : list) keys.push_back({t, {float(q.x), float(q.y), float(q.z), float(q.w)}});
+  for (const auto& [t, q] : list)
+    keys.push_back({t, {float(q.x), float(q.y), float(q.z), float(q.w)}});
   return keys;
 }
 
 TEST(SplineRotation, UnitEverywhereAndTheKeysAtKeyTimes) {
   const std::vector<std::pair<float, Q>> list = {
-      {0, AxisAngle(0, 0, 1, 0)},     {1, AxisAngle(0, 0, 1, 2.5)},   {1.5f, AxisAngle(1, 1, 0, -2)},
-      {3, AxisAngle(0.2, -1, 0.4, 3)}, {3.2f, AxisAngle(1, 0, 0, 0.1)}, {5, AxisAngle(0, 1, 0, 3.1)}};
+      {0, AxisAngle(0, 0, 1, 0)},      {1, AxisAngle(0, 0, 1, 2.5)},
+      {1.5f, AxisAngle(1, 1, 0, -2)},  {3, AxisAngle(0.2, -1, 0.4, 3)},
+      {3.2f, AxisAngle(1, 0, 0, 0.1)}, {5, AxisAngle(0, 1, 0, 3.1)}};
   for (int type : {VIO_SPLINE_LINEAR, VIO_SPLINE_HERMITE}) {
     VioSpline* s = MakeSpline(VIO_SPLINE_ROTATION, type, 4, RotationKeys(list));
     for (const auto& [t, q] : list)  // equal as rotations: q or -q
-      EXPECT_NEAR(std::fabs(DotQ(vio_spline_evaluate(s, t), q)), 1, 1e-5) << "type " << type << " t=" << t;
+      EXPECT_NEAR(std::fabs(DotQ(vio_spline_evaluate(s, t), q)), 1, 1e-5)
+          << "type " << type << " t=" << t;
     for (int i = -10; i <= 600; ++i) {
       const float* v = vio_spline_evaluate(s, i / 100.0f);
       EXPECT_NEAR(v[0] * v[0] + v[1] * v[1] + v[2] * v[2] + v[3] * v[3], 1, 1e-5) << i;
@@ -384,7 +397,8 @@ TEST(SplineRotation, TwoKeysTurnTheShortWayAtAnEvenRate) {
       const double angle = 2 * std::atan2(v[2], v[3]);  // about z only
       EXPECT_NEAR(v[0], 0, 1e-6);
       EXPECT_NEAR(v[1], 0, 1e-6);
-      EXPECT_NEAR(angle, -M_PI / 3 * i / 10, type == VIO_SPLINE_LINEAR ? 1e-5 : 1e-2) << type << " " << i;
+      EXPECT_NEAR(angle, -M_PI / 3 * i / 10, type == VIO_SPLINE_LINEAR ? 1e-5 : 1e-2)
+          << type << " " << i;
     }
     vio_spline_release(s);
   }
@@ -397,7 +411,8 @@ TEST(SplineRotation, AxisAngleKeysComeBackAsAxisAndAngle) {
                             VIO_ROTATION_AXIS_ANGLE);
   const struct {
     float time, x, y, z, angle;
-  } cases[] = {{-1, 0, 0, 1, 0}, {0, 0, 0, 1, 0}, {1, 0, 1, 0, 1}, {1.5f, 0, 1, 0, 1.5f}, {2, 0, 1, 0, 2}, {9, 0, 1, 0, 2}};
+  } cases[] = {{-1, 0, 0, 1, 0},      {0, 0, 0, 1, 0}, {1, 0, 1, 0, 1},
+               {1.5f, 0, 1, 0, 1.5f}, {2, 0, 1, 0, 2}, {9, 0, 1, 0, 2}};
   for (const auto& c : cases) {
     const float* v = vio_spline_evaluate(s, c.time);
     EXPECT_NEAR(v[0], c.x, 1e-4) << c.time;
@@ -411,7 +426,8 @@ TEST(SplineRotation, AxisAngleKeysComeBackAsAxisAndAngle) {
 TEST(SplineRotation, NoKeysIsNoRotationAndOneKeyIsThatKeyNormalised) {
   VioSpline* none = MakeSpline(VIO_SPLINE_ROTATION, VIO_SPLINE_HERMITE, 4, {});
   VioSpline* one = MakeSpline(VIO_SPLINE_ROTATION, VIO_SPLINE_HERMITE, 4, {{1, {0, 0, 0, 2}}});
-  VioSpline* zero = MakeSpline(VIO_SPLINE_ROTATION, VIO_SPLINE_LINEAR, 4, {{1, {0, 0, 0, 0}}, {2, {0, 0, 0, 0}}});
+  VioSpline* zero =
+      MakeSpline(VIO_SPLINE_ROTATION, VIO_SPLINE_LINEAR, 4, {{1, {0, 0, 0, 0}}, {2, {0, 0, 0, 0}}});
   for (VioSpline* s : {none, one, zero}) {
     const float* v = vio_spline_evaluate(s, 1.5f);
     EXPECT_EQ(std::vector<float>(v, v + 4), (std::vector<float>{0, 0, 0, 1}));

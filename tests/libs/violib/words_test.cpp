@@ -53,10 +53,18 @@ TEST(Words, NumbersTakeTheLongestNumericPrefix) {
     int asInt;
     float asFloat;
   } cases[] = {
-      {"42", 42, 42.0f},       {"-7", -7, -7.0f},          {"+3", 3, 3.0f},
-      {"3.9", 3, 3.9f},        {"-0.25", 0, -0.25f},       {".5", 0, 0.5f},
-      {"1e3", 1, 1000.0f},     {"12abc", 12, 12.0f},       {"abc", 0, 0.0f},
-      {"-", 0, 0.0f},          {"0x10", 0, 0.0f},          {"99999999999", INT_MAX, 99999999999.0f},
+      {"42", 42, 42.0f},
+      {"-7", -7, -7.0f},
+      {"+3", 3, 3.0f},
+      {"3.9", 3, 3.9f},
+      {"-0.25", 0, -0.25f},
+      {".5", 0, 0.5f},
+      {"1e3", 1, 1000.0f},
+      {"12abc", 12, 12.0f},
+      {"abc", 0, 0.0f},
+      {"-", 0, 0.0f},
+      {"0x10", 0, 0.0f},
+      {"99999999999", INT_MAX, 99999999999.0f},
       {"-99999999999", INT_MIN, -99999999999.0f},
   };
   for (const auto& c : cases) {
@@ -127,8 +135,8 @@ TEST(Words, KeywordsMatchWholeWordsWithoutRegardToCase) {
   const struct {
     const char* word;
     int index;
-  } cases[] = {{"type", 1}, {"LOOP", 2}, {"LoopEnd", 4}, {"key", 6}, {"keys", 5},
-               {"loo", 0},  {"loops", 0}, {"", 0},       {"type loop", 0}};
+  } cases[] = {{"type", 1}, {"LOOP", 2},  {"LoopEnd", 4}, {"key", 6},      {"keys", 5},
+               {"loo", 0},  {"loops", 0}, {"", 0},        {"type loop", 0}};
   for (const auto& c : cases) EXPECT_EQ(vio_keyword_index(c.word, list), c.index) << c.word;
   EXPECT_EQ(vio_keyword_index("at", "  event\tat\n"), 2);
   EXPECT_EQ(vio_keyword_index("a", ""), 0);

@@ -29,8 +29,7 @@ TEST(PaletteSpline, PassesThroughKeysAndHoldsBeyondThem) {
     float time;
     PaletteSpline::Colour expected;
   } cases[] = {
-      {10, {0, 0, 0}},     {20, {100, 50, 10}}, {40, {0, 200, 30}},
-      {-5, {0, 0, 0}},     {99, {0, 200, 30}},
+      {10, {0, 0, 0}}, {20, {100, 50, 10}}, {40, {0, 200, 30}}, {-5, {0, 0, 0}}, {99, {0, 200, 30}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.time);
@@ -64,11 +63,11 @@ TEST(Palette, EntriesComeFromTheColourCurve) {
     size_t entry;
     zoom::Rgb expected;
   } cases[] = {
-      {0, {0, 0, 0}},                                          // not escaped: black
-      {1, {20 / 256.f, 77 / 256.f, 204 / 256.f}},              // key 0 exactly
-      {256, {200 / 256.f, 150 / 256.f, 60 / 256.f}},           // key 1 at level / 4
-      {512, {160 / 256.f, 32 / 256.f, 32 / 256.f}},            // key 2
-      {768, {20 / 256.f, 77 / 256.f, 204 / 256.f}},            // key 3
+      {0, {0, 0, 0}},                                 // not escaped: black
+      {1, {20 / 256.f, 77 / 256.f, 204 / 256.f}},     // key 0 exactly
+      {256, {200 / 256.f, 150 / 256.f, 60 / 256.f}},  // key 1 at level / 4
+      {512, {160 / 256.f, 32 / 256.f, 32 / 256.f}},   // key 2
+      {768, {20 / 256.f, 77 / 256.f, 204 / 256.f}},   // key 3
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.entry);
@@ -170,8 +169,10 @@ TEST(ComputeCircle, LanesGiveThePlainLoopsCounts) {
       expected[0] = -5;
       zoom::StoreCircle(expected + 1, counts, zoom::kColumns, true, maxIter);
       ring[5 * 256 - 1] = -5;
-      zoom::ComputeCircle(ring.data(), 5, zoom::kCentreRe, zoom::kCentreIm, radius, cosine.data(), maxIter);
-      for (int j = -1; j < zoom::kColumns; ++j) ASSERT_EQ(ring[size_t(5 * 256 + j)], expected[j + 1]) << j;
+      zoom::ComputeCircle(ring.data(), 5, zoom::kCentreRe, zoom::kCentreIm, radius, cosine.data(),
+                          maxIter);
+      for (int j = -1; j < zoom::kColumns; ++j)
+        ASSERT_EQ(ring[size_t(5 * 256 + j)], expected[j + 1]) << j;
     }
   }
 }
@@ -181,7 +182,8 @@ TEST(ComputeCircle, RowsWrapAroundTheRing) {
   zoom::FillCosineTable(cosine.data(), zoom::kColumns);
   std::vector<int32_t> a(zoom::kRingSize, -1), b(zoom::kRingSize, -1);
   zoom::ComputeCircle(a.data(), 3, zoom::kCentreRe, zoom::kCentreIm, 0.5, cosine.data(), 50);
-  zoom::ComputeCircle(b.data(), 3 + 2 * zoom::kRingRows, zoom::kCentreRe, zoom::kCentreIm, 0.5, cosine.data(), 50);
+  zoom::ComputeCircle(b.data(), 3 + 2 * zoom::kRingRows, zoom::kCentreRe, zoom::kCentreIm, 0.5,
+                      cosine.data(), 50);
   EXPECT_EQ(a, b);
   std::vector<int32_t> c(zoom::kRingSize, -1);
   zoom::ComputeCircle(c.data(), -1, zoom::kCentreRe, zoom::kCentreIm, 0.5, cosine.data(), 50);
@@ -206,7 +208,8 @@ TEST(SmoothedCount, NeighboursWrapAroundTheRing) {
       {zoom::kRingSize, (7 + 4 + 8 + 12) / 4},  // an index past the end is taken modulo the ring
       {5, 0},
   };
-  for (const auto& c : cases) EXPECT_EQ(zoom::SmoothedCount(ring.data(), c.idx), c.expected) << c.idx;
+  for (const auto& c : cases)
+    EXPECT_EQ(zoom::SmoothedCount(ring.data(), c.idx), c.expected) << c.idx;
 }
 
 // ---------------------------------------------------------------------------
@@ -222,8 +225,10 @@ TEST(ZoomField, DefaultsStartAtRowNinetyWithTheMapsDepth) {
   EXPECT_EQ(f.nextRow(), 90 + 162);
   EXPECT_DOUBLE_EQ(f.radius(), 2.5 * std::pow(42.0 / 43.0, 162));
   // Rows 90 .. 251 hold circles; the rows around them are still empty.
-  EXPECT_TRUE(std::any_of(f.ring().begin() + 90 * 256, f.ring().begin() + 91 * 256, [](int32_t v) { return v; }));
-  EXPECT_TRUE(std::all_of(f.ring().begin() + 253 * 256, f.ring().end(), [](int32_t v) { return v == 0; }));
+  EXPECT_TRUE(std::any_of(f.ring().begin() + 90 * 256, f.ring().begin() + 91 * 256,
+                          [](int32_t v) { return v; }));
+  EXPECT_TRUE(
+      std::all_of(f.ring().begin() + 253 * 256, f.ring().end(), [](int32_t v) { return v == 0; }));
 
   f.step(0.25f);
   EXPECT_EQ(f.vertices().size(), size_t(64 * 64));

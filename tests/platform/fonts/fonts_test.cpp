@@ -36,7 +36,10 @@ TEST(CharCodes, TextsDecodeToCodePageCodes) {
       {"code page byte as written", "caf\xE9", {'c', 'a', 'f', 0xE9}},
       {"euro sign from utf-8", "\xE2\x82\xAC", {0x80}},
       {"em dash and trademark", "\xE2\x80\x94\xE2\x84\xA2", {0x97, 0x99}},
-      {"character outside the page", "a\xE4\xB8\xAD" "b", {'a', '?', 'b'}},
+      {"character outside the page",
+       "a\xE4\xB8\xAD"
+       "b",
+       {'a', '?', 'b'}},
       {"four-byte character", "\xF0\x9F\x98\x80", {'?'}},
       {"overlong form stays bytes", "\xC0\x80", {0xC0, 0x80}},
       {"surrogate stays bytes", "\xED\xA0\x80", {0xED, 0xA0, 0x80}},
@@ -112,7 +115,8 @@ TEST_F(Meshes, TrianglesFillTheOutlineExactly) {
     char code;
     size_t contours;
   };
-  const Case cases[] = {{'O', 2}, {'A', 2}, {'8', 3}, {'i', 2}, {'%', 5}, {'l', 1}, {'W', 1}, {'@', 2}};
+  const Case cases[] = {{'O', 2}, {'A', 2}, {'8', 3}, {'i', 2},
+                        {'%', 5}, {'l', 1}, {'W', 1}, {'@', 2}};
   for (const Case& c : cases) {
     const GlyphMesh m = glyph(static_cast<uint8_t>(c.code));
     EXPECT_EQ(m.contours.size(), c.contours) << c.code;
@@ -194,7 +198,8 @@ TEST_F(Lists, EachListDrawsItsGlyphAndMovesByItsAdvance) {
     float minX = 1e9f, maxX = -1e9f, minY = 1e9f, maxY = -1e9f;
     for (const auto& v : verts) {
       const float x = (v.x / 32 - 1) * 10, y = (v.y / 32 - 1) * 10;
-      minX = std::min(minX, x), maxX = std::max(maxX, x), minY = std::min(minY, y), maxY = std::max(maxY, y);
+      minX = std::min(minX, x), maxX = std::max(maxX, x), minY = std::min(minY, y),
+      maxY = std::max(maxY, y);
       EXPECT_NEAR(v.z, 0.5f, 1e-5) << "front face in z = 0";
     }
     if (verts.empty()) continue;
@@ -226,7 +231,8 @@ TEST_F(Lists, DepthAddsBackFaceAndWalls) {
   auto countAtDepth = [](const std::vector<fxtest::FeedbackPrimitive>& prims, float depth) {
     size_t n = 0;
     for (const auto& p : prims)
-      n += std::all_of(p.vertices.begin(), p.vertices.end(), [&](const auto& v) { return std::fabs(v.z - depth) < 1e-5f; });
+      n += std::all_of(p.vertices.begin(), p.vertices.end(),
+                       [&](const auto& v) { return std::fabs(v.z - depth) < 1e-5f; });
     return n;
   };
   EXPECT_EQ(front.size(), 10u);  // H: 12 corners
@@ -266,15 +272,18 @@ TEST_F(Lists, CacheByExactNameAndNearestMatchMessageOnce) {
   const std::string& out = said.err;
   ASSERT_NE(unknown, nullptr);
   EXPECT_STRNE(unknown->family, "");
-  EXPECT_EQ(out, std::string("font 'No Such Face Qx': not installed, using the nearest match ") + unknown->family +
-                     " (" + unknown->file + ")\n");
+  EXPECT_EQ(out, std::string("font 'No Such Face Qx': not installed, using the nearest match ") +
+                     unknown->family + " (" + unknown->file + ")\n");
   EXPECT_GT(unknown->glyphs['x'].cellIncX, 0);
 
   // A name with control characters, and a very long one, are quoted as other input is.
   const std::string hostile = "Qx\x1b[31m\n" + std::string(100000, 'q');
-  const std::string hostileSaid =
-      fxtest::CaptureOutput(true, [&] { ASSERT_NE(fxp_outline_font(hostile.c_str(), 0), nullptr); }).err;
-  EXPECT_EQ(hostileSaid.rfind("font 'Qx\\x1b[31m\\x0a" + std::string(72, 'q') + "...': not installed, using the nearest match ", 0),
+  const std::string hostileSaid = fxtest::CaptureOutput(true, [&] {
+                                    ASSERT_NE(fxp_outline_font(hostile.c_str(), 0), nullptr);
+                                  }).err;
+  EXPECT_EQ(hostileSaid.rfind("font 'Qx\\x1b[31m\\x0a" + std::string(72, 'q') +
+                                  "...': not installed, using the nearest match ",
+                              0),
             0u)
       << hostileSaid.substr(0, 200);
   EXPECT_LT(hostileSaid.size(), 400u);

@@ -35,13 +35,15 @@ std::vector<float> Sine(int rate, int channels, double seconds, double hz, doubl
   std::vector<float> out(frames * channels);
   for (size_t i = 0; i < frames; ++i)
     for (int c = 0; c < channels; ++c)
-      out[i * channels + c] = static_cast<float>(amplitude * std::sin(2.0 * M_PI * hz * static_cast<double>(i) / rate));
+      out[i * channels + c] =
+          static_cast<float>(amplitude * std::sin(2.0 * M_PI * hz * static_cast<double>(i) / rate));
   return out;
 }
 
 void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
   std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
   if (!out) throw std::runtime_error("cannot write " + path);
 }
 
@@ -50,7 +52,8 @@ std::vector<uint8_t> ReadBytes(const std::string& path) {
   return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
 }
 
-void WriteWav(const std::string& path, int rate, int channels, int bits, const std::vector<float>& samples) {
+void WriteWav(const std::string& path, int rate, int channels, int bits,
+              const std::vector<float>& samples) {
   std::vector<uint8_t> data;
   for (float v : samples) {
     if (bits == 8) {
@@ -65,8 +68,12 @@ void WriteWav(const std::string& path, int rate, int channels, int bits, const s
       data.insert(data.end(), b, b + 4);
     }
   }
-  auto put16 = [](std::vector<uint8_t>& o, uint32_t v) { o.push_back(v & 0xFF), o.push_back((v >> 8) & 0xFF); };
-  auto put32 = [&](std::vector<uint8_t>& o, uint32_t v) { put16(o, v & 0xFFFF), put16(o, v >> 16); };
+  auto put16 = [](std::vector<uint8_t>& o, uint32_t v) {
+    o.push_back(v & 0xFF), o.push_back((v >> 8) & 0xFF);
+  };
+  auto put32 = [&](std::vector<uint8_t>& o, uint32_t v) {
+    put16(o, v & 0xFFFF), put16(o, v >> 16);
+  };
   const uint32_t blockAlign = static_cast<uint32_t>(channels * bits / 8);
   std::vector<uint8_t> file = {'R', 'I', 'F', 'F'};
   put32(file, static_cast<uint32_t>(36 + data.size()));
@@ -97,7 +104,8 @@ void WriteOgg(const std::string& path, int rate, int channels, const std::vector
 
 void WriteMp3(const std::string& path, int rate, int channels, const std::vector<float>& samples) {
   std::vector<int16_t> pcm(samples.size());
-  for (size_t i = 0; i < samples.size(); ++i) pcm[i] = static_cast<int16_t>(std::lround(samples[i] * 32767.0));
+  for (size_t i = 0; i < samples.size(); ++i)
+    pcm[i] = static_cast<int16_t>(std::lround(samples[i] * 32767.0));
   std::vector<uint8_t> bytes;
   std::string error;
   if (!soundtrack::EncodeMp3(pcm.data(), pcm.size() / channels, channels, rate, 128, bytes, error))
@@ -122,7 +130,8 @@ double ZeroCrossingHz(const std::vector<int16_t>& stereo, int side, int rate) {
 
 int Peak(const std::vector<int16_t>& stereo, int side) {
   int p = 0;
-  for (size_t i = side; i < stereo.size(); i += 2) p = std::max(p, std::abs(static_cast<int>(stereo[i])));
+  for (size_t i = side; i < stereo.size(); i += 2)
+    p = std::max(p, std::abs(static_cast<int>(stereo[i])));
   return p;
 }
 

@@ -24,7 +24,8 @@ class TempDir {
 std::vector<float> Sine(int rate, int channels, double seconds, double hz, double amplitude);
 
 // Writes samples (interleaved floats) as a plain PCM WAV of `bits` 8, 16 or 32 (32 = float).
-void WriteWav(const std::string& path, int rate, int channels, int bits, const std::vector<float>& samples);
+void WriteWav(const std::string& path, int rate, int channels, int bits,
+              const std::vector<float>& samples);
 // Writes samples as Ogg Vorbis through libsndfile.
 void WriteOgg(const std::string& path, int rate, int channels, const std::vector<float>& samples);
 // Writes samples as a 128 kbit/s MP3 (with the information frame for exact length).

@@ -45,12 +45,9 @@ TEST_F(SoundLayer, FormatsPlayAtTheMixRate) {
     int rate, channels, bits;  // bits 0: Ogg Vorbis, -1: MP3
     long lengthTolerance;      // frames
   } cases[] = {
-      {"s16_stereo_44100.wav", 44100, 2, 16, 0},
-      {"u8_mono_22050.wav", 22050, 1, 8, 4},
-      {"float_stereo_48000.wav", 48000, 2, 32, 4},
-      {"s16_mono_8000.wav", 8000, 1, 16, 8},
-      {"vorbis_stereo_44100.ogg", 44100, 2, 0, 0},
-      {"mp3_stereo_44100.mp3", 44100, 2, -1, 0},
+      {"s16_stereo_44100.wav", 44100, 2, 16, 0},   {"u8_mono_22050.wav", 22050, 1, 8, 4},
+      {"float_stereo_48000.wav", 48000, 2, 32, 4}, {"s16_mono_8000.wav", 8000, 1, 16, 8},
+      {"vorbis_stereo_44100.ogg", 44100, 2, 0, 0}, {"mp3_stereo_44100.mp3", 44100, 2, -1, 0},
       {"mp3_mono_32000.mp3", 32000, 1, -1, 4},
   };
   const double seconds = 0.6;
@@ -84,7 +81,8 @@ TEST_F(SoundLayer, BadFilesAreRefusedOrPlayTheirPlayablePart) {
   soundtest::WriteBytes(dir_.path("truncated.mp3"), mp3);
 
   std::vector<uint8_t> wav;
-  soundtest::WriteWav(dir_.path("tmp.wav"), 44100, 2, 16, soundtest::Sine(44100, 2, 0.25, 440, 0.5));
+  soundtest::WriteWav(dir_.path("tmp.wav"), 44100, 2, 16,
+                      soundtest::Sine(44100, 2, 0.25, 440, 0.5));
   wav = soundtest::ReadBytes(dir_.path("tmp.wav"));
   wav[40] = wav[41] = 0xFF;  // the data chunk claims far more than the file holds
   soundtest::WriteBytes(dir_.path("lying.wav"), wav);
@@ -100,10 +98,14 @@ TEST_F(SoundLayer, BadFilesAreRefusedOrPlayTheirPlayablePart) {
     bool opens;
     long minFrames, maxFrames;  // of the playable part
   } cases[] = {
-      {"missing.mp3", false, 0, 0},       {"text.mp3", false, 0, 0},
-      {"text.wav", false, 0, 0},          {"empty.wav", false, 0, 0},
-      {"rate100.wav", false, 0, 0},       {"header_only.wav", false, 0, 0},
-      {"truncated.mp3", true, 15000, 30000}, {"lying.wav", true, 11025, 11025},
+      {"missing.mp3", false, 0, 0},
+      {"text.mp3", false, 0, 0},
+      {"text.wav", false, 0, 0},
+      {"empty.wav", false, 0, 0},
+      {"rate100.wav", false, 0, 0},
+      {"header_only.wav", false, 0, 0},
+      {"truncated.mp3", true, 15000, 30000},
+      {"lying.wav", true, 11025, 11025},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -139,32 +141,37 @@ TEST_F(SoundLayer, HostileFilesAreBoundedByTheirBytes) {
   { std::ofstream(big, std::ios::binary).put('x'); }
   std::filesystem::resize_file(big, FXS_MAX_FILE_BYTES + 1);  // sparse: costs no disk
   soundtest::WriteMp3(dir_.path("good.mp3"), 44100, 2, soundtest::Sine(44100, 2, 1.0, 440, 0.5));
-  soundtest::WriteMp3(dir_.path("mono22050.mp3"), 22050, 1, soundtest::Sine(22050, 1, 0.5, 440, 0.5));
+  soundtest::WriteMp3(dir_.path("mono22050.mp3"), 22050, 1,
+                      soundtest::Sine(22050, 1, 0.5, 440, 0.5));
   std::vector<uint8_t> truncated = soundtest::ReadBytes(dir_.path("mono22050.mp3"));
   truncated.resize(1198);
   soundtest::WriteBytes(dir_.path("cut22050.mp3"), truncated);
-  std::vector<uint8_t> headers;  // 1,200 bytes of MPEG-2 layer III frame headers, 22.05 kHz mono, and nothing else
+  std::vector<uint8_t>
+      headers;  // 1,200 bytes of MPEG-2 layer III frame headers, 22.05 kHz mono, and nothing else
   for (int i = 0; i < 300; ++i) headers.insert(headers.end(), {0xFF, 0xF3, 0x48, 0xC4});
   soundtest::WriteBytes(dir_.path("headers.mp3"), headers);
   soundtest::WriteWav(dir_.path("s.wav"), 48000, 2, 16, soundtest::Sine(48000, 2, 0.5, 440, 0.5));
 
-  const fxtest::LimitedRun r = fxtest::RunForked([&] {
-    FxsStream* s = fxs_stream_open(big.c_str());
-    if (s) return 1;
-    for (const char* name : {"good.mp3", "mono22050.mp3", "cut22050.mp3", "headers.mp3", "s.wav"}) {
-      s = fxs_stream_open(dir_.path(name).c_str());
-      if (!s) continue;  // refused with its message: nothing to seek
-      fxs_stream_play(s);
-      for (const int64_t ms : {int64_t{1} << 50, int64_t{3600} * 1000, int64_t{60} * 1000}) {
-        fxs_stream_set_time(s, ms);
-        const std::vector<int16_t> mixed = Pull(4096);
-        for (int16_t v : mixed)
-          if (v != 0) return 2;
-      }
-      fxs_stream_close(s);
-    }
-    return 0;
-  }, {20, uint64_t{1} << 30});
+  const fxtest::LimitedRun r = fxtest::RunForked(
+      [&] {
+        FxsStream* s = fxs_stream_open(big.c_str());
+        if (s) return 1;
+        for (const char* name :
+             {"good.mp3", "mono22050.mp3", "cut22050.mp3", "headers.mp3", "s.wav"}) {
+          s = fxs_stream_open(dir_.path(name).c_str());
+          if (!s) continue;  // refused with its message: nothing to seek
+          fxs_stream_play(s);
+          for (const int64_t ms : {int64_t{1} << 50, int64_t{3600} * 1000, int64_t{60} * 1000}) {
+            fxs_stream_set_time(s, ms);
+            const std::vector<int16_t> mixed = Pull(4096);
+            for (int16_t v : mixed)
+              if (v != 0) return 2;
+          }
+          fxs_stream_close(s);
+        }
+        return 0;
+      },
+      {20, uint64_t{1} << 30});
   EXPECT_EQ(r.how(), "exit 0") << r.err;
   EXPECT_NE(r.err.find("big.mp3: cannot read the file: "), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("more than the 268435456 this file may have"), std::string::npos) << r.err;
@@ -192,9 +199,14 @@ TEST_F(SoundLayer, VolumePanAndLevel) {
     int volume, pan;
     int left, right;  // expected peaks of a full-scale-0.5 tone
   } cases[] = {
-      {255, FXS_PAN_STEREO, 16384, 16384}, {128, FXS_PAN_STEREO, 8224, 8224}, {300, FXS_PAN_STEREO, 16384, 16384},
-      {-4, FXS_PAN_STEREO, 0, 0},          {255, 0, 16384, 0},                {255, 255, 0, 16384},
-      {255, 128, 16320, 16384},            {255, 64, 16384, 8224},
+      {255, FXS_PAN_STEREO, 16384, 16384},
+      {128, FXS_PAN_STEREO, 8224, 8224},
+      {300, FXS_PAN_STEREO, 16384, 16384},
+      {-4, FXS_PAN_STEREO, 0, 0},
+      {255, 0, 16384, 0},
+      {255, 255, 0, 16384},
+      {255, 128, 16320, 16384},
+      {255, 64, 16384, 8224},
   };
   const std::string path = tone("tone.wav", 0.5);
   for (const Case& c : cases) {
@@ -240,8 +252,9 @@ TEST_F(SoundLayer, LevelCoversTheLastFramesMixedWhateverThePulls) {
   struct Case {
     std::vector<int32_t> pulls;
     double level;
-  } cases[] = {{{4410}, 0.2}, {{4096, 314}, 0.2}, {{1000, 1000, 1000, 1000, 400, 10}, 0.2},
-               {{2505}, 0.8},  {{2000, 505}, 0.8}, {{256, 2249}, 0.8}, {{2205, 10}, 0.8}};
+  } cases[] = {{{4410}, 0.2},    {{4096, 314}, 0.2}, {{1000, 1000, 1000, 1000, 400, 10}, 0.2},
+               {{2505}, 0.8},    {{2000, 505}, 0.8}, {{256, 2249}, 0.8},
+               {{2205, 10}, 0.8}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.pulls.size() << " pulls");
     FxsStream* stream = open(dir_.path("loud_start.wav"));
@@ -258,7 +271,8 @@ TEST_F(SoundLayer, LevelCoversTheLastFramesMixedWhateverThePulls) {
 TEST_F(SoundLayer, SeekStopAndSameSamplesEveryRun) {
   std::vector<float> ramp(2 * 88200);
   for (size_t i = 0; i < ramp.size() / 2; ++i)
-    ramp[2 * i] = ramp[2 * i + 1] = static_cast<float>(static_cast<int>(i * 7 % 30000) - 15000) / 32767.0f;
+    ramp[2 * i] = ramp[2 * i + 1] =
+        static_cast<float>(static_cast<int>(i * 7 % 30000) - 15000) / 32767.0f;
   soundtest::WriteWav(dir_.path("ramp.wav"), 44100, 2, 16, ramp);
   auto expected = [](long frame) { return static_cast<int16_t>(frame * 7 % 30000 - 15000); };
   FxsStream* s = open(dir_.path("ramp.wav"));
@@ -269,9 +283,12 @@ TEST_F(SoundLayer, SeekStopAndSameSamplesEveryRun) {
     Action action;
     int64_t ms;
     long frame;  // the file frame the next mix starts with
-  } steps[] = {{"start", kNone, 0, 0},           {"on", kNone, 0, 100},
-               {"seek 1 s", kSeek, 1000, 44100}, {"seek 1.001 s", kSeek, 1001, 44144},
-               {"seek 0.25 s", kSeek, 250, 11025}, {"stop rewinds", kStopAndPlay, 0, 0},
+  } steps[] = {{"start", kNone, 0, 0},
+               {"on", kNone, 0, 100},
+               {"seek 1 s", kSeek, 1000, 44100},
+               {"seek 1.001 s", kSeek, 1001, 44144},
+               {"seek 0.25 s", kSeek, 250, 11025},
+               {"stop rewinds", kStopAndPlay, 0, 0},
                {"seek before 0", kSeek, -30, 0}};
   for (const Step& st : steps) {
     SCOPED_TRACE(st.what);

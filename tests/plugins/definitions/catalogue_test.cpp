@@ -53,7 +53,8 @@ TEST(definitions_CatalogueReader, NumbersInputsAcrossInitAndRuntimeAndOutputsApa
   EXPECT_EQ(d.outputs[0].name, "o0");
   EXPECT_EQ(*d.description, "Two of each");
   EXPECT_EQ(fxtest::CollapseBlanks(*d.help), "two lines");
-  EXPECT_EQ(d.children, (std::vector<std::string>{"description", "init", "runtime", "output", "help"}));
+  EXPECT_EQ(d.children,
+            (std::vector<std::string>{"description", "init", "runtime", "output", "help"}));
   EXPECT_TRUE(c.types[1]->children.empty());
   EXPECT_FALSE(c.types[1]->description.has_value());
   EXPECT_FALSE(c.types[1]->help.has_value());
@@ -71,7 +72,8 @@ TEST(definitions_CatalogueReader, RefusesDocumentsOfAnotherShape) {
       {"two roots", "<defdoc/><defdoc/>", "line 1: a second root element 'defdoc'"},
       {"comment", "<defdoc><!-- x --></defdoc>", "line 1: a comment"},
       {"declaration", "<?xml version=\"1.0\"?><defdoc/>", "line 1: an XML declaration"},
-      {"upper-case element", "<defdoc><EffectDef type=\"a\" compatible=\"all\" version=\"1.0\"/></defdoc>",
+      {"upper-case element",
+       "<defdoc><EffectDef type=\"a\" compatible=\"all\" version=\"1.0\"/></defdoc>",
        "unknown element 'EffectDef' in 'defdoc'"},
       {"options on a context",
        "<defdoc><contextdef type=\"a\" compatible=\"all\" version=\"1.0\" options=\"recvmsg\"/></defdoc>",
@@ -172,9 +174,9 @@ TEST(definitions_DefaultText, FitsOnlyTheTextFormOfItsType) {
       {"resource", "a.jpg", false},
       {"viopixmap", "", false},
       {"quaternion", "0 0 0 1", false},
-      {"color", "1 1 1 1", false},       // not a property type
-      {"enum()", "", false},             // an enum needs names
-      {"enum(a,a)", "a", false},         // and distinct ones
+      {"color", "1 1 1 1", false},  // not a property type
+      {"enum()", "", false},        // an enum needs names
+      {"enum(a,a)", "a", false},    // and distinct ones
       {"enum(a,,b)", "a", false},
       {"Float", "1", false},
   };
@@ -183,7 +185,8 @@ TEST(definitions_DefaultText, FitsOnlyTheTextFormOfItsType) {
     fxe::PropertyType type;
     std::string why;
     uint8_t value[fxe::kMaxPlainValue];
-    const bool fits = fxe::ParsePropertyType(c.type, type, why) && fxe::ParseDefault(type, c.text, value, why);
+    const bool fits =
+        fxe::ParsePropertyType(c.type, type, why) && fxe::ParseDefault(type, c.text, value, why);
     EXPECT_EQ(fits, c.fits) << c.type << " '" << c.text << "': " << why;
     if (!c.fits) {
       EXPECT_FALSE(why.empty()) << c.type << " '" << c.text << "'";
@@ -249,8 +252,7 @@ TEST(definitions_StoredText, AttributesInAnyOrderReadButOnlyTheListedOrderIsStor
        "<defdoc><effectdef type=\"a\" compatible=\"all\" version=\"1.0\"><init>"
        "<propertydef name=\"x\" type=\"int\" description=\"d\" default=\"1\"/></init></effectdef></defdoc>",
        "attribute 'default' out of the listed order"},
-      {"single quotes",
-       "<defdoc><effectdef type='a' compatible=\"all\" version=\"1.0\"/></defdoc>",
+      {"single quotes", "<defdoc><effectdef type='a' compatible=\"all\" version=\"1.0\"/></defdoc>",
        "attribute 'type' is not in double quotes"},
   };
   for (const Case& c : cases) {

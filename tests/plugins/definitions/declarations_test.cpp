@@ -19,7 +19,9 @@ namespace {
 const char* const kLibraries[] = {"mainfx", "morefx", "extrafx"};
 
 fxtest::PluginLibrary& Library(const std::string& name) {
-  return name == "mainfx" ? fxtest::Mainfx() : name == "morefx" ? fxtest::Morefx() : fxtest::Extrafx();
+  return name == "mainfx"   ? fxtest::Mainfx()
+         : name == "morefx" ? fxtest::Morefx()
+                            : fxtest::Extrafx();
 }
 
 // Each source declaration with the engine's reading of the same type; fails the test when either
@@ -83,21 +85,24 @@ TEST(definitions_Declarations, DescriptionLineOfEveryType) {
 
 TEST(definitions_Declarations, EveryTypeIsMadeByTheClassItsDeclarationNames) {
   size_t built = 0, unbuilt = 0;
-  ForEachDeclaration([&](const char* library, const fxtest::SourceDeclaration& d, const fxe::TypeDef&) {
-    fxtest::PluginLibrary& lib = Library(library);
-    ASSERT_TRUE(lib.loaded()) << lib.error();
-    ASSERT_NE(lib.create, nullptr) << library;
-    ASSERT_FALSE(d.className.empty()) << d.type << " names no class";
-    const bool expected = d.className != "none";
-    expected ? ++built : ++unbuilt;
-    QfxEffect* effect = lib.create(d.type.c_str());
-    EXPECT_EQ(effect != nullptr, expected) << library << ": " << d.type << " (class " << d.className << ")";
-    if (effect) lib.dispose(effect);
-    // Another letter case finds the type only where its name matches in any case.
-    QfxEffect* upper = lib.create(Upper(d.type).c_str());
-    EXPECT_EQ(upper != nullptr, expected && d.match == "anycase") << library << ": " << Upper(d.type);
-    if (upper) lib.dispose(upper);
-  });
+  ForEachDeclaration(
+      [&](const char* library, const fxtest::SourceDeclaration& d, const fxe::TypeDef&) {
+        fxtest::PluginLibrary& lib = Library(library);
+        ASSERT_TRUE(lib.loaded()) << lib.error();
+        ASSERT_NE(lib.create, nullptr) << library;
+        ASSERT_FALSE(d.className.empty()) << d.type << " names no class";
+        const bool expected = d.className != "none";
+        expected ? ++built : ++unbuilt;
+        QfxEffect* effect = lib.create(d.type.c_str());
+        EXPECT_EQ(effect != nullptr, expected)
+            << library << ": " << d.type << " (class " << d.className << ")";
+        if (effect) lib.dispose(effect);
+        // Another letter case finds the type only where its name matches in any case.
+        QfxEffect* upper = lib.create(Upper(d.type).c_str());
+        EXPECT_EQ(upper != nullptr, expected && d.match == "anycase")
+            << library << ": " << Upper(d.type);
+        if (upper) lib.dispose(upper);
+      });
   EXPECT_GT(built, 0u);
   // The declared types this build leaves out (the script and area types, "box") stay unbuilt.
   EXPECT_GT(unbuilt, 0u);
@@ -124,7 +129,8 @@ TEST(definitions_Declarations, HelpTextsOfThePlayersAndSplines) {
        "diffrent points, you should instead use an expression effectdef and source the volume "
        "through it, to gain local control.",
        nullptr},
-      {"wavplayer", "Plays a wave file of the specified volume. Hint: Source the volume to diffrent stuff.",
+      {"wavplayer",
+       "Plays a wave file of the specified volume. Hint: Source the volume to diffrent stuff.",
        nullptr},
       {"spline", nullptr, "one value"},
       {"vectorspline", nullptr, "three values"},

@@ -36,7 +36,8 @@ TEST_P(definitions_StoredDocument, WritesAttributesDoubleQuotedInTheListedOrder)
   EXPECT_EQ(fxtest::AttributeLayoutProblem(doc.text), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Plugins, definitions_StoredDocument, ::testing::Values("mainfx", "morefx", "extrafx"),
+INSTANTIATE_TEST_SUITE_P(Plugins, definitions_StoredDocument,
+                         ::testing::Values("mainfx", "morefx", "extrafx"),
                          [](const ::testing::TestParamInfo<const char*>& info) {
                            return std::string(info.param);
                          });

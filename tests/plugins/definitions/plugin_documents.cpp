@@ -16,8 +16,8 @@ namespace {
 PluginDocument Load(const std::string& library) {
   PluginDocument doc;
   doc.library = library;
-  PluginLibrary* lib = library == "mainfx"  ? &Mainfx()
-                       : library == "morefx" ? &Morefx()
+  PluginLibrary* lib = library == "mainfx"    ? &Mainfx()
+                       : library == "morefx"  ? &Morefx()
                        : library == "extrafx" ? &Extrafx()
                                               : nullptr;
   if (!lib) {
@@ -37,7 +37,8 @@ PluginDocument Load(const std::string& library) {
     doc.error = library + ": qfxGetInfo returned null";
     return doc;
   }
-  if (!fxe::ReadDefinitions(doc.text, 0, doc.catalogue, doc.error)) doc.error = library + ": " + doc.error;
+  if (!fxe::ReadDefinitions(doc.text, 0, doc.catalogue, doc.error))
+    doc.error = library + ": " + doc.error;
   return doc;
 }
 
@@ -48,7 +49,8 @@ const SourceDocument& SourceOfPlugin(const std::string& library) {
   auto it = sources.find(library);
   if (it != sources.end()) return it->second;
   SourceDocument& source = sources[library];
-  const std::string path = std::string(FX_SOURCE_DIR) + "/plugins/" + library + "/" + library + ".xml";
+  const std::string path =
+      std::string(FX_SOURCE_DIR) + "/plugins/" + library + "/" + library + ".xml";
   pugi::xml_document doc;
   const pugi::xml_parse_result parsed = doc.load_file(path.c_str());
   if (!parsed) {
@@ -73,7 +75,8 @@ const SourceDocument& SourceOfPlugin(const std::string& library) {
     for (const char* section : {"init", "runtime", "output"})
       for (pugi::xml_node p : def.child(section).children("propertydef"))
         d.properties.push_back({section, p.attribute("name").value(), p.attribute("type").value(),
-                                optional(p.attribute("default")), optional(p.attribute("description"))});
+                                optional(p.attribute("default")),
+                                optional(p.attribute("description"))});
     source.declarations.push_back(std::move(d));
   }
   if (source.declarations.empty()) source.error = path + ": no declarations";
@@ -89,7 +92,9 @@ const PluginDocument& DocumentOfPlugin(const std::string& library) {
 
 std::string LineEndProblem(const char* text) {
   if (!text) return "no text";
-  auto at = [](size_t offset, const std::string& what) { return what + " at byte " + std::to_string(offset); };
+  auto at = [](size_t offset, const std::string& what) {
+    return what + " at byte " + std::to_string(offset);
+  };
   size_t i = 0;
   for (; text[i] != '\0'; ++i) {
     if (text[i] == '\r' && text[i + 1] != '\n') return at(i, "CR without LF");
@@ -115,7 +120,8 @@ std::string AttributeLayoutProblem(const char* text) {
     for (size_t at = s.find(open); at != std::string::npos; at = s.find(open, at + 1)) {
       size_t i = at + open.size();
       const size_t end = s.find('>', i);
-      const std::string tag = s.substr(at, end == std::string::npos ? std::string::npos : end + 1 - at);
+      const std::string tag =
+          s.substr(at, end == std::string::npos ? std::string::npos : end + 1 - at);
       size_t next = 0;  // the first position in the order still open
       while (true) {
         while (i < s.size() && (s[i] == ' ' || s[i] == '\t' || s[i] == '\r' || s[i] == '\n')) ++i;
@@ -127,7 +133,8 @@ std::string AttributeLayoutProblem(const char* text) {
         const size_t close = s.find('"', eq + 2);
         if (close == std::string::npos) return tag + ": unterminated attribute '" + name + "'";
         auto it = std::find(layout.order.begin(), layout.order.end(), name);
-        if (it == layout.order.end()) return tag + ": attribute '" + name + "' is not one of the element's";
+        if (it == layout.order.end())
+          return tag + ": attribute '" + name + "' is not one of the element's";
         const size_t position = static_cast<size_t>(it - layout.order.begin());
         if (position < next) return tag + ": attribute '" + name + "' out of the listed order";
         next = position + 1;

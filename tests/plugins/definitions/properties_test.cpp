@@ -59,8 +59,10 @@ TEST(definitions_Properties, InitInputsComeBeforeRuntimeInputs) {
     for (const auto& d : fxtest::DocumentOfPlugin(library).catalogue.types) {
       bool runtimeSeen = false;
       for (const fxe::PropertyDef& p : d->inputs) {
-        if (p.section == "runtime") runtimeSeen = true;
-        else EXPECT_FALSE(runtimeSeen) << d->name << " input " << p.name;
+        if (p.section == "runtime")
+          runtimeSeen = true;
+        else
+          EXPECT_FALSE(runtimeSeen) << d->name << " input " << p.name;
       }
     }
   }
@@ -79,7 +81,8 @@ TEST(definitions_Properties, EveryTypeKnownAndEveryDefaultFitsItsType) {
         std::string at = d->name + "." + p->name;
         fxe::PropertyType type;
         std::string why;
-        EXPECT_TRUE(fxe::ParsePropertyType(p->type.text, type, why)) << at << ": " << p->type.text << ": " << why;
+        EXPECT_TRUE(fxe::ParsePropertyType(p->type.text, type, why))
+            << at << ": " << p->type.text << ": " << why;
         if (!p->defaultText) continue;
         uint8_t value[fxe::kMaxPlainValue];
         EXPECT_TRUE(fxe::ParseDefault(type, *p->defaultText, value, why)) << at << ": " << why;
@@ -107,8 +110,9 @@ TEST(definitions_Properties, NamesAreLowerCaseAndUniqueWithinADeclaration) {
 }
 
 TEST(definitions_Properties, DescriptionTextsHandedDown) {
-  ForEachProperty([](const std::string& at, const fxtest::SourceProperty& p, uint32_t,
-                     const fxe::PropertyDef& read) { EXPECT_EQ(read.description, p.description) << at; });
+  ForEachProperty(
+      [](const std::string& at, const fxtest::SourceProperty& p, uint32_t,
+         const fxe::PropertyDef& read) { EXPECT_EQ(read.description, p.description) << at; });
 }
 
 }  // namespace

@@ -44,7 +44,7 @@ TEST(Bind, RebindingANonEmptySlotCallsChangedAfterTheStore) {
   FxPropertyRecord* b = store.make<float>();
   e.bind(fx::kBindInput, 2, a);
   e.bind(fx::kBindInput, 2, b);
-  EXPECT_EQ(e.seen, b);  // changed saw the new record
+  EXPECT_EQ(e.seen, b);          // changed saw the new record
   e.bind(fx::kBindInput, 2, b);  // the very same record again
   e.bind(fx::kBindInput, 2, nullptr);
   e.bind(fx::kBindInput, 2, a);  // the slot was empty: no call

@@ -22,9 +22,12 @@ TEST(Exports, EveryPluginLoadsWithItsExports) {
     ASSERT_NE(lib->getInfo(), nullptr);
     EXPECT_EQ(std::string(lib->getInfo()).rfind("<defdoc>", 0), 0u);
   }
-  EXPECT_TRUE(fxtest::Mainfx().edCreate && fxtest::Mainfx().edDispose && fxtest::Mainfx().edMessage);
-  EXPECT_TRUE(fxtest::Morefx().edCreate && fxtest::Morefx().edDispose && fxtest::Morefx().edMessage);
-  EXPECT_FALSE(fxtest::Extrafx().edCreate || fxtest::Extrafx().edDispose || fxtest::Extrafx().edMessage);
+  EXPECT_TRUE(fxtest::Mainfx().edCreate && fxtest::Mainfx().edDispose &&
+              fxtest::Mainfx().edMessage);
+  EXPECT_TRUE(fxtest::Morefx().edCreate && fxtest::Morefx().edDispose &&
+              fxtest::Morefx().edMessage);
+  EXPECT_FALSE(fxtest::Extrafx().edCreate || fxtest::Extrafx().edDispose ||
+               fxtest::Extrafx().edMessage);
 }
 
 TEST(Exports, CreateMatchesWholeNamesWithTheListedCaseRule) {
@@ -37,7 +40,7 @@ TEST(Exports, CreateMatchesWholeNamesWithTheListedCaseRule) {
       {"resourcetest", true},   // exact
       {"ResourceTest", false},  // exact names refuse other letter cases
       {"resourcetes", false},   {"resourcetest ", false}, {"", false},
-      {"openglrender2", false}, {"box", false},           // declared, never created
+      {"openglrender2", false}, {"box", false},  // declared, never created
       {"script", false},        {"area", false},          {"interval", false},
       {"timer", false},         {"nosuchtype", false},
   };

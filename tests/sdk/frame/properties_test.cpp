@@ -21,7 +21,8 @@ void ExpectInput(const char* type, const char* name, const fx::In<T>& constant) 
   if constexpr (std::is_same_v<T, const char*>) {
     EXPECT_STREQ(constant.fallback, p->defaultText.value_or("").c_str()) << type << "." << name;
   } else {
-    EXPECT_EQ(std::memcmp(&constant.fallback, p->defaultValue, sizeof(T)), 0) << type << "." << name;
+    EXPECT_EQ(std::memcmp(&constant.fallback, p->defaultValue, sizeof(T)), 0)
+        << type << "." << name;
   }
 }
 

@@ -26,8 +26,8 @@ TEST_F(BlendMode, BlendTable) {
   struct Case {
     int32_t mode;
     bool blend, alphaTest;
-    GLint src, dst;     // checked when blending is enabled by the mode
-    GLint alphaFunc;    // checked when alpha testing is enabled by the mode
+    GLint src, dst;   // checked when blending is enabled by the mode
+    GLint alphaFunc;  // checked when alpha testing is enabled by the mode
   } cases[] = {
       {1, true, false, GL_ONE, GL_ONE, 0},
       {2, true, false, GL_ZERO, GL_SRC_COLOR, 0},

@@ -60,10 +60,22 @@ TEST(Vectors, ArithmeticTable) {
       {{1, 2, 3}, {4, -5, 6}, 2, {5, -3, 9}, {-3, 7, -3}, {2, 4, 6}, 12, std::sqrt(14.0f)},
       {{3, 0, 4}, {0, 0, 0}, -0.5f, {3, 0, 4}, {3, 0, 4}, {-1.5f, 0, -2}, 0, 5},
       // 2^24 + 1 - 2^24: float sums lose the 1, double sums keep it.
-      {{16777216, 1, -16777216}, {1, 1, 1}, 1, {16777216, 2, -16777215}, {16777215, 0, -16777216},
-       {16777216, 1, -16777216}, 1, 23726566},
+      {{16777216, 1, -16777216},
+       {1, 1, 1},
+       1,
+       {16777216, 2, -16777215},
+       {16777215, 0, -16777216},
+       {16777216, 1, -16777216},
+       1,
+       23726566},
       // Squares beyond the float range still give a finite length.
-      {{1e30f, 1e30f, 0}, {1e30f, 0, 0}, 1, {2e30f, 1e30f, 0}, {0, 1e30f, 0}, {1e30f, 1e30f, 0}, kInf,
+      {{1e30f, 1e30f, 0},
+       {1e30f, 0, 0},
+       1,
+       {2e30f, 1e30f, 0},
+       {0, 1e30f, 0},
+       {1e30f, 1e30f, 0},
+       kInf,
        1.41421356e30f},
   };
   for (const auto& c : cases) {
@@ -119,7 +131,8 @@ TEST(Vectors, SetCopyAndExactEquality) {
       {{0.0f, 0, 0}, {-0.0f, 0, 0}, 1},
       {{nan, 0, 0}, {nan, 0, 0}, 0},
   };
-  for (const auto& c : cases) EXPECT_EQ(fx::VecEqual(c.a, c.b), c.equal) << c.a.x << " vs " << c.b.x;
+  for (const auto& c : cases)
+    EXPECT_EQ(fx::VecEqual(c.a, c.b), c.equal) << c.a.x << " vs " << c.b.x;
 }
 
 // ---------------------------------------------------------------------------
@@ -152,14 +165,24 @@ TEST(Quaternions, ToAngleAxis) {
   } cases[] = {
       {"identity", {0, 0, 0, 1}, 0, {0, 0, 1}, {0, 0, 0, 1}},
       {"unnormalised identity", {0, 0, 0, 2}, 0, {0, 0, 1}, {0, 0, 0, 1}},
-      {"quarter turn about x", {float(h), 0, 0, float(h)}, float(kPi / 2), {1, 0, 0}, {float(h), 0, 0, float(h)}},
+      {"quarter turn about x",
+       {float(h), 0, 0, float(h)},
+       float(kPi / 2),
+       {1, 0, 0},
+       {float(h), 0, 0, float(h)}},
       {"half turn about y, scaled", {0, 3, 0, 0}, float(kPi), {0, 1, 0}, {0, 1, 0, 0}},
       // Turns about x so small that w is one or four float steps below 1: the
       // half-angle sine is 0.00035, below 0.0005, so the axis falls back to
       // z; or 0.00069, above it, so the axis is x.
-      {"sine below 0.0005", {float(std::sqrt(1 - kW1 * kW1)), 0, 0, kW1}, float(2 * std::acos(kW1)), {0, 0, 1},
+      {"sine below 0.0005",
+       {float(std::sqrt(1 - kW1 * kW1)), 0, 0, kW1},
+       float(2 * std::acos(kW1)),
+       {0, 0, 1},
        {float(std::sqrt(1 - kW1 * kW1)), 0, 0, kW1}},
-      {"sine above 0.0005", {float(std::sqrt(1 - kW4 * kW4)), 0, 0, kW4}, float(2 * std::acos(kW4)), {1, 0, 0},
+      {"sine above 0.0005",
+       {float(std::sqrt(1 - kW4 * kW4)), 0, 0, kW4},
+       float(2 * std::acos(kW4)),
+       {1, 0, 0},
        {float(std::sqrt(1 - kW4 * kW4)), 0, 0, kW4}},
   };
   for (auto c : cases) {
@@ -226,16 +249,16 @@ TEST(Quaternions, ToMatrix) {
 TEST(Matrices, FromEulerIsXThenYThenZ) {
   // Rotation builders fill m[4r + c] with R(r, c), R = Rx(x) · Ry(y) · Rz(z).
   auto rx = [](double a) {
-    return Matrix4{{1, 0, 0, 0, 0, float(std::cos(a)), float(std::sin(a)), 0, 0, float(-std::sin(a)),
-                    float(std::cos(a)), 0, 0, 0, 0, 1}};
+    return Matrix4{{1, 0, 0, 0, 0, float(std::cos(a)), float(std::sin(a)), 0, 0,
+                    float(-std::sin(a)), float(std::cos(a)), 0, 0, 0, 0, 1}};
   };
   auto ry = [](double a) {
-    return Matrix4{{float(std::cos(a)), 0, float(-std::sin(a)), 0, 0, 1, 0, 0, float(std::sin(a)), 0,
-                    float(std::cos(a)), 0, 0, 0, 0, 1}};
+    return Matrix4{{float(std::cos(a)), 0, float(-std::sin(a)), 0, 0, 1, 0, 0, float(std::sin(a)),
+                    0, float(std::cos(a)), 0, 0, 0, 0, 1}};
   };
   auto rz = [](double a) {
-    return Matrix4{{float(std::cos(a)), float(std::sin(a)), 0, 0, float(-std::sin(a)), float(std::cos(a)), 0, 0,
-                    0, 0, 1, 0, 0, 0, 0, 1}};
+    return Matrix4{{float(std::cos(a)), float(std::sin(a)), 0, 0, float(-std::sin(a)),
+                    float(std::cos(a)), 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}};
   };
   // Rx · Ry · Rz in the m[4r + c] layout is the transpose of what Multiply()
   // computes in OpenGL's layout: multiply the transposes in reverse order.
@@ -255,9 +278,12 @@ TEST(Matrices, FromEulerIsXThenYThenZ) {
     fx::MatrixFromEuler(m, c.x, c.y, c.z);
     // In OpenGL's layout our m holds R^T = Rz^T · Ry^T · Rx^T, and an
     // elementary rotation's transpose in OpenGL's layout is built above.
-    Matrix4 expected = Multiply(Multiply(transpose(rz(c.z)), transpose(ry(c.y))), transpose(rx(c.x)));
-    for (int i : {0, 1, 2, 4, 5, 6, 8, 9, 10}) EXPECT_NEAR(m.m[i], expected.m[i], 1e-6) << "element " << i;
-    for (int i : {3, 7, 11, 12, 13, 14, 15}) EXPECT_EQ(m.m[i], 7) << "element " << i << " is left alone";
+    Matrix4 expected =
+        Multiply(Multiply(transpose(rz(c.z)), transpose(ry(c.y))), transpose(rx(c.x)));
+    for (int i : {0, 1, 2, 4, 5, 6, 8, 9, 10})
+      EXPECT_NEAR(m.m[i], expected.m[i], 1e-6) << "element " << i;
+    for (int i : {3, 7, 11, 12, 13, 14, 15})
+      EXPECT_EQ(m.m[i], 7) << "element " << i << " is left alone";
   }
 }
 
@@ -296,7 +322,7 @@ TEST(Matrices, InvertTable) {
     fx::MatrixInvert(inverse, source);
     ExpectMatrixNear(Multiply(original, inverse), Identity());
     ExpectMatrixNear(source, Identity());  // the source is worked down to the identity
-    Matrix4 same = original;  // destination and source may be one matrix
+    Matrix4 same = original;               // destination and source may be one matrix
     fx::MatrixInvert(same, same);
     ExpectMatrixNear(same, inverse, 0);
   }
@@ -309,8 +335,8 @@ TEST(Matrices, InverseOfQuarterTurnsIsExact) {
   const Vec3 axes[] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
   for (const Vec3& axis : axes) {
     for (int quarter = 0; quarter < 4; ++quarter) {
-      SCOPED_TRACE("axis " + std::to_string(axis.x) + " " + std::to_string(axis.y) + " " + std::to_string(axis.z) +
-                   ", " + std::to_string(90 * quarter) + " degrees");
+      SCOPED_TRACE("axis " + std::to_string(axis.x) + " " + std::to_string(axis.y) + " " +
+                   std::to_string(axis.z) + ", " + std::to_string(90 * quarter) + " degrees");
       Quat q;
       fx::QuatFromAngleAxis(q, float(quarter * kPi / 2), axis);
       Matrix4 m;

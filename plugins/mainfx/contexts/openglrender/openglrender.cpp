@@ -26,8 +26,8 @@ int32_t OpenGLRender::render(float, int32_t) {
     case kClearDepth: glClear(GL_DEPTH_BUFFER_BIT); break;
     default: break;  // none: the previous picture stays under the new drawing
   }
-  ApplyCamera(ReadCamera(
-      *this, {P::kScalewidth, P::kScaleheight, P::kCamerapos, P::kCameratarget, P::kCameraup, P::kCamera, P::kFov}));
+  ApplyCamera(ReadCamera(*this, {P::kScalewidth, P::kScaleheight, P::kCamerapos, P::kCameratarget,
+                                 P::kCameraup, P::kCamera, P::kFov}));
   glPushMatrix();
   glPushAttrib(kAllAttributeBits);
   return 1;

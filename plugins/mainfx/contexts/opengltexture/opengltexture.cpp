@@ -25,8 +25,8 @@ int32_t OpenGLTexture::render(float, int32_t) {
   glPushAttrib(kAllAttributeBits);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   glViewport(0, 0, in(P::kWidth), in(P::kHeight));
-  CameraSettings camera = ReadCamera(
-      *this, {P::kScalewidth, P::kScaleheight, P::kCamerapos, P::kCameratarget, P::kCameraup, P::kCamera, P::kFov});
+  CameraSettings camera = ReadCamera(*this, {P::kScalewidth, P::kScaleheight, P::kCamerapos,
+                                             P::kCameratarget, P::kCameraup, P::kCamera, P::kFov});
   camera.flipX = in(P::kFlipx) != 0;
   ApplyCamera(camera);  // the 3D camera reads the viewport set above
   return 1;

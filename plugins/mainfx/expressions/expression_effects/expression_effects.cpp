@@ -32,7 +32,8 @@ float Evaluate(const fx::EffectBase& effect, formula::TextFormula& formula, cons
 }
 
 // Init: a host that takes faults learns of a formula that does not parse now, at load.
-int32_t CheckedInit(fx::EffectBase& effect, FxHostServices* host, std::initializer_list<Text> inputs) {
+int32_t CheckedInit(fx::EffectBase& effect, FxHostServices* host,
+                    std::initializer_list<Text> inputs) {
   effect.host = host;
   for (const Text& input : inputs)
     if (!CheckFormulas(host, {effect.in(input)})) return 0;
@@ -42,8 +43,8 @@ int32_t CheckedInit(fx::EffectBase& effect, FxHostServices* host, std::initializ
 // Evaluates the formulas of `inputs` in order into `components` (the
 // consecutive floats of the output's value, or null when no output is bound),
 // each written before the next text is evaluated.
-void EvaluateComponents(const fx::EffectBase& effect, formula::TextFormula* formulas, float* components,
-                        std::initializer_list<Text> inputs) {
+void EvaluateComponents(const fx::EffectBase& effect, formula::TextFormula* formulas,
+                        float* components, std::initializer_list<Text> inputs) {
   float* next = components;
   for (const Text& input : inputs) {
     const float value = Evaluate(effect, *formulas++, input);
@@ -113,7 +114,8 @@ int32_t QuaternionExpression::render(float time, int32_t) {
   namespace P = props::quaternionexpression;
   formula::EffectVariables().t = time;
   FxQuaternion* result = outputValue(P::kValue);
-  EvaluateComponents(*this, formulas_, result ? result->q : nullptr, {P::kComp1, P::kComp2, P::kComp3, P::kComp4});
+  EvaluateComponents(*this, formulas_, result ? result->q : nullptr,
+                     {P::kComp1, P::kComp2, P::kComp3, P::kComp4});
   if (!result) return 1;
   const float* q = result->q;
   // Normalised in double, which neither overflows nor underflows for any

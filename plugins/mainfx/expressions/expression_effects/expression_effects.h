@@ -27,7 +27,9 @@ class Expression : public fx::EffectBase {
 };
 
 // The compiled form of one of an effect's formula texts.
-inline formula::TextFormula EffectFormula() { return formula::TextFormula(formula::EffectNameResolver); }
+inline formula::TextFormula EffectFormula() {
+  return formula::TextFormula(formula::EffectNameResolver);
+}
 
 // "vectorexpression": inputs "comp1" .. "comp3" (formulas), "u", "v"; output
 // "value" (vector).
@@ -50,7 +52,8 @@ class RgbaExpression : public fx::EffectBase {
   int32_t render(float time, int32_t unused) override;
 
  private:
-  formula::TextFormula formulas_[4] = {EffectFormula(), EffectFormula(), EffectFormula(), EffectFormula()};
+  formula::TextFormula formulas_[4] = {EffectFormula(), EffectFormula(), EffectFormula(),
+                                       EffectFormula()};
 };
 
 // "quaternionexpression": inputs "comp1" .. "comp4" (formulas); output "value"
@@ -65,7 +68,8 @@ class QuaternionExpression : public fx::EffectBase {
   int32_t render(float time, int32_t unused) override;
 
  private:
-  formula::TextFormula formulas_[4] = {EffectFormula(), EffectFormula(), EffectFormula(), EffectFormula()};
+  formula::TextFormula formulas_[4] = {EffectFormula(), EffectFormula(), EffectFormula(),
+                                       EffectFormula()};
 };
 
 }  // namespace mainfx

@@ -29,13 +29,19 @@ TEST(ExpressionEffects, FactoryNamesAndCaseRules) {
     const char* name;
     bool creates;
   } cases[] = {
-      {"expression", true},           {"EXPRESSION", true},
-      {"Expression", true},           {"vectorexpression", true},
-      {"VectorExpression", true},     {"rgbaexpression", true},
-      {"RGBAexpression", true},       {"quaternionexpression", true},
+      {"expression", true},
+      {"EXPRESSION", true},
+      {"Expression", true},
+      {"vectorexpression", true},
+      {"VectorExpression", true},
+      {"rgbaexpression", true},
+      {"RGBAexpression", true},
+      {"quaternionexpression", true},
       {"QuaternionExpression", false},  // exact name only
-      {"quaternionExpression", false},  {"expressions", false},
-      {"expression ", false},         {"vector", false},
+      {"quaternionExpression", false},
+      {"expressions", false},
+      {"expression ", false},
+      {"vector", false},
   };
   for (const Case& c : cases) {
     QfxEffect* e = lib.create(c.name);

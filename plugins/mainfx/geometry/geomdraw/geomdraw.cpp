@@ -44,9 +44,12 @@ int32_t GeomDraw::render(float, int32_t) {
 
   const int corners = quads ? 4 : 3;
   // A line drawn twice shows only where blending adds it up and no depth test stops the second.
-  const bool accumulates = blend == fx::kBlendAdd || blend == fx::kBlendMult || blend == fx::kBlendAlphaMix;
-  if (wire) edges_.draw(a, vertices, corners, !accumulates || in(P::kDepthtest) != 0);
-  else solid_.draw(quads ? GL_QUADS : GL_TRIANGLES, a, vertices, corners);
+  const bool accumulates =
+      blend == fx::kBlendAdd || blend == fx::kBlendMult || blend == fx::kBlendAlphaMix;
+  if (wire)
+    edges_.draw(a, vertices, corners, !accumulates || in(P::kDepthtest) != 0);
+  else
+    solid_.draw(quads ? GL_QUADS : GL_TRIANGLES, a, vertices, corners);
   return 1;
 }
 

@@ -14,7 +14,8 @@ namespace P = mainfx::props::geomload;
 
 bool GeomLoad::load() {
   scenefile::Scene scene;
-  if (LoadSceneResource(inputValue(P::kFile), scene, true, host) != SceneLoad::kLoaded) return false;
+  if (LoadSceneResource(inputValue(P::kFile), scene, true, host) != SceneLoad::kLoaded)
+    return false;
 
   GeomListBuffer master, published;
   int64_t n = 0;
@@ -30,7 +31,8 @@ bool GeomLoad::load() {
     if (mesh->vertexFormat & scenefile::kVertexNormal) flags |= FX_GEOM_NORMALS;
   }
   const bool normals = flags & FX_GEOM_NORMALS, texcoords = flags & FX_GEOM_TEXCOORDS;
-  if (!master.resize(n, normals, texcoords, false) || !published.resize(n, normals, texcoords, false)) {
+  if (!master.resize(n, normals, texcoords, false) ||
+      !published.resize(n, normals, texcoords, false)) {
     std::fprintf(stderr, "geomload: no memory for %lld vertices\n", static_cast<long long>(n));
     return false;
   }
@@ -45,7 +47,8 @@ bool GeomLoad::load() {
       const int64_t end = std::min<int64_t>(g.end, n);
       for (int64_t v = g.first; v < end; ++v) {
         const float* stored = mesh->vertex(size_t(v));
-        if (mesh->vertexFormat & scenefile::kVertexPosition) std::memcpy(m.positions + 3 * v, stored, 12);
+        if (mesh->vertexFormat & scenefile::kVertexPosition)
+          std::memcpy(m.positions + 3 * v, stored, 12);
         if (normals) std::memcpy(m.normals + 3 * v, stored + 3, 12);
         if (texcoords) std::memcpy(m.texcoords + 2 * v, stored + 6, 8);
       }
@@ -58,7 +61,8 @@ bool GeomLoad::load() {
         lo[k] = std::min(lo[k], m.positions[3 * v + k]);
         hi[k] = std::max(hi[k], m.positions[3 * v + k]);
       }
-    const double c[3] = {(double(lo[0]) + hi[0]) / 2, (double(lo[1]) + hi[1]) / 2, (double(lo[2]) + hi[2]) / 2};
+    const double c[3] = {(double(lo[0]) + hi[0]) / 2, (double(lo[1]) + hi[1]) / 2,
+                         (double(lo[2]) + hi[2]) / 2};
     for (int64_t v = 0; v < n; ++v)
       for (int k = 0; k < 3; ++k) m.positions[3 * v + k] = float(m.positions[3 * v + k] - c[k]);
   }
@@ -91,7 +95,8 @@ int32_t GeomLoad::render(float, int32_t) {
   p.count = m.count;
   if (meshVertexCount_ != 0) {
     const float scale = in(P::kScale);
-    for (int64_t i = 0; i < 3 * vertices_; ++i) p.positions[i] = float(double(m.positions[i]) * scale);
+    for (int64_t i = 0; i < 3 * vertices_; ++i)
+      p.positions[i] = float(double(m.positions[i]) * scale);
   }
   if (m.texcoords) std::memcpy(p.texcoords, m.texcoords, size_t(vertices_) * 8);
   if (m.normals) std::memcpy(p.normals, m.normals, size_t(vertices_) * 12);

@@ -15,7 +15,8 @@ int32_t GeomPulse::render(float, int32_t) {
   out(P::kOutput, list);
   const FxVector centre = in(P::kPosition);
   if (list && list->count > 0 && list->positions) {
-    const double threshold = in(P::kThreshold), force = in(P::kForce), distfactor = in(P::kDistfactor);
+    const double threshold = in(P::kThreshold), force = in(P::kForce),
+                 distfactor = in(P::kDistfactor);
     const double push = threshold * force;
     float* p = list->positions;
     for (int64_t i = 0, n = int64_t(list->count) * 3; i < n; ++i, p += 3) {

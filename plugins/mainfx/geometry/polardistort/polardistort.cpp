@@ -21,7 +21,8 @@ struct Distortion {
     // Elsewhere rounding can put y / length a hair beyond 1, where asin has no value.
     const double latitude = length > 0 ? std::asin(std::clamp(y / length, -1.0, 1.0)) : 0.0;
     const double longitude = std::atan2(z, x);
-    const double radius = length + radadd + radmul * std::cos(latmul * latitude) * std::sin(longmul * longitude);
+    const double radius =
+        length + radadd + radmul * std::cos(latmul * latitude) * std::sin(longmul * longitude);
     const double turned = longitude + std::sin(t + lengthmul * radius);
     const double g = 0.5 * (radius + 1);
     const double c = std::cos(latitude);
@@ -37,7 +38,8 @@ int32_t PolarDistort::render(float time, int32_t) {
   FxGeomList* list = in(P::kFacelist);
   out(P::kOutput, list);
   if (!list || list->count < 1 || !list->positions) return 1;
-  const Distortion d{time, in(P::kLongmul), in(P::kLatmul), in(P::kRadmul), in(P::kRadadd), in(P::kLengthmul)};
+  const Distortion d{time,           in(P::kLongmul), in(P::kLatmul),
+                     in(P::kRadmul), in(P::kRadadd),  in(P::kLengthmul)};
   const int64_t vertices = int64_t(list->count) * 3;
   float* p = list->positions;
   VertexArrays points;

@@ -14,14 +14,15 @@ constexpr double kPi = 3.141592653589793;
 // 16,777,216 triangles take 1.6 GB of floats; beyond that a sphere is a mistake, and
 // asking for it would only wear out the machine's memory.
 constexpr int64_t kMaxTriangles = int64_t(1) << 24;
-}
+}  // namespace
 
 int32_t Sphere::init(FxHostServices* hostServices) {
   EffectBase::init(hostServices);
   const int32_t slices = in(P::kSlices), stacks = in(P::kStacks);
   const int64_t triangles = slices > 0 && stacks > 0 ? 2 * int64_t(slices) * stacks : 0;
   slices_ = stacks_ = 0;
-  if (triangles > 0 && triangles <= kMaxTriangles && list_.resize(3 * triangles, true, true, false)) {
+  if (triangles > 0 && triangles <= kMaxTriangles &&
+      list_.resize(3 * triangles, true, true, false)) {
     slices_ = slices, stacks_ = stacks;
     list_.list()->count = int32_t(triangles);
     list_.list()->flags = FX_GEOM_TEXCOORDS | FX_GEOM_NORMALS;
@@ -72,7 +73,8 @@ int32_t Sphere::render(float, int32_t) {
                                  {a1, b1, u1, v1}, {a0, b1, u1, v0}, {a0, b0, u0, v0}};
       for (const Corner& c : corners) {
         const double x = c.b.cos * c.a.cos, y = c.a.sin, z = c.a.cos * c.b.sin;
-        *position++ = float(radius * x), *position++ = float(radius * y), *position++ = float(radius * z);
+        *position++ = float(radius * x), *position++ = float(radius * y),
+        *position++ = float(radius * z);
         *normal++ = float(x), *normal++ = float(y), *normal++ = float(z);
         *uv++ = float(c.u), *uv++ = float(c.v);
       }

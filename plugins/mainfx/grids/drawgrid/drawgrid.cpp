@@ -28,8 +28,10 @@ int32_t DrawGrid::render(float, int32_t) {
   const int32_t R = grid->rows, C = grid->columns;
 
   fx::ApplyBlendMode(in(P::kBlendmode), in(P::kColormask), 0.5f);
-  if (in(P::kDepthtest)) glEnable(GL_DEPTH_TEST);
-  else glDisable(GL_DEPTH_TEST);
+  if (in(P::kDepthtest))
+    glEnable(GL_DEPTH_TEST);
+  else
+    glDisable(GL_DEPTH_TEST);
   if (R < 2 || C < 2) return 1;  // no quads
 
   if (R != rows_ || C != columns_ || !vertices_) {
@@ -43,7 +45,9 @@ int32_t DrawGrid::render(float, int32_t) {
     if (!vertices_ || !indices_) {
       vertices_.reset();
       indices_.reset();
-      std::fprintf(stderr, "drawgrid: the mesh of a %d x %d grid does not fit in memory; nothing is drawn\n", R, C);
+      std::fprintf(
+          stderr, "drawgrid: the mesh of a %d x %d grid does not fit in memory; nothing is drawn\n",
+          R, C);
       return 0;
     }
     rows_ = R;
@@ -65,7 +69,8 @@ int32_t DrawGrid::render(float, int32_t) {
   }
   glTexCoordPointer(2, GL_FLOAT, 0, grid->texcoords);
   glVertexPointer(3, GL_FLOAT, 0, vertices_.get());
-  glDrawElements(GL_QUADS, GLsizei(4 * size_t(R - 1) * size_t(C - 1)), GL_UNSIGNED_INT, indices_.get());
+  glDrawElements(GL_QUADS, GLsizei(4 * size_t(R - 1) * size_t(C - 1)), GL_UNSIGNED_INT,
+                 indices_.get());
   if (colours) glDisableClientState(GL_COLOR_ARRAY);
   glDisableClientState(GL_TEXTURE_COORD_ARRAY);
   glDisableClientState(GL_VERTEX_ARRAY);

@@ -37,7 +37,8 @@ struct TestGrid {
         rgb.insert(rgb.end(), {float(j) / 2, float(i) / 2, 0.5f});
       }
     }
-    grid = {rows, columns, flags, uv.empty() ? nullptr : uv.data(), rgb.empty() ? nullptr : rgb.data()};
+    grid = {rows, columns, flags, uv.empty() ? nullptr : uv.data(),
+            rgb.empty() ? nullptr : rgb.data()};
   }
 };
 
@@ -59,7 +60,8 @@ std::vector<Vert> Expected3x3(float width, float height, bool colours, FxRGBA co
   for (int i = 0; i < 3; ++i) {
     for (int j = 0; j < 3; ++j) {
       const FxRGBA c = colours ? FxRGBA{j / 2.0f, i / 2.0f, 0.5f, 1} : color;
-      v.push_back(AtTex(j * width / 2 - width / 2, i * height / 2 - height / 2, c, j / 2.0f, i / 4.0f + 0.1f));
+      v.push_back(AtTex(j * width / 2 - width / 2, i * height / 2 - height / 2, c, j / 2.0f,
+                        i / 4.0f + 0.1f));
     }
   }
   return v;
@@ -74,7 +76,11 @@ TEST_F(DrawGrid, FeedbackOf3x3) {
   };
   const Case cases[] = {
       {"texture coordinates, modulation colour", FX_GRID_TEXCOORDS, 2, 2, {0.5f, 0.25f, 1, 0.75f}},
-      {"grid colours replace the modulation colour", FX_GRID_TEXCOORDS | FX_GRID_COLOURS, 2, 2, {0.5f, 0.25f, 1, 0.75f}},
+      {"grid colours replace the modulation colour",
+       FX_GRID_TEXCOORDS | FX_GRID_COLOURS,
+       2,
+       2,
+       {0.5f, 0.25f, 1, 0.75f}},
       {"width 1, height 0.5", FX_GRID_TEXCOORDS, 1, 0.5f, {1, 1, 1, 1}},
   };
   for (const Case& c : cases) {
@@ -117,8 +123,10 @@ TEST_F(DrawGrid, NothingToDraw) {
     int rows, columns;
     int32_t result;
   };
-  const Case cases[] = {
-      {"one row", 1, 5, 1}, {"one column", 4, 1, 1}, {"no nodes", 0, 3, 1}, {"negative size", -2, 3, 0}};
+  const Case cases[] = {{"one row", 1, 5, 1},
+                        {"one column", 4, 1, 1},
+                        {"no nodes", 0, 3, 1},
+                        {"negative size", -2, 3, 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TestGrid g(c.rows > 0 ? c.rows : 0, c.columns, FX_GRID_TEXCOORDS);
@@ -161,7 +169,8 @@ TEST_F(DrawGrid, TexturePixels) {
     int flags;
     Pixel lowerLeft, lowerRight, upperLeft, upperRight;
   };
-  const Pixel red{255, 0, 0, 255}, green{0, 255, 0, 255}, blue{0, 0, 255, 255}, white{255, 255, 255, 255};
+  const Pixel red{255, 0, 0, 255}, green{0, 255, 0, 255}, blue{0, 0, 255, 255},
+      white{255, 255, 255, 255};
   const Case cases[] = {
       {"as it is", 1, 1, FX_GRID_TEXCOORDS, red, green, blue, white},
       {"mirrored left to right", -1, 1, FX_GRID_TEXCOORDS, green, red, white, blue},

@@ -26,14 +26,14 @@ void GridGenerator::changed(int32_t kind, uint32_t index) {
 // The four generators share the size inputs' names and numbers; each reads
 // them through its own declarations so that a change to one type's
 // definition shows up here.
-#define FX_GRID_GENERATOR_SIZE(Class, props)                                  \
-  void Class::readSize(int32_t& rows, int32_t& columns) const {               \
-    rows = in(props::kSegment);                                               \
-    columns = in(props::kColumn);                                             \
-  }                                                                           \
-  bool Class::isSizeInput(uint32_t index) const {                             \
-    return index == props::kSegment.index || index == props::kColumn.index;   \
-  }                                                                           \
+#define FX_GRID_GENERATOR_SIZE(Class, props)                                \
+  void Class::readSize(int32_t& rows, int32_t& columns) const {             \
+    rows = in(props::kSegment);                                             \
+    columns = in(props::kColumn);                                           \
+  }                                                                         \
+  bool Class::isSizeInput(uint32_t index) const {                           \
+    return index == props::kSegment.index || index == props::kColumn.index; \
+  }                                                                         \
   void Class::publish() { out(props::kGrid, &grid()); }
 
 FX_GRID_GENERATOR_SIZE(GridClassic, props::gridclassic)
@@ -44,8 +44,8 @@ FX_GRID_GENERATOR_SIZE(GridRaycast, props::gridraycast)
 
 int32_t GridClassic::render(float, int32_t) {
   namespace P = props::gridclassic;
-  gridnodes::FillClassic(grid(), {in(P::kXfactor1), in(P::kXfactor2), in(P::kYfactor1), in(P::kYfactor2),
-                                  in(P::kXdist), in(P::kYdist), in(P::kTime)});
+  gridnodes::FillClassic(grid(), {in(P::kXfactor1), in(P::kXfactor2), in(P::kYfactor1),
+                                  in(P::kYfactor2), in(P::kXdist), in(P::kYdist), in(P::kTime)});
   return 1;
 }
 
@@ -68,14 +68,15 @@ int32_t GridCustom::render(float time, int32_t) {
   const char* u = in(P::kXdist);
   const char* v = in(P::kYdist);
   const FormulaHost scope(host);
-  gridnodes::FillCustom(grid(), formulas_, u ? u : P::kXdist.fallback, v ? v : P::kYdist.fallback, time);
+  gridnodes::FillCustom(grid(), formulas_, u ? u : P::kXdist.fallback, v ? v : P::kYdist.fallback,
+                        time);
   return 1;
 }
 
 int32_t GridRaycast::render(float, int32_t) {
   namespace P = props::gridraycast;
-  gridnodes::FillRaycast(grid(), {in(P::kNormal), in(P::kDfactor), in(P::kPosition), in(P::kRotation),
-                                  in(P::kLightfactor)});
+  gridnodes::FillRaycast(grid(), {in(P::kNormal), in(P::kDfactor), in(P::kPosition),
+                                  in(P::kRotation), in(P::kLightfactor)});
   return 1;
 }
 

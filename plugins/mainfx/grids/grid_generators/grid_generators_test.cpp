@@ -38,17 +38,31 @@ void CheckNodes(const FxFloatGrid& g, const std::vector<Node>& nodes) {
 
 TEST(GridGenerators, NodeTables) {
   const TableCase cases[] = {
-      {"classic undistorted: u = j/C, v = i/R", "gridclassic", 3, 5,
+      {"classic undistorted: u = j/C, v = i/R",
+       "gridclassic",
+       3,
+       5,
        [](EffectHarness& e) {
          e.set<float>("xdist", 0);
          e.set<float>("ydist", 0);
          e.set<float>("time", 2.5f);
        },
-       0, {{0, 0, 0, 0}, {1, 2, 0.4f, 1 / 3.0f}, {2, 4, 0.8f, 2 / 3.0f}, {2, 0, 0, 2 / 3.0f}}},
-      {"classic defaults", "gridclassic", 3, 5, [](EffectHarness&) {}, 0,
-       {{0, 0, 0.2014312f, 0.2803641f}, {1, 2, 0.5634510f, 0.6125723f}, {2, 4, 0.9143244f, 0.9419271f}}},
+       0,
+       {{0, 0, 0, 0}, {1, 2, 0.4f, 1 / 3.0f}, {2, 4, 0.8f, 2 / 3.0f}, {2, 0, 0, 2 / 3.0f}}},
+      {"classic defaults",
+       "gridclassic",
+       3,
+       5,
+       [](EffectHarness&) {},
+       0,
+       {{0, 0, 0.2014312f, 0.2803641f},
+        {1, 2, 0.5634510f, 0.6125723f},
+        {2, 4, 0.9143244f, 0.9419271f}}},
       // Four different divisors, so a factor used in the wrong phase shows.
-      {"classic with every input its own", "gridclassic", 3, 5,
+      {"classic with every input its own",
+       "gridclassic",
+       3,
+       5,
        [](EffectHarness& e) {
          e.set<float>("xfactor1", 2);
          e.set<float>("xfactor2", 3);
@@ -63,7 +77,10 @@ TEST(GridGenerators, NodeTables) {
         {1, 2, 0.5506304f, 0.7953502f},
         {2, 4, 0.7477136f, 0.3308573f},
         {2, 1, 0.0903158f, 0.3705138f}}},
-      {"twirl without twist or phase moves nodes toward the centre", "gridtwirl", 4, 6,
+      {"twirl without twist or phase moves nodes toward the centre",
+       "gridtwirl",
+       4,
+       6,
        [](EffectHarness& e) {
          e.set<float>("radfactor", 0);
          e.set<float>("angfactor", 0);
@@ -74,7 +91,10 @@ TEST(GridGenerators, NodeTables) {
         {2, 3, 0, 0.5f},  // the centre: atan2(0, 0) is 0
         {3, 5, 0.3861197f, 0.5263932f},
         {1, 4, 0.3131133f, 0.6035534f}}},
-      {"twirl with every input its own", "gridtwirl", 4, 6,
+      {"twirl with every input its own",
+       "gridtwirl",
+       4,
+       6,
        [](EffectHarness& e) {
          e.set<float>("radfactor", 0.5f);
          e.set<float>("angfactor", 0.3f);
@@ -87,21 +107,34 @@ TEST(GridGenerators, NodeTables) {
         {2, 3, 0.4320131f, 0.2043651f},
         {3, 5, 1.2150186f, 0.6602616f},
         {1, 4, 0.5332426f, -0.0328186f}}},
-      {"custom defaults put every node at (1, 1)", "gridcustom", 3, 4, [](EffectHarness&) {}, 0,
+      {"custom defaults put every node at (1, 1)",
+       "gridcustom",
+       3,
+       4,
+       [](EffectHarness&) {},
+       0,
        {{0, 0, 1, 1}, {1, 2, 1, 1}, {2, 3, 1, 1}}},
       // col/numcol + 0.5 is j/C; row*t + numrow uses the render's time.
-      {"custom formulas see col, row, numcol, numrow and t", "gridcustom", 3, 4,
+      {"custom formulas see col, row, numcol, numrow and t",
+       "gridcustom",
+       3,
+       4,
        [](EffectHarness& e) {
          e.setText("xdist", "col/numcol+0.5");
          e.setText("ydist", "row*t+numrow");
        },
-       2, {{0, 0, 0, 0}, {0, 3, 0.75f, 0}, {1, 1, 0.25f, 2}, {2, 2, 0.5f, 4}}},
-      {"custom values are stored as they come; not a number becomes 0", "gridcustom", 2, 2,
+       2,
+       {{0, 0, 0, 0}, {0, 3, 0.75f, 0}, {1, 1, 0.25f, 2}, {2, 2, 0.5f, 4}}},
+      {"custom values are stored as they come; not a number becomes 0",
+       "gridcustom",
+       2,
+       2,
        [](EffectHarness& e) {
          e.setText("xdist", "sqrt(-1-col)");
          e.setText("ydist", "1/(col+1)");
        },
-       0, {{0, 0, 0, 0}, {0, 1, 0, 1}, {1, 1, 0, 1}}},
+       0,
+       {{0, 0, 0, 0}, {0, 1, 0, 1}, {1, 1, 0, 1}}},
   };
   for (const TableCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -133,8 +166,13 @@ TEST(GridGenerators, RaycastTable) {
   };
   const Case cases[] = {
       // Row 2 looks along the plane y = -10: no hit, origin coordinates, dark.
-      {"defaults: the plane y = -10 seen from the origin", [](EffectHarness&) {},
-       {{0, 0, -1, 2, 1}, {1, 3, 1, 4, 0.4124828f}, {2, 1, 0, 0, 0}, {2, 3, 0, 0, 0}, {3, 2, 0, 4, 0.4348180f}}},
+      {"defaults: the plane y = -10 seen from the origin",
+       [](EffectHarness&) {},
+       {{0, 0, -1, 2, 1},
+        {1, 3, 1, 4, 0.4124828f},
+        {2, 1, 0, 0, 0},
+        {2, 3, 0, 0, 0},
+        {3, 2, 0, 4, 0.4348180f}}},
       {"tilted normal, moved origin, turned rays, lightfactor 1",
        [](EffectHarness& e) {
          e.set<FxVector>("normal", {0.2f, 1, -0.3f});
@@ -173,7 +211,8 @@ TEST(GridGenerators, RaycastTable) {
       SCOPED_TRACE(testing::Message() << "node " << n.i << "," << n.j);
       EXPECT_TRUE(Near(gridtest::U(*grid, n.i, n.j), n.u));
       EXPECT_TRUE(Near(gridtest::V(*grid, n.i, n.j), n.v));
-      for (int ch = 0; ch < 3; ++ch) EXPECT_TRUE(Near(gridtest::Shade(*grid, n.i, n.j, ch), n.shade));
+      for (int ch = 0; ch < 3; ++ch)
+        EXPECT_TRUE(Near(gridtest::Shade(*grid, n.i, n.j, ch), n.shade));
     }
   }
 }

@@ -32,8 +32,8 @@ TEST(GridBlend, WeightOfGridA) {
   struct Case {
     float blend, w;
   };
-  const Case cases[] = {{1, 1}, {0, 0}, {2, 1}, {-1, 0}, {0.25f, 0.25f},
-                        {std::numeric_limits<float>::quiet_NaN(), 0}};
+  const Case cases[] = {{1, 1},  {0, 0},         {2, 1},
+                        {-1, 0}, {0.25f, 0.25f}, {std::numeric_limits<float>::quiet_NaN(), 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "blend " << c.blend);
     Blender g(a.get(), b.get(), c.blend);
@@ -44,7 +44,8 @@ TEST(GridBlend, WeightOfGridA) {
     EXPECT_EQ(g.output->rows, 2);
     EXPECT_EQ(g.output->columns, 3);
     for (size_t k = 0; k < a.uv.size(); ++k)
-      EXPECT_TRUE(Near(g.output->texcoords[k], c.w * a.uv[k] + (1 - c.w) * b.uv[k])) << "element " << k;
+      EXPECT_TRUE(Near(g.output->texcoords[k], c.w * a.uv[k] + (1 - c.w) * b.uv[k]))
+          << "element " << k;
   }
 }
 
@@ -60,9 +61,11 @@ TEST(GridBlend, ColourRules) {
   const Case cases[] = {
       {"both, 0.25", 3, 3, 0.25f, [](double a, double b) { return 0.25 * a + 0.75 * b; }},
       {"only a, 0: white", 3, 1, 0, [](double, double) { return 1.0; }},
-      {"only a, 0.25: the squared rest", 3, 1, 0.25f, [](double a, double) { return 0.25 * a + 0.5625; }},
+      {"only a, 0.25: the squared rest", 3, 1, 0.25f,
+       [](double a, double) { return 0.25 * a + 0.5625; }},
       {"only a, 1", 3, 1, 1, [](double a, double) { return a; }},
-      {"only b, 0.25: the squared weight", 1, 3, 0.25f, [](double, double b) { return 0.75 * b + 0.0625; }},
+      {"only b, 0.25: the squared weight", 1, 3, 0.25f,
+       [](double, double b) { return 0.75 * b + 0.0625; }},
       {"only b, 1: white", 1, 3, 1, [](double, double) { return 1.0; }},
   };
   for (const Case& c : cases) {

@@ -30,7 +30,8 @@ int32_t Image::render(float, int32_t) {
   static const int kCorners[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
   glBegin(GL_QUADS);
   for (const auto& c : kCorners) {
-    glTexCoord2f(float((double(offset.x) + c[0]) * repeat.x), float((double(offset.y) + c[1]) * repeat.y));
+    glTexCoord2f(float((double(offset.x) + c[0]) * repeat.x),
+                 float((double(offset.y) + c[1]) * repeat.y));
     glVertex3f(float(p.x + (2 * c[0] - 1) * halfW), float(p.y + (2 * c[1] - 1) * halfH), p.z);
   }
   glEnd();

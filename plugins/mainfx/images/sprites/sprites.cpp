@@ -45,8 +45,9 @@ int32_t Sprites::render(float, int32_t) {
     const double w = weights->elements[i];
     if (!(w > 0)) continue;
     const double half = ((1 - w) * tailSize + w * headSize) / 2;
-    const float colour[4] = {float((1 - w) * tail.r + w * head.r), float((1 - w) * tail.g + w * head.g),
-                             float((1 - w) * tail.b + w * head.b), float((1 - w) * tail.a + w * head.a)};
+    const float colour[4] = {
+        float((1 - w) * tail.r + w * head.r), float((1 - w) * tail.g + w * head.g),
+        float((1 - w) * tail.b + w * head.b), float((1 - w) * tail.a + w * head.a)};
     const float* e = positions->elements + 3 * int64_t(i);
     const fx::Vec3 p{e[0], e[1], e[2]};
     for (const auto& k : kCorners) {

@@ -25,8 +25,8 @@ void ScriptHandler::run() {
   const size_t needed = (which == 1 || which == 3) ? 2 : 1;
   if (arguments.size() < needed) {
     if (!warned_) {
-      std::fprintf(stderr, "interactive: '%s' needs %zu argument%s, got %zu; nothing done\n", command.c_str(),
-                   needed, needed == 1 ? "" : "s", arguments.size());
+      std::fprintf(stderr, "interactive: '%s' needs %zu argument%s, got %zu; nothing done\n",
+                   command.c_str(), needed, needed == 1 ? "" : "s", arguments.size());
       warned_ = true;
     }
     return;
@@ -80,7 +80,8 @@ void EventScript::parse(const char* text, FxHostServices* host) {
                        {Kind::kMouseOut, FX_MESSAGE_MOUSE_MOVE},
                        {Kind::kMouseLeftDown, FX_MESSAGE_MOUSE_LEFT_DOWN},
                        {Kind::kMouseRightDown, FX_MESSAGE_MOUSE_RIGHT_DOWN}};
-        const int event = vio_keyword_index(word.data(), "onmousein onmouseout onmouselbdown onmouserbdown");
+        const int event =
+            vio_keyword_index(word.data(), "onmousein onmouseout onmouselbdown onmouserbdown");
         if (event == 0) {
           std::fprintf(stderr, "Unknown event: %s\n", word.data());
           continue;
@@ -89,9 +90,7 @@ void EventScript::parse(const char* text, FxHostServices* host) {
         handler->eventCode = kEvents[event - 1].code;
         break;
       }
-      default:
-        std::fprintf(stderr, "unknown token: %s\n", word.data());
-        continue;
+      default: std::fprintf(stderr, "unknown token: %s\n", word.data()); continue;
     }
     handler->host = host;
     vio_words_rest_of_line(words, line.data(), line.size());
@@ -160,7 +159,8 @@ bool Interactive::hit(int x, int y) const {
   const double t = -nz / (fz - nz);
   const double px = nx + t * (fx - nx), py = ny + t * (fy - ny);
   const FxVector pos = pos_ ? *pos_ : FxVector{0, 0, 0};
-  return std::fabs(px - pos.x) <= std::fabs(width_) * 0.5 && std::fabs(py - pos.y) <= std::fabs(height_) * 0.5;
+  return std::fabs(px - pos.x) <= std::fabs(width_) * 0.5 &&
+         std::fabs(py - pos.y) <= std::fabs(height_) * 0.5;
 }
 
 void Interactive::runMouseHandlers(ScriptHandler::Kind kind) {
@@ -172,7 +172,8 @@ void Interactive::message(int32_t code, int32_t parameter) {
   using Kind = ScriptHandler::Kind;
   switch (code) {
     case FX_MESSAGE_MOUSE_MOVE: {
-      const bool inside = parameter != FX_MOUSE_OUTSIDE && hit(FX_MOUSE_X(parameter), FX_MOUSE_Y(parameter));
+      const bool inside =
+          parameter != FX_MOUSE_OUTSIDE && hit(FX_MOUSE_X(parameter), FX_MOUSE_Y(parameter));
       if (inside != pointerInside_) {
         pointerInside_ = inside;
         runMouseHandlers(inside ? Kind::kMouseIn : Kind::kMouseOut);
@@ -182,10 +183,10 @@ void Interactive::message(int32_t code, int32_t parameter) {
     case FX_MESSAGE_MOUSE_LEFT_DOWN:
     case FX_MESSAGE_MOUSE_RIGHT_DOWN:
       if (hit(FX_MOUSE_X(parameter), FX_MOUSE_Y(parameter)))
-        runMouseHandlers(code == FX_MESSAGE_MOUSE_LEFT_DOWN ? Kind::kMouseLeftDown : Kind::kMouseRightDown);
+        runMouseHandlers(code == FX_MESSAGE_MOUSE_LEFT_DOWN ? Kind::kMouseLeftDown
+                                                            : Kind::kMouseRightDown);
       break;
-    default:
-      break;
+    default: break;
   }
 }
 

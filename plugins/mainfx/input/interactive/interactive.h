@@ -39,8 +39,8 @@ class ScriptHandler {
   std::string command;
   float lastTime = 0;
   Kind kind = Kind::kTimed;
-  int32_t eventCode = 0;                 // 256 in/out, 257 left, 258 right; 0 for timed entries
-  std::vector<std::string> firingTime;   // timed entries: the time as written
+  int32_t eventCode = 0;                // 256 in/out, 257 left, 258 right; 0 for timed entries
+  std::vector<std::string> firingTime;  // timed entries: the time as written
   std::vector<std::string> arguments;
 
   // Runs the command through the host; the host's answers are not used.

@@ -60,8 +60,10 @@ struct Scripted {
 
   explicit Scripted(const char* script) {
     e.bindDefaults();
-    if (script) e.setText("script", script);
-    else e.set<const char*>("script", nullptr);
+    if (script)
+      e.setText("script", script);
+    else
+      e.set<const char*>("script", nullptr);
     const fxtest::CapturedOutput said =
         fxtest::CaptureOutput(false, [&] { e.library().init(e.effect(), &host.services); });
     EXPECT_EQ(said.out, "");
@@ -79,7 +81,9 @@ struct Scripted {
     EXPECT_EQ(said.out, "");
     return said.err;
   }
-  const mainfx::Interactive& effect() const { return *reinterpret_cast<const mainfx::Interactive*>(e.effect()); }
+  const mainfx::Interactive& effect() const {
+    return *reinterpret_cast<const mainfx::Interactive*>(e.effect());
+  }
 };
 
 // Rendering needs a GL context (the effect reads the matrices for its mouse
@@ -97,31 +101,57 @@ TEST_F(Interactive, ScriptsRunTheirTimedEntriesOnce) {
   };
   const Case cases[] = {
       {"passes 5 between 4 and 6", "at 5 settime main 0", {4, 6, 7}, {"r2 setTime(main, 0)"}},
-      {"5 is not past 5, and a render at 5 does not lose it", "at 5 settime main 0", {4, 5, 6},
+      {"5 is not past 5, and a render at 5 does not lose it",
+       "at 5 settime main 0",
+       {4, 5, 6},
        {"r3 setTime(main, 0)"}},
-      {"back exactly to the time re-arms", "at 5 settime main 0", {6, 5, 6}, {"r1 setTime(main, 0)", "r3 setTime(main, 0)"}},
+      {"back exactly to the time re-arms",
+       "at 5 settime main 0",
+       {6, 5, 6},
+       {"r1 setTime(main, 0)", "r3 setTime(main, 0)"}},
       {"a first render at 0 does not run an entry at 0", "at 0 settime main 0", {0, 1}, {}},
       {"first render past the time", "at 5 settime main 0", {6, 7}, {"r1 setTime(main, 0)"}},
-      {"a jump back re-arms", "at 5 settime main 0", {6, 3, 6, 8}, {"r1 setTime(main, 0)", "r3 setTime(main, 0)"}},
+      {"a jump back re-arms",
+       "at 5 settime main 0",
+       {6, 3, 6, 8},
+       {"r1 setTime(main, 0)", "r3 setTime(main, 0)"}},
       {"at 0 never runs", "at 0 settime main 0", {1, 2, 3}, {}},
       {"negative time never runs", "at -1 settime main 0", {1}, {}},
-      {"unknown word before an entry", "hello at 1 settime a 2", {2}, {"r1 setTime(a, 2)"}, "unknown token: hello\n"},
-      {"unknown event and its words", "event onwheel settime a 2", {5}, {},
+      {"unknown word before an entry",
+       "hello at 1 settime a 2",
+       {2},
+       {"r1 setTime(a, 2)"},
+       "unknown token: hello\n"},
+      {"unknown event and its words",
+       "event onwheel settime a 2",
+       {5},
+       {},
        "Unknown event: onwheel\nunknown token: settime\nunknown token: a\nunknown token: 2\n"},
       {"mouse entries never run on render", "event onmousein settempo a 2", {1, 2}, {}},
-      {"the four commands", "at 1 gettime c\nat 1 settempo c 0.5\nat 1 gettempo c\nat 1 settime c 2.25", {2},
+      {"the four commands",
+       "at 1 gettime c\nat 1 settempo c 0.5\nat 1 gettempo c\nat 1 settime c 2.25",
+       {2},
        {"r1 getTime(c)", "r1 setTempo(c, 0.5)", "r1 getTime(c)", "r1 setTime(c, 2.25)"}},
-      {"entries in script order, each at its time", "at 2 settime b 2\nat 1 settime a 1", {1.5f, 3},
+      {"entries in script order, each at its time",
+       "at 2 settime b 2\nat 1 settime a 1",
+       {1.5f, 3},
        {"r1 setTime(a, 1)", "r2 setTime(b, 2)"}},
       {"words compare without case", "AT 1 SetTempo Main 3", {2}, {"r1 setTempo(Main, 3)"}},
       {"decimal firing time", "at 1.25 settime a 1", {1.25f, 1.5f}, {"r2 setTime(a, 1)"}},
       {"unknown command does nothing", "at 1 frobnicate a 1", {2}, {}},
-      {"too few arguments: said once", "at 1 settime main\nat 1 gettime", {2, 0, 2}, {}, "",
+      {"too few arguments: said once",
+       "at 1 settime main\nat 1 gettime",
+       {2, 0, 2},
+       {},
+       "",
        "interactive: 'settime' needs 2 arguments, got 1; nothing done\n"
        "interactive: 'gettime' needs 1 argument, got 0; nothing done\n"},
       {"no command after at", "at 5", {6}, {}},
       {"at alone", "at", {6}, {}},
-      {"the command is the rest of the line", "at 5\nsettime main 0", {6}, {},
+      {"the command is the rest of the line",
+       "at 5\nsettime main 0",
+       {6},
+       {},
        "unknown token: settime\nunknown token: main\nunknown token: 0\n"},
       {"empty script", "", {1}, {}},
       {"no script text", nullptr, {1}, {}},
@@ -135,8 +165,9 @@ TEST_F(Interactive, ScriptsRunTheirTimedEntriesOnce) {
 }
 
 TEST_F(Interactive, HandlersKeepTheirKindsCodesAndWords) {
-  Scripted s("event onmousein settempo a 2\nat 3.5 settime main 0 extra\nevent ONMOUSERBDOWN gettime b\n"
-             "event onmouseout settime x 1\nevent onmouselbdown gettempo y");
+  Scripted s(
+      "event onmousein settempo a 2\nat 3.5 settime main 0 extra\nevent ONMOUSERBDOWN gettime b\n"
+      "event onmouseout settime x 1\nevent onmouselbdown gettempo y");
   using Kind = mainfx::ScriptHandler::Kind;
   struct Expected {
     Kind kind;
@@ -161,7 +192,8 @@ TEST_F(Interactive, HandlersKeepTheirKindsCodesAndWords) {
     EXPECT_EQ(handlers[i]->host, &s.host.services) << i;
   }
   s.renderAt({2.5f});
-  for (const auto& h : handlers) EXPECT_EQ(h->lastTime, 2.5f);  // every kind follows the render time
+  for (const auto& h : handlers)
+    EXPECT_EQ(h->lastTime, 2.5f);  // every kind follows the render time
 }
 
 TEST_F(Interactive, OutlineOfTheRectangle) {
@@ -182,7 +214,8 @@ TEST_F(Interactive, OutlineOfTheRectangle) {
     struct Line {
       float x0, y0, x1, y1;
     };
-    const Line expected[] = {{16, 24, 48, 24}, {48, 24, 48, 40}, {16, 24, 16, 40}, {16, 40, 48, 40}};
+    const Line expected[] = {
+        {16, 24, 48, 24}, {48, 24, 48, 40}, {16, 24, 16, 40}, {16, 40, 48, 40}};
     ASSERT_EQ(prims.size(), 4u);
     for (size_t i = 0; i < 4; ++i) {
       const auto& v = prims[i].vertices;
@@ -203,8 +236,9 @@ TEST_F(Interactive, OutlineOfTheRectangle) {
 // model-view that halves everything, so on the 64 x 64 window it covers
 // x 32..48 and y 24..40.
 TEST_F(Interactive, MouseMessagesRunTheirHandlers) {
-  Scripted s("event onmousein settime in 1\nevent onmouseout settime out 1\n"
-             "event onmouselbdown settime left 1\nevent onmouserbdown settime right 1");
+  Scripted s(
+      "event onmousein settime in 1\nevent onmouseout settime out 1\n"
+      "event onmouselbdown settime left 1\nevent onmouserbdown settime right 1");
   s.e.set<FxVector>("pos", {0.5f, 0, 0});
   const auto send = [&](int32_t code, int32_t parameter) {
     ++s.host.render;
@@ -233,7 +267,7 @@ TEST_F(Interactive, MouseMessagesRunTheirHandlers) {
       {FX_MESSAGE_MOUSE_LEFT_DOWN, outside, nullptr},
       {FX_MESSAGE_MOUSE_RIGHT_DOWN, FX_MOUSE_POSITION(40, 41), nullptr},
       {FX_MESSAGE_MOUSE_MOVE, FX_MOUSE_POSITION(32, 24), "setTime(in, 1)"},  // the corner counts
-      {FX_MESSAGE_MOUSE_MOVE, FX_MOUSE_OUTSIDE, "setTime(out, 1)"},         // left the window
+      {FX_MESSAGE_MOUSE_MOVE, FX_MOUSE_OUTSIDE, "setTime(out, 1)"},          // left the window
       {FX_MESSAGE_STOP_STREAM, 0, nullptr},
       {FX_MESSAGE_MOUSE_MOVE, FX_MOUSE_OUTSIDE, nullptr},
   };

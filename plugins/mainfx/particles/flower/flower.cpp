@@ -44,8 +44,10 @@ int32_t Flower::render(float time, int32_t) {
   const VioPixmap* pixmap = in(P::kMultiplier);
   if (!pixmap || !pixmap->pixels || pixmap->width < 1 || pixmap->height < 1) return 0;
   fx::ApplyBlendMode(in(P::kBlendmode), in(P::kColormask), 0.5f);
-  if (in(P::kDepthtest)) glEnable(GL_DEPTH_TEST);
-  else glDisable(GL_DEPTH_TEST);
+  if (in(P::kDepthtest))
+    glEnable(GL_DEPTH_TEST);
+  else
+    glDisable(GL_DEPTH_TEST);
   const int32_t n = in(P::kSegment);
   if (n < 2) return 1;  // no angle step: nothing to draw
 

@@ -70,7 +70,9 @@ TEST_F(Flower, RimFromThePixmap) {
   const Case cases[] = {
       {"all 255: a circle of the full radius", &full.pixmap, std::vector<double>(8, 0.5)},
       {"all 0: collapsed to the centre", &empty.pixmap, std::vector<double>(8, 0)},
-      {"rows read downward and mirrored upward", &pattern.pixmap, {0.45, 0.006924, 0.0449845, 0.02258825, 0.45}},
+      {"rows read downward and mirrored upward",
+       &pattern.pixmap,
+       {0.45, 0.006924, 0.0449845, 0.02258825, 0.45}},
   };
   const FxRGBA tint{1, 0.5f, 0.25f, 1};
   for (const Case& c : cases) {
@@ -106,7 +108,8 @@ TEST_F(Flower, NothingToDraw) {
   // Times that are not numbers or huge read row 0 and still draw the rim
   // (the centre and 7 distinct rim points; the eighth closes the fan).
   Drawer d(&full.pixmap, 8, 0.5f);
-  for (float t : {NAN, INFINITY, 3e30f}) EXPECT_EQ(DrawnVertices([&] { d.e.render(t); }).size(), 8u);
+  for (float t : {NAN, INFINITY, 3e30f})
+    EXPECT_EQ(DrawnVertices([&] { d.e.render(t); }).size(), 8u);
 }
 
 // The texture's first row runs from the centre (u = 0, red) to the rim

@@ -18,8 +18,8 @@ bool ParticleSystem::allocate(int32_t capacity, const char* who) {
   weights_ = {0, nullptr};
   if (capacity < 1) return true;
   if (capacity > kMaxCapacity) {
-    std::fprintf(stderr, "%s: %d particles is more than the limit of %d; nothing is emitted\n", who, capacity,
-                 kMaxCapacity);
+    std::fprintf(stderr, "%s: %d particles is more than the limit of %d; nothing is emitted\n", who,
+                 capacity, kMaxCapacity);
     return false;
   }
   const size_t n = size_t(capacity);

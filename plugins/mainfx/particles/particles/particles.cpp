@@ -22,8 +22,8 @@ void Particles::changed(int32_t kind, uint32_t index) {
 }
 
 int32_t Particles::render(float time, int32_t) {
-  system_.step(time, {in(P::kEmitter), in(P::kGravity), in(P::kDirection), in(P::kSpread), in(P::kStrength),
-                      in(P::kLifetime), in(P::kFrequency), in(P::kFriction)});
+  system_.step(time, {in(P::kEmitter), in(P::kGravity), in(P::kDirection), in(P::kSpread),
+                      in(P::kStrength), in(P::kLifetime), in(P::kFrequency), in(P::kFriction)});
   return 1;
 }
 

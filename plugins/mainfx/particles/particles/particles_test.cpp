@@ -37,7 +37,11 @@ TEST(Particles, PublishedCountPerFrame) {
     std::vector<int32_t> counts;  // after each frame
   };
   const Case cases[] = {
-      {"2.5 a frame: 2 and 3 alternately", 100, 40, {0.0625f, 0.125f, 0.1875f, 0.25f}, {2, 5, 7, 10}},
+      {"2.5 a frame: 2 and 3 alternately",
+       100,
+       40,
+       {0.0625f, 0.125f, 0.1875f, 0.25f},
+       {2, 5, 7, 10}},
       {"the count stops at maxnum - 1", 100, 1000, {0.1f, 0.2f}, {99, 99}},
       {"maxnum 1 publishes nothing", 1, 50, {0.1f, 0.2f, 0.3f}, {0, 0, 0}},
       {"maxnum 0", 0, 50, {0.1f, 0.2f}, {0, 0}},
@@ -160,8 +164,9 @@ TEST(Particles, RandomDirectionsShareTheFormulaGenerator) {
     const uint32_t s1 = NextState(s), s2 = NextState(s1), s3 = NextState(s2);
     const double r1 = ValueOf(s1) / 32767.0, r2 = ValueOf(s2) / 32767.0, r3 = ValueOf(s3) / 32767.0;
     const double x = r3 - 0.5, y = r2 - 0.5, z = r1 - 0.5, n = std::sqrt(x * x + y * y + z * z);
-    matched = matched || (std::fabs(pos[0] - 0.2 * x / n) < 1e-5 && std::fabs(pos[1] - 0.2 * y / n) < 1e-5 &&
-                          std::fabs(pos[2] - 0.2 * z / n) < 1e-5);
+    matched = matched ||
+              (std::fabs(pos[0] - 0.2 * x / n) < 1e-5 && std::fabs(pos[1] - 0.2 * y / n) < 1e-5 &&
+               std::fabs(pos[2] - 0.2 * z / n) < 1e-5);
   }
   EXPECT_TRUE(matched) << "position " << pos[0] << " " << pos[1] << " " << pos[2];
 }
@@ -182,7 +187,8 @@ TEST(Particles, CapacityRebound) {
   EXPECT_EQ(p.positions->count, 4);
   testing::internal::CaptureStderr();
   p.e.set<int32_t>("maxnum", std::numeric_limits<int32_t>::max());
-  EXPECT_NE(testing::internal::GetCapturedStderr().find("particles: 2147483647 particles is more than the limit"),
+  EXPECT_NE(testing::internal::GetCapturedStderr().find(
+                "particles: 2147483647 particles is more than the limit"),
             std::string::npos);
   EXPECT_EQ(p.positions->count, 0);
   EXPECT_EQ(p.e.render(0.3f), 1);

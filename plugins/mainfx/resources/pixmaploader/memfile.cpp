@@ -60,17 +60,11 @@ int32_t Control(VioDriverFile* file, int32_t codeOrValue, void* extra) {
     case VIO_CONTROL_AT_END: return file->position >= file->size ? 1 : 0;
     case VIO_CONTROL_TELL: return file->position;
     case VIO_CONTROL_SIZE: return file->size;
-    case VIO_CONTROL_SEEK_TO:
-      gPendingSeek = codeOrValue;
-      return 1;
+    case VIO_CONTROL_SEEK_TO: gPendingSeek = codeOrValue; return 1;
     case VIO_CONTROL_SEEK_SET:
     case VIO_CONTROL_SEEK_CUR:
-    case VIO_CONTROL_SEEK_END:
-      gPendingSeek = codeOrValue;
-      return 0;
-    case VIO_CONTROL_SET_BYTES:
-      file->bytes = static_cast<uint8_t*>(extra);
-      return 0;
+    case VIO_CONTROL_SEEK_END: gPendingSeek = codeOrValue; return 0;
+    case VIO_CONTROL_SET_BYTES: file->bytes = static_cast<uint8_t*>(extra); return 0;
     case VIO_CONTROL_SET_SIZE:
       if (extra) {
         const int32_t size = *static_cast<const int32_t*>(extra);
@@ -84,8 +78,12 @@ int32_t Control(VioDriverFile* file, int32_t codeOrValue, void* extra) {
 
 const char* Describe() { return "..."; }
 
-const VioFileDriver kDriver = {"memfile", "Memfile VIO driver / v 0.1 / Marbo", 0, Init, Ready, Open,
-                               Close,     Read,                                  Write, Control, Describe};
+const VioFileDriver kDriver = {"memfile", "Memfile VIO driver / v 0.1 / Marbo",
+                               0,         Init,
+                               Ready,     Open,
+                               Close,     Read,
+                               Write,     Control,
+                               Describe};
 
 }  // namespace
 

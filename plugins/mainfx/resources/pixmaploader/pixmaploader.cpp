@@ -41,10 +41,14 @@ VioPixmap* PixmapLoader::load() const {
   if (length < 3) return nullptr;
   const char* extension = r->name + length - 3;
   VioPixmap* (*reader)(const char*) = nullptr;
-  if (!strcasecmp(extension, "jpg")) reader = vio_read_jpeg;
-  else if (!strcasecmp(extension, "tga")) reader = vio_read_tga;
-  else if (!strcasecmp(extension, "pcx")) reader = vio_read_pcx;
-  else if (!strcasecmp(extension, "gif")) reader = vio_read_gif;
+  if (!strcasecmp(extension, "jpg"))
+    reader = vio_read_jpeg;
+  else if (!strcasecmp(extension, "tga"))
+    reader = vio_read_tga;
+  else if (!strcasecmp(extension, "pcx"))
+    reader = vio_read_pcx;
+  else if (!strcasecmp(extension, "gif"))
+    reader = vio_read_gif;
   if (!reader || !memfile::EnsureMounted() || !vio_select("memfile")) return nullptr;
   memfile::SetBlock(r->bytes, r->bytes ? r->size : 0);
   VioPixmap* p = reader(r->name);
@@ -59,11 +63,13 @@ void PixmapLoader::publish(VioPixmap* pixmap) {
   const size_t pixels = size_t(pixmap->width) * size_t(pixmap->height);
   colourData_.reset(new (std::nothrow) float[pixels * 4]);
   if (colourData_) {
-    for (size_t k = 0; k < pixels * 4; ++k) colourData_[k] = float(pixmap->pixels[k]) * (1.0f / 255.0f);
+    for (size_t k = 0; k < pixels * 4; ++k)
+      colourData_[k] = float(pixmap->pixels[k]) * (1.0f / 255.0f);
     colours_ = {int32_t(pixels), colourData_.get()};
   } else {
-    std::fprintf(stderr, "pixmaploader: no memory for the colours of a %d x %d picture; \"data\" is empty\n",
-                 pixmap->width, pixmap->height);
+    std::fprintf(
+        stderr, "pixmaploader: no memory for the colours of a %d x %d picture; \"data\" is empty\n",
+        pixmap->width, pixmap->height);
     colours_ = {0, nullptr};
   }
   out(P::kWidth, pixmap->width);

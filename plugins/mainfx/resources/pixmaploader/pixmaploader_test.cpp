@@ -49,14 +49,17 @@ TEST(PixmapLoader, ImageKindsByExtension) {
     bool loads;
   };
   const Case cases[] = {
-      {"pattern.jpg", "pattern.jpg", true},     {"PATTERN.JPG", "pattern.jpg", true},
-      {"pics/pattern.tga", "pattern.tga", true}, {"pattern.Tga", "pattern_rle.tga", true},
-      {"pattern.pcx", "pattern.pcx", true},     {"pattern.gif", "pattern.gif", true},
+      {"pattern.jpg", "pattern.jpg", true},
+      {"PATTERN.JPG", "pattern.jpg", true},
+      {"pics/pattern.tga", "pattern.tga", true},
+      {"pattern.Tga", "pattern_rle.tga", true},
+      {"pattern.pcx", "pattern.pcx", true},
+      {"pattern.gif", "pattern.gif", true},
       {"pattern.GIF", "pattern.gif", true},
-      {"pattern.png", "pattern.jpg", false},    // unknown extension
-      {"pattern.jpeg", "pattern.jpg", false},   // the last three letters are "peg"
-      {"pattern.tga", "pattern.jpg", false},    // the reader rejects the bytes
-      {"gi", "pattern.gif", false},             // shorter than an extension
+      {"pattern.png", "pattern.jpg", false},   // unknown extension
+      {"pattern.jpeg", "pattern.jpg", false},  // the last three letters are "peg"
+      {"pattern.tga", "pattern.jpg", false},   // the reader rejects the bytes
+      {"gi", "pattern.gif", false},            // shorter than an extension
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -175,13 +178,17 @@ TEST(MemfileDriver, ReadAndControl) {
   const Step steps[] = {
       {0, 4, 4, 4},
       {VIO_CONTROL_TELL, 0, 4, 4},
-      {VIO_CONTROL_SEEK_CUR, 0, 0, 4},  {-100, 0, 0, 0},  // announce, then the offset
-      {VIO_CONTROL_SEEK_END, 0, 0, 0},  {5, 0, 0, 20},
+      {VIO_CONTROL_SEEK_CUR, 0, 0, 4},
+      {-100, 0, 0, 0},  // announce, then the offset
+      {VIO_CONTROL_SEEK_END, 0, 0, 0},
+      {5, 0, 0, 20},
       {VIO_CONTROL_AT_END, 0, 1, 20},
       {0, 10, 0, 20},
-      {VIO_CONTROL_SEEK_TO, 0, 1, 20},  {10, 0, 0, 10},
+      {VIO_CONTROL_SEEK_TO, 0, 1, 20},
+      {10, 0, 0, 10},
       {0, 100, 10, 20},
-      {VIO_CONTROL_SEEK_SET, 0, 0, 20}, {3, 0, 0, 3},
+      {VIO_CONTROL_SEEK_SET, 0, 0, 20},
+      {3, 0, 0, 3},
       {VIO_CONTROL_SIZE, 0, 20, 3},
       {0, -5, 0, 3},
       {12345, 0, 0, 3},

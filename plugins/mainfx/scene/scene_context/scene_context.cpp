@@ -69,7 +69,8 @@ int32_t Q3DScene::init(FxHostServices* hostServices) {
   cameraType_ = in(P::kCameratype);
   if (const char* text = in(P::kCameraswitch)) {
     switches_ = ReadCameraSwitches(text);
-    for (const CameraSwitch& s : switches_) fx::DebugPrint("addingcamera: %d, %f\n", s.camera, double(s.time));
+    for (const CameraSwitch& s : switches_)
+      fx::DebugPrint("addingcamera: %d, %f\n", s.camera, double(s.time));
     switchIndex_ = 0;
     fx::DebugPrint("camtype:%d\n", cameraType_);
   }
@@ -134,7 +135,8 @@ int32_t Q3DEffects::init(FxHostServices* hostServices) {
 }
 
 int32_t Q3DFindObject::render(float, int32_t) {
-  const auto* scene = parentContext ? static_cast<const scenefile::Scene*>(parentContext->value) : nullptr;
+  const auto* scene =
+      parentContext ? static_cast<const scenefile::Scene*>(parentContext->value) : nullptr;
   if (!scene) return 0;
   const char* name = in(F::kName);
   if (!name) return 0;

@@ -28,7 +28,8 @@ std::unique_ptr<SceneMesh> Square(int32_t id, float half, float z, int32_t mater
   m->name = "square" + std::to_string(id);
   const float corners[6][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, -1}, {1, 1}, {-1, 1}};
   for (const auto& c : corners)
-    m->vertices.insert(m->vertices.end(), {c[0] * half, c[1] * half, z, 0, 0, 1, (c[0] + 1) / 2, (c[1] + 1) / 2});
+    m->vertices.insert(m->vertices.end(),
+                       {c[0] * half, c[1] * half, z, 0, 0, 1, (c[0] + 1) / 2, (c[1] + 1) / 2});
   for (int32_t i = 0; i < 6; ++i) m->indices.push_back(i);
   m->vertexCount = m->indexCount = 6;
   m->groups.push_back({kTriangleList, material, 0, 6});
@@ -65,10 +66,12 @@ std::vector<uint8_t> Stage() {
 
 // A q3dscene on a scene file, with its contexts bound.
 struct SceneEffect {
-  explicit SceneEffect(const std::vector<uint8_t>& file, const char* type = "static", const char* table = "1 0")
+  explicit SceneEffect(const std::vector<uint8_t>& file, const char* type = "static",
+                       const char* table = "1 0")
       : bytes(file), e(fxtest::Mainfx(), "q3dscene") {
     e.bindDefaults();
-    e.set<FxResource>("scene", {"test.scene", int32_t(bytes.size()), bytes.empty() ? nullptr : bytes.data()});
+    e.set<FxResource>(
+        "scene", {"test.scene", int32_t(bytes.size()), bytes.empty() ? nullptr : bytes.data()});
     e.set<int32_t>("cameratype", std::string(type) == "dynamic" ? 1 : 0);
     e.setText("cameraswitch", table);
     e.bindContexts();
@@ -97,7 +100,9 @@ std::vector<float> Matrix(GLenum which) {
 // m times (x, y, z, 1), OpenGL's column-major order.
 std::vector<double> Apply(const std::vector<float>& m, double x, double y, double z) {
   std::vector<double> out(4);
-  for (int r = 0; r < 4; ++r) out[size_t(r)] = m[size_t(r)] * x + m[size_t(4 + r)] * y + m[size_t(8 + r)] * z + m[size_t(12 + r)];
+  for (int r = 0; r < 4; ++r)
+    out[size_t(r)] =
+        m[size_t(r)] * x + m[size_t(4 + r)] * y + m[size_t(8 + r)] * z + m[size_t(12 + r)];
   return out;
 }
 
@@ -115,9 +120,11 @@ TEST_F(SceneContext, EachCameraShowsTheLitSquareItsOwnWay) {
   // Camera 1: the view is its transform's inverse, the projection 0.75 x 60 degrees at 4:3.
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   s.frame(0, [] {
-    const std::vector<float> view = Matrix(GL_MODELVIEW_MATRIX), projection = Matrix(GL_PROJECTION_MATRIX);
+    const std::vector<float> view = Matrix(GL_MODELVIEW_MATRIX),
+                             projection = Matrix(GL_PROJECTION_MATRIX);
     const std::vector<float> expectedView = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, -5, 1};
-    for (int i = 0; i < 16; ++i) EXPECT_NEAR(view[size_t(i)], expectedView[size_t(i)], 1e-6) << "view " << i;
+    for (int i = 0; i < 16; ++i)
+      EXPECT_NEAR(view[size_t(i)], expectedView[size_t(i)], 1e-6) << "view " << i;
     const double f = 1 / std::tan(45.0 / 2 * M_PI / 180), n = 0.5, far = 500;
     EXPECT_NEAR(projection[5], f, 1e-5);
     EXPECT_NEAR(projection[0], f / (4.0 / 3.0), 1e-5);
@@ -138,7 +145,8 @@ TEST_F(SceneContext, EachCameraShowsTheLitSquareItsOwnWay) {
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   s.frame(0, [] {
     const std::vector<float> view = Matrix(GL_MODELVIEW_MATRIX);
-    const std::vector<double> eye = Apply(view, 0, -6, 3), target = Apply(view, 0, 0, 0), up = Apply(view, 0, 0, 1);
+    const std::vector<double> eye = Apply(view, 0, -6, 3), target = Apply(view, 0, 0, 0),
+                              up = Apply(view, 0, 0, 1);
     for (int k = 0; k < 3; ++k) EXPECT_NEAR(eye[size_t(k)], 0, 1e-5);
     EXPECT_NEAR(target[0], 0, 1e-5);
     EXPECT_NEAR(target[1], 0, 1e-5);
@@ -235,7 +243,8 @@ TEST_F(SceneContext, CameraNumberChoosesTheView) {
     ASSERT_EQ(s.e.init(), 1);
     resetState();
     glTranslatef(0, 0, -2);
-    s.frame(0, [&] { EXPECT_NEAR(Apply(Matrix(GL_MODELVIEW_MATRIX), 0, 0, 0)[2], c.expectedZ, 1e-6); });
+    s.frame(
+        0, [&] { EXPECT_NEAR(Apply(Matrix(GL_MODELVIEW_MATRIX), 0, 0, 0)[2], c.expectedZ, 1e-6); });
   }
 }
 
@@ -286,7 +295,8 @@ TEST_F(SceneContext, LongSwitchTablesAreReadWhole) {
   // Twenty pairs, alternating cameras 1 and 2 every tenth of a second: the table is
   // walked to its last entry and stops there.
   std::string table;
-  for (int i = 0; i < 20; ++i) table += std::to_string(i % 2 + 1) + " " + std::to_string(0.1 * (i + 1)) + " ";
+  for (int i = 0; i < 20; ++i)
+    table += std::to_string(i % 2 + 1) + " " + std::to_string(0.1 * (i + 1)) + " ";
   SceneEffect s(Stage(), "dynamic", table.c_str());
   ASSERT_EQ(s.e.init(), 1);
   std::vector<int> seen;
@@ -295,7 +305,8 @@ TEST_F(SceneContext, LongSwitchTablesAreReadWhole) {
     s.frame(0.1f * float(frame) + 0.05f, [&] { seen.push_back(ViewCamera()); });
   }
   for (int frame = 0; frame < 22; ++frame)
-    EXPECT_EQ(seen[size_t(frame)], frame == 0 ? 0 : std::min(frame, 19) % 2 + 1) << "frame " << frame;
+    EXPECT_EQ(seen[size_t(frame)], frame == 0 ? 0 : std::min(frame, 19) % 2 + 1)
+        << "frame " << frame;
 }
 
 // ---- Helpers and q3dfindobject ------------------------------------------------------------------
@@ -306,7 +317,10 @@ TEST_F(SceneContext, FindObjectFollowsAnAnimatedHelper) {
   f.add(Transform(20, 9, 9, 9));
   f.add(Helper(21, "PARTICLE"));  // the default name in another case
   f.add(Transform(21));
-  f.add(Controller(21, {{0, 0, 0, 0, 0, 0, 1}, {1, 2, 3, 0, 0, 0, 1}, {2, 4, 6, 0, 0, 0, 1}, {3, 6, 9, 0, 0, 0, 1}}));
+  f.add(Controller(21, {{0, 0, 0, 0, 0, 0, 1},
+                        {1, 2, 3, 0, 0, 0, 1},
+                        {2, 4, 6, 0, 0, 0, 1},
+                        {3, 6, 9, 0, 0, 0, 1}}));
   f.add(Helper(22, "particle"));  // a later helper of the same name never wins
   f.add(Transform(22, 7, 7, 7));
   SceneEffect s(f.bytes());
@@ -364,7 +378,8 @@ TEST_F(SceneContext, MeshesCompileOnceAndReloadingReleasesTheOldScene) {
   }
   const GLuint texture = GLuint(scene->texture(3)->glName);
   for (int i = 0; i < 5; ++i) s.frame(float(i));
-  for (size_t i = 0; i < lists.size(); ++i) EXPECT_EQ(scene->meshes[i]->displayList, int32_t(lists[i]));
+  for (size_t i = 0; i < lists.size(); ++i)
+    EXPECT_EQ(scene->meshes[i]->displayList, int32_t(lists[i]));
   // No list was made in between: the next free name follows the scene's.
   const GLuint next = glGenLists(1);
   EXPECT_EQ(next, *std::max_element(lists.begin(), lists.end()) + 1);

@@ -25,11 +25,14 @@ constexpr unsigned kTexture1 = 0x84C1;  // GL_TEXTURE1_ARB
 
 // The rotation of a stored quaternion (normalised in place) with the position added.
 fx::Matrix4 TransformMatrix(SceneTransform& transform) {
-  fx::Quat q{transform.rotation[0], transform.rotation[1], transform.rotation[2], transform.rotation[3]};
+  fx::Quat q{transform.rotation[0], transform.rotation[1], transform.rotation[2],
+             transform.rotation[3]};
   fx::Matrix4 m;
   fx::QuatToMatrix(m, q);
-  transform.rotation[0] = q.x, transform.rotation[1] = q.y, transform.rotation[2] = q.z, transform.rotation[3] = q.w;
-  fx::MatrixTranslate(m, fx::Vec3{transform.position[0], transform.position[1], transform.position[2]});
+  transform.rotation[0] = q.x, transform.rotation[1] = q.y, transform.rotation[2] = q.z,
+  transform.rotation[3] = q.w;
+  fx::MatrixTranslate(
+      m, fx::Vec3{transform.position[0], transform.position[1], transform.position[2]});
   return m;
 }
 
@@ -77,7 +80,8 @@ void ApplySceneTransform(SceneTransform& transform) {
 void ApplySceneCamera(Scene& scene, const SceneCamera& camera) {
   glMatrixMode(GL_PROJECTION);
   glLoadIdentity();
-  gluPerspective(double(camera.fieldOfView * 0.75f), 1.3333333333333333, camera.nearClip, camera.farClip);
+  gluPerspective(double(camera.fieldOfView * 0.75f), 1.3333333333333333, camera.nearClip,
+                 camera.farClip);
   glMatrixMode(GL_MODELVIEW);
   glLoadIdentity();
   SceneTransform* eye = scene.transform(camera.id);
@@ -93,13 +97,14 @@ void ApplySceneCamera(Scene& scene, const SceneCamera& camera) {
   }
   const SceneTransform* target = scene.transform(camera.targetId);
   if (!target) return;
-  gluLookAt(eye->position[0], eye->position[1], eye->position[2], target->position[0], target->position[1],
-            target->position[2], 0, 0, 1);
+  gluLookAt(eye->position[0], eye->position[1], eye->position[2], target->position[0],
+            target->position[1], target->position[2], 0, 0, 1);
 }
 
 void ApplySceneLight(const Scene& scene, const SceneLight& light) {
   float position[4] = {0, 0, 0, 1};
-  if (const SceneTransform* at = scene.transform(light.id)) std::copy(at->position, at->position + 3, position);
+  if (const SceneTransform* at = scene.transform(light.id))
+    std::copy(at->position, at->position + 3, position);
   const GLenum gl = GLenum(light.glLight);
   glEnable(gl);
   glLightfv(gl, GL_POSITION, position);
@@ -159,7 +164,8 @@ void ApplySceneMesh(Scene& scene, SceneMesh& mesh, FxpActiveTextureProc activeTe
 
 void DrawSceneMeshGroup(const SceneMesh& mesh, size_t group) {
   const MeshGroup& g = mesh.groups[group];
-  const bool texcoords = mesh.vertexFormat & kVertexTexCoord, normals = mesh.vertexFormat & kVertexNormal,
+  const bool texcoords = mesh.vertexFormat & kVertexTexCoord,
+             normals = mesh.vertexFormat & kVertexNormal,
              positions = mesh.vertexFormat & kVertexPosition;
   glBegin(GL_TRIANGLES);
   for (uint32_t v = g.first; v < g.end; ++v) {
@@ -194,7 +200,8 @@ void ApplySceneMap(const Scene& scene, const SceneMap& map, FxpActiveTextureProc
 
 }  // namespace
 
-void ApplySceneMaterial(const Scene& scene, SceneMaterial& material, FxpActiveTextureProc activeTexture) {
+void ApplySceneMaterial(const Scene& scene, SceneMaterial& material,
+                        FxpActiveTextureProc activeTexture) {
   glShadeModel(GLenum(material.shadeModel));
   material.secondUnitInUse = false;
   const int32_t base = material.findMap(kMapBase), reflection = material.findMap(kMapReflection);

@@ -29,7 +29,8 @@ void DrawScene(scenefile::Scene& scene, float time, FxpActiveTextureProc activeT
 
 // Moves the controller's transform to its tracks' values at `time`; controllers of
 // other kinds, or without tracks, do nothing.
-void ApplySceneController(scenefile::Scene& scene, const scenefile::SceneController& controller, float time);
+void ApplySceneController(scenefile::Scene& scene, const scenefile::SceneController& controller,
+                          float time);
 
 // Multiplies the current matrix by the transform's rotation (its quaternion, normalised
 // in place) and position.
@@ -46,7 +47,8 @@ void ApplySceneLight(const scenefile::Scene& scene, const scenefile::SceneLight&
 
 // Multiplies the current matrix by the mesh's transform, then replays its display list,
 // or compiles it (without drawing) when it has none yet.
-void ApplySceneMesh(scenefile::Scene& scene, scenefile::SceneMesh& mesh, FxpActiveTextureProc activeTexture);
+void ApplySceneMesh(scenefile::Scene& scene, scenefile::SceneMesh& mesh,
+                    FxpActiveTextureProc activeTexture);
 
 // The group's triangles in immediate mode, with the texture coordinates, normals and
 // positions that the mesh's vertex format holds.
@@ -58,7 +60,8 @@ void DrawSceneMeshGroup(const scenefile::SceneMesh& mesh, size_t group);
 void ApplySceneMaterial(const scenefile::Scene& scene, scenefile::SceneMaterial& material,
                         FxpActiveTextureProc activeTexture);
 // Turns the second texture unit off again when the material used it.
-void UnapplySceneMaterial(const scenefile::SceneMaterial& material, FxpActiveTextureProc activeTexture);
+void UnapplySceneMaterial(const scenefile::SceneMaterial& material,
+                          FxpActiveTextureProc activeTexture);
 
 }  // namespace mainfx
 #endif  // PLUGINS_MAINFX_SCENE_SCENE_CONTEXT_SCENE_DRAWING_H

@@ -33,7 +33,8 @@ int32_t Oval::render(float, int32_t) {
 
   auto rim = [&](int64_t i, double scale) {
     double a = 2.0 * double(i) * kPi / double(segments);
-    return PointOnBillboard(position, axes, std::cos(a) * width * scale, std::sin(a) * height * scale);
+    return PointOnBillboard(position, axes, std::cos(a) * width * scale,
+                            std::sin(a) * height * scale);
   };
   glColor4fv(&center.r);
   glBegin(GL_TRIANGLE_FAN);

@@ -76,8 +76,8 @@ TEST_F(BlendPixels, EachColourMaskWritesExactlyItsChannels) {
   // Index = bits red 8, green 4, blue 2, alpha 1: "rga" (13) blocks blue.
   for (int32_t mask = 0; mask < 16; ++mask) {
     SCOPED_TRACE(mask);
-    Pixel expected{uint8_t(mask & 8 ? 255 : 0), uint8_t(mask & 4 ? 255 : 0), uint8_t(mask & 2 ? 255 : 0),
-                   uint8_t(mask & 1 ? 255 : 0)};
+    Pixel expected{uint8_t(mask & 8 ? 255 : 0), uint8_t(mask & 4 ? 255 : 0),
+                   uint8_t(mask & 2 ? 255 : 0), uint8_t(mask & 1 ? 255 : 0)};
     EXPECT_EQ(drawOver({0, 0, 0, 0}, {1, 1, 1, 1}, 0, mask), expected);
   }
 }

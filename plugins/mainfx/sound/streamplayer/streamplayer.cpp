@@ -16,7 +16,8 @@ static_assert(P::kMusic.index == W::kWav.index && P::kVolume.index == W::kVolume
 
 bool soundSetUp = false;  // process-wide: the layer is set up by the first player's init
 
-// value truncated toward zero as a 32-bit integer; NaN gives 0, out-of-range values the nearest end.
+// value truncated toward zero as a 32-bit integer; NaN gives 0, out-of-range values the nearest
+// end.
 int32_t TruncateToInt(float value) {
   if (!(value == value)) return 0;
   if (value >= 2147483520.0f) return INT32_MAX;
@@ -53,7 +54,7 @@ int32_t StreamPlayer::render(float time, int32_t) {
     restartAtTime_ = false;
   }
   if (time - previousTime_ > 1.0f) fxs_stream_set_time(stream_, TruncateToInt(time * 1000.0f));
-  fxs_channel_set_volume(channel_, TruncateToInt(in(P::kVolume) * 255.0f));
+  fxs_channel_set_volume(channel_, TruncateToInt(in(P::kVolume)*255.0f));
   if (inputValue(P::kVolsmooth) && outputValue(P::kVuvalue))
     out(P::kVuvalue, pushLevel(fxs_channel_vu(channel_), in(P::kVolsmooth)));
   previousTime_ = time;

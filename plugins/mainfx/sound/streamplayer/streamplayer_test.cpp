@@ -35,7 +35,8 @@ long PositionIn(const std::vector<int16_t>& mix, size_t frame = 0) {
 class StreamPlayer : public ::testing::Test {
  protected:
   void SetUp() override { fxs_set_output(FXS_OUTPUT_NONE); }
-  std::unique_ptr<fxtest::EffectHarness> player(const char* type, const std::string& file, float volume = 1.0f) {
+  std::unique_ptr<fxtest::EffectHarness> player(const char* type, const std::string& file,
+                                                float volume = 1.0f) {
     auto e = std::make_unique<fxtest::EffectHarness>(fxtest::Mainfx(), type);
     EXPECT_TRUE(e->created());
     e->bindDefaults();
@@ -76,7 +77,8 @@ TEST_F(StreamPlayer, StartsAtTheFirstRenderAndSeeksOnlyOnForwardJumps) {
     for (float t : c.times) {
       if (t == kStop) {
         e->message(FX_MESSAGE_STOP_STREAM, 0);
-        EXPECT_EQ(soundtest::Peak(Pull(100), 1) + soundtest::Peak(Pull(100), 0), 0) << "silent while stopped";
+        EXPECT_EQ(soundtest::Peak(Pull(100), 1) + soundtest::Peak(Pull(100), 0), 0)
+            << "silent while stopped";
         continue;
       }
       EXPECT_EQ(e->render(t), 1);
@@ -94,7 +96,11 @@ TEST_F(StreamPlayer, PlaysTheToneAtTheVolumeGiven) {
   struct Case {
     float volume;
     int peak;
-  } cases[] = {{1.0f, 16384}, {0.5f, 16384 * 127 / 255}, {0.25f, 16384 * 63 / 255}, {3.0f, 16384}, {-1.0f, 0}};
+  } cases[] = {{1.0f, 16384},
+               {0.5f, 16384 * 127 / 255},
+               {0.25f, 16384 * 63 / 255},
+               {3.0f, 16384},
+               {-1.0f, 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.volume);
     auto e = player("wavplayer", file, c.volume);
@@ -117,7 +123,8 @@ TEST_F(StreamPlayer, LevelIsTheSmoothedRingOfTheVuLevel) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "amplitude " << c.amplitude << " volsmooth " << c.volsmooth);
     std::vector<float> square(2 * 441000);
-    for (size_t i = 0; i < square.size(); ++i) square[i] = (i / 2) % 100 < 50 ? c.amplitude : -c.amplitude;
+    for (size_t i = 0; i < square.size(); ++i)
+      square[i] = (i / 2) % 100 < 50 ? c.amplitude : -c.amplitude;
     soundtest::WriteWav(file, 44100, 2, 32, square);
     auto e = player("mp3player", file);
     e->set<float>("volsmooth", c.volsmooth);
@@ -167,8 +174,9 @@ TEST_F(StreamPlayer, BothPlayersFallSilentWhereTheirElementEnds) {
     SCOPED_TRACE(type);
     const std::string input = std::string(type) == "wavplayer" ? "wav" : "music";
     const std::string document = dir_.path("oneshot.qap");
-    std::ofstream(document) << "<demo>\n  <effect type=\"" << type << "\" end=\"1\">\n    <set property=\""
-                            << input << "\" value=\"" << file << "\"/>\n  </effect>\n</demo>\n";
+    std::ofstream(document) << "<demo>\n  <effect type=\"" << type
+                            << "\" end=\"1\">\n    <set property=\"" << input << "\" value=\""
+                            << file << "\"/>\n  </effect>\n</demo>\n";
     FxeDocument* doc = fxe_load_document(document.c_str(), plugins);
     ASSERT_NE(doc, nullptr) << fxe_last_error();
     fxe_draw(doc);

@@ -75,7 +75,7 @@ const float* QSpline::evaluate(float time) {
     return noCurve_.data();
   }
   if (loopMode != kLoopNone)
-    time = MapLoopTime(time, loopMode, in(P::kLoopstart) * timescale, in(P::kLoopend) * timescale);
+    time = MapLoopTime(time, loopMode, in(P::kLoopstart)*timescale, in(P::kLoopend)*timescale);
   currentValues = vio_spline_evaluate(curve, time);
   const float scale = in(P::kScale);
   for (int32_t j = 0; j < dimension; ++j) currentValues[j] *= scale;
@@ -85,7 +85,8 @@ const float* QSpline::evaluate(float time) {
 void QSpline::message(int32_t code, int32_t) {
   if (code != FX_MESSAGE_SPLINE_WRITE_BACK || !curve) return;
   if (int32_t* type = inputValue(P::kType))
-    *type = curve->type >= VIO_SPLINE_LINEAR && curve->type <= VIO_SPLINE_BSPLINE ? curve->type - 1 : 1;
+    *type =
+        curve->type >= VIO_SPLINE_LINEAR && curve->type <= VIO_SPLINE_BSPLINE ? curve->type - 1 : 1;
   if (int32_t* loop = inputValue(P::kLoop)) *loop = loopMode;
   // The key times go back as the author wrote them, before the timescale that init applied; a
   // timescale of 0 (or not a number) cannot be undone, and the author's text stays as it is.
@@ -153,11 +154,13 @@ int32_t QuaternionSpline::init(FxHostServices* hostServices) {
 
 int32_t QuaternionSpline::render(float time, int32_t) {
   if (!curve) return 0;
-  if (loopMode != kLoopNone) time = MapLoopTime(time, loopMode, in(PQ::kLoopstart), in(PQ::kLoopend));
+  if (loopMode != kLoopNone)
+    time = MapLoopTime(time, loopMode, in(PQ::kLoopstart), in(PQ::kLoopend));
   currentValues = vio_spline_evaluate(curve, time);
   const float scale = in(PQ::kScale);
   for (int c = 0; c < 4; ++c) currentValues[c] *= scale;
-  out(PQ::kOutput, FxQuaternion{{currentValues[0], currentValues[1], currentValues[2], currentValues[3]}});
+  out(PQ::kOutput,
+      FxQuaternion{{currentValues[0], currentValues[1], currentValues[2], currentValues[3]}});
   return 1;
 }
 

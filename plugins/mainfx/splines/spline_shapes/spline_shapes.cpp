@@ -15,10 +15,10 @@ template <typename A, typename B>
 constexpr bool sameNumber(const A& a, const B& b) {
   return a.index == b.index;
 }
-#define SAME_PROPERTIES(Q)                                                                    \
-  static_assert(sameNumber(P::kData, Q::kData) && sameNumber(P::kValues, Q::kValues) &&       \
+#define SAME_PROPERTIES(Q)                                                                        \
+  static_assert(sameNumber(P::kData, Q::kData) && sameNumber(P::kValues, Q::kValues) &&           \
                 sameNumber(P::kForward, Q::kForward) && sameNumber(P::kBackward, Q::kBackward) && \
-                sameNumber(P::kTime, Q::kTime) && sameNumber(P::kRealtime, Q::kRealtime) &&   \
+                sameNumber(P::kTime, Q::kTime) && sameNumber(P::kRealtime, Q::kRealtime) &&       \
                 sameNumber(P::kOutput, Q::kOutput));
 SAME_PROPERTIES(PV)
 SAME_PROPERTIES(PR)

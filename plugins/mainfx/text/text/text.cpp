@@ -75,7 +75,8 @@ int32_t Text::render(float, int32_t) {
     if (i < codes_.size() && codes_[i] != '\\') continue;
     if (start > 0) glTranslatef(0, -1, 0);
     glPushMatrix();
-    if (i > start) glCallLists(static_cast<GLsizei>(i - start), GL_UNSIGNED_BYTE, codes_.data() + start);
+    if (i > start)
+      glCallLists(static_cast<GLsizei>(i - start), GL_UNSIGNED_BYTE, codes_.data() + start);
     glPopMatrix();
     start = i + 1;
   }

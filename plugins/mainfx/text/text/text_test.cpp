@@ -24,7 +24,9 @@ class TextEffect : public fxtest::GLTest {};
 
 struct Box {
   double x0 = 1e9, y0 = 1e9, x1 = -1e9, y1 = -1e9;
-  void add(double x, double y) { x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y); }
+  void add(double x, double y) {
+    x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
+  }
   bool empty() const { return x0 > x1; }
 };
 
@@ -36,8 +38,10 @@ std::vector<Box> ExpectedLines(const std::string& text, const FxpOutlineFont& fo
   fxp::fonts::TextToCodes(text, codes);
   std::vector<std::vector<uint8_t>> lines(1);
   for (uint8_t c : codes) {
-    if (c == '\\') lines.emplace_back();
-    else lines.back().push_back(c);
+    if (c == '\\')
+      lines.emplace_back();
+    else
+      lines.back().push_back(c);
   }
   double widest = 0;
   for (const auto& line : lines) {
@@ -110,7 +114,10 @@ TEST_F(TextEffect, GlyphsLandWhereTheLayoutPutsThem) {
       {"turned about z", "Ty", {{0.1f, 0.1f, 0}, 0.3f, 90}},
       {"an empty first line", "\\x\\", {}},
       {"e-acute from utf-8", "\xC3\xA9t\xC3\xA9", {}},
-      {"a character outside the font draws '?'", "a\xE4\xB8\xAD" "b", {}},
+      {"a character outside the font draws '?'",
+       "a\xE4\xB8\xAD"
+       "b",
+       {}},
   };
   for (const Case& c : cases) {
     const std::vector<Box> expected = ExpectedLines(c.text, *font);
@@ -125,7 +132,8 @@ TEST_F(TextEffect, GlyphsLandWhereTheLayoutPutsThem) {
         const double a = -c.placement.angle * 3.141592653589793 / 180;
         const double mx = (v.x / 32 - 1 - c.placement.position.x) / c.placement.size;
         const double my = (v.y / 32 - 1 - c.placement.position.y) / c.placement.size;
-        const double x = mx * std::cos(a) - my * std::sin(a), y = mx * std::sin(a) + my * std::cos(a);
+        const double x = mx * std::cos(a) - my * std::sin(a),
+                     y = mx * std::sin(a) + my * std::cos(a);
         size_t line = 0;
         double best = 1e9;
         for (size_t k = 0; k < expected.size(); ++k) {
@@ -191,7 +199,9 @@ TEST_F(TextEffect, FontsAreSharedByExactNameAndChangeWithTheirProperty) {
     EXPECT_EQ(e->init(), 1);
     return e;
   };
-  auto fontOf = [](EffectHarness& e) { return reinterpret_cast<mainfx::Text*>(e.effect())->font(); };
+  auto fontOf = [](EffectHarness& e) {
+    return reinterpret_cast<mainfx::Text*>(e.effect())->font();
+  };
   auto a = make(nullptr), b = make("arial"), c = make("Arial");
   ASSERT_NE(fontOf(*a), nullptr);
   EXPECT_STREQ(fontOf(*a)->faceName, "arial");  // the declared default

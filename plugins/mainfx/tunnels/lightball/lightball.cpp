@@ -17,7 +17,8 @@ int32_t LightBall::init(FxHostServices* hostServices) {
   const int32_t num = in(P::kNum);
   triangles_ = 0;
   const int64_t vertices = num > 1 ? 3 * int64_t(num) : 0;
-  if (list_.allocate(vertices, FX_GEOM_TEXCOORDS | FX_GEOM_COLOURS, "lightball") && num > 1) triangles_ = num;
+  if (list_.allocate(vertices, FX_GEOM_TEXCOORDS | FX_GEOM_COLOURS, "lightball") && num > 1)
+    triangles_ = num;
   list_.get().flags = FX_GEOM_TEXCOORDS;
   out(P::kTunnel, list_.record());
   return 1;

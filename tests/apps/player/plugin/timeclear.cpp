@@ -14,14 +14,16 @@ class TimeClear : public fx::EffectBase {
  public:
   int32_t render(float time, int32_t) override {
     const long code = std::lround(static_cast<double>(time) * 1000.0) + 1000000;
-    glClearColor(static_cast<float>(code & 255) / 255.0f, static_cast<float>((code >> 8) & 255) / 255.0f,
+    glClearColor(static_cast<float>(code & 255) / 255.0f,
+                 static_cast<float>((code >> 8) & 255) / 255.0f,
                  static_cast<float>((code >> 16) & 255) / 255.0f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     return 1;
   }
 };
 
-const fx::FactoryEntry kEntries[] = {{"timeclear", fx::NameMatch::kExact, fx::Construct<TimeClear>}};
+const fx::FactoryEntry kEntries[] = {
+    {"timeclear", fx::NameMatch::kExact, fx::Construct<TimeClear>}};
 
 }  // namespace
 
