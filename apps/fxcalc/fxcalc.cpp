@@ -18,6 +18,7 @@
 #include <system_error>
 
 #include "libs/formula/formula.h"
+#include "libs/formula/process_end.h"
 #include "libs/formula/scanner.h"
 
 namespace {
@@ -27,18 +28,6 @@ constexpr const char* kUsage =
     "  Evaluates the formula TEXT and prints its value.\n"
     "  NAME is one of t a b c d u_x u_y u_z v_x v_y v_z,\n"
     "  or with --grid one of t row col numrow numcol.\n";
-
-// The formula library reports a text that is not a formula and goes on; fxcalc ends over it as
-// the player does: the library's brief text ("parse error") on the standard output and status 1,
-// or when memory ran out on the standard error and status 2.
-[[noreturn]] void EndOverFault(const char*, const formula::Failure& failure, const char* brief) {
-  const bool memory = failure.status == formula::Status::kOutOfMemory;
-  std::FILE* stream = memory ? stderr : stdout;
-  std::fflush(stdout);
-  std::fprintf(stream, "%s\n", brief);
-  std::fflush(stream);
-  std::exit(memory ? 2 : 1);
-}
 
 int UsageError(const std::string& message) {
   std::fprintf(stderr, "fxcalc: %s\n%s", message.c_str(), kUsage);
@@ -127,7 +116,8 @@ int main(int argc, char** argv) {
     *slot = value;
   }
 
-  formula::SetFaultReport(EndOverFault);
+  // A text that is not a formula ends fxcalc as it ends the player.
+  formula::SetFaultReport(formula::EndProcessOverFault);
   float value = formula::EvaluateExpression(
       argv[last], grid ? formula::GridNameResolver : formula::EffectNameResolver);
   std::printf("%.9g\n", static_cast<double>(value));

@@ -1,9 +1,12 @@
 // The faults of EvaluateExpression and TextFormula: a text that does not compile, memory running
-// out while compiling. The library reports them and goes on; the host decides what follows.
+// out while compiling. The library reports them and goes on; the host decides what follows, and
+// may choose the player's ending (process_end.h).
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "compiled.h"
+#include "process_end.h"
 
 namespace formula {
 
@@ -40,6 +43,15 @@ void ReportOutOfMemory(const char* text) {
   failure.status = Status::kOutOfMemory;
   std::snprintf(failure.message, sizeof failure.message, "out of memory");
   ReportFault(text, failure);
+}
+
+void EndProcessOverFault(const char*, const Failure& failure, const char* brief) {
+  const bool memory = failure.status == Status::kOutOfMemory;
+  std::FILE* stream = memory ? stderr : stdout;
+  std::fflush(stdout);
+  std::fprintf(stream, "%s\n", brief ? brief : "");
+  std::fflush(stream);
+  std::exit(memory ? 2 : 1);
 }
 
 void NoteCompiled() { compiledOnce = true; }

@@ -329,7 +329,7 @@ TEST(TextFormula, FollowsItsTextAndKeepsTheLastGoodOne) {
 // A host that names the text, then ends as the player does.
 void NoteThenEnd(const char* text, const formula::Failure& failure, const char* brief) {
   std::printf("[%s]", text);
-  formula_testing::EndLikeThePlayer(text, failure, brief);
+  formula::EndProcessOverFault(text, failure, brief);
 }
 
 // A host that survives its documents' typos hears of the failure and goes on.
@@ -350,7 +350,7 @@ TEST(TextFormula, FollowOrReportReportsLikeEvaluateExpression) {
   EXPECT_EXIT(
       {
         dup2(2, 1);
-        formula::SetFaultReport(formula_testing::EndLikeThePlayer);
+        formula::SetFaultReport(formula::EndProcessOverFault);
         formula::TextFormula f(formula::EffectNameResolver);
         f.followOrReport((Repeat("(", 9997) + "1" + Repeat(")", 9997)).c_str());
         std::_Exit(0);

@@ -13,26 +13,14 @@
 #include <string>
 
 #include "libs/formula/formula.h"
+#include "libs/formula/process_end.h"
 
 namespace formula_testing {
-
-// The test process acting as the player over a formula fault (the library only reports): the
-// brief text on the standard output and status 1, for memory running out on the standard error
-// and status 2.
-[[noreturn]] inline void EndLikeThePlayer(const char*, const formula::Failure& failure,
-                                          const char* brief) {
-  const bool memory = failure.status == formula::Status::kOutOfMemory;
-  std::FILE* stream = memory ? stderr : stdout;
-  std::fflush(stdout);
-  std::fprintf(stream, "%s\n", brief);
-  std::fflush(stream);
-  std::exit(memory ? 2 : 1);
-}
 
 // While it lives, formula faults end the process as in the player (for death tests).
 class EndingHost {
  public:
-  EndingHost() : previous_(formula::SetFaultReport(EndLikeThePlayer)) {}
+  EndingHost() : previous_(formula::SetFaultReport(formula::EndProcessOverFault)) {}
   ~EndingHost() { formula::SetFaultReport(previous_); }
   EndingHost(const EndingHost&) = delete;
   EndingHost& operator=(const EndingHost&) = delete;

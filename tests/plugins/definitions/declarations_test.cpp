@@ -16,7 +16,7 @@
 
 namespace {
 
-const char* const kLibraries[] = {"mainfx", "morefx", "extrafx"};
+using fxtest::kPluginLibraries;
 
 fxtest::PluginLibrary& Library(const std::string& name) {
   return name == "mainfx"   ? fxtest::Mainfx()
@@ -24,22 +24,7 @@ fxtest::PluginLibrary& Library(const std::string& name) {
                             : fxtest::Extrafx();
 }
 
-// Each source declaration with the engine's reading of the same type; fails the test when either
-// side cannot be read.
-template <typename Check>
-void ForEachDeclaration(Check check) {
-  for (const char* library : kLibraries) {
-    const fxtest::SourceDocument& source = fxtest::SourceOfPlugin(library);
-    const fxtest::PluginDocument& doc = fxtest::DocumentOfPlugin(library);
-    ASSERT_EQ(source.error, "") << library;
-    ASSERT_EQ(doc.error, "") << library;
-    for (const fxtest::SourceDeclaration& d : source.declarations) {
-      const fxe::TypeDef* t = doc.catalogue.find(d.type);
-      ASSERT_NE(t, nullptr) << library << ": " << d.type << " is not in the embedded document";
-      check(library, d, *t);
-    }
-  }
-}
+using fxtest::ForEachDeclaration;
 
 std::string Upper(std::string s) {
   for (char& c : s) c = char(std::toupper(static_cast<unsigned char>(c)));
@@ -47,7 +32,7 @@ std::string Upper(std::string s) {
 }
 
 TEST(definitions_Declarations, EachDocumentDeclaresItsTypesInOrder) {
-  for (const char* library : kLibraries) {
+  for (const char* library : kPluginLibraries) {
     const fxtest::PluginDocument& doc = fxtest::DocumentOfPlugin(library);
     ASSERT_EQ(doc.error, "") << library;
     std::vector<std::string> embedded, source;
@@ -154,7 +139,7 @@ TEST(definitions_Declarations, HelpTextsOfThePlayersAndSplines) {
     }
   }
   // No other declaration carries a help text.
-  for (const char* library : kLibraries) {
+  for (const char* library : kPluginLibraries) {
     for (const auto& d : fxtest::DocumentOfPlugin(library).catalogue.types) {
       if (!withHelp.count(d->name)) {
         EXPECT_FALSE(d->help.has_value()) << d->name;

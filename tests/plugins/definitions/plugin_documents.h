@@ -5,6 +5,8 @@
 #ifndef TESTS_PLUGINS_DEFINITIONS_PLUGIN_DOCUMENTS_H
 #define TESTS_PLUGINS_DEFINITIONS_PLUGIN_DOCUMENTS_H
 
+#include <gtest/gtest.h>
+
 #include <optional>
 #include <string>
 #include <vector>
@@ -48,6 +50,27 @@ struct SourceDocument {
   std::string error;
 };
 const SourceDocument& SourceOfPlugin(const std::string& library);
+
+// The three plug-ins whose documents the tests read.
+inline const char* const kPluginLibraries[] = {"mainfx", "morefx", "extrafx"};
+
+// Calls check(library, declaration, type) for each source declaration of every plug-in with the
+// engine's reading of the same type; fails the test when either side cannot be read or the
+// embedded document lacks the type.
+template <typename Check>
+void ForEachDeclaration(Check check) {
+  for (const char* library : kPluginLibraries) {
+    const SourceDocument& source = SourceOfPlugin(library);
+    const PluginDocument& doc = DocumentOfPlugin(library);
+    ASSERT_EQ(source.error, "") << library;
+    ASSERT_EQ(doc.error, "") << library;
+    for (const SourceDeclaration& d : source.declarations) {
+      const fxe::TypeDef* t = doc.catalogue.find(d.type);
+      ASSERT_NE(t, nullptr) << library << ": " << d.type << " is not in the embedded document";
+      check(library, d, *t);
+    }
+  }
+}
 
 // The stored text, read up to its terminating NUL, must end every line with
 // CR LF (the reader takes LF alone as well, as the sources have it). Returns

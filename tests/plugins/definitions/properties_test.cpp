@@ -10,30 +10,23 @@
 
 namespace {
 
-const char* const kLibraries[] = {"mainfx", "morefx", "extrafx"};
+using fxtest::kPluginLibraries;
 
 // Each source declaration's properties with the engine's reading of the same type.
 template <typename Check>
 void ForEachProperty(Check check) {
-  for (const char* library : kLibraries) {
-    const fxtest::SourceDocument& source = fxtest::SourceOfPlugin(library);
-    const fxtest::PluginDocument& doc = fxtest::DocumentOfPlugin(library);
-    ASSERT_EQ(source.error, "") << library;
-    ASSERT_EQ(doc.error, "") << library;
-    for (const fxtest::SourceDeclaration& d : source.declarations) {
-      const fxe::TypeDef* t = doc.catalogue.find(d.type);
-      ASSERT_NE(t, nullptr) << d.type;
-      uint32_t input = 0, output = 0;
-      for (const fxtest::SourceProperty& p : d.properties) {
-        const bool isOutput = p.section == "output";
-        const uint32_t number = isOutput ? output++ : input++;
-        const auto& list = isOutput ? t->outputs : t->inputs;
-        const std::string at = d.type + " " + p.section + " " + p.name;
-        ASSERT_LT(number, list.size()) << at;
-        check(at, p, number, list[number]);
-      }
-    }
-  }
+  fxtest::ForEachDeclaration(
+      [&](const char*, const fxtest::SourceDeclaration& d, const fxe::TypeDef& t) {
+        uint32_t input = 0, output = 0;
+        for (const fxtest::SourceProperty& p : d.properties) {
+          const bool isOutput = p.section == "output";
+          const uint32_t number = isOutput ? output++ : input++;
+          const auto& list = isOutput ? t.outputs : t.inputs;
+          const std::string at = d.type + " " + p.section + " " + p.name;
+          ASSERT_LT(number, list.size()) << at;
+          check(at, p, number, list[number]);
+        }
+      });
 }
 
 // Inputs are numbered across init and runtime, outputs apart, in the order the source document
@@ -55,7 +48,7 @@ TEST(definitions_Properties, NumberedAsTheEffectsFindThem) {
 TEST(definitions_Properties, InitInputsComeBeforeRuntimeInputs) {
   // The numbering depends on it: a runtime input numbered before an init one
   // would move every init input the effect reads.
-  for (const char* library : kLibraries) {
+  for (const char* library : kPluginLibraries) {
     for (const auto& d : fxtest::DocumentOfPlugin(library).catalogue.types) {
       bool runtimeSeen = false;
       for (const fxe::PropertyDef& p : d->inputs) {
@@ -70,7 +63,7 @@ TEST(definitions_Properties, InitInputsComeBeforeRuntimeInputs) {
 
 TEST(definitions_Properties, EveryTypeKnownAndEveryDefaultFitsItsType) {
   size_t checked = 0;
-  for (const char* library : kLibraries) {
+  for (const char* library : kPluginLibraries) {
     const fxtest::PluginDocument& doc = fxtest::DocumentOfPlugin(library);
     ASSERT_EQ(doc.error, "") << library;
     for (const auto& d : doc.catalogue.types) {
@@ -94,7 +87,7 @@ TEST(definitions_Properties, EveryTypeKnownAndEveryDefaultFitsItsType) {
 }
 
 TEST(definitions_Properties, NamesAreLowerCaseAndUniqueWithinADeclaration) {
-  for (const char* library : kLibraries) {
+  for (const char* library : kPluginLibraries) {
     for (const auto& d : fxtest::DocumentOfPlugin(library).catalogue.types) {
       std::set<std::string> names;
       for (const auto* list : {&d->inputs, &d->outputs}) {
