@@ -1,0 +1,65 @@
+// vintra-render: renders a span of a demo in chunks, as local processes or a Slurm array job, and
+// joins them into one video with the sound of the whole span.
+#include <filesystem>
+#include <iostream>
+
+#include "chunk_plan.h"
+#include "local_run.h"
+#include "pending_work.h"
+#include "render_options.h"
+#include "render_tasks.h"
+#include "slurm_jobs.h"
+
+namespace {
+
+// This program's own path, which the tasks run.
+std::string SelfPath(const char* argv0) {
+  std::error_code ec;
+  std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+  return ec ? std::filesystem::absolute(argv0).string() : self.string();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using namespace render;
+  const std::string self = SelfPath(argv[0]);
+  OptionsResult parsed = ParseRenderOptions(std::vector<std::string>(argv + 1, argv + argc), self);
+  if (!parsed.options) {
+    std::cerr << "vintra-render: " << parsed.error << " (see vintra-render --help)\n";
+    return 2;
+  }
+  const RenderOptions& o = *parsed.options;
+  if (o.help) {
+    std::cout << RenderUsage();
+    return 0;
+  }
+  ChunkPlan plan;
+  if (std::string error; !MakePlan(o, plan, error)) {
+    std::cerr << "vintra-render: " << error << "\n";
+    return 2;
+  }
+
+  switch (o.task) {
+    case TaskKind::kChunk: return RunChunkTask(o, plan, o.taskIndex);
+    case TaskKind::kSound: return RunSoundTask(o, plan);
+    case TaskKind::kJoin: return RunJoinTask(o, plan);
+    case TaskKind::kNone: break;
+  }
+
+  if (std::string error = CheckInputs(o); !error.empty()) {
+    std::cerr << "vintra-render: " << error << "\n";
+    return 1;
+  }
+  if (o.printJob) {
+    PrintJobs(o, FindPendingWork(o, plan), self);
+    return 0;
+  }
+  for (const std::string& error : {CheckTools(o), PrepareWorkFolder(o, plan)}) {
+    if (!error.empty()) {
+      std::cerr << "vintra-render: " << error << "\n";
+      return 1;
+    }
+  }
+  return o.runner == Runner::kSlurm ? RunSlurm(o, plan, self) : RunLocal(o, plan, self);
+}
