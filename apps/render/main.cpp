@@ -55,11 +55,11 @@ int main(int argc, char** argv) {
     PrintJobs(o, FindPendingWork(o, plan), self);
     return 0;
   }
-  for (const std::string& error : {CheckTools(o), PrepareWorkFolder(o, plan)}) {
-    if (!error.empty()) {
-      std::cerr << "vintra-render: " << error << "\n";
-      return 1;
-    }
+  std::string error = CheckTools(o);
+  if (error.empty()) error = PrepareWorkFolder(o, plan);
+  if (!error.empty()) {
+    std::cerr << "vintra-render: " << error << "\n";
+    return 1;
   }
   return o.runner == Runner::kSlurm ? RunSlurm(o, plan, self) : RunLocal(o, plan, self);
 }

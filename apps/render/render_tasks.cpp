@@ -225,6 +225,9 @@ std::string CheckTools(const RenderOptions& o) {
       return std::string(tool) +
              " is not on PATH: vintra-render needs it to encode, check and join the chunks "
              "(Debian package ffmpeg)";
+  if (o.runner == Runner::kSlurm && !o.printJob && FindProgram("sbatch").empty())
+    return "sbatch is not on PATH: --slurm needs Slurm's client commands (Debian package "
+           "slurm-client) on this machine, or use --local J";
   if (FindProgram(o.player).empty())
     return "the player " + o.player + " is missing or not executable (see --player)";
   return {};

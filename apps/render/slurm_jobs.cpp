@@ -103,7 +103,7 @@ std::vector<JobScript> MakeJobScripts(const RenderOptions& o, const PendingWork&
   if (!pending.chunks.empty()) {
     std::string spec = ArraySpec(pending.chunks);
     if (!o.arrayLimit.empty()) spec += "%" + o.arrayLimit;
-    std::string text = Header(o, JobName(o, "chunks"), logs + "slurm-chunk-%a.log", true);
+    std::string text = Header(o, JobName(o, "chunks"), logs + "chunk_%a.log", true);
     text += "#SBATCH --array=" + spec + "\n";
     text +=
         "# One chunk a task: the task's number is the chunk's. A task that fails is tried once\n"
@@ -112,12 +112,12 @@ std::vector<JobScript> MakeJobScripts(const RenderOptions& o, const PendingWork&
     scripts.push_back({"chunks.sh", text});
   }
   if (pending.sound) {
-    std::string text = Header(o, JobName(o, "sound"), logs + "slurm-sound.log", false);
+    std::string text = Header(o, JobName(o, "sound"), logs + "sound.log", false);
     text += "# The sound of the whole span, mixed once, for the join.\n";
     text += TaskCommand(o, selfPath, "sound");
     scripts.push_back({"sound.sh", text});
   }
-  std::string text = Header(o, JobName(o, "join"), logs + "slurm-join.log", false);
+  std::string text = Header(o, JobName(o, "join"), logs + "join.log", false);
   text +=
       "# Submitted with --dependency=afterok on the jobs above: runs when all have succeeded.\n";
   text += TaskCommand(o, selfPath, "join");
@@ -143,17 +143,12 @@ void PrintJobs(const RenderOptions& o, const PendingWork& pending, const std::st
       dependency += ":${" + var + "%%;*}";
     }
   }
-  std::cout << "# ===== submitted in " << JobFolder(o) << " with =====\n"
+  std::cout << "# ===== to submit: save the scripts above in one folder and run there =====\n"
             << "mkdir -p " << ShellQuote(o.workDirectory + "/logs") << "\n"
             << submit;
 }
 
 int RunSlurm(const RenderOptions& o, const ChunkPlan& plan, const std::string& selfPath) {
-  if (FindProgram("sbatch").empty()) {
-    std::cerr << "vintra-render: sbatch is not on PATH: --slurm needs Slurm's client commands "
-                 "(Debian package slurm-client) on this machine, or use --local J\n";
-    return 1;
-  }
   const PendingWork pending = FindPendingWork(o, plan);
   const std::vector<JobScript> scripts = MakeJobScripts(o, pending, selfPath);
   std::error_code ec;
