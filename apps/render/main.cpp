@@ -40,6 +40,13 @@ int main(int argc, char** argv) {
     return 2;
   }
 
+  // A task may be the first on its node to see the work folder (a cluster's shared folder).
+  if (o.task != TaskKind::kNone) {
+    if (std::string error = PrepareWorkFolder(o, plan); !error.empty()) {
+      std::cerr << "vintra-render: " << error << "\n";
+      return 1;
+    }
+  }
   switch (o.task) {
     case TaskKind::kChunk: return RunChunkTask(o, plan, o.taskIndex);
     case TaskKind::kSound: return RunSoundTask(o, plan);

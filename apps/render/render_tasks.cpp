@@ -1,5 +1,6 @@
 #include "render_tasks.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -29,7 +30,8 @@ std::string SecondsText(double s) {
 std::string SizeText(int w, int h) { return std::to_string(w) + "x" + std::to_string(h); }
 
 bool WriteText(const std::string& path, const std::string& text) {
-  const std::string part = path + ".part";
+  // Tasks on several nodes may write the same file at once: each through a name of its own.
+  const std::string part = path + ".part" + std::to_string(getpid());
   {
     std::ofstream out(part, std::ios::trunc);
     out << text;
@@ -98,11 +100,19 @@ int TryTwice(const RenderOptions& o, const ChunkPlan& plan, int index, Attempt a
              const std::string& what, const std::string& failedFile) {
   std::error_code ec;
   fs::remove(failedFile, ec);
+  const auto start = std::chrono::steady_clock::now();
+  // The task's time, in its log: what the figures of a render farm are made of.
+  auto done = [&] {
+    const double s =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::fprintf(stderr, "vintra-render: %s done in %.2f s\n", what.c_str(), s);
+    return 0;
+  };
   std::string error = attempt(o, plan, index);
-  if (error.empty()) return 0;
+  if (error.empty()) return done();
   std::cerr << "vintra-render: " << what << ": " << error << "; trying once more\n";
   error = attempt(o, plan, index);
-  if (error.empty()) return 0;
+  if (error.empty()) return done();
   std::cerr << "vintra-render: " << what << " failed twice: " << error << "\n";
   WriteText(failedFile, error + "\n");
   return 1;

@@ -19,11 +19,11 @@ lib=./usr/lib/vintra-demo
 contents=$(dpkg-deb -c "$deb")
 for f in ./usr/share/applications/vintra-demo.desktop ./usr/share/icons/hicolor/256x256/apps/vintra-demo.png \
          $lib/bin/player $lib/bin/studio $lib/bin/data.dat \
-         $lib/bin/vio $lib/bin/fxinfo $lib/bin/fxcalc $lib/bin/sceneconv $lib/bin/soundtrack \
+         $lib/bin/vio $lib/bin/fxinfo $lib/bin/fxcalc $lib/bin/sceneconv $lib/bin/soundtrack $lib/bin/vintra-render \
          $lib/bin/effects/mainfx.so $lib/bin/effects/morefx.so $lib/bin/effects/extrafx.so \
          $lib/lib/libviolib.so $lib/lib/libfxengine.so $lib/lib/libfxsound.so \
          ./usr/bin/vintra-demo ./usr/bin/vintra-studio ./usr/bin/vintra-vio ./usr/bin/vintra-fxinfo \
-         ./usr/bin/vintra-fxcalc ./usr/bin/vintra-sceneconv ./usr/bin/vintra-soundtrack \
+         ./usr/bin/vintra-fxcalc ./usr/bin/vintra-sceneconv ./usr/bin/vintra-soundtrack ./usr/bin/vintra-render \
          ./usr/share/doc/vintra-demo/copyright ./usr/share/doc/vintra-demo/README.md \
          ./usr/share/doc/vintra-demo/effects.md \
          $(cd "$source_dir" && printf './usr/share/doc/vintra-demo/%s ' docs/*.md); do

@@ -55,6 +55,7 @@ const struct Tool {
     {"fxcalc", {}},
     {"sceneconv", {"--no-such-option", "a", "b"}},
     {"soundtrack", {"--no-such-option"}},
+    {"vintra-render", {"--no-such-option"}},
     {"scene_fuzz_seeds", {}},
 #ifdef FX_REPLAY_DRIVER
     {"fuzz_curves", {"--no-such-option"}},  // the replay driver of every fuzz_* program
