@@ -108,6 +108,10 @@ std::vector<JobScript> MakeJobScripts(const RenderOptions& o, const PendingWork&
     text +=
         "# One chunk a task: the task's number is the chunk's. A task that fails is tried once\n"
         "# more in the same step and then names itself in chunk_NNNN.failed.\n";
+    if (!o.cpusPerTask.empty()) {
+      // The software renderer starts a drawing thread per core it sees, not per core granted.
+      text += "export LP_NUM_THREADS=" + o.cpusPerTask + "\n";
+    }
     text += TaskCommand(o, selfPath, "\"chunk:$SLURM_ARRAY_TASK_ID\"");
     scripts.push_back({"chunks.sh", text});
   }

@@ -101,7 +101,7 @@ TEST(RenderOptions, ATasksArgumentsGiveTheSameOptions) {
 TEST(SlurmJobs, ScriptsQuoteEveryPathAndAskForTheRightArray) {
   OptionsResult parsed = ParseRenderOptions(
       {"/d", "/o/it's $HOME.mp4", "--from", "0", "--to", "10", "--fps", "10", "--size", "64x48",
-       "--chunks", "6", "--slurm", "--array-limit", "2", "--mem", "2G"},
+       "--chunks", "6", "--slurm", "--array-limit", "2", "--mem", "2G", "--cpus-per-task", "3"},
       "/b/vintra-render");
   ASSERT_TRUE(parsed.options) << parsed.error;
   const std::vector<JobScript> scripts =
@@ -110,6 +110,8 @@ TEST(SlurmJobs, ScriptsQuoteEveryPathAndAskForTheRightArray) {
   EXPECT_NE(scripts[0].text.find("#SBATCH --array=1,2,5%2\n"), std::string::npos)
       << scripts[0].text;
   EXPECT_NE(scripts[0].text.find("#SBATCH --mem=2G\n"), std::string::npos);
+  // The software renderer draws with the cores the task was given, not the node's.
+  EXPECT_NE(scripts[0].text.find("export LP_NUM_THREADS=3\n"), std::string::npos);
   EXPECT_EQ(scripts[1].text.find("--mem"), std::string::npos)
       << "the sound asks for no chunk's memory";
   EXPECT_NE(scripts[2].text.find("'/o/it'\\''s $HOME.mp4'"), std::string::npos) << scripts[2].text;

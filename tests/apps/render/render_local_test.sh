@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # vintra-render with --local 2: the lossless result matches a one-pass render; at join time a
 # missing or damaged chunk is named and no other chunk is touched; a rerun renders only the chunks
-# that are missing or damaged; a task that fails once is tried again and the render succeeds.
+# that are missing or damaged; a task that fails once is tried again and the render succeeds (the
+# default H.264 MP4, its frames and duration checked).
 BUILD_DIR=$1 TEST_NAME=local
 source "$(dirname "$0")/render_test_lib.sh"
 make_reference
@@ -60,5 +61,5 @@ for i in 0 1; do
   grep -q "chunk $i .* the player ended with status 3 .*; trying once more" "$scratch/flaky.mp4.chunks/logs/chunk_$i.log" ||
     fail "chunk $i was not retried: $(cat "$scratch/flaky.mp4.chunks/logs/chunk_$i.log")"
 done
-[ -s "$scratch/flaky.mp4" ] || fail "no output with a player that fails once"
+expect_h264_mp4 "$scratch/flaky.mp4" 20 2
 echo "PASS"

@@ -37,16 +37,17 @@ expect_same_as_reference() {
     fail "$video: its sound differs from the one-pass render's"
 }
 
-# Fails unless the MP4 holds H.264 and AAC, 100 frames and 10 s.
+# Fails unless the MP4 holds H.264 and AAC, FRAMES frames and SECONDS s (default: the span's).
 expect_h264_mp4() {
-  local video=$1 info
+  local video=$1 frames=${2:-$span_frames} seconds=${3:-10} info
   info=$(ffprobe -v error -count_frames -select_streams v:0 \
     -show_entries stream=codec_name,nb_read_frames,duration -of csv=p=0 "$video")
-  [ "$info" = "h264,10.000000,$span_frames" ] || fail "$video: video stream '$info'"
+  [ "$info" = "h264,$seconds.000000,$frames" ] || fail "$video: video stream '$info'"
   info=$(ffprobe -v error -select_streams a:0 -show_entries stream=codec_name -of csv=p=0 "$video")
   [ "$info" = aac ] || fail "$video: sound stream '$info'"
   info=$(ffprobe -v error -show_entries format=duration -of csv=p=0 "$video")
-  awk -v d="$info" 'BEGIN { exit !(d >= 9.99 && d <= 10.05) }' || fail "$video: duration $info s"
+  awk -v d="$info" -v s="$seconds" 'BEGIN { exit !(d >= s - 0.01 && d <= s + 0.05) }' ||
+    fail "$video: duration $info s"
 }
 
 # The output line: "FILE: 100 frames at 10 frames/s, 10.000000 s".
