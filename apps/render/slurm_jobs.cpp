@@ -81,11 +81,19 @@ std::string Submit(const std::vector<std::string>& args, std::string& error) {
   return id;
 }
 
-// The join job's state as the controller knows it, or empty once it has forgotten the job.
+// The join job's state as the controller knows it; empty when squeue did not answer (the job
+// forgotten, or the controller busy for a moment).
 std::string JobState(const std::string& id) {
   ProcessResult r = Run({"squeue", "-h", "-t", "all", "-j", id, "-o", "%T"}, "/dev/null", true);
   if (!r.started || r.status != 0) return {};
   return Trim(r.output);
+}
+
+bool StillToRun(const std::string& state) {
+  for (const char* s : {"PENDING", "RUNNING", "CONFIGURING", "COMPLETING", "REQUEUED",
+                        "REQUEUE_HOLD", "REQUEUE_FED", "RESIZING", "SUSPENDED", "STAGE_OUT"})
+    if (state == s) return true;
+  return false;
 }
 
 }  // namespace
@@ -210,11 +218,12 @@ int RunSlurm(const RenderOptions& o, const ChunkPlan& plan, const std::string& s
   auto lastShown = std::chrono::steady_clock::now() - std::chrono::hours(1);
   int shownChunks = -1;
   std::string state;
+  int unanswered = 0;
   for (;;) {
     state = JobState(joinId);
-    if (state.empty() || (state != "PENDING" && state != "RUNNING" && state != "CONFIGURING" &&
-                          state != "COMPLETING" && state != "REQUEUED" && state != "SUSPENDED"))
-      break;
+    // A controller that misses one question is not a job that ended: three in a row are.
+    unanswered = state.empty() ? unanswered + 1 : 0;
+    if (unanswered >= 3 || (!state.empty() && !StillToRun(state))) break;
     const std::string line = progress.Update();
     const auto now = std::chrono::steady_clock::now();
     if (terminal && now - lastShown > std::chrono::milliseconds(500)) {

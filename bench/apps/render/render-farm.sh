@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Wall time of a chunked render against one pass on the same machine, and each chunk's own time.
 #
-#   bench/render-farm.sh BUILD_DIR [SECONDS FPS WxH CHUNKS]   (default: 10 10 320x240 4)
+#   bench/apps/render/render-farm.sh BUILD_DIR [SECONDS FPS WxH CHUNKS]   (default: 10 10 320x240 4)
 #
 # Renders the first SECONDS of the bundled demo to H.264 MP4 three ways with vintra-render:
 #   one pass   --chunks 1 --local 1 (the same capture, encoding and join, in one piece)
@@ -14,7 +14,7 @@ set -euo pipefail
 build=$(cd "${1:?BUILD_DIR}" && pwd)
 seconds=${2:-10} fps=${3:-10} size=${4:-320x240} chunks=${5:-4}
 bin=$build/bin
-here=$(cd "$(dirname "$0")/.." && pwd)
+here=$(cd "$(dirname "$0")/../../.." && pwd)
 scratch=$build/bench-render
 rm -rf "$scratch/out"
 mkdir -p "$scratch/out"
