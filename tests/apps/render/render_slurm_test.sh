@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # vintra-render on a real Slurm: the test cluster of slurm-cluster.sh (SLURM_CONF) runs a 4-chunk
 # array job, the sound job and the join job. The lossless result matches a one-pass render frame
-# for frame and sample for sample; the default MP4 has the span's frames and duration; a task that
-# fails twice is named and the join never runs; --print-job submits nothing.
+# for frame and sample for sample, also after a rerun that submits only the missing chunk; the
+# default MP4 has the span's frames and duration; a task that fails twice is named and the join
+# never runs; --print-job submits nothing.
 BUILD_DIR=$1 TEST_NAME=slurm
 source "$(dirname "$0")/render_test_lib.sh"
 [ -n "${SLURM_CONF:-}" ] && [ -f "$SLURM_CONF" ] || { echo "skipped: no test cluster"; exit 77; }
@@ -11,12 +12,20 @@ jobs_known() { squeue -h -t all -o %i | wc -l; }
 make_reference
 
 # Lossless, with per-task resources the scheduler must accept.
-"$render" "$bin" "$scratch/out.mkv" "${span[@]}" --chunks 4 --slurm --codec ffv1 \
-  --partition render --cpus-per-task 1 --time 10 >"$scratch/stdout" 2>"$scratch/stderr" ||
-  fail "ffv1 render: $(cat "$scratch/stderr")"
-grep -q "submitted chunks 0-3 as array job" "$scratch/stderr" || fail "no array job: $(cat "$scratch/stderr")"
+ffv1=("$bin" "$scratch/out.mkv" "${span[@]}" --chunks 4 --slurm --codec ffv1 --partition render
+  --cpus-per-task 1 --time 10)
+"$render" "${ffv1[@]}" --keep >"$scratch/stdout" 2>"$scratch/stderr" || fail "ffv1 render: $(cat "$scratch/stderr")"
+grep -q "submitted chunks 0-3 as array job [0-9]*, the sound as job" "$scratch/stderr" ||
+  fail "no array job: $(cat "$scratch/stderr")"
 grep -q "4/4 chunks, 100/100 frames" "$scratch/stderr" || fail "no progress: $(cat "$scratch/stderr")"
 expect_summary "$scratch/stdout" "$scratch/out.mkv"
+expect_same_as_reference "$scratch/out.mkv"
+
+# A rerun with chunk 1 gone submits an array of that chunk alone, and no sound job.
+rm "$scratch/out.mkv" "$scratch/out.mkv.chunks/chunk_0001.mkv"
+"$render" "${ffv1[@]}" >"$scratch/stdout" 2>"$scratch/stderr" || fail "ffv1 rerun: $(cat "$scratch/stderr")"
+grep -q "submitted chunks 1 as array job [0-9]*, the join as job" "$scratch/stderr" ||
+  fail "the rerun did not submit chunk 1 alone: $(cat "$scratch/stderr")"
 expect_same_as_reference "$scratch/out.mkv"
 [ ! -e "$scratch/out.mkv.chunks" ] || fail "the work folder was left behind without --keep"
 
