@@ -1,5 +1,7 @@
 // What tools that show and edit a document need of it: its elements (fxe_element_count,
 // fxe_element), and silencing its music while they pause (fxe_stop_streams).
+#include <cmath>
+#include <cstring>
 #include <string>
 
 #include "engine_internal.h"
@@ -42,6 +44,45 @@ FXE_EXPORT int fxe_element(FxeDocument* doc, int index, FxeElement* element) {
   element->effect = node.effect;
   element->editorCreate = node.library->edCreate;
   element->editorDispose = node.library->edDispose;
+  return 1;
+}
+
+FXE_EXPORT int fxe_element_state(FxeDocument* doc, int index, int* kind, double* amount) {
+  if (!doc || !kind || !amount || index < 0 || static_cast<size_t>(index) >= doc->nodes.size())
+    return 0;
+  const uint32_t i = static_cast<uint32_t>(index);
+  const fxe::Node& node = doc->nodes[i];
+  FxStateReach reach{FX_STATE_NONE, 0};
+  if (node.type) {
+    const fxe::StateDecl& decl = node.type->state;
+    reach = FxStateReach{decl.kind, decl.amount};
+    if (!decl.input.empty()) {
+      reach = FxStateReach{FX_STATE_UNBOUNDED, 0};
+      for (const fxe::PropertySlot& slot : doc->slots) {
+        if (slot.element != i || !slot.def || slot.def->name != decl.input ||
+            slot.def->section == "output")
+          continue;
+        const uint8_t* value = reinterpret_cast<const uint8_t*>(slot.record) + FX_VALUE_OFFSET;
+        bool sourced = false;
+        for (uint32_t c = node.copyBegin; c < node.copyEnd; ++c)
+          sourced = sourced || doc->copies[c].to == value;
+        float seconds = 0;
+        std::memcpy(&seconds, value, sizeof seconds);
+        if (!sourced && std::isfinite(seconds) && seconds >= 0)
+          reach = FxStateReach{FX_STATE_SECONDS, seconds};
+      }
+    }
+  }
+  if (node.library->stateReach && node.initialised) {
+    FxStateReach refined = reach;
+    fxe::running = {doc, i};
+    if (node.library->stateReach(node.effect, &refined) && refined.kind >= FX_STATE_NONE &&
+        refined.kind <= FX_STATE_CLOCKS && std::isfinite(refined.amount) && refined.amount >= 0)
+      reach = refined;
+    fxe::running = {};
+  }
+  *kind = reach.kind;
+  *amount = reach.kind == FX_STATE_SECONDS || reach.kind == FX_STATE_FRAMES ? reach.amount : 0;
   return 1;
 }
 

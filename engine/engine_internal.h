@@ -89,6 +89,7 @@ struct Node {
   QfxRenderFn render = nullptr;
   QfxPostRenderFn postRender = nullptr;  // set for contexts only
   const Library* library = nullptr;
+  const TypeDef* type = nullptr;  // its definition, owned by the plug-in set's catalogue
   float start = 0;
   float end = 0;  // +infinity when open
   uint32_t clock = 0;

@@ -218,6 +218,7 @@ FxeDocument* BuildDocument(const std::string& name, FxePluginSet* plugins,
     const ElementPlan& e = plan.elements[i];
     Node& node = doc->nodes[i];
     node.library = &plugins->libraries[e.type->library];
+    node.type = e.type;
     node.render = node.library->render;
     node.postRender = e.type->isContext ? node.library->postRender : nullptr;
     node.start = e.start;

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 
 namespace player {
@@ -69,7 +70,8 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
 
     if (name == "--no-dialog" || name == "--windowed" || name == "--mute" || name == "--headless" ||
         name == "--benchmark" || name == "--no-vsync" || name == "--no-glthread" ||
-        name == "--verbose" || name == "--help" || name == "-h") {
+        name == "--verbose" || name == "--help" || name == "-h" || name == "--no-sound" ||
+        name == "--explain-preroll") {
       if (!flag()) return fail(name + " takes no value");
       if (name == "--no-dialog") o.showDialog = false;
       if (name == "--windowed") o.settings.fullscreen = false;
@@ -79,12 +81,33 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
       if (name == "--no-vsync") o.vsync = false;
       if (name == "--no-glthread") o.glthread = false;
       if (name == "--verbose") o.verbose = true;
+      if (name == "--no-sound") o.noSound = true;
+      if (name == "--explain-preroll") o.explainPreroll = true;
       if (name == "--help" || name == "-h") o.help = true;
+      continue;
+    }
+    if (name == "--frame-range") {
+      // Two values: "--frame-range A B".
+      if (inlineValue || i + 2 >= args.size())
+        return fail("--frame-range needs two frame numbers: --frame-range FIRST END");
+      long a = 0, b = 0;
+      const std::string& first = args[i + 1];
+      const std::string& end = args[i + 2];
+      i += 2;
+      if (!ParseInteger(first, 0, 100000000, a))
+        return fail("--frame-range: first frame '" + first + "' is not a whole number from 0");
+      if (!ParseInteger(end, 1, 100000001, b))
+        return fail("--frame-range: end frame '" + end + "' is not a whole number from 1");
+      if (b <= a)
+        return fail("--frame-range: the range " + first + " " + end +
+                    " is empty (the end frame is not drawn: it must be after the first)");
+      o.rangeFirst = a;
+      o.rangeEnd = b;
       continue;
     }
     if (name == "--size" || name == "--bits" || name == "--data" || name == "--start" ||
         name == "--seconds" || name == "--frames" || name == "--capture" || name == "--fps" ||
-        name == "--script" || name == "--video" || name == "--plugins") {
+        name == "--script" || name == "--video" || name == "--plugins" || name == "--audio-out") {
       if (!takeValue()) return fail(name + " needs a value");
       if (name == "--size") {
         if (!ParseSize(value, o.settings.width, o.settings.height))
@@ -126,6 +149,9 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
       } else if (name == "--video") {
         if (value.empty()) return fail("--video: the file name is empty");
         o.videoFile = value;
+      } else if (name == "--audio-out") {
+        if (value.empty()) return fail("--audio-out: the file name is empty");
+        o.audioOutFile = value;
       } else if (name == "--script") {
         o.scriptFile = value;
       }
@@ -140,6 +166,24 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
     return fail("--capture needs --fps N (the frames per second of the capture)");
   if (!o.videoFile.empty() && !o.fps)
     return fail("--video needs --fps N (the frames per second of the video)");
+  if (!o.audioOutFile.empty() && !o.fps)
+    return fail("--audio-out needs --fps N (the frames per second that step the sound)");
+  if (o.rangeFirst) {
+    if (!o.fps) return fail("--frame-range needs --fps N (frame k shows the start + k/N)");
+    if (o.seconds || o.frames)
+      return fail("--frame-range cannot be given with --seconds or --frames");
+    const long last = *o.rangeEnd - 1;
+    const double lastTime = o.start + static_cast<double>(last) / *o.fps;
+    if (lastTime > kDemoSeconds + 1e-9) {
+      char text[200];
+      std::snprintf(text, sizeof text,
+                    "--frame-range: frame %ld shows %.3f s at %d fps, past the demo's end at "
+                    "%.0f s (the last frame is %ld)",
+                    last, lastTime, *o.fps, kDemoSeconds,
+                    static_cast<long>(std::floor((kDemoSeconds - o.start) * *o.fps + 1e-9)));
+      return fail(text);
+    }
+  }
   if (o.seconds && *o.seconds <= o.start)
     return fail("--seconds must be later than --start (the shown time starts there)");
   if (o.headless) {
@@ -178,6 +222,15 @@ Options:
   --video FILE       make a video of the frames and the sound with the ffmpeg
                      program (needs --fps); MP4 (H.264, AAC) or what the
                      extension says
+  --frame-range A B  draw only frames A to B-1 (needs --fps; frame k shows the
+                     start + k/N), each exactly as in one pass from frame 0:
+                     the frames the demo's state needs are drawn first and
+                     not kept; captured frames keep their numbers
+  --no-sound         --capture and --video without the sound
+  --audio-out FILE   write the sound of the drawn frames to FILE as a WAV
+                     (needs --fps)
+  --explain-preroll  list each element whose state reaches back in time and
+                     the frames of pre-roll it forces, then end
   --benchmark        print frame-time minimum, median, 99th percentile,
                      maximum, frames per second and the main thread's CPU
                      time per frame (median, 99th percentile) at the end

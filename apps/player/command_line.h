@@ -2,7 +2,8 @@
 //
 //   player [--no-dialog] [--size WxH] [--bits 16|32] [--windowed] [--mute]
 //          [--data DIR] [--plugins DIR]... [--headless] [--start SECONDS]
-//          [--seconds S | --frames N] [--capture DIR --fps N] [--video FILE --fps N]
+//          [--seconds S | --frames N | --frame-range A B] [--capture DIR --fps N]
+//          [--video FILE --fps N] [--no-sound] [--audio-out FILE.wav] [--explain-preroll]
 //          [--benchmark] [--no-vsync] [--no-glthread] [--verbose] [--help]
 //
 // Without options the player runs as a viewer expects: options dialog, window, demo, end.
@@ -29,6 +30,12 @@ struct PlayerOptions {
   std::optional<int> fps;         // fixed time step of 1/fps seconds instead of real time
   std::string captureDirectory;   // write every frame as a PNG here (needs fps), and the sound
   std::string videoFile;          // make this video file of the frames and the sound (needs fps)
+  // --frame-range A B: draw frames A..B-1 (frame k shows start + k / fps), after the pre-roll
+  // their state needs; captured frames keep their numbers. Needs fps.
+  std::optional<long> rangeFirst, rangeEnd;
+  bool noSound = false;         // capture and video without the sound
+  std::string audioOutFile;     // write the mix of the drawn frames here as a WAV (needs fps)
+  bool explainPreroll = false;  // list the stateful elements and their pre-roll, then end
   bool benchmark = false;
   bool vsync = true;     // swap buffers with the screen's refresh (swap interval 1)
   bool glthread = true;  // ask Mesa to run the GL driver's work on a thread of its own
@@ -44,7 +51,14 @@ struct ParseResult {
 
 // Reads the arguments after the program name. Options may be given as "--size 800x600" or
 // "--size=800x600". An unknown option, a missing or malformed value, a value out of range or a
-// contradiction (--seconds with --frames, --capture or --video without --fps) is an error.
+// contradiction (--seconds with --frames, --capture or --video without --fps) is an error, and
+// so is a frame range that is not two whole numbers A < B, or that ends past the demo's
+// kDemoSeconds.
+ParseResult ParseCommandLine(const std::vector<std::string>& args);
+
+// The shown time at which a run ends (the 180-second end): the last frame of a frame range may
+// show at most this.
+constexpr double kDemoSeconds = 180.0;
 ParseResult ParseCommandLine(const std::vector<std::string>& args);
 
 // The text --help prints.

@@ -1,16 +1,9 @@
 #include "frame_capture.h"
 
-#include <GL/gl.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <vector>
-
-#define STB_IMAGE_WRITE_STATIC
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#include <stb/stb_image_write.h>
 
 namespace player {
 
@@ -34,18 +27,6 @@ std::string PrepareCaptureDirectory(const std::string& directory) {
     return "Can't write into the capture directory " + directory + ": " + std::strerror(errno);
   std::fclose(f);
   std::remove(probe.c_str());
-  return {};
-}
-
-std::string CaptureBackBuffer(const std::string& path, int width, int height) {
-  std::vector<unsigned char> pixels(static_cast<size_t>(width) * height * 3);
-  glPixelStorei(GL_PACK_ALIGNMENT, 1);
-  glReadBuffer(GL_BACK);
-  glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
-  // OpenGL gives the bottom row first: start at the last row and step backwards.
-  const unsigned char* top = pixels.data() + static_cast<size_t>(width) * 3 * (height - 1);
-  if (!stbi_write_png(path.c_str(), width, height, 3, top, -width * 3))
-    return "Can't write the frame " + path + ": " + std::strerror(errno ? errno : EIO);
   return {};
 }
 

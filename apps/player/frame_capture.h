@@ -1,4 +1,4 @@
-// frame_capture.h - writing rendered frames as PNG files.
+// frame_capture.h - where captured frames go: their names and the capture directory.
 #ifndef APPS_PLAYER_FRAME_CAPTURE_H
 #define APPS_PLAYER_FRAME_CAPTURE_H
 
@@ -13,10 +13,7 @@ std::string CaptureFramePath(const std::string& directory, long frame);
 // -> empty on success, else a message naming the directory and the reason.
 std::string PrepareCaptureDirectory(const std::string& directory);
 
-// Reads the back buffer of the current GL context (width x height from the lower left corner)
-// and writes it as an RGB PNG with the top row first. -> empty on success, else a message
-// naming the file and the reason.
-std::string CaptureBackBuffer(const std::string& path, int width, int height);
+// The frames themselves are written by PngFrameWriter (png_frame_writer.h).
 
 }  // namespace player
 #endif

@@ -17,13 +17,19 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
+#include <memory>
+#include <optional>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "vintra/debug.h"
 #include "vintra/fxengine.h"
+#include "vintra/qfx.h"
 #include "fault_exit.h"
 #include "frame_capture.h"
 #include "frame_clock.h"
@@ -35,6 +41,8 @@
 #include "mouse_events.h"
 #include "options_dialog.h"
 #include "options_dialog_view.h"
+#include "png_frame_writer.h"
+#include "preroll_plan.h"
 #include "quit_signals.h"
 #include "platform/sound/sound.h"
 #include "platform/window/messagebox.h"
@@ -160,6 +168,14 @@ class MainLoop {
   // Keeps the sound moving and captures it with the frames (null: nothing to do).
   void setSound(SoundCapture* sound) { sound_ = sound; }
 
+  // --frame-range: frames from `firstDrawn` on are drawn, those from `firstKept` on also kept
+  // (captured, encoded, their sound handed over); the run ends before `end`.
+  void setRange(long firstDrawn, long firstKept, long end) {
+    frame_ = firstDrawn;
+    firstKept_ = firstKept;
+    rangeEnd_ = end;
+  }
+
  private:
   bool pass();
   bool drawFrame();
@@ -174,6 +190,8 @@ class MainLoop {
   FxeDocument* document_;
   const InputScript& script_;
   SoundCapture* sound_ = nullptr;
+  // --capture: frames compress on its threads while the next ones draw.
+  std::unique_ptr<PngFrameWriter> frames_;
   size_t nextStep_ = 0;
   Uint32 probeEvent_ = 0;
 
@@ -181,6 +199,8 @@ class MainLoop {
   FrameClock clock_;
   Uint64 frequency_ = 1, startCounter_ = 0, lastFrameEnd_ = 0;
   long frame_ = 0;
+  long firstKept_ = 0;
+  std::optional<long> rangeEnd_;
   DemoStep demoStep_;
   bool endMarked_ = false;
   int status_ = kExitOk;
@@ -205,8 +225,21 @@ int MainLoop::run() {
   // from then on every frame steps the clocks by the shown time that passed.
   fxe_set_clock_time(document_, "main", o_.start);
   demoStep_ = DemoStep(o_.start);
+  // A range that starts later: the clocks take every frame's step up to the first frame drawn,
+  // as one pass would (the same sums in the same order), without drawing.
+  for (long k = 0; k < frame_; ++k) {
+    fxe_advance(document_, demoStep_.next(o_.start + static_cast<double>(k) / *o_.fps));
+  }
+  if (sound_ && frame_ > 0) sound_->skipTo(CaptureSampleEnd(frame_ - 1, *o_.fps));
   SetQuitSignalsNoted(true);  // and so until the end: what follows finishes a capture
+  if (!o_.captureDirectory.empty()) frames_ = std::make_unique<PngFrameWriter>();
   while (pass()) {
+  }
+  // Frames already handed over are written in full, also after a failure.
+  if (const std::string error = frames_ ? frames_->finish() : "";
+      !error.empty() && status_ == kExitOk) {
+    ErrorBox(error);
+    status_ = kExitFailure;
   }
   if (o_.benchmark)
     std::fputs(FormatFrameStats(SummariseFrameTimes(frameTimes_, frameCpu_)).c_str(), stdout);
@@ -236,6 +269,8 @@ bool MainLoop::pass() {
 // Ticks the clock, draws, captures and swaps one frame. -> false when the run is over.
 bool MainLoop::drawFrame() {
   if (o_.frames && frame_ >= *o_.frames) return false;
+  if (rangeEnd_ && frame_ >= *rangeEnd_) return false;
+  const bool keep = frame_ >= firstKept_;
   const double now = clockTime();
   const double shown = o_.start + now;
   if (o_.seconds && shown >= *o_.seconds - 1e-9) return false;
@@ -245,9 +280,9 @@ bool MainLoop::drawFrame() {
   fxe_advance(document_, demoStep_.next(shown));
   fxe_draw(document_);
   glFlush();
-  if (!o_.captureDirectory.empty()) {
-    const std::string error = CaptureBackBuffer(CaptureFramePath(o_.captureDirectory, frame_),
-                                                settings_.width, settings_.height);
+  if (!o_.captureDirectory.empty() && keep) {
+    const std::string error = frames_->captureBackBuffer(
+        CaptureFramePath(o_.captureDirectory, frame_), settings_.width, settings_.height);
     if (!error.empty()) {
       ErrorBox(error);
       status_ = kExitFailure;
@@ -255,7 +290,8 @@ bool MainLoop::drawFrame() {
     }
   }
   if (sound_) {
-    const std::string error = sound_->afterFrame(frame_, now, settings_.width, settings_.height);
+    const std::string error =
+        sound_->afterFrame(frame_, now, settings_.width, settings_.height, keep);
     if (!error.empty()) {
       ErrorBox(error);
       status_ = kExitFailure;
@@ -357,6 +393,57 @@ void MainLoop::dispatch(const SDL_Event& event) {
   ForwardMouseEvent(event, document_);
 }
 
+// --explain-preroll: one line per element whose state reaches back, with the frames it forces
+// before the range's first frame (or, without --frame-range, before the frame where it forces
+// the most), and the total. -> kExitOk.
+int ExplainPreroll(const PlayerOptions& o, FxeDocument* document) {
+  const std::vector<StatefulElement> elements = ReadStatefulElements(document);
+  const int fps = o.fps.value_or(25);
+  const long lastFrame = static_cast<long>(std::floor((kDemoSeconds - o.start) * fps + 1e-9));
+  std::vector<long> forced(elements.size(), 0), at(elements.size(), 0);
+  long first = 0, firstDrawn = 0;
+  if (o.rangeFirst) {
+    first = *o.rangeFirst;
+    const PrerollPlan plan = PlanPreroll(elements, first, *o.rangeEnd, fps, o.start);
+    forced = plan.forced;
+    firstDrawn = plan.firstFrame;
+    for (long& a : at) a = first;
+  } else {
+    // The worst start for each element: the chunk of one frame where it forces the most.
+    for (long k = 0; k <= lastFrame; ++k) {
+      const PrerollPlan plan = PlanPreroll(elements, k, k + 1, fps, o.start);
+      for (size_t i = 0; i < elements.size(); ++i)
+        if (plan.forced[i] > forced[i]) forced[i] = plan.forced[i], at[i] = k;
+    }
+  }
+  long most = 0;
+  size_t stateful = 0;
+  for (size_t i = 0; i < elements.size(); ++i) {
+    const StatefulElement& e = elements[i];
+    if (e.kind == FX_STATE_NONE) continue;  // on a named clock, listed for the plan only
+    ++stateful;
+    char span[96];
+    if (!e.placed)
+      std::snprintf(span, sizeof span, "on a named clock, within %g s to %g s", e.start, e.end);
+    else if (std::isinf(e.end))
+      std::snprintf(span, sizeof span, "from %g s", e.start);
+    else
+      std::snprintf(span, sizeof span, "%g s to %g s", e.start, e.end);
+    std::printf("%s: %s, %s: %ld frames before frame %ld\n", e.label.c_str(),
+                StateKindText(e.kind, e.amount).c_str(), span, forced[i], at[i]);
+    most = std::max(most, forced[i]);
+  }
+  if (o.rangeFirst)
+    std::printf("total: %ld frames of pre-roll before frame %ld (drawing from frame %ld)\n",
+                first - firstDrawn, first, firstDrawn);
+  else
+    std::printf(
+        "total: at most %ld frames of pre-roll before any frame (%zu stateful elements, "
+        "%d fps)\n",
+        most, stateful, fps);
+  return kExitOk;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -373,6 +460,9 @@ int RunPlayer(const PlayerOptions& given, const char* programPath) {
         std::filesystem::absolute(options.captureDirectory).lexically_normal().string();
   if (!options.videoFile.empty())
     options.videoFile = std::filesystem::absolute(options.videoFile).lexically_normal().string();
+  if (!options.audioOutFile.empty())
+    options.audioOutFile =
+        std::filesystem::absolute(options.audioOutFile).lexically_normal().string();
   for (std::string& dir : options.pluginDirectories)
     dir = std::filesystem::absolute(dir).lexically_normal().string();
   InputScript script;
@@ -397,6 +487,15 @@ int RunPlayer(const PlayerOptions& given, const char* programPath) {
     const std::string error = PrepareCaptureDirectory(options.captureDirectory);
     if (!error.empty()) {
       ErrorBox(error);
+      return kExitFailure;
+    }
+  }
+  for (const std::string* file : {&options.videoFile, &options.audioOutFile}) {
+    if (file->empty()) continue;
+    const std::string folder = std::filesystem::path(*file).parent_path().string();
+    if (access(folder.c_str(), W_OK | X_OK) != 0) {
+      ErrorBox("Can't write " + *file + ": the folder " + folder + " is not writable (" +
+               std::strerror(errno) + ")");
       return kExitFailure;
     }
   }
@@ -425,7 +524,8 @@ int RunPlayer(const PlayerOptions& given, const char* programPath) {
 
   // Music plays on the sound device only in a real-time run with music on; otherwise the player
   // pulls the mix itself (and keeps it when capturing), so levels are computed all the same.
-  const bool capturing = !options.captureDirectory.empty() || !options.videoFile.empty();
+  const bool capturing = !options.captureDirectory.empty() || !options.videoFile.empty() ||
+                         !options.audioOutFile.empty();
   fxs_set_output(options.headless || !settings.music || capturing ? FXS_OUTPUT_NONE
                                                                   : FXS_OUTPUT_DEVICE);
 
@@ -479,9 +579,25 @@ int RunPlayer(const PlayerOptions& given, const char* programPath) {
     return kExitFailure;
   }
 
-  SoundCapture sound(
-      options.captureDirectory.empty() ? "" : options.captureDirectory + "/soundtrack.wav",
-      options.videoFile, options.fps.value_or(0));
+  if (options.explainPreroll) {
+    const int status = ExplainPreroll(options, document);
+    fxe_unload_document(document);
+    window.close();
+    fxe_unload_plugins(plugins);
+    return status;
+  }
+  PrerollPlan plan;
+  if (options.rangeFirst) {
+    plan = PlanPreroll(ReadStatefulElements(document), *options.rangeFirst, *options.rangeEnd,
+                       *options.fps, options.start);
+    fx::DebugPrint("player: frames %ld..%ld, pre-roll from frame %ld\n", *options.rangeFirst,
+                   *options.rangeEnd - 1, plan.firstFrame);
+  }
+  const std::string soundtrack = !options.audioOutFile.empty() ? options.audioOutFile
+                                 : options.captureDirectory.empty() || options.noSound
+                                     ? ""
+                                     : options.captureDirectory + "/soundtrack.wav";
+  SoundCapture sound(soundtrack, options.videoFile, options.fps.value_or(0), !options.noSound);
   if (const std::string error = sound.start(settings.width, settings.height); !error.empty()) {
     ErrorBox(error);
     fxe_unload_document(document);
@@ -491,6 +607,7 @@ int RunPlayer(const PlayerOptions& given, const char* programPath) {
   }
   MainLoop loop(options, settings, window, document, script);
   loop.setSound(&sound);
+  if (options.rangeFirst) loop.setRange(plan.firstFrame, *options.rangeFirst, *options.rangeEnd);
   int status = loop.run();
   if (const std::string error = sound.finish(); !error.empty()) {
     ErrorBox(error);

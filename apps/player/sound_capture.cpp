@@ -75,20 +75,24 @@ std::string WavWriter::close() {
 
 // ---- SoundCapture -------------------------------------------------------------------------
 
-SoundCapture::SoundCapture(std::string soundtrackPath, std::string videoFile, int fps)
-    : soundtrackPath_(std::move(soundtrackPath)), videoFile_(std::move(videoFile)), fps_(fps) {}
+SoundCapture::SoundCapture(std::string soundtrackPath, std::string videoFile, int fps,
+                           bool videoSound)
+    : soundtrackPath_(std::move(soundtrackPath)),
+      videoFile_(std::move(videoFile)),
+      fps_(fps),
+      videoSound_(videoSound) {}
 
 std::string SoundCapture::start(int width, int height) {
   if (!soundtrackPath_.empty()) {
     if (std::string e = wav_.open(soundtrackPath_); !e.empty()) return e;
   }
-  if (!videoFile_.empty()) return video_.start(videoFile_, width, height, fps_);
+  if (!videoFile_.empty()) return video_.start(videoFile_, width, height, fps_, videoSound_);
   return {};
 }
 
-std::string SoundCapture::pull(int64_t upTo) {
+std::string SoundCapture::pull(int64_t upTo, bool keepFrame) {
   constexpr int64_t kBlock = 4096;
-  const bool keep = !soundtrackPath_.empty() || !videoFile_.empty();
+  const bool keep = keepFrame && (!soundtrackPath_.empty() || !videoFile_.empty());
   samples_.resize(2 * kBlock);
   while (pulled_ < upTo) {
     const int32_t n = static_cast<int32_t>(std::min(kBlock, upTo - pulled_));
@@ -102,14 +106,23 @@ std::string SoundCapture::pull(int64_t upTo) {
   return {};
 }
 
-std::string SoundCapture::afterFrame(long frame, double elapsed, int width, int height) {
+void SoundCapture::skipTo(int64_t sample) {
+  // The mixer keeps a stream's level over windows at multiples of 256 samples of its count, 8 of
+  // them: its count must agree with one pass modulo 2048.
+  const int32_t align = static_cast<int32_t>(sample % 2048);
+  samples_.resize(2 * 2048);
+  if (align > 0) fxs_mix(samples_.data(), align);
+  pulled_ = sample;
+}
+
+std::string SoundCapture::afterFrame(long frame, double elapsed, int width, int height, bool keep) {
   const bool capturing = !soundtrackPath_.empty() || !videoFile_.empty();
   if (capturing || !fxs_device_active()) {
     const int64_t end =
         fps_ > 0 ? CaptureSampleEnd(frame, fps_) : static_cast<int64_t>(elapsed * double{FXS_RATE});
-    if (std::string e = pull(end); !e.empty()) return e;
+    if (std::string e = pull(end, keep); !e.empty()) return e;
   }
-  if (videoFile_.empty()) return {};
+  if (videoFile_.empty() || !keep) return {};
   pixels_.resize(static_cast<size_t>(width) * height * 3);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
   glReadBuffer(GL_BACK);

@@ -38,7 +38,8 @@ class SoundCapture {
  public:
   // soundtrackPath: where to write the captured mix (empty: nowhere); videoFile: the --video file
   // (empty: none); fps: the fixed frame rate (0 under real time).
-  SoundCapture(std::string soundtrackPath, std::string videoFile, int fps);
+  // videoSound false: the video gets no sound track.
+  SoundCapture(std::string soundtrackPath, std::string videoFile, int fps, bool videoSound = true);
 
   // Opens the soundtrack and starts ffmpeg. -> empty, or a message.
   std::string start(int width, int height);
@@ -47,16 +48,25 @@ class SoundCapture {
   // when no device pulls the mix, pulls it up to the frame's end (under a fixed rate the exact
   // span above, else the elapsed time) and hands it with the frame to the soundtrack and the
   // video. -> empty, or a message.
-  std::string afterFrame(long frame, double elapsed, int width, int height);
+  // `keep` false (a frame drawn only for the state of the frames after it): the mix moves on but
+  // neither the sound nor the picture is handed over.
+  std::string afterFrame(long frame, double elapsed, int width, int height, bool keep = true);
+
+  // The mix counts as pulled up to `sample` (the end of the frame before the first one drawn,
+  // when a run starts at a later frame): the first frame pulls only its own span.
+  // The mixer's own count is brought to the same place within its level windows (by mixing
+  // silence while nothing plays yet), so that levels come out as in one pass.
+  void skipTo(int64_t sample);
 
   // Closes the soundtrack and waits for ffmpeg. -> empty, or a message.
   std::string finish();
 
  private:
-  std::string pull(int64_t upTo);
+  std::string pull(int64_t upTo, bool keep);
 
   std::string soundtrackPath_, videoFile_;
   int fps_;
+  bool videoSound_;
   int64_t pulled_ = 0;  // samples mixed so far
   WavWriter wav_;
   VideoPipe video_;

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -60,7 +61,8 @@ std::string FindProgram(const std::string& name) {
   return {};
 }
 
-std::vector<std::string> VideoArguments(const std::string& file, int width, int height, int fps) {
+std::vector<std::string> VideoArguments(const std::string& file, int width, int height, int fps,
+                                        bool sound) {
   const std::string size = std::to_string(width) + "x" + std::to_string(height);
   // Both inputs are raw with their formats given, so ffmpeg need not look ahead into them. The
   // video encoder does hold back dozens of frames (its look-ahead) before it writes any, and
@@ -104,6 +106,12 @@ std::vector<std::string> VideoArguments(const std::string& file, int width, int 
                                    "0:v",
                                    "-map",
                                    "1:a"};
+  if (!sound) {
+    // Only the pictures: the second input and its mapping go.
+    const auto second = std::find(args.begin() + 12, args.end(), std::string("-probesize"));
+    args.erase(second, args.end());
+    args.insert(args.end(), {"-map", "0:v"});
+  }
   if (YuvContainer(file)) {
     // The usual players want 4:2:0 pictures, which need even sides.
     args.insert(args.end(),
@@ -119,23 +127,23 @@ VideoPipe::~VideoPipe() {
   if (child_ > 0) finish();
 }
 
-std::string VideoPipe::start(const std::string& file, int width, int height, int fps) {
+std::string VideoPipe::start(const std::string& file, int width, int height, int fps, bool sound) {
   const std::string program = FindProgram("ffmpeg");
   if (program.empty()) return kMissingFfmpeg;
   file_ = file;
-  int video[2], sound[2];
+  int video[2], soundPipe[2];
   if (::pipe2(video, O_CLOEXEC) != 0)
     return std::string("--video: cannot make a pipe: ") + std::strerror(errno);
-  if (::pipe2(sound, O_CLOEXEC) != 0) {
+  if (::pipe2(soundPipe, O_CLOEXEC) != 0) {
     ::close(video[0]), ::close(video[1]);
     return std::string("--video: cannot make a pipe: ") + std::strerror(errno);
   }
   // The sound's read end becomes descriptor 3 in the child; keep it clear of 0..3 here so that
   // the duplication really happens (and clears close-on-exec).
-  const int soundRead = ::fcntl(sound[0], F_DUPFD_CLOEXEC, 10);
-  ::close(sound[0]);
+  const int soundRead = ::fcntl(soundPipe[0], F_DUPFD_CLOEXEC, 10);
+  ::close(soundPipe[0]);
 
-  const std::vector<std::string> args = VideoArguments(file, width, height, fps);
+  const std::vector<std::string> args = VideoArguments(file, width, height, fps, sound);
   std::vector<char*> argv;
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
@@ -149,11 +157,15 @@ std::string VideoPipe::start(const std::string& file, int width, int height, int
   ::close(soundRead);
   if (err != 0) {
     child_ = -1;
-    ::close(video[1]), ::close(sound[1]);
+    ::close(video[1]), ::close(soundPipe[1]);
     return "--video: cannot start " + program + ": " + std::strerror(err);
   }
   video_ = video[1];
-  sound_ = sound[1];
+  sound_ = soundPipe[1];
+  if (!sound) {
+    ::close(sound_);
+    sound_ = -1;
+  }
   // A write to a program that has quit must come back as an error, not end the player.
   ::signal(SIGPIPE, SIG_IGN);
   return {};

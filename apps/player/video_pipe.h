@@ -17,7 +17,9 @@ std::string FindProgram(const std::string& name);
 // The argument vector for ffmpeg (program name first). The file is passed as "file:" + its
 // absolute path, so that no name can be taken for an option or another protocol; the container
 // and codecs follow its extension (MP4: H.264 and AAC). Frames arrive bottom row first.
-std::vector<std::string> VideoArguments(const std::string& file, int width, int height, int fps);
+// With `sound` false the video has no sound track and ffmpeg reads no descriptor 3.
+std::vector<std::string> VideoArguments(const std::string& file, int width, int height, int fps,
+                                        bool sound = true);
 
 class VideoPipe {
  public:
@@ -28,7 +30,8 @@ class VideoPipe {
 
   // Starts ffmpeg for `file` (an absolute path). -> empty, or a message: ffmpeg is not installed
   // (naming the Debian package), or it could not start.
-  std::string start(const std::string& file, int width, int height, int fps);
+  // With `sound` false the video has no sound track and writeSound does nothing.
+  std::string start(const std::string& file, int width, int height, int fps, bool sound = true);
 
   // Hands over the sound of one frame (interleaved stereo) and then its picture (width x height
   // RGB, bottom row first). -> empty, or a message when ffmpeg stopped reading.

@@ -8,6 +8,7 @@
 #include <pugixml.hpp>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <initializer_list>
 #include <unordered_map>
@@ -38,6 +39,53 @@ bool PlacementAllowed(const TypeDef& type, std::string_view provides) {
   if (c == "all" || c == "ALL") return true;
   if (c == "GL") return provides == "openglcontext";
   return !provides.empty() && c == provides;
+}
+
+namespace {
+bool IsPlainNumber(std::string_view t);
+}  // namespace
+
+bool ParseStateText(std::string_view text, StateDecl& out, std::string& error) {
+  static const struct {
+    const char* word;
+    int kind;
+  } kWords[] = {{"none", 0},    {"unbounded", 3}, {"global", 4},
+                {"picture", 5}, {"clears", 6},    {"clocks", 7}};
+  for (const auto& w : kWords) {
+    if (text == w.word) {
+      out = StateDecl{w.kind, 0, {}};
+      return true;
+    }
+  }
+  const size_t colon = text.find(':');
+  const std::string_view head = text.substr(0, colon == std::string_view::npos ? 0 : colon);
+  const std::string_view tail =
+      colon == std::string_view::npos ? std::string_view{} : text.substr(colon + 1);
+  if (head == "input") {
+    if (tail.empty()) {
+      error = "input: needs the name of a float input";
+      return false;
+    }
+    out = StateDecl{1, 0, std::string(tail)};
+    return true;
+  }
+  if (head == "seconds" || head == "frames") {
+    if (!IsPlainNumber(tail) || tail.front() == '-') {
+      error = std::string(head) + ": needs a plain decimal of 0 or more";
+      return false;
+    }
+    const double v = std::strtod(std::string(tail).c_str(), nullptr);
+    if (head == "frames" && v != static_cast<double>(static_cast<long long>(v))) {
+      error = "frames: needs a whole number";
+      return false;
+    }
+    out = StateDecl{head == "seconds" ? 1 : 2, v, {}};
+    return true;
+  }
+  error =
+      "not one of none, unbounded, global, clocks, picture, clears, seconds:S, frames:N, "
+      "input:NAME";
+  return false;
 }
 
 namespace {
@@ -211,8 +259,8 @@ class DefinitionReader {
       return fail(def, where + ": only a contextdef provides a context", error);
     if (context && def.attribute("options"))
       return fail(def, where + ": only an effectdef takes options", error);
-    if (!knownAttributes(def, {"type", "compatible", "version", "provides", "options"}, where,
-                         error))
+    if (!knownAttributes(def, {"type", "compatible", "version", "provides", "options", "state"},
+                         where, error))
       return false;
     for (const char* required : {"compatible", "version"})
       if (!def.attribute(required))
@@ -223,6 +271,11 @@ class DefinitionReader {
     type.version = def.attribute("version").value();
     type.provides = def.attribute("provides").value();
     type.options = def.attribute("options").value();
+    if (pugi::xml_attribute state = def.attribute("state")) {
+      std::string reason;
+      if (!ParseStateText(state.value(), type.state, reason))
+        return fail(def, where + ": state '" + state.value() + "': " + reason, error);
+    }
     if (!newName(def, type.name, where, error)) return false;
 
     std::vector<PropertyDef> runtime;
@@ -294,6 +347,12 @@ class DefinitionReader {
       type.inputs[i].number = static_cast<uint32_t>(i);
     for (size_t i = 0; i < type.outputs.size(); ++i)
       type.outputs[i].number = static_cast<uint32_t>(i);
+    if (!type.state.input.empty()) {
+      const PropertyDef* in = type.findInput(type.state.input);
+      if (!in || in->type.kind != ValueKind::kFloat)
+        return fail(def, where + ": state 'input:" + type.state.input + "' names no float input",
+                    error);
+    }
     return true;
   }
 

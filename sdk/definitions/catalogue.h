@@ -32,6 +32,19 @@ struct PropertyDef {
   uint8_t defaultValue[kMaxPlainValue] = {};
 };
 
+// How far back an element's picture or outputs depend on the frames drawn before: the `state`
+// attribute of its definition (grammar in vintra/definitions.h). The kinds are FxStateKind's
+// (vintra/qfx.h).
+struct StateDecl {
+  int kind = 0;       // FxStateKind; 0 (FX_STATE_NONE) when the definition says nothing
+  double amount = 0;  // seconds or frames for those kinds
+  std::string input;  // FX_STATE_SECONDS read from this float input ("input:NAME"), or ""
+};
+
+// Reads a `state` text ("none", "unbounded", "global", "clocks", "picture", "clears", "seconds:S",
+// "frames:N", "input:NAME"). -> false with the reason in `error`.
+bool ParseStateText(std::string_view text, StateDecl& out, std::string& error);
+
 struct TypeDef {
   std::string name;
   bool isContext = false;
@@ -39,6 +52,7 @@ struct TypeDef {
   std::string provides;    // contexts: the kind offered to nested elements
   std::string options;     // "recvmsg" or ""
   std::string version;
+  StateDecl state;                         // the `state` attribute; none when absent
   std::optional<std::string> description;  // the one-line <description>, when written
   std::optional<std::string> help;         // the free text of <help> as written, when written
   std::vector<std::string> children;       // the child elements in order ("description" ... "help")
@@ -68,7 +82,8 @@ struct Catalogue {
 //    <effectdef> elements in any order;
 //  - a definition has the attributes type (not empty), compatible and version;
 //    a contextdef also provides (empty: it provides no context), an effectdef
-//    optionally options; each once, in any order, and no others;
+//    optionally options, and optionally state (see ParseStateText); each once, in any
+//    order, and no others;
 //  - its children, each optional and at most once, come in the order
 //    <description> (one line of text), <init>, <runtime>, <output>, <help>
 //    (free text); none of them has attributes;

@@ -111,6 +111,16 @@ FX_EXPORT int32_t qfxMessage(QfxEffect* effect, int32_t code, int32_t parameter)
   return 0;
 }
 
+FX_EXPORT int32_t qfxStateReach(QfxEffect* effect, FxStateReach* reach) {
+  if (!effect || !reach) return 0;
+  fx::HostScope scope(Self(effect)->host);
+  try {
+    return Self(effect)->stateReach(reach) ? 1 : 0;
+  } catch (...) {
+  }
+  return 0;
+}
+
 FX_EXPORT int32_t qfxPostRender(QfxEffect* effect) {
   fx::HostScope scope(Self(effect)->host);
   try {

@@ -27,6 +27,11 @@ class Mandelzoom : public fx::EffectBase {
   // heights count/level x scale. Returns 1, or 0 when init refused the sizes.
   int32_t render(float time, int32_t unused) override;
 
+  // With a rate, the picture is the ring of the last circles, each a function of its step: the
+  // seconds those circles take (FX_STATE_SECONDS); without one, every frame since the start
+  // counts (the declared FX_STATE_UNBOUNDED).
+  int32_t stateReach(FxStateReach* reach) override;
+
  private:
   zoom::ZoomField field_;
   fx::StreamBuffer vertexBuffer_{GL_ARRAY_BUFFER}, indexBuffer_{GL_ELEMENT_ARRAY_BUFFER};

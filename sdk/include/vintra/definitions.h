@@ -10,8 +10,8 @@
 // Grammar. The document is XML restricted to this shape:
 //
 //   document    := <defdoc> (contextdef | effectdef)* </defdoc>
-//   contextdef  := <contextdef type= compatible= version= provides=> body </contextdef>
-//   effectdef   := <effectdef type= compatible= version= [options=]> body </effectdef>
+//   contextdef  := <contextdef type= compatible= version= provides= [state=]> body </contextdef>
+//   effectdef   := <effectdef type= compatible= version= [options=] [state=]> body </effectdef>
 //   body        := [<description>ONE LINE OF TEXT</description>]
 //                  [<init> propertydef* </init>]
 //                  [<runtime> propertydef* </runtime>]
@@ -38,6 +38,18 @@
 //   version     the type's own version text, kept and shown, not checked.
 //   options     effectdef only: "recvmsg" when the effect wants the engine's messages
 //               (FxMessageCode in vintra/qfx.h); "" or absent otherwise.
+//   state       how far back what the element draws or outputs depends on the frames before
+//               (what a renderer must replay before the first frame of a range that starts
+//               mid-demo, see docs/player.md): "none" (the default: a function of its time and
+//               inputs), "seconds:S" or "frames:N" (only the last S seconds or N renders count),
+//               "input:NAME" (as many seconds as the float input NAME holds; a sourced input
+//               counts as unbounded), "unbounded" (everything since the element became active),
+//               "global" (unbounded, and what it changes outlives it: the main clock, shared
+//               state), "clocks" (unbounded, and the named clocks other than "main" it changes
+//               outlive it: it counts wherever an element on such a clock shows), "picture"
+//               (it draws over the previous frame's picture), "clears" (it replaces the whole
+//               picture, so earlier frames no longer show). An effect whose reach depends on its
+//               values refines this after init through the optional export qfxStateReach.
 //
 // Properties. Inputs are the <init> properties followed by the <runtime> ones, numbered from
 // 0 in document order; outputs are the <output> properties, numbered from 0. qfxProperty binds

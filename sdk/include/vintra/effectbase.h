@@ -4,7 +4,7 @@
 // document, its CMake build); the rules of the interface are in qfx.h and its neighbours.
 //
 // Sections:
-//   1. EffectBase: the five fields and the eight virtual operations
+//   1. EffectBase: the five fields and the nine virtual operations
 //   2. Reading inputs and writing outputs
 //   3. The type factory every plug-in defines
 //
@@ -85,6 +85,9 @@ class EffectBase {
   }
   virtual void message(int32_t /*code*/, int32_t /*parameter*/) {}  // slot 6: nothing
   virtual void postRender() {}                                      // slot 7: nothing
+  // Slot 8 (qfxStateReach, vintra/qfx.h): refines the reach of this effect's state, which holds
+  // its type's declared reach on entry. -> 1 when it wrote `reach`, 0 (the base) to keep it.
+  virtual int32_t stateReach(FxStateReach* /*reach*/) { return 0; }
 
   // The five fields, in declaration order. The arrays own only themselves,
   // never the records they point to; outputs is released before inputs.

@@ -109,6 +109,25 @@ enum FxMessageCode {
   FX_MESSAGE_STOP_STREAM = 265
 };
 
+// How far back an effect's picture or outputs depend on the frames drawn before it: the kinds of
+// a definition's `state` attribute (vintra/definitions.h). A renderer that starts a range of
+// frames mid-demo replays the frames these reach back to before the first one it keeps.
+enum FxStateKind {
+  FX_STATE_NONE = 0,       // a function of its time and inputs alone
+  FX_STATE_SECONDS = 1,    // only the renders of the last `amount` seconds count
+  FX_STATE_FRAMES = 2,     // only the last `amount` renders count
+  FX_STATE_UNBOUNDED = 3,  // every render since the element became active counts
+  FX_STATE_GLOBAL = 4,     // unbounded, and what it changes outlives it (clocks, shared state)
+  FX_STATE_PICTURE = 5,    // draws over the previous frame's picture
+  FX_STATE_CLEARS = 6,     // replaces the whole picture: earlier frames no longer show
+  FX_STATE_CLOCKS = 7      // unbounded, and the named clocks (not "main") it changes outlive it
+};
+
+typedef struct FxStateReach {
+  int32_t kind;   // an FxStateKind
+  double amount;  // seconds (FX_STATE_SECONDS) or renders (FX_STATE_FRAMES); else 0
+} FxStateReach;
+
 // Mouse message parameters: x in the low 16 bits, y in the high 16 bits,
 // each 0..32767.
 #define FX_MOUSE_POSITION(x, y) ((int32_t)(((uint32_t)(y) << 16) | ((uint32_t)(x)&0xffffu)))
@@ -157,6 +176,13 @@ int32_t qfxMessage(QfxEffect* effect, int32_t code, int32_t parameter);
 // Called on a context after its children rendered. No meaningful result.
 int32_t qfxPostRender(QfxEffect* effect);
 
+// Optional: refines, for this effect after its init, the reach its type declares. `reach` holds
+// the declared reach on entry (an "input:NAME" declaration already read as seconds); the effect
+// may overwrite it. Returns 1 when it wrote `reach`, 0 to keep the declaration. A plug-in whose
+// reach depends on its values (a feedback buffer that a property turns on, a context that
+// clears or not) exports it; the rendering thread calls it, with no GL work expected.
+int32_t qfxStateReach(QfxEffect* effect, FxStateReach* reach);
+
 // Editor exports (mainfx and morefx only).
 // qedCreate opens a curve editor for a spline effect of this library inside the
 // host container (a GtkContainer*); null for other types.
@@ -176,6 +202,7 @@ typedef int32_t (*QfxStopFn)(QfxEffect*);
 typedef void (*QfxDisposeFn)(QfxEffect*);
 typedef int32_t (*QfxMessageFn)(QfxEffect*, int32_t, int32_t);
 typedef int32_t (*QfxPostRenderFn)(QfxEffect*);
+typedef int32_t (*QfxStateReachFn)(QfxEffect*, FxStateReach*);
 typedef QedEditor* (*QedCreateFn)(void*, const char*, QfxEffect*);
 typedef int32_t (*QedDisposeFn)(QedEditor*);
 typedef int32_t (*QedMessageFn)(int32_t, int32_t, int32_t);
@@ -196,6 +223,7 @@ typedef struct QfxExports {
   QedDisposeFn edDispose;                  // null in a plug-in without an editor
   QedMessageFn edMessage;                  // null in a plug-in without an editor
   QfxInterfaceVersionFn interfaceVersion;  // null in a plug-in built for 1.0
+  QfxStateReachFn stateReach;              // null in a plug-in that does not refine its reach
 } QfxExports;
 
 #ifdef __cplusplus
@@ -204,7 +232,7 @@ typedef struct QfxExports {
 // Binds every export of `exports` by name through `lookup(name)` (for example
 // dlsym on the library's handle). Returns the name of the first of the ten
 // qfx* exports that is missing, or null when all are there; the three editor
-// exports and qfxInterfaceVersion may be missing and are then null.
+// exports, qfxInterfaceVersion and qfxStateReach may be missing and are then null.
 template <typename Lookup>
 inline const char* qfxBindExports(QfxExports& exports, Lookup lookup) {
   struct Entry {
@@ -227,6 +255,7 @@ inline const char* qfxBindExports(QfxExports& exports, Lookup lookup) {
       {"qedDispose", reinterpret_cast<void**>(&exports.edDispose), false},
       {"qedMessage", reinterpret_cast<void**>(&exports.edMessage), false},
       {"qfxInterfaceVersion", reinterpret_cast<void**>(&exports.interfaceVersion), false},
+      {"qfxStateReach", reinterpret_cast<void**>(&exports.stateReach), false},
   };
   const char* missing = nullptr;
   for (const Entry& e : entries) {

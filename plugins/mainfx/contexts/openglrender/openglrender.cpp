@@ -33,6 +33,13 @@ int32_t OpenGLRender::render(float, int32_t) {
   return 1;
 }
 
+int32_t OpenGLRender::stateReach(FxStateReach* reach) {
+  const int32_t clear = in(P::kClear);
+  if (clear != kClearAll && clear != kClearColor) return 0;
+  *reach = FxStateReach{FX_STATE_CLEARS, 0};
+  return 1;
+}
+
 void OpenGLRender::postRender() {
   glPopAttrib();
   glPopMatrix();

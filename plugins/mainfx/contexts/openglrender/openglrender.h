@@ -26,6 +26,9 @@ class OpenGLRender : public fx::EffectBase {
   int32_t render(float time, int32_t unused) override;
   // Pops the attributes and the matrix.
   void postRender() override;
+  // "clear" all or color replaces the picture (FX_STATE_CLEARS); none and zbuffer draw over the
+  // previous frame's (the declared FX_STATE_PICTURE). Read from "clear" as it is now.
+  int32_t stateReach(FxStateReach* reach) override;
 };
 
 }  // namespace mainfx

@@ -1,5 +1,7 @@
 #include "interactive.h"
 
+#include <cctype>
+
 #include <GL/gl.h>
 #include <GL/glu.h>
 
@@ -188,6 +190,17 @@ void Interactive::message(int32_t code, int32_t parameter) {
       break;
     default: break;
   }
+}
+
+int32_t Interactive::stateReach(FxStateReach* reach) {
+  for (const auto& handler : script_.handlers()) {
+    std::string command = handler->command;
+    for (char& c : command) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const bool setsClock = command == "settime" || command == "settempo";
+    if (setsClock && (handler->arguments.empty() || handler->arguments[0] == "main")) return 0;
+  }
+  *reach = FxStateReach{FX_STATE_CLOCKS, 0};
+  return 1;
 }
 
 }  // namespace mainfx

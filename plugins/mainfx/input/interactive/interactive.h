@@ -75,6 +75,10 @@ class Interactive : public fx::EffectBase {
   // Mouse messages (FX_MESSAGE_MOUSE_*) run the matching mouse-event entries;
   // other messages do nothing.
   void message(int32_t code, int32_t parameter) override;
+  // The script's entries remember when they last ran (FX_STATE_UNBOUNDED), and clocks they set
+  // stay set: FX_STATE_CLOCKS when every settime and settempo names a clock other than "main",
+  // else the declared FX_STATE_GLOBAL.
+  int32_t stateReach(FxStateReach* reach) override;
   // A restarted element starts with the pointer counted outside.
   void start() override { pointerInside_ = false; }
 

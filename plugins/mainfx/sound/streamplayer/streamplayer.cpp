@@ -25,6 +25,9 @@ int32_t TruncateToInt(float value) {
   return static_cast<int32_t>(value);
 }
 
+// value rounded to the nearest 32-bit integer, as TruncateToInt treats the ends.
+int32_t RoundToInt(float value) { return TruncateToInt(std::nearbyint(value)); }
+
 }  // namespace
 
 StreamPlayer::~StreamPlayer() { fxs_stream_close(stream_); }
@@ -50,10 +53,13 @@ int32_t StreamPlayer::render(float time, int32_t) {
     channel_ = fxs_stream_play(stream_);
     fxs_channel_set_pan(channel_, FXS_PAN_STEREO);
     playing_ = true;
-    if (restartAtTime_) fxs_stream_set_time(stream_, TruncateToInt(time * 1000.0f));
+    // Every start goes to the render's time (to the nearest millisecond, so that a frame's
+    // time k / fps lands on the sample one pass from 0 would have reached where fps divides
+    // 1000), also the first: a run that starts at a later frame hears what one from 0 would.
+    fxs_stream_set_time(stream_, RoundToInt(time * 1000.0f));
     restartAtTime_ = false;
   }
-  if (time - previousTime_ > 1.0f) fxs_stream_set_time(stream_, TruncateToInt(time * 1000.0f));
+  if (time - previousTime_ > 1.0f) fxs_stream_set_time(stream_, RoundToInt(time * 1000.0f));
   fxs_channel_set_volume(channel_, TruncateToInt(in(P::kVolume)*255.0f));
   if (inputValue(P::kVolsmooth) && outputValue(P::kVuvalue))
     out(P::kVuvalue, pushLevel(fxs_channel_vu(channel_), in(P::kVolsmooth)));
@@ -69,6 +75,12 @@ float StreamPlayer::pushLevel(float vu, float volsmooth) {
   for (float v : ring_) sum += v;
   const double level = s + static_cast<double>(volsmooth) * (sum * 0.03125);
   return std::isfinite(level) ? static_cast<float>(level) : 0.0f;
+}
+
+int32_t StreamPlayer::stateReach(FxStateReach* reach) {
+  if (in(P::kVolsmooth) != 0.0f) return 0;
+  *reach = FxStateReach{FX_STATE_SECONDS, 0.1};
+  return 1;
 }
 
 void StreamPlayer::message(int32_t code, int32_t) {
