@@ -72,7 +72,6 @@ std::string TaskLogFile(const RenderOptions& o, const std::string& task) {
   return o.workDirectory + "/logs/" + task + ".log";
 }
 std::string SoundFile(const RenderOptions& o) { return o.workDirectory + "/sound.wav"; }
-std::string SoundFramesFolder(const RenderOptions& o) { return o.workDirectory + "/sound.frames"; }
 std::string SoundFailedFile(const RenderOptions& o) { return o.workDirectory + "/sound.failed"; }
 std::string JoinFailedFile(const RenderOptions& o) { return o.workDirectory + "/join.failed"; }
 std::string PlanFile(const RenderOptions& o) { return o.workDirectory + "/plan.txt"; }

@@ -35,7 +35,6 @@ std::string ChunkFramesFolder(const RenderOptions& o, int index);
 std::string ChunkFailedFile(const RenderOptions& o, int index);  // its last error, after 2 tries
 std::string TaskLogFile(const RenderOptions& o, const std::string& task);
 std::string SoundFile(const RenderOptions& o);
-std::string SoundFramesFolder(const RenderOptions& o);
 std::string SoundFailedFile(const RenderOptions& o);
 std::string JoinFailedFile(const RenderOptions& o);
 std::string OutputPartFile(const RenderOptions& o);  // the output being joined, beside it

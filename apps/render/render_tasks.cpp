@@ -50,20 +50,45 @@ std::string ReadText(const std::string& path) {
 }
 
 // The player's command line for frames [first, first + count) of the span, captured as PNG
-// files (and the sound of those frames) into folder.
-std::vector<std::string> PlayerArguments(const RenderOptions& o, long first, long count,
-                                         const std::string& folder, int width, int height) {
-  return {o.player,    "--headless",
-          "--data",    o.demoDirectory,
-          "--size",    SizeText(width, height),
-          "--fps",     std::to_string(o.fps),
-          "--start",   SecondsText(o.from + static_cast<double>(first) / o.fps),
-          "--frames",  std::to_string(count),
-          "--capture", folder};
+// files without sound into folder. Frame k of the span shows from + k/fps, each drawn as in one
+// pass from the span's start: the player draws first, and throws away, the frames before the
+// chunk that the demo's state needs (its pre-roll).
+std::vector<std::string> ChunkPlayerArguments(const RenderOptions& o, const Chunk& c,
+                                              const std::string& folder) {
+  return {o.player,
+          "--headless",
+          "--data",
+          o.demoDirectory,
+          "--size",
+          SizeText(o.width, o.height),
+          "--fps",
+          std::to_string(o.fps),
+          "--start",
+          SecondsText(o.from),
+          "--frame-range",
+          std::to_string(c.first),
+          std::to_string(c.first + c.count),
+          "--no-sound",
+          "--capture",
+          folder};
 }
 
-std::vector<std::string> EncodeArguments(const RenderOptions& o, const std::string& folder,
-                                         const std::string& file) {
+// The player's command line for the sound of the whole span into wav; its pictures, this small,
+// cost next to nothing.
+std::vector<std::string> SoundPlayerArguments(const RenderOptions& o, const ChunkPlan& plan,
+                                              const std::string& wav) {
+  return {o.player,      "--headless",
+          "--data",      o.demoDirectory,
+          "--size",      SizeText(kSoundPictureSide, kSoundPictureSide),
+          "--fps",       std::to_string(o.fps),
+          "--start",     SecondsText(o.from),
+          "--frames",    std::to_string(plan.frames),
+          "--audio-out", wav};
+}
+
+// The captured frames keep their numbers in the span: the chunk's first is frame_<first>.png.
+std::vector<std::string> EncodeArguments(const RenderOptions& o, const Chunk& c,
+                                         const std::string& folder, const std::string& file) {
   std::vector<std::string> a = {"ffmpeg",
                                 "-hide_banner",
                                 "-loglevel",
@@ -72,7 +97,7 @@ std::vector<std::string> EncodeArguments(const RenderOptions& o, const std::stri
                                 "-framerate",
                                 std::to_string(o.fps),
                                 "-start_number",
-                                "0",
+                                std::to_string(c.first),
                                 "-i",
                                 folder + "/frame_%05d.png"};
   if (o.codec == Codec::kFfv1) {
@@ -125,11 +150,11 @@ std::string ChunkAttempt(const RenderOptions& o, const ChunkPlan& plan, int inde
   const std::string log = TaskLogFile(o, "chunk_" + std::to_string(index));
   RemoveQuietly(folder);
   RemoveQuietly(part);
-  ProcessResult p = Run(PlayerArguments(o, c.first, c.count, folder, o.width, o.height), log);
+  ProcessResult p = Run(ChunkPlayerArguments(o, c, folder), log);
   if (!p.started) return "cannot start the player " + o.player;
   if (p.status != 0)
     return "the player ended with status " + std::to_string(p.status) + " (see " + log + ")";
-  ProcessResult e = Run(EncodeArguments(o, folder, part), log);
+  ProcessResult e = Run(EncodeArguments(o, c, folder, part), log);
   if (!e.started) return "cannot start ffmpeg (is it installed?)";
   if (e.status != 0)
     return "ffmpeg could not encode " + part + " (status " + std::to_string(e.status) + ", see " +
@@ -163,22 +188,19 @@ long ExpectedSoundBytes(const RenderOptions& o, const ChunkPlan& plan) {
 }
 
 std::string SoundAttempt(const RenderOptions& o, const ChunkPlan& plan, int) {
-  const std::string folder = SoundFramesFolder(o);
+  const std::string wav = o.workDirectory + "/sound.part.wav";
   const std::string log = TaskLogFile(o, "sound");
-  RemoveQuietly(folder);
-  ProcessResult p =
-      Run(PlayerArguments(o, 0, plan.frames, folder, kSoundPictureSide, kSoundPictureSide), log);
+  RemoveQuietly(wav);
+  ProcessResult p = Run(SoundPlayerArguments(o, plan, wav), log);
   if (!p.started) return "cannot start the player " + o.player;
   if (p.status != 0)
     return "the player ended with status " + std::to_string(p.status) + " (see " + log + ")";
-  const std::string wav = folder + "/soundtrack.wav";
   if (WavDataBytes(wav) != ExpectedSoundBytes(o, plan))
     return "the player's sound " + wav + " does not hold the span's " +
            std::to_string(plan.frames) + " frames";
   std::error_code ec;
   fs::rename(wav, SoundFile(o), ec);
   if (ec) return "cannot rename " + wav + ": " + ec.message();
-  RemoveQuietly(folder);
   return {};
 }
 

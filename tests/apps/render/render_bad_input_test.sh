@@ -65,7 +65,7 @@ CASES
 # A task that fails twice is named with its frames; the chunk that succeeded stays for a rerun.
 cat >"$scratch/half-player" <<HALF
 #!/bin/bash
-case " \$* " in *" --start 0.5 "*) echo "half-player: cannot draw" >&2; exit 4;; esac
+case " \$* " in *" --frame-range 5 10 "*) echo "half-player: cannot draw" >&2; exit 4;; esac
 exec "$bin/player" "\$@"
 HALF
 chmod +x "$scratch/half-player"
