@@ -18,7 +18,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int kSoundRate = 44100;
-// The sound is taken from a capture this small: its frames cost next to nothing.
+// The sound task draws its pictures this small, where they cost next to nothing.
 constexpr int kSoundPictureSide = 16;
 
 std::string SecondsText(double s) {
