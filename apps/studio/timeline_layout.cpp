@@ -173,7 +173,11 @@ double TimelineLayout::length(double minimum) const {
 // ---------------------------------------------------------------------------
 
 BarDrag::BarDrag(Part part, const TimelineRow& row, double pointerTime)
-    : part_(part), row_(row), pointer0_(pointerTime), start_(row.start), end_(row.end) {}
+    : part_(part), row_(row), pointer0_(pointerTime), start_(row.start), end_(row.end) {
+  // Where the bar is drawn: within the enclosing contexts' span.
+  row_.shownStart = std::max(row.start, row.limitStart);
+  row_.shownEnd = std::min(row.end, row.limitEnd);
+}
 
 void BarDrag::update(double pointerTime, bool free, const BeatGrid& grid) {
   constexpr double kShortest = 0.01;

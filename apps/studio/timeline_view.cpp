@@ -57,7 +57,8 @@ void TimelineView::revealElement(int element) {
 
 void TimelineView::fitTime(double seconds) {
   if (seconds <= 0) return;
-  layout_.setView(0, layout_.barAreaWidth() / seconds);
+  // A little room after the end, so that the end marker and the open ends' handles show.
+  layout_.setView(0, layout_.barAreaWidth() / (seconds * 1.06));
   queue_draw();
 }
 

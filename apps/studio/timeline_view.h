@@ -49,7 +49,7 @@ class TimelineView : public Gtk::DrawingArea {
   void setPlayhead(double seconds);
   // Scrolls so that the element's row is in view.
   void revealElement(int element);
-  // Zooms so that [0, seconds] fills the width.
+  // Zooms so that [0, seconds] fills the width, with a little room after it.
   void fitTime(double seconds);
   void zoomBy(double factor);
   // Keeps the play head in view while playing (pages along).
