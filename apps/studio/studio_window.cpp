@@ -280,6 +280,9 @@ void StudioWindow::buildLayout() {
     return resetInput("#" + std::to_string(element), property, error);
   };
   inspector_.jumpTo = [this](const std::string& name) { selectElement(name); };
+  inspector_.valueOf = [this](int element, const std::string& property) {
+    return project_.valueText(element, property);
+  };
   showTime();
 }
 // ---------------------------------------------------------------------------
