@@ -33,11 +33,16 @@ DocumentText Read(const std::string& text) {
 
 TEST(Clipboard, CopiesElementsAsTheirOwnTextAtDepthZero) {
   const DocumentText d = Read(kText);
-  // The context and one of its children: the child comes with it, once.
-  EXPECT_EQ(CopyElements(d, {1, 0}),
+  EXPECT_EQ(CopyElements(d, {1}),
             "<effect type=\"expression\" name=\"wave\">\n"
             "  <set property=\"expression\">sin(t)</set>\n"
             "</effect>\n");
+  // A context and one of its children: the child comes with the context, once.
+  const std::string both = CopyElements(d, {1, 0});
+  EXPECT_EQ(both.rfind("<context type=\"openglrender\" name=\"screen\">\n  <effect", 0), 0u)
+      << both;
+  EXPECT_EQ(both.find("name=\"wave\""), both.rfind("name=\"wave\""));
+  EXPECT_EQ(both.substr(both.size() - 11), "</context>\n");
   EXPECT_EQ(OutermostElements(d, {2, 0, 1, 99}), (std::vector<int>{0}));
   EXPECT_EQ(CopyElements(d, {}), "");
 }
