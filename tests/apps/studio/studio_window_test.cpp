@@ -739,5 +739,66 @@ TEST_F(StudioWindowTest, AKeyTextThatDoesNotParseIsALoadError) {
   EXPECT_THAT(centre(), Colour(0, 0, 255));  // the last good document
 }
 
+// With a context selected, "At the top level" puts a new context after the last top-level
+// element; a search that leaves one type picks it, and Enter in the name field adds it.
+TEST_F(StudioWindowTest, TheCatalogueAddsAtTheTopLevelWithEnter) {
+  StudioWindow& w = open();
+  ASSERT_TRUE(w.selectElement("screen"));
+  int rows = -1, waits = 0;
+  bool picked = false, done = false;
+  auto interact = Glib::signal_timeout().connect(
+      [&] {
+        Gtk::Dialog* dialog = nullptr;
+        for (Gtk::Window* t : Gtk::Window::list_toplevels())
+          if (t->get_title() == "Add an element" && t->get_visible())
+            dialog = dynamic_cast<Gtk::Dialog*>(t);
+        if (!dialog) return true;
+        GtkWidget* root = GTK_WIDGET(dialog->gobj());
+        auto* list = GTK_TREE_VIEW(fxtest::FindWidget(root, GTK_TYPE_TREE_VIEW));
+        auto* search = GTK_ENTRY(fxtest::FindWidget(root, GTK_TYPE_SEARCH_ENTRY));
+        if (rows < 0) {
+          gtk_entry_set_text(search, "effects to the screen");
+          rows = 0;
+          return true;
+        }
+        // The search entry reports a change after a short pause.
+        rows = gtk_tree_model_iter_n_children(gtk_tree_view_get_model(list), nullptr);
+        if (rows != 1 && ++waits < 40) return true;
+        GtkTreeIter it;
+        GtkTreeModel* model = nullptr;
+        picked = gtk_tree_selection_get_selected(gtk_tree_view_get_selection(list), &model, &it);
+        gtk_toggle_button_set_active(
+            GTK_TOGGLE_BUTTON(fxtest::FindWidget(root, GTK_TYPE_CHECK_BUTTON)), TRUE);
+        // The name field: the plain entry after the search.
+        GtkWidget* name = nullptr;
+        std::function<void(GtkWidget*)> find = [&](GtkWidget* wd) {
+          if (GTK_IS_ENTRY(wd) && !GTK_IS_SEARCH_ENTRY(wd)) name = wd;
+          if (GTK_IS_CONTAINER(wd))
+            gtk_container_foreach(
+                GTK_CONTAINER(wd),
+                [](GtkWidget* c, gpointer f) {
+                  (*static_cast<std::function<void(GtkWidget*)>*>(f))(c);
+                },
+                &find);
+        };
+        find(root);
+        if (!name) return true;
+        gtk_entry_set_text(GTK_ENTRY(name), "later");
+        gtk_widget_activate(name);  // Enter
+        done = true;
+        return false;
+      },
+      50);
+  fxtest::SendKey(top(), GDK_KEY_Insert);
+  interact.disconnect();
+  ASSERT_TRUE(done);
+  EXPECT_EQ(rows, 1);
+  EXPECT_TRUE(picked);
+  const auto& elements = w.project().text().elements();
+  ASSERT_EQ(elements.size(), 4u) << w.errorText();
+  EXPECT_EQ(elements[3].label(), "openglrender 'later'");
+  EXPECT_EQ(elements[3].parent, -1);
+}
+
 }  // namespace
 }  // namespace studio
