@@ -88,10 +88,20 @@ class Planner {
     }
     if (std::strcmp(root.name(), "demo") != 0)
       return fail(root, "the root element is '" + Printable(root.name()) + "', not 'demo'", error);
-    if (root.first_attribute())
-      return fail(root,
-                  "unknown attribute '" + Printable(root.first_attribute().name()) + "' of 'demo'",
-                  error);
+    for (pugi::xml_attribute a : root.attributes()) {
+      if (std::strcmp(a.name(), "length") != 0)
+        return fail(root, "unknown attribute '" + Printable(a.name()) + "' of 'demo'", error);
+      if (a != root.attribute("length"))
+        return fail(root, "demo: attribute 'length' is given twice", error);
+    }
+    if (pugi::xml_attribute a = root.attribute("length")) {
+      float seconds = 0;
+      if (!ParseNumber(a.value(), seconds) || !(seconds > 0))
+        return fail(
+            root, "demo: length '" + Printable(a.value()) + "' is not a number of seconds above 0",
+            error);
+      plan_.length = seconds;
+    }
     if (!readClocks(root, error)) return false;
     if (!readChildren(root, -1, "document", 0, error)) return false;
     return resolveSources(error);

@@ -7,7 +7,7 @@
 // and the element. The loader then reads files, creates the effects and binds
 // their records from the plan.
 //
-// Document format (root `demo`):
+// Document format (root `demo`, optionally `<demo length="30">`: the demo's length in seconds):
 //   <clock name="beat" tempo="2"/>                 a named clock ("main" always exists)
 //   <context type="T" [name] [start] [end] [clock]> contexts nest elements
 //   <effect type="T" [name] [start] [end] [clock]>
@@ -61,6 +61,7 @@ struct DocumentPlan {
   std::vector<ClockPlan> clocks;      // [0] is "main"
   std::vector<ElementPlan> elements;  // document order (pre-order)
   uint32_t maxDepth = 0;              // deepest nesting of contexts
+  float length = 0;                   // the root's `length` in seconds; 0 when it gives none
 };
 
 // Reads `text` (the document named `documentName` in messages). Returns false

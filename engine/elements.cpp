@@ -1,5 +1,6 @@
 // What tools that show and edit a document need of it: its elements (fxe_element_count,
-// fxe_element), and silencing its music while they pause (fxe_stop_streams).
+// fxe_element), its length (fxe_document_length), the state of its elements
+// (fxe_element_state), and silencing its music while they pause (fxe_stop_streams).
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -12,6 +13,8 @@ namespace {
 thread_local std::string elementType, elementName;
 
 }  // namespace
+
+FXE_EXPORT double fxe_document_length(FxeDocument* doc) { return doc ? doc->length : 0.0; }
 
 FXE_EXPORT int fxe_element_count(FxeDocument* doc) {
   return doc ? static_cast<int>(doc->nodes.size()) : 0;

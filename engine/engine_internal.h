@@ -132,6 +132,7 @@ struct FxeDocument {
   std::vector<uint32_t> lines;         // document line of each node, for messages
   std::vector<std::string> labels;     // "oval 'ball'" of each node, for messages
   std::vector<fxe::Clock> clocks;      // [0] is "main"
+  double length = FXE_DEFAULT_LENGTH;  // seconds the demo plays: the root's `length`, or 180
 
   // Engine-owned texts and files. Old ones stay until unload: an effect may
   // still hold a pointer it read earlier.

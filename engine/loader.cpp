@@ -209,6 +209,7 @@ FxeDocument* BuildDocument(const std::string& name, FxePluginSet* plugins,
   plugins->documents++;
   BindHostServices(*doc);
   for (const ClockPlan& c : plan.clocks) doc->clocks.push_back({c.name, 0.0, c.tempo});
+  doc->length = plan.length > 0 ? double(plan.length) : FXE_DEFAULT_LENGTH;
   doc->contextStack.resize(plan.maxDepth + 1);
 
   doc->nodes.resize(plan.elements.size());

@@ -45,7 +45,8 @@ void PrintUsage(FILE* to) {
       "usage: fxinfo [--markdown] [DIRECTORY] [TYPE ...]\n"
       "Prints the effect types that the plug-ins in DIRECTORY (default \"effects\") declare:\n"
       "kind, placement, options and the numbered inputs and outputs with their types and defaults.\n"
-      "--markdown writes them as a Markdown reference with each property's description.\n",
+      "--markdown writes them as a Markdown reference with each property's description.\n"
+      "A document's root gives the demo's length in seconds: <demo length=\"30\"> (default 180).\n",
       to);
 }
 
@@ -198,7 +199,8 @@ void PrintMarkdown(FxePluginSet* set, const std::vector<std::string>& libraries,
       "take with `source=\"element.output\"`. The descriptions are the declarations' own words.\n"
       "Placement says where an element of the type may\n"
       "stand: `document` at the top level, a context kind (`openglcontext`, `q3dcontext`) inside a\n"
-      "context that provides it, `all` anywhere.\n\n");
+      "context that provides it, `all` anywhere. The document's root may give the demo's length in\n"
+      "seconds, after which the player ends it: `<demo length=\"30\">` (default 180).\n\n");
   for (const std::string& library : libraries) {
     std::string names;
     for (const Type& t : types)

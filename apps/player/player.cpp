@@ -54,7 +54,6 @@ namespace player {
 namespace {
 
 constexpr const char* kWindowCaption = "Vintra OpenGL Demo";
-constexpr double kRunSeconds = 180.0;
 
 void ErrorBox(const std::string& text) {
   fxp_message_box(messages::kErrorCaption, text.c_str(), FXP_ICON_WARNING, FXP_BUTTONS_OK);
@@ -308,7 +307,8 @@ bool MainLoop::drawFrame() {
   }
   lastFrameEnd_ = end;
   ++frame_;
-  return tick.time <= kRunSeconds;
+  // The document's length (180 s when it gives none) ends the run.
+  return tick.time <= fxe_document_length(document_);
 }
 
 // A, D, space and F1 act once per key-down message, active or not.

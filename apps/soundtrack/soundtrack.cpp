@@ -1,15 +1,20 @@
 // soundtrack: composes the bundled demo's music and writes it as an MP3 (and, on request, as the
 // 16-bit WAV it was encoded from). The same bytes come out on every run.
 //
-//   soundtrack OUT.mp3 [--wav OUT.wav] [--hit HIT.wav]
+//   soundtrack OUT.mp3 [--wav OUT.wav] [--hit HIT.wav] [--seconds S]
 //   soundtrack --help | -h     the usage, on standard output
 //
 // Exit status: 0 done, 1 a file could not be written, 2 bad command line (the usage on standard
 // error).
 //
+// --seconds writes only the piece's first S seconds (0 < S), fading out over the last half second:
+// a few bars for a new demo to start from.
+//
 // --hit writes the demo's one-shot sound: a 1.5-second impact (a falling sine boom under a noise
 // burst), mono, 16-bit, 22050 Hz, that the demo plays on top of the music at the drop.
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -50,24 +55,29 @@ std::vector<uint8_t> WavFile(const std::vector<int16_t>& pcm, int channels = 2,
 
 int main(int argc, char** argv) {
   const char* const usage =
-      "usage: soundtrack OUT.mp3 [--wav OUT.wav] [--hit HIT.wav]\n"
+      "usage: soundtrack OUT.mp3 [--wav OUT.wav] [--hit HIT.wav] [--seconds S]\n"
       "       soundtrack --help\n";
   if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
     std::fputs(usage, stdout);
     return 0;
   }
   std::string mp3, wav, hit;
+  double seconds = 0;  // 0: the whole piece
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--wav") == 0 && i + 1 < argc)
       wav = argv[++i];
     else if (std::strcmp(argv[i], "--hit") == 0 && i + 1 < argc)
       hit = argv[++i];
-    else if (mp3.empty() && argv[i][0] != '-')
+    else if (std::strcmp(argv[i], "--seconds") == 0 && i + 1 < argc) {
+      char* end = nullptr;
+      seconds = std::strtod(argv[++i], &end);
+      if (!end || *end || !(seconds > 0)) mp3.clear(), i = argc, seconds = -1;
+    } else if (mp3.empty() && argv[i][0] != '-')
       mp3 = argv[i];
     else
       mp3.clear(), i = argc;
   }
-  if (mp3.empty()) {
+  if (mp3.empty() || seconds < 0) {
     std::fputs(usage, stderr);
     return 2;
   }
@@ -80,7 +90,19 @@ int main(int argc, char** argv) {
   }
   soundtrack::Mix mix(soundtrack::kSeconds);
   soundtrack::Compose(mix);
-  const std::vector<int16_t> pcm = soundtrack::Master(mix, 0.375, 0.89);
+  std::vector<int16_t> pcm = soundtrack::Master(mix, 0.375, 0.89);
+  if (seconds > 0 && seconds < soundtrack::kSeconds) {
+    const size_t frames = size_t(seconds * soundtrack::kRate);
+    pcm.resize(frames * 2);
+    const size_t fade = std::min(frames, size_t(soundtrack::kRate / 2));
+    for (size_t k = 0; k < fade; ++k) {
+      const double gain = double(k) / double(fade);
+      for (int c = 0; c < 2; ++c) {
+        int16_t& v = pcm[(frames - 1 - k) * 2 + size_t(c)];
+        v = int16_t(v * gain);
+      }
+    }
+  }
   if (!wav.empty()) {
     const std::vector<uint8_t> bytes = WavFile(pcm);
     if (!WriteFile(wav, bytes.data(), bytes.size())) {

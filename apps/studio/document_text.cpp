@@ -589,6 +589,11 @@ std::optional<std::string> Duplicate(const DocumentText& d, int element, const s
   return Insert(d, text.substr(b, end - b), {e.parent, element}, error);
 }
 
+std::string ElementText(const DocumentText& d, int element) {
+  if (element < 0 || size_t(element) >= d.elements().size()) return "";
+  return Dedented(d.text(), d.elements()[size_t(element)]);
+}
+
 std::string NewElementText(bool context, const std::string& type, const std::string& name) {
   const std::string kind = context ? "context" : "effect";
   std::string head = "<" + kind + " type=\"" + markup::Escape(type, true) + "\"";

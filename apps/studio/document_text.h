@@ -115,6 +115,10 @@ std::optional<std::string> Move(const DocumentText& d, int element, Place place,
 std::optional<std::string> Duplicate(const DocumentText& d, int element, const std::string& name,
                                      std::string& error);
 
+// The element's text (with what is nested in it), its own indentation taken off every markup line
+// so that it reads at depth 0, with "\n" line ends: what Insert takes.
+std::string ElementText(const DocumentText& d, int element);
+
 // The text of a new element: <effect type="T" name="N"/>, a context with an end tag.
 std::string NewElementText(bool context, const std::string& type, const std::string& name);
 

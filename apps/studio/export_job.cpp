@@ -91,7 +91,12 @@ bool ExportJob::start(const std::string& playerProgram, const std::string& dataD
     for (long k = 0; k < frames; k += every) script << k << " print time\n";
   }
   const std::string target = fs::absolute(settings.file, ec).string();
-  fs::remove(target, ec);  // a stale file must not pass for the new one
+  // The player writes a hidden file beside the target, renamed to it once complete: a video
+  // under its name is always a whole one. The extension stays, as it chooses the format.
+  const fs::path t(target);
+  partial_ =
+      (t.parent_path() / ("." + t.stem().string() + ".partial" + t.extension().string())).string();
+  fs::remove(partial_, ec);
   char number[64];
   auto seconds = [&](double s) {
     std::snprintf(number, sizeof number, "%.6f", s);
@@ -104,7 +109,7 @@ bool ExportJob::start(const std::string& playerProgram, const std::string& dataD
       "--start",     seconds(settings.from),
       "--seconds",   seconds(settings.to),
       "--fps",       std::to_string(settings.fps),
-      "--video",     target,
+      "--video",     partial_,
       "--script",    (fs::path(directory_) / "progress.script").string()};
   try {
     Glib::spawn_async_with_pipes(directory_, argv, Glib::SPAWN_DO_NOT_REAP_CHILD,
@@ -187,7 +192,7 @@ void ExportJob::finish(int status) {
   g_spawn_close_pid(pid_);
   pid_ = 0;
   std::string message;
-  const bool ok = !cancelled_ && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  bool ok = !cancelled_ && WIFEXITED(status) && WEXITSTATUS(status) == 0;
   if (cancelled_) {
     message = "cancelled";
   } else if (!ok) {
@@ -201,7 +206,14 @@ void ExportJob::finish(int status) {
     message = settings_.file;
   }
   std::error_code ec;
-  if (!ok) fs::remove(settings_.file, ec);
+  if (ok) {
+    fs::rename(partial_, settings_.file, ec);
+    if (ec) {
+      ok = false;
+      message = "cannot rename " + partial_ + " to " + settings_.file + ": " + ec.message();
+    }
+  }
+  if (!ok) fs::remove(partial_, ec);
   cleanUp();
   progress_ = ok ? 1 : progress_;
   if (onFinished) onFinished(ok, message);

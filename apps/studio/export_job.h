@@ -43,7 +43,10 @@ class ExportJob {
   ExportJob(const ExportJob&) = delete;
   ExportJob& operator=(const ExportJob&) = delete;
 
-  // Starts the player on `documentText`. False with the reason when it cannot start.
+  // Starts the player on `documentText`. The player writes a hidden ".NAME.partial.EXT" beside
+  // the file, which becomes the file when the video is complete; a cancelled or failed export
+  // removes it and leaves a file of that name as it was. False with the reason when it cannot
+  // start.
   bool start(const std::string& playerProgram, const std::string& dataDirectory,
              const std::string& pluginDirectory, const std::string& documentText,
              const ExportSettings& settings, std::string& error);
@@ -62,6 +65,7 @@ class ExportJob {
   std::string outBuffer_, errText_;
   sigc::connection watch_, outWatch_, errWatch_;
   std::string directory_;
+  std::string partial_;  // the video being written: ".NAME.partial.EXT" beside the target
   ExportSettings settings_;
   double progress_ = 0;
   gint64 started_ = 0;

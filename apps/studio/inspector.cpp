@@ -227,12 +227,26 @@ void Inspector::build(const Project& project) {
     auto* link = Gtk::manage(new Gtk::MenuItem("Link to an output…"));
     menu->append(*reset);
     menu->append(*link);
+    // The value as its text, on the system clipboard: it pastes into another input, another
+    // studio or a text editor.
+    auto* copy = Gtk::manage(new Gtk::MenuItem("Copy value"));
+    auto* paste = Gtk::manage(new Gtk::MenuItem("Paste value"));
+    menu->append(*copy);
+    menu->append(*paste);
     menu->show_all();
     menuButton->set_popup(*menu);
     Row* r = row.get();
     reset->signal_activate().connect([this, r] {
       std::string error;
       if (resetInput && !resetInput(element_, r->info.name, error)) SetError(r->message, error);
+    });
+    copy->signal_activate().connect([this, r] {
+      if (valueOf) Gtk::Clipboard::get()->set_text(valueOf(element_, r->info.name));
+    });
+    paste->signal_activate().connect([this, r] {
+      std::string error;
+      const std::string text = Gtk::Clipboard::get()->wait_for_text();
+      if (setValue && !setValue(element_, r->info.name, text, error)) SetError(r->message, error);
     });
     link->signal_activate().connect([this, r] {
       Gtk::Dialog dialog("Link " + r->info.name, *dynamic_cast<Gtk::Window*>(get_toplevel()), true);

@@ -13,9 +13,10 @@
 //
 // An input set in the document shows its name in bold; one linked to another element's output
 // shows the link as a button that selects that element. Each row's menu resets the input to its
-// default or links it to an output. A value the engine refuses, or a formula that does not
-// parse, shows its message in red under the field; the running document keeps the last good
-// value. Every accepted change reaches the running document at once.
+// default, links it to an output, or copies or pastes its value as text on the clipboard. A value
+// the engine refuses, or a formula that does not parse, shows its message in red under the field;
+// the running document keeps the last good value. Every accepted change reaches the running
+// document at once.
 #ifndef APPS_STUDIO_INSPECTOR_H
 #define APPS_STUDIO_INSPECTOR_H
 
@@ -47,6 +48,8 @@ class Inspector : public Gtk::ScrolledWindow {
       setLink;
   std::function<bool(int element, const std::string& property, std::string& error)> resetInput;
   std::function<void(const std::string& name)> jumpTo;
+  // The input's value as the document gives it (the row menu's Copy value).
+  std::function<std::string(int element, const std::string& property)> valueOf;
   std::string
       dataDirectory;  // where the file chooser starts; chosen files are named relative to it
 

@@ -12,6 +12,7 @@
 
 #include "libs/archive/archive_driver.h"
 #include "libs/violib/violib.h"
+#include "new_demo.h"
 #include "plugin_copies.h"
 #include "script_runner.h"
 #include "studio_options.h"
@@ -46,6 +47,22 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "studio: %s\n", error.c_str());
       return 1;
     }
+  }
+  if (!line.newDemo.empty()) {
+    // A new demo folder, which is then the data directory and the document.
+    studio::NewDemo demo;
+    demo.directory = line.newDemo;
+    demo.pluginDirectory = line.options.pluginDirectory;
+    demo.soundtrackProgram = line.options.soundtrackProgram;
+    const std::string document = studio::MakeNewDemo(demo, error);
+    if (document.empty()) {
+      std::fprintf(stderr, "studio: %s\n", error.c_str());
+      return 1;
+    }
+    std::printf("made %s\n", document.c_str());
+    std::fflush(stdout);
+    line.options.dataDirectory = line.newDemo;
+    line.options.document = document;
   }
   // Copies of the plug-ins left by a studio that was killed.
   studio::RemoveStalePluginCopies();

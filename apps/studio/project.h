@@ -18,7 +18,9 @@
 #include <functional>
 #include <limits>
 #include <map>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "document_location.h"
 #include "document_session.h"
@@ -67,6 +69,21 @@ class Project {
   bool duplicate(int element, const std::string& name, std::string& error);
   bool undo(std::string& error);
   bool redo(std::string& error);
+
+  // ---- Several elements at once, the clipboard and the length (project_structure.cpp) ----
+  // Each is one edit. Elements nested in another chosen one go with it.
+  bool removeMany(const std::vector<int>& elements, std::string& error);
+  bool moveMany(const std::vector<int>& elements, Place place, std::string& error);
+  // Starts and ends later by `seconds` of the main clock (earlier for a negative shift).
+  bool shiftMany(const std::vector<int>& elements, double seconds, std::string& error);
+  // Copies of the elements right after the last of them, with unused names.
+  bool duplicateMany(const std::vector<int>& elements, std::vector<std::string>& names,
+                     std::string& error);
+  // Element text (clipboard.h) inserted at `place`; `names` gets the pasted top-level names.
+  bool paste(const std::string& clip, Place place, std::vector<std::string>& names,
+             std::string& error);
+  // The demo's length on the root (document_length.h); nothing removes it.
+  bool setLength(const std::optional<double>& seconds, std::string& error);
 
   // ---- Curves edited in the spline editor ----
   // Watches the curve of `element` (-1: none) from now on.

@@ -31,12 +31,19 @@ const std::map<std::string, Shape>& Actions() {
       {"set", {2, -1, "set NAME PROPERTY VALUE"}},
       {"link", {3, 3, "link NAME PROPERTY ELEMENT.OUTPUT"}},
       {"reset", {2, 2, "reset NAME PROPERTY"}},
-      {"add", {2, 6, "add TYPE NAME [into CONTEXT|top] [after NAME|first]"}},
+      {"add", {2, 6, "add TYPE NAME [into CONTEXT | into top] [after NAME | after first]"}},
       {"delete", {1, 1, "delete NAME"}},
-      {"move", {2, 5, "move NAME up|down, or move NAME into CONTEXT|top [after NAME|first]"}},
+      {"move",
+       {2, 5,
+        "move NAME up|down, or move NAME (into CONTEXT | into top) [after NAME | after first]"}},
       {"rename", {2, 2, "rename NAME NEW"}},
       {"duplicate", {2, 2, "duplicate NAME NEW"}},
       {"timing", {3, 3, "timing NAME START END"}},
+      {"length", {1, 1, "length SECONDS|none"}},
+      {"copy", {1, 64, "copy NAME [NAME...]"}},
+      {"cut", {1, 64, "cut NAME [NAME...]"}},
+      {"paste", {0, 4, "paste [into CONTEXT | into top] [after NAME | after first]"}},
+      {"new", {1, 1, "new DIR"}},
       {"tempo", {1, 2, "tempo BPM [OFFSET]"}},
       {"undo", {0, 0, "undo"}},
       {"redo", {0, 0, "redo"}},
@@ -246,6 +253,36 @@ bool ScriptRunner::run(const ScriptLine& line, std::string& result, std::string&
       return false;
     }
     return window_.setTiming(w[1], a, b, error);
+  }
+  if (action == "length") {
+    if (w[1] == "none") return window_.setDocumentLength(std::nullopt, error);
+    if (!Number(w[1], a) || !(a > 0)) {
+      error = "'" + w[1] + "' is not a length: seconds above 0, or none";
+      return false;
+    }
+    if (!window_.setDocumentLength(a, error)) return false;
+    result = "the demo ends at " + FormatSeconds(a) + " s";
+    return true;
+  }
+  if (action == "copy" || action == "cut") {
+    const std::vector<std::string> names(w.begin() + 1, w.end());
+    if (!(action == "copy" ? window_.copyElements(names, error)
+                           : window_.cutElements(names, error)))
+      return false;
+    result = window_.statusText();
+    return true;
+  }
+  if (action == "paste") {
+    std::string into, after;
+    if (!ReadPlace(w, 1, into, after, error)) return false;
+    if (!window_.pasteElements(w.size() > 1, into, after, error)) return false;
+    result = window_.statusText();
+    return true;
+  }
+  if (action == "new") {
+    if (!window_.newDemo(w[1], error)) return false;
+    result = "made " + window_.project().location().path;
+    return true;
   }
   if (action == "tempo") {
     b = window_.beatGrid().offset;

@@ -26,7 +26,9 @@ bool StudioWindow::edit(const std::function<bool(std::string&)>& action, std::st
     setStatus("Refused: " + error);
     showError(error);
   } else {
+    // A success clears what an earlier failure said; the action names itself after this.
     clearError();
+    setStatus("");
   }
   refreshViews();
   return ok;
@@ -221,6 +223,7 @@ bool StudioWindow::startExport(const ExportSettings& settings, std::string& erro
   }
   ExportSettings s = settings;
   s.file = fs::absolute(fs::path(options_.startDirectory) / s.file).lexically_normal().string();
+  exportSettings_[project_.location().displayName()] = s;  // the dialog offers them next time
   exportJob_.onProgress = [this](double progress, double left) {
     exportProgress_.set_fraction(progress);
     char text[96];

@@ -3,6 +3,8 @@
 // Each ends in an action of studio_actions.cpp.
 #include "studio_window.h"
 
+#include "document_length.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -78,14 +80,26 @@ void StudioWindow::exportFromMenu() {
   fps.set_range(1, 240);
   fps.set_increments(1, 5);
   fps.set_value(30);
+  // What this document last exported; else the loop region, or the whole demo, into a file named
+  // after the document.
+  const auto remembered = exportSettings_.find(project_.location().displayName());
   const bool loop = timeline_.looping() && timeline_.loopEnd() > timeline_.loopStart();
   from.set_value(loop ? timeline_.loopStart() : 0);
-  to.set_value(loop ? timeline_.loopEnd() : timeline_.length());
+  to.set_value(loop ? timeline_.loopEnd() : documentLength());
   size.set_text(std::to_string(options_.width) + "x" + std::to_string(options_.height));
   const std::string base = project_.location().readOnly()
                                ? Glib::get_home_dir()
                                : fs::path(project_.location().path).parent_path().string();
-  file.set_text((fs::path(base) / "video.mp4").string());
+  file.set_text(
+      (fs::path(base) / (fs::path(project_.location().displayName()).stem().string() + ".mp4"))
+          .string());
+  if (remembered != exportSettings_.end()) {
+    const ExportSettings& r = remembered->second;
+    file.set_text(r.file);
+    if (!loop) from.set_value(r.from), to.set_value(r.to);
+    fps.set_value(r.fps);
+    size.set_text(std::to_string(r.width) + "x" + std::to_string(r.height));
+  }
   Gtk::Button browse("…");
   browse.signal_clicked().connect([&] {
     Gtk::FileChooserDialog chooser(dialog, "Video file", Gtk::FILE_CHOOSER_ACTION_SAVE);
@@ -153,7 +167,10 @@ void StudioWindow::addFromMenu() {
   for (const TypeInfo& t : session_.types()) {
     Gtk::TreeModel::Row row = *store->append();
     row[columns.type] = t.name;
-    row[columns.fits] = t.compatible;
+    // "all" in one spelling (the declarations write it in either case).
+    row[columns.fits] = Glib::ustring(t.compatible).lowercase() == "all"
+                            ? Glib::ustring("all")
+                            : Glib::ustring(t.compatible);
     row[columns.library] = t.library;
     row[columns.description] = t.description;
   }
@@ -161,9 +178,9 @@ void StudioWindow::addFromMenu() {
   filtered->set_visible_func([&](const Gtk::TreeModel::const_iterator& it) {
     const std::string needle = Glib::ustring(search.get_text()).lowercase();
     if (needle.empty()) return true;
-    const std::string hay = Glib::ustring((*it)[columns.type] + " " + (*it)[columns.description] +
-                                          " " + (*it)[columns.fits])
-                                .lowercase();
+    // The type and its description; not the places it fits in, which name other types.
+    const std::string hay =
+        Glib::ustring((*it)[columns.type] + " " + (*it)[columns.description]).lowercase();
     return hay.find(needle) != std::string::npos;
   });
   Gtk::TreeView list(filtered);
@@ -172,15 +189,27 @@ void StudioWindow::addFromMenu() {
   list.append_column("Fits in", columns.fits);
   list.append_column("Plug-in", columns.library);
   list.append_column("Description", columns.description);
-  search.signal_search_changed().connect([&] { filtered->refilter(); });
+  // A single match is picked, so that Enter adds it.
+  search.signal_search_changed().connect([&] {
+    filtered->refilter();
+    if (filtered->children().size() == 1)
+      list.get_selection()->select(filtered->children().begin());
+  });
   Gtk::ScrolledWindow scroll;
   scroll.add(list);
   Gtk::Entry name;
   name.set_placeholder_text("name (optional)");
-  // Where: into the selected context, or after the selected element.
+  name.set_activates_default(true);
+  search.set_activates_default(true);
+  // Where: into the selected context, or after the selected element; with nothing selected, or
+  // "At the top level" ticked, last at the top level.
   const auto& elements = project_.text().elements();
   Place place;
-  std::string where = "at the top level, first";
+  const std::vector<int> topLevel = project_.text().children(-1);
+  const Place top{-1, topLevel.empty() ? -1 : topLevel.back()};
+  place = top;
+  std::string where = "at the top level, last";
+  const std::string topWhere = where;
   if (selected_ >= 0) {
     const TextElement& e = elements[size_t(selected_)];
     if (e.context) {
@@ -194,8 +223,25 @@ void StudioWindow::addFromMenu() {
       where = "after " + e.label();
     }
   }
+  const Place selectedPlace = place;
+  const std::string selectedWhere = where;
   Gtk::Label whereLabel("The new element goes " + where + ".");
   whereLabel.set_xalign(0);
+  Gtk::CheckButton atTop("At the top level");
+  atTop.set_active(selected_ < 0);
+  atTop.set_sensitive(selected_ >= 0);
+  auto placeChanged = [&] {
+    place = atTop.get_active() ? top : selectedPlace;
+    whereLabel.set_text("The new element goes " + (atTop.get_active() ? topWhere : selectedWhere) +
+                        ".");
+  };
+  atTop.signal_toggled().connect(placeChanged);
+  // A type that fits only the top level goes there.
+  list.get_selection()->signal_changed().connect([&] {
+    auto it = list.get_selection()->get_selected();
+    if (it && Glib::ustring((*it)[columns.fits]) == "document" && selected_ >= 0)
+      atTop.set_active(true);
+  });
   Gtk::Label message;
   message.set_xalign(0);
   message.set_line_wrap(true);
@@ -205,10 +251,12 @@ void StudioWindow::addFromMenu() {
   box->pack_start(search, false, false);
   box->pack_start(scroll, true, true);
   box->pack_start(name, false, false);
+  box->pack_start(atTop, false, false);
   box->pack_start(whereLabel, false, false);
   box->pack_start(message, false, false);
   dialog.add_button("Cancel", Gtk::RESPONSE_CANCEL);
   dialog.add_button("Add", Gtk::RESPONSE_OK);
+  dialog.set_default_response(Gtk::RESPONSE_OK);
   list.signal_row_activated().connect([&](const Gtk::TreeModel::Path&, Gtk::TreeViewColumn*) {
     dialog.response(Gtk::RESPONSE_OK);
   });
@@ -246,6 +294,11 @@ void StudioWindow::renameFromMenu() {
 
 void StudioWindow::duplicateFromMenu() {
   if (selected_ < 0) return;
+  if (selection().size() > 1) {
+    std::string error;
+    duplicateSelection(error);
+    return;
+  }
   const TextElement& e = project_.text().elements()[size_t(selected_)];
   std::string error;
   duplicateElement("#" + std::to_string(selected_),
@@ -273,8 +326,72 @@ void StudioWindow::moveIntoFromMenu() {
   const int parent = into.empty() ? -1 : std::atoi(into.c_str() + 1);
   const std::vector<int> kids = project_.text().children(parent);
   const std::string after = kids.empty() ? "" : "#" + std::to_string(kids.back());
+  const std::vector<int> chosen = selection();
+  if (chosen.size() > 1) {
+    const int afterIndex = kids.empty() ? -1 : kids.back();
+    const bool selfLast = std::find(chosen.begin(), chosen.end(), afterIndex) != chosen.end();
+    edit(
+        [&](std::string& e) {
+          return project_.moveMany(chosen, {parent, selfLast ? -1 : afterIndex}, e);
+        },
+        error);
+    return;
+  }
   moveElementTo("#" + std::to_string(selected_), into,
                 after == "#" + std::to_string(selected_) ? "" : after, error);
+}
+
+void StudioWindow::newDemoFromMenu() {
+  Gtk::FileChooserDialog dialog(*this, "New demo: a folder for it",
+                                Gtk::FILE_CHOOSER_ACTION_CREATE_FOLDER);
+  dialog.add_button("Cancel", Gtk::RESPONSE_CANCEL);
+  dialog.add_button("Make the demo", Gtk::RESPONSE_OK);
+  dialog.set_current_name("mydemo");
+  if (dialog.run() != Gtk::RESPONSE_OK) return;
+  if (project_.modified() && !confirmDiscard("start a new demo")) return;
+  std::string error;
+  newDemo(dialog.get_filename(), error);
+}
+
+void StudioWindow::lengthFromMenu() {
+  if (!project_.isOpen()) return;
+  Gtk::Dialog dialog("Demo length", *this, true);
+  Gtk::Label note("Seconds the demo plays; the player ends there. Empty: " +
+                  FormatSeconds(kDefaultDocumentLength) +
+                  " s, as a document without a length plays.");
+  note.set_line_wrap(true);
+  note.set_xalign(0);
+  Gtk::Entry entry;
+  const std::optional<double> now = DocumentLength(project_.text());
+  entry.set_text(now ? FormatSeconds(*now) : "");
+  entry.set_activates_default(true);
+  Gtk::Label message;
+  message.set_xalign(0);
+  auto* box = dialog.get_content_area();
+  box->set_spacing(6);
+  box->pack_start(note, false, false);
+  box->pack_start(entry, false, false);
+  box->pack_start(message, false, false);
+  dialog.add_button("Cancel", Gtk::RESPONSE_CANCEL);
+  dialog.add_button("Set", Gtk::RESPONSE_OK);
+  dialog.set_default_response(Gtk::RESPONSE_OK);
+  dialog.show_all();
+  for (;;) {
+    if (dialog.run() != Gtk::RESPONSE_OK) return;
+    const std::string text = entry.get_text();
+    std::optional<double> seconds;
+    if (text.find_first_not_of(" ") != std::string::npos) {
+      const auto parsed = ParseTimeField(text, grid_, false);
+      if (!parsed || !(*parsed > 0)) {
+        message.set_text("'" + text + "' is no length: seconds above 0, or bar 9.1");
+        continue;
+      }
+      seconds = parsed;
+    }
+    std::string error;
+    if (setDocumentLength(seconds, error)) return;
+    message.set_text(error);
+  }
 }
 
 }  // namespace studio

@@ -43,6 +43,7 @@ void StudioWindow::buildMenus() {
   using M = Gdk::ModifierType;
   const M none{}, ctrl = Gdk::CONTROL_MASK, shift = Gdk::SHIFT_MASK, alt = Gdk::MOD1_MASK;
   Gtk::Menu& file = Submenu(menuBar_, "_File");
+  Item(file, "_New demo…", GDK_KEY_n, ctrl, [this] { newDemoFromMenu(); });
   Item(file, "_Open…", GDK_KEY_o, ctrl, [this] { openFromMenu(); });
   Item(file, "_Save", GDK_KEY_s, ctrl, [this] { saveFromMenu(false); });
   Item(file, "Save _As…", GDK_KEY_s, ctrl | shift, [this] { saveFromMenu(true); });
@@ -69,6 +70,20 @@ void StudioWindow::buildMenus() {
   auto* history = Gtk::manage(new Gtk::MenuItem("Undo _history", true));
   history->set_submenu(historyMenu_);
   editMenu.append(*history);
+  Separator(editMenu);
+  Item(editMenu, "Cu_t", GDK_KEY_x, ctrl, [this] {
+    std::string error;
+    cutElements({}, error);
+  });
+  Item(editMenu, "_Copy", GDK_KEY_c, ctrl, [this] {
+    std::string error;
+    copyElements({}, error);
+  });
+  Item(editMenu, "_Paste", GDK_KEY_v, ctrl, [this] {
+    std::string error;
+    pasteElements(false, "", "", error);
+  });
+  Item(editMenu, "Select _none", GDK_KEY_Escape, none, [this] { selectNothing(); });
 
   Gtk::Menu& element = Submenu(menuBar_, "E_lement");
   Item(element, "_Add…", GDK_KEY_Insert, none, [this] { addFromMenu(); });
@@ -76,7 +91,7 @@ void StudioWindow::buildMenus() {
   Item(element, "_Rename…", GDK_KEY_F2, none, [this] { renameFromMenu(); });
   Item(element, "D_elete", GDK_KEY_Delete, none, [this] {
     std::string error;
-    if (selected_ >= 0) deleteElement("#" + std::to_string(selected_), error);
+    if (selected_ >= 0) deleteSelection(error);
   });
   Separator(element);
   Item(element, "Move _up", GDK_KEY_Up, alt, [this] {
@@ -88,6 +103,16 @@ void StudioWindow::buildMenus() {
     if (selected_ >= 0) moveElement("#" + std::to_string(selected_), 1, error);
   });
   Item(element, "Move _into…", 0, none, [this] { moveIntoFromMenu(); });
+  Separator(element);
+  Item(element, "_Start at play head", GDK_KEY_bracketleft, none, [this] {
+    std::string error;
+    startAtPlayhead(error);
+  });
+  Item(element, "E_nd at play head", GDK_KEY_bracketright, none, [this] {
+    std::string error;
+    endAtPlayhead(error);
+  });
+  Item(element, "Demo _length…", 0, none, [this] { lengthFromMenu(); });
 
   Gtk::Menu& play = Submenu(menuBar_, "_Playback");
   Item(play, "_Play or pause", GDK_KEY_space, none, [this] { setPlaying(!timeline_.playing()); });
@@ -164,15 +189,26 @@ bool StudioWindow::on_key_press_event(GdkEventKey* event) {
       case GDK_KEY_Home: scrubTo(0); return true;
       case GDK_KEY_End: scrubTo(timeline_.length()); return true;
       case GDK_KEY_Delete:
-        if (selected_ >= 0) deleteElement("#" + std::to_string(selected_), error);
+        if (selected_ >= 0) deleteSelection(error);
         return true;
+      case GDK_KEY_bracketleft: startAtPlayhead(error); return true;
+      case GDK_KEY_bracketright: endAtPlayhead(error); return true;
+      case GDK_KEY_Escape: selectNothing(); return true;
       case GDK_KEY_Insert: addFromMenu(); return true;
       case GDK_KEY_F2: renameFromMenu(); return true;
       default: break;
     }
   }
+  // Ctrl+X, C, V and A in a field work on its text.
+  if (typing && ctrl && !alt &&
+      (key == GDK_KEY_x || key == GDK_KEY_c || key == GDK_KEY_v || key == GDK_KEY_a))
+    return Gtk::Window::on_key_press_event(event);
   if (ctrl && !alt) {
     switch (key) {
+      case GDK_KEY_x: cutElements({}, error); return true;
+      case GDK_KEY_c: copyElements({}, error); return true;
+      case GDK_KEY_v: pasteElements(false, "", "", error); return true;
+      case GDK_KEY_n: newDemoFromMenu(); return true;
       case GDK_KEY_z: shift ? redo(error) : undo(error); return true;
       case GDK_KEY_y: redo(error); return true;
       case GDK_KEY_s: saveFromMenu(shift); return true;

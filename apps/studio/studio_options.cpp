@@ -9,11 +9,12 @@ namespace studio {
 
 const char* const kUsage =
     "usage: studio [--data DIR] [--plugins DIR] [--size WxH] [--start SECONDS]\n"
-    "              [--edit NAME] [--run SCRIPT] [DOCUMENT]\n"
+    "              [--edit NAME] [--run SCRIPT] [--new DIR | DOCUMENT]\n"
     "  Edits the demo document DOCUMENT (default: demo.qap of DIR, from data.dat when there is\n"
     "  no such file) with the plug-ins of DIR/effects: time line, inspector, structure, undo,\n"
     "  curve editor, video export. --edit NAME opens the curve editor on the spline NAME;\n"
-    "  --run SCRIPT performs the actions of SCRIPT, one a line (see docs/studio.md).\n";
+    "  --run SCRIPT performs the actions of SCRIPT, one a line (see docs/studio.md).\n"
+    "  --new DIR makes a demo folder that plays at once and opens it.\n";
 
 namespace {
 
@@ -54,6 +55,8 @@ bool ParseCommandLine(int argc, const char* const* argv, const std::string& prog
       if (!value(line.options.edit)) return false;
     } else if (a == "--plugins") {
       if (!value(plugins)) return false;
+    } else if (a == "--new") {
+      if (!value(line.newDemo)) return false;
     } else if (a == "--run") {
       if (!value(line.script)) return false;
     } else if (a == "--size") {
@@ -88,12 +91,18 @@ bool ParseCommandLine(int argc, const char* const* argv, const std::string& prog
       return false;
     }
   }
+  if (!line.newDemo.empty() && documentGiven) {
+    error = "--new makes its own document: give no DOCUMENT with it";
+    return false;
+  }
   line.options.startDirectory = startDirectory;
   line.options.dataDirectory = Absolute(data, startDirectory);
   line.options.pluginDirectory =
       plugins.empty() ? line.options.dataDirectory + "/effects" : Absolute(plugins, startDirectory);
   line.options.document = document;  // found when the window opens: a file, or in data.dat
   line.options.playerProgram = Absolute("player", programDirectory);
+  line.options.soundtrackProgram = Absolute("soundtrack", programDirectory);
+  if (!line.newDemo.empty()) line.newDemo = Absolute(line.newDemo, startDirectory);
   if (!line.script.empty()) line.script = Absolute(line.script, startDirectory);
   return true;
 }

@@ -1,6 +1,6 @@
 // studio_options.h - the studio's command line:
 //   studio [--data DIR] [--plugins DIR] [--size WxH] [--start SECONDS] [--edit NAME]
-//          [--run SCRIPT] [DOCUMENT]
+//          [--run SCRIPT] [--new DIR | DOCUMENT]
 // DIR defaults to the program's directory (where the build puts data.dat and effects/); the
 // plug-in directory to DIR/effects; the document to demo.qap of DIR (a loose file there, else
 // the entry of DIR/data.dat). A DOCUMENT that is no file (from where the studio was started) is
@@ -16,7 +16,8 @@ namespace studio {
 
 struct CommandLine {
   StudioOptions options;
-  std::string script;  // --run
+  std::string script;   // --run
+  std::string newDemo;  // --new: a demo folder to make and open (absolute)
   bool help = false;
 };
 

@@ -165,7 +165,14 @@ void StudioWindow::buildLayout() {
   auto css = Gtk::CssProvider::create();
   css->load_from_data("#document-error { color: #c01c28; font-weight: bold; }");
   error_.get_style_context()->add_provider(css, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-  outer_.pack_start(error_, false, false);
+  // The banner lies over the top of the picture, so that the picture does not move.
+  error_.set_valign(Gtk::ALIGN_START);
+  error_.set_halign(Gtk::ALIGN_FILL);
+  error_.set_margin_top(0);
+  auto banner = Gtk::CssProvider::create();
+  banner->load_from_data(
+      "#document-error { background-color: rgba(255,255,255,0.88); padding: 3px 6px; }");
+  error_.get_style_context()->add_provider(banner, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
 
   pictureFrame_.set(Gtk::ALIGN_CENTER, Gtk::ALIGN_CENTER,
                     float(options_.width) / float(options_.height), false);
@@ -173,8 +180,13 @@ void StudioWindow::buildLayout() {
   pictureFrame_.add(picture_);
   picture_.set_size_request(240, 180);
   inspector_.set_size_request(300, -1);
-  horizontal_.pack1(pictureFrame_, true, false);
-  horizontal_.pack2(inspector_, false, false);
+  pictureOverlay_.add(pictureFrame_);
+  pictureOverlay_.add_overlay(error_);
+  pictureOverlay_.set_overlay_pass_through(error_, false);
+  horizontal_.pack1(pictureOverlay_, true, false);
+  inspectorColumn_.pack_start(timeFields_, false, false);
+  inspectorColumn_.pack_start(inspector_, true, true);
+  horizontal_.pack2(inspectorColumn_, false, false);
   horizontal_.set_position(620);
 
   editorScroll_.set_policy(Gtk::POLICY_AUTOMATIC, Gtk::POLICY_NEVER);
@@ -229,8 +241,24 @@ void StudioWindow::buildLayout() {
   timelineView_.onSeek = [this](double t) { scrubTo(t); };
   timelineView_.onLoop = [this](double start, double end) { setLoop(start, end, end > start); };
   timelineView_.onTiming = [this](int element, double start, double end) {
+    timingFromTimeline(element, start, end);
+  };
+  timelineView_.onSelectMore = [this](int element, bool range) { pickMore(element, range); };
+  timelineView_.onDeselect = [this] { selectNothing(); };
+  timelineView_.onLength = [this](double seconds) {
     std::string error;
-    setTiming("#" + std::to_string(element), start, end, error);
+    setDocumentLength(seconds, error);
+  };
+  timeFields_.setTiming = [this](int element, double start, double end, std::string& error) {
+    return setTiming("#" + std::to_string(element), start, end, error);
+  };
+  timeFields_.startAtPlayhead = [this] {
+    std::string error;
+    startAtPlayhead(error);
+  };
+  timeFields_.endAtPlayhead = [this] {
+    std::string error;
+    endAtPlayhead(error);
   };
 
   inspector_.dataDirectory = options_.dataDirectory;
@@ -252,6 +280,9 @@ void StudioWindow::buildLayout() {
     return resetInput("#" + std::to_string(element), property, error);
   };
   inspector_.jumpTo = [this](const std::string& name) { selectElement(name); };
+  inspector_.valueOf = [this](int element, const std::string& property) {
+    return project_.valueText(element, property);
+  };
   showTime();
 }
 // ---------------------------------------------------------------------------
@@ -264,9 +295,12 @@ void StudioWindow::refreshViews() {
   if (!selectedName_.empty()) selected_ = project_.text().find(selectedName_);
   if (selected_ >= int(elements.size())) selected_ = -1;
   timelineView_.setRows(project_.text());
-  const double length = std::max(kMinimumLength, timelineView_.layout().length(kMinimumLength));
-  timeline_.setLength(length);
+  // The time line reaches the demo's end, and the latest element's end past it.
+  const double end = project_.isOpen() ? documentLength() : kMinimumLength;
+  timelineView_.layout().setDocumentLength(project_.isOpen() ? end : 0);
+  timeline_.setLength(std::max(end, timelineView_.layout().length(end)));
   timelineView_.setSelected(selected_);
+  showSelection();
   inspector_.show(project_, selected_);
   editorFollowsSelection();
   updateTitle();

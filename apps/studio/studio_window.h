@@ -19,6 +19,7 @@
 
 #include <gtkmm.h>
 
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -30,6 +31,7 @@
 #include "export_job.h"
 #include "inspector.h"
 #include "project.h"
+#include "time_range_fields.h"
 #include "timeline.h"
 #include "timeline_view.h"
 #include "waveform.h"
@@ -45,6 +47,7 @@ struct StudioOptions {
   std::string dataDirectory;    // absolute: data.dat, loose files, and the default document's home
   std::string pluginDirectory;  // absolute path of the plug-in directory
   std::string playerProgram;    // the player that makes videos ("" : none)
+  std::string soundtrackProgram;  // the music generator a new demo starts with ("": silence)
   int width = 640, height = 480;
   double start = 0;
   std::string edit;  // the element whose curve editor opens at start ("" for none)
@@ -95,6 +98,36 @@ class StudioWindow : public Gtk::Window {
   bool measurePlayback(double from, double to, int fps, std::string& result, std::string& error);
   bool setBeatGrid(double tempo, double offset, std::string& error);
   const BeatGrid& beatGrid() const { return grid_; }
+
+  // ---- studio_structure.cpp: several elements, the clipboard, the length, a new demo ----
+  // The selection: the selected element first, then the others picked with Ctrl or Shift.
+  std::vector<int> selection() const;
+  // Ctrl+click: adds the element to the selection or takes it away; Shift+click (`range`): the
+  // visible rows from the selected one to it.
+  void pickMore(int element, bool range);
+  void selectNothing();
+  // Elements by name (or "#N"); none: the selection. Copy puts their text on the system
+  // clipboard; Cut then deletes them as one edit.
+  bool copyElements(const std::vector<std::string>& elements, std::string& error);
+  bool cutElements(const std::vector<std::string>& elements, std::string& error);
+  // Pastes the system clipboard's element text (or, when it holds no text, what was copied last).
+  // `into`/`after` as for addElement; `placed` false: after the selected element, into the
+  // selected context (after its last element), or at the end of the top level.
+  bool pasteElements(bool placed, const std::string& into, const std::string& after,
+                     std::string& error);
+  // What Copy and Cut last put on the clipboard.
+  const std::string& copiedText() const { return copied_; }
+  bool deleteSelection(std::string& error);
+  bool duplicateSelection(std::string& error);
+  // The demo's length on the document's root (nothing: the 180 s default).
+  bool setDocumentLength(const std::optional<double>& seconds, std::string& error);
+  double documentLength() const;
+  // The selected element starts or ends at the play head.
+  bool startAtPlayhead(std::string& error);
+  bool endAtPlayhead(std::string& error);
+  // Makes a demo folder that plays at once (new_demo.h) and opens its document.
+  bool newDemo(const std::string& directory, std::string& error);
+  TimeRangeFields& timeFields() { return timeFields_; }
 
   // ---- The time line, also for tests ----
   void scrubTo(double seconds);
@@ -170,6 +203,8 @@ class StudioWindow : public Gtk::Window {
   void renameFromMenu();
   void duplicateFromMenu();
   void moveIntoFromMenu();
+  void newDemoFromMenu();
+  void lengthFromMenu();
   bool confirmDiscard(const std::string& what);
 
   // ---- studio_files.cpp ----
@@ -193,6 +228,13 @@ class StudioWindow : public Gtk::Window {
   // `quietly`: the window is going, its widgets are not touched.
   void closeEditor(bool quietly = false);
 
+  // ---- studio_structure.cpp ----
+  // The multiple selection's numbers, from their names; the time fields and the time line's
+  // picture of it.
+  void showSelection();
+  // The drag of a selected bar moves every selected element.
+  void timingFromTimeline(int element, double start, double end);
+
   // ---- studio_picture.cpp ----
   void showTime();
   bool tick(const Glib::RefPtr<Gdk::FrameClock>& clock);
@@ -211,12 +253,15 @@ class StudioWindow : public Gtk::Window {
   ChangeWatch pluginWatch_;
   bool keepMineUntilChange_ = false;
   int selected_ = -1;
-  std::string selectedName_;  // kept across reloads
+  std::string selectedName_;               // kept across reloads
+  std::vector<std::string> alsoSelected_;  // the rest of a multiple selection, by name
+  std::string copied_;                     // what Copy last put on the clipboard
   uint64_t shownGeneration_ = 0;
   std::vector<std::unique_ptr<WaveformJob>> waveJobs_;
   std::vector<WaveformPeaks> waves_;
   Glib::Dispatcher waveDone_;
   ExportJob exportJob_;
+  std::map<std::string, ExportSettings> exportSettings_;  // by document, as last exported
   std::string exportResult_;
   bool exportOk_ = false;
 
@@ -239,7 +284,10 @@ class StudioWindow : public Gtk::Window {
   Gtk::Paned horizontal_{Gtk::ORIENTATION_HORIZONTAL};
   Gtk::AspectFrame pictureFrame_;
   Gtk::GLArea picture_;
+  Gtk::Box inspectorColumn_{Gtk::ORIENTATION_VERTICAL};
+  TimeRangeFields timeFields_;
   Inspector inspector_;
+  Gtk::Overlay pictureOverlay_;  // the message banner lies over the picture
   Gtk::Notebook bottom_;
   TimelineView timelineView_;
   Gtk::ScrolledWindow editorScroll_;

@@ -40,6 +40,13 @@ void TimelineLayout::setRows(const DocumentText& text) {
     }
     r.start = Number(e.start, 0) / r.tempo;
     r.end = Number(e.end, std::numeric_limits<double>::infinity()) / r.tempo;
+    // The enclosing contexts come first: their shown span limits this one.
+    if (e.parent >= 0 && size_t(e.parent) < rows_.size()) {
+      r.limitStart = rows_[size_t(e.parent)].shownStart;
+      r.limitEnd = rows_[size_t(e.parent)].shownEnd;
+    }
+    r.shownStart = std::max(r.start, r.limitStart);
+    r.shownEnd = std::min(r.end, r.limitEnd);
     rows_.push_back(std::move(r));
   }
   // Collapsed contexts that are gone (or no longer contexts) are forgotten.
@@ -113,6 +120,10 @@ TimelineHit TimelineLayout::hit(double x, double y) const {
   h.time = timeAt(x);
   if (y < kHeaderHeight) {
     if (x < kLabelWidth) return h;
+    if (documentLength_ > 0 && y >= kLoopBand && std::abs(x - xOf(documentLength_)) <= kEdgeGrab) {
+      h.kind = TimelineHit::kLengthMarker;
+      return h;
+    }
     h.kind = y < kLoopBand      ? TimelineHit::kLoopBand
              : y < kRulerHeight ? TimelineHit::kRuler
                                 : TimelineHit::kWaveform;
@@ -129,12 +140,14 @@ TimelineHit TimelineLayout::hit(double x, double y) const {
                                                                    : TimelineHit::kLabel;
     return h;
   }
-  const double xs = xOf(r.start);
-  const double xe = std::isfinite(r.end) ? xOf(r.end) : double(width_);
-  if (x >= xs - 1 && x <= xe + 1) {
+  const bool open = !std::isfinite(r.shownEnd);
+  const double xs = xOf(r.shownStart);
+  const double xe = open ? double(width_) : xOf(r.shownEnd);
+  if (r.shownEnd > r.shownStart && x >= xs - 1 && x <= xe + 1) {
     const double toStart = x - xs, toEnd = xe - x;
     const bool nearStart = toStart <= kEdgeGrab;
-    const bool nearEnd = std::isfinite(r.end) && toEnd <= kEdgeGrab;
+    // An open end's handle sits at the view's right edge.
+    const bool nearEnd = toEnd <= (open ? kOpenEndGrab : kEdgeGrab);
     // On a narrow bar the nearer end wins; a bar wider than two grips moves by its middle.
     if (nearStart && (!nearEnd || toStart <= toEnd))
       h.kind = TimelineHit::kBarStart;
@@ -160,11 +173,17 @@ double TimelineLayout::length(double minimum) const {
 // ---------------------------------------------------------------------------
 
 BarDrag::BarDrag(Part part, const TimelineRow& row, double pointerTime)
-    : part_(part), row_(row), pointer0_(pointerTime), start_(row.start), end_(row.end) {}
+    : part_(part), row_(row), pointer0_(pointerTime), start_(row.start), end_(row.end) {
+  // Where the bar is drawn: within the enclosing contexts' span.
+  row_.shownStart = std::max(row.start, row.limitStart);
+  row_.shownEnd = std::min(row.end, row.limitEnd);
+}
 
 void BarDrag::update(double pointerTime, bool free, const BeatGrid& grid) {
   constexpr double kShortest = 0.01;
   const double delta = pointerTime - pointer0_;
+  if (delta != 0) moved_ = true;
+  if (!moved_) return;
   const bool open = !std::isfinite(row_.end);
   switch (part_) {
     case kMove: {
@@ -176,7 +195,7 @@ void BarDrag::update(double pointerTime, bool free, const BeatGrid& grid) {
       break;
     }
     case kStart: {
-      double s = row_.start + delta;
+      double s = row_.shownStart + delta;
       if (!free) s = grid.snap(s);
       s = std::max(0.0, s);
       if (!open) s = std::min(s, row_.end - kShortest);
@@ -185,8 +204,8 @@ void BarDrag::update(double pointerTime, bool free, const BeatGrid& grid) {
       break;
     }
     case kEnd: {
-      if (open) break;
-      double e = row_.end + delta;
+      // From where the end is drawn: its own, an enclosing context's, or the open end's handle.
+      double e = std::isfinite(row_.shownEnd) ? row_.shownEnd + delta : pointerTime;
       if (!free) e = grid.snap(e);
       end_ = std::max(e, row_.start + kShortest);
       start_ = row_.start;

@@ -35,6 +35,12 @@ struct TimelineRow {
   double end = std::numeric_limits<double>::infinity();
   double tempo = 1;  // its clock's declared tempo (1 for "main")
   bool otherClock = false;
+  // Where it can run: within every enclosing context's span (an element is active only while its
+  // context is). Its bar is drawn from shownStart to shownEnd; empty when they do not overlap.
+  double shownStart = 0;
+  double shownEnd = std::numeric_limits<double>::infinity();
+  double limitStart = 0;  // the enclosing contexts' span
+  double limitEnd = std::numeric_limits<double>::infinity();
 };
 
 // What lies under a point of the time line.
@@ -49,7 +55,8 @@ struct TimelineHit {
     kBar,
     kBarStart,
     kBarEnd,
-    kRowSpace
+    kRowSpace,
+    kLengthMarker  // the document's end, in the ruler
   };
   Kind kind = kNothing;
   int row = -1;  // index into visibleRows()
@@ -108,6 +115,12 @@ class TimelineLayout {
   // The time line's length: the latest finite end, and at least `minimum`.
   double length(double minimum) const;
 
+  // The document's length, drawn as the end marker (0: none drawn).
+  void setDocumentLength(double seconds) { documentLength_ = seconds; }
+  double documentLength() const { return documentLength_; }
+  // Pixels at the right edge of a bar with an open end that grab its end.
+  static constexpr int kOpenEndGrab = 10;
+
  private:
   void refreshVisible();
 
@@ -117,6 +130,7 @@ class TimelineLayout {
   int width_ = 800, height_ = 300;
   double scrollY_ = 0;
   double viewStart_ = 0, pixelsPerSecond_ = 8;
+  double documentLength_ = 0;
 };
 
 // Dragging a bar or one of its ends. Times are main-clock seconds.
@@ -126,11 +140,14 @@ class BarDrag {
   BarDrag(Part part, const TimelineRow& row, double pointerTime);
   // The bar's start and end for the pointer at `pointerTime`: moved by the pointer's way, the
   // moved edge (the start, for a whole bar) on the nearest beat unless `free`. Never before 0;
-  // an end stays at least one 100th of a second after the start; an open end stays open.
+  // an end stays at least one 100th of a second after the start; an open end stays open when the
+  // whole bar moves, and becomes the pointer's time when its handle (at the view's right edge)
+  // is dragged. An edge drawn where an enclosing context cuts the bar moves from where it is
+  // drawn.
   void update(double pointerTime, bool free, const BeatGrid& grid);
   double start() const { return start_; }
   double end() const { return end_; }
-  bool changed() const { return start_ != row_.start || end_ != row_.end; }
+  bool changed() const { return moved_ && (start_ != row_.start || end_ != row_.end); }
   int element() const { return row_.element; }
   Part part() const { return part_; }
 
@@ -139,6 +156,7 @@ class BarDrag {
   TimelineRow row_;
   double pointer0_;
   double start_, end_;
+  bool moved_ = false;
 };
 
 }  // namespace studio

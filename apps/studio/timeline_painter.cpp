@@ -37,6 +37,7 @@ constexpr Colour kWave{0.45, 0.78, 0.55};
 constexpr Colour kLoop{0.95, 0.85, 0.30, 0.16};
 constexpr Colour kLoopBand{0.95, 0.85, 0.30, 0.75};
 constexpr Colour kPlayhead{0.95, 0.30, 0.28};
+constexpr Colour kLengthMarker{0.78, 0.42, 0.95};  // the document's end
 
 void Text(cairo_t* cr, double x, double y, const std::string& text) {
   cairo_move_to(cr, x, y);
@@ -155,6 +156,11 @@ void PaintWaveform(cairo_t* cr, const TimelinePicture& p) {
 // 3. Rows
 // ---------------------------------------------------------------------------
 
+bool Selected(const TimelinePicture& p, int element) {
+  return element == p.selected ||
+         std::find(p.alsoSelected.begin(), p.alsoSelected.end(), element) != p.alsoSelected.end();
+}
+
 void PaintRows(cairo_t* cr, const TimelinePicture& p) {
   const TimelineLayout& l = *p.layout;
   const double left = TimelineLayout::kLabelWidth, right = l.width();
@@ -172,7 +178,7 @@ void PaintRows(cairo_t* cr, const TimelinePicture& p) {
   for (int v = first; v < last; ++v) {
     const double y = l.rowTop(v);
     const TimelineRow& r = l.rows()[size_t(visible[size_t(v)])];
-    if (r.element == p.selected)
+    if (Selected(p, r.element))
       Use(cr, kSelectedRow);
     else if (v % 2)
       Use(cr, kRowStripe);
@@ -207,12 +213,16 @@ void PaintRows(cairo_t* cr, const TimelinePicture& p) {
     const TimelineRow& r = l.rows()[size_t(visible[size_t(v)])];
     double s = r.start, e = r.end;
     if (r.element == p.dragElement) s = p.dragStart, e = p.dragEnd;
+    // Within the enclosing contexts' span: the element runs only while they do.
+    s = std::max(s, r.limitStart);
+    e = std::min(e, r.limitEnd);
+    if (!(e > s)) continue;
     const bool open = !std::isfinite(e);
     const double xs = std::max(left - 2, l.xOf(s));
     const double xe = open ? right + 2 : std::min(right + 2, l.xOf(e));
     if (xe < left || xs > right) continue;
     const double y = l.rowTop(v) + 3, h = TimelineLayout::kRowHeight - 6;
-    Colour c = r.element == p.selected ? kSelectedBar : r.context ? kContextBar : kEffectBar;
+    Colour c = Selected(p, r.element) ? kSelectedBar : r.context ? kContextBar : kEffectBar;
     if (open) {
       // An open end fades out towards the right edge.
       cairo_pattern_t* fade = cairo_pattern_create_linear(xs, 0, right, 0);
@@ -242,6 +252,19 @@ void PaintRows(cairo_t* cr, const TimelinePicture& p) {
     cairo_rectangle(cr, xs, y, 2, h);
     if (!open) cairo_rectangle(cr, xe - 2, y, 2, h);
     cairo_fill(cr);
+    if (open && xs < right - TimelineLayout::kOpenEndGrab) {
+      // The open end's handle at the view's right edge: drag it in to give the element an end.
+      const double hx = right - TimelineLayout::kOpenEndGrab + 1;
+      Use(cr, Colour{1, 1, 1, 0.8});
+      cairo_rectangle(cr, hx, y, TimelineLayout::kOpenEndGrab - 2, h);
+      cairo_fill(cr);
+      Use(cr, Colour{c.r, c.g, c.b, 1});
+      cairo_move_to(cr, hx + 6, y + 2);
+      cairo_line_to(cr, hx + 2, y + h / 2);
+      cairo_line_to(cr, hx + 6, y + h - 2);
+      cairo_close_path(cr);
+      cairo_fill(cr);
+    }
   }
   cairo_restore(cr);
 
@@ -255,7 +278,7 @@ void PaintRows(cairo_t* cr, const TimelinePicture& p) {
   for (int v = first; v < last; ++v) {
     const TimelineRow& r = l.rows()[size_t(visible[size_t(v)])];
     const double y = l.rowTop(v);
-    if (r.element == p.selected) {
+    if (Selected(p, r.element)) {
       Use(cr, kSelectedRow);
       cairo_rectangle(cr, 0, y, left, TimelineLayout::kRowHeight);
       cairo_fill(cr);
@@ -297,6 +320,24 @@ void PaintOverlays(cairo_t* cr, const TimelinePicture& p) {
       cairo_rectangle(cr, xs, TimelineLayout::kLoopBand, xe - xs, l.height());
       cairo_fill(cr);
     }
+  }
+  // The document's end: a line over the rows and a flag in the ruler, dragged to change it.
+  const double endX = std::round(l.xOf(l.documentLength())) + 0.5;
+  if (l.documentLength() > 0 && endX >= left && endX <= l.width()) {
+    Use(cr, kLengthMarker);
+    cairo_set_line_width(cr, 2);
+    cairo_move_to(cr, endX, TimelineLayout::kLoopBand);
+    cairo_line_to(cr, endX, l.height());
+    cairo_stroke(cr);
+    const std::string label = "end " + FormatSeconds(l.documentLength()) + " s";
+    cairo_text_extents_t extents;
+    cairo_text_extents(cr, label.c_str(), &extents);
+    const double w = extents.x_advance + 8;
+    const double fx = endX + w + 2 > l.width() ? endX - w : endX;
+    cairo_rectangle(cr, fx, TimelineLayout::kRulerHeight, w, 14);
+    cairo_fill(cr);
+    Use(cr, Colour{1, 1, 1, 1});
+    Text(cr, fx + 4, TimelineLayout::kRulerHeight + 11, label);
   }
   const double x = std::round(l.xOf(p.playhead)) + 0.5;
   if (x >= left && x <= l.width()) {

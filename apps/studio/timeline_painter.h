@@ -22,7 +22,8 @@ struct TimelinePicture {
   double playhead = 0;
   bool looping = false;
   double loopStart = 0, loopEnd = 0;
-  int selected = -1;  // element
+  int selected = -1;              // element
+  std::vector<int> alsoSelected;  // the other elements of a multiple selection
   // A bar being dragged is drawn where the drag puts it.
   int dragElement = -1;
   double dragStart = 0, dragEnd = 0;

@@ -6,6 +6,17 @@
 
 namespace studio {
 
+namespace {
+
+// The end marker's time for the pointer at `t`: on the nearest beat unless Shift is held, and
+// never before a 100th of a second.
+double LengthAt(double t, guint state, const BeatGrid& grid) {
+  if (!(state & GDK_SHIFT_MASK)) t = grid.snap(t);
+  return std::max(0.01, t);
+}
+
+}  // namespace
+
 TimelineView::TimelineView() {
   picture_.layout = &layout_;
   picture_.grid = &defaultGrid_;
@@ -46,7 +57,8 @@ void TimelineView::revealElement(int element) {
 
 void TimelineView::fitTime(double seconds) {
   if (seconds <= 0) return;
-  layout_.setView(0, layout_.barAreaWidth() / seconds);
+  // A little room after the end, so that the end marker and the open ends' handles show.
+  layout_.setView(0, layout_.barAreaWidth() / (seconds * 1.06));
   queue_draw();
 }
 
@@ -82,6 +94,8 @@ bool TimelineView::on_button_press_event(GdkEventButton* event) {
   if (event->button != 1 || event->type != GDK_BUTTON_PRESS) return false;
   grab_focus();
   const TimelineHit hit = layout_.hit(event->x, event->y);
+  const bool range = (event->state & GDK_SHIFT_MASK) != 0;
+  const bool more = range || (event->state & GDK_CONTROL_MASK) != 0;
   switch (hit.kind) {
     case TimelineHit::kLoopBand:
       gesture_ = Gesture::kLoop;
@@ -98,15 +112,26 @@ bool TimelineView::on_button_press_event(GdkEventButton* event) {
       queue_draw();
       return true;
     }
+    case TimelineHit::kLengthMarker: gesture_ = Gesture::kLength; return true;
     case TimelineHit::kLabel:
+      if (more && onSelectMore)
+        onSelectMore(layout_.visibleRows()[size_t(hit.row)], range);
+      else if (onSelect)
+        onSelect(layout_.visibleRows()[size_t(hit.row)]);
+      return true;
     case TimelineHit::kRowSpace:
-      if (onSelect) onSelect(layout_.visibleRows()[size_t(hit.row)]);
+      if (!more && onDeselect) onDeselect();
       return true;
     case TimelineHit::kBar:
     case TimelineHit::kBarStart:
     case TimelineHit::kBarEnd: {
       const TimelineRow& row = layout_.rows()[size_t(layout_.visibleRows()[size_t(hit.row)])];
-      if (onSelect) onSelect(row.element);
+      if (more && onSelectMore) {
+        onSelectMore(row.element, range);
+        if (!range) return true;  // Ctrl+click only picks
+      } else if (onSelect) {
+        onSelect(row.element);
+      }
       const BarDrag::Part part = hit.kind == TimelineHit::kBar        ? BarDrag::kMove
                                  : hit.kind == TimelineHit::kBarStart ? BarDrag::kStart
                                                                       : BarDrag::kEnd;
@@ -114,7 +139,13 @@ bool TimelineView::on_button_press_event(GdkEventButton* event) {
       gesture_ = Gesture::kBar;
       return true;
     }
-    case TimelineHit::kNothing: return false;
+    case TimelineHit::kNothing:
+      // Below the rows: nothing selected.
+      if (event->y >= TimelineLayout::kHeaderHeight && event->x >= 0 && !more && onDeselect) {
+        onDeselect();
+        return true;
+      }
+      return false;
   }
   return false;
 }
@@ -131,6 +162,10 @@ bool TimelineView::on_motion_notify_event(GdkEventMotion* event) {
       picture_.looping = true;
       queue_draw();
       return true;
+    case Gesture::kLength:
+      layout_.setDocumentLength(LengthAt(t, event->state, *picture_.grid));
+      queue_draw();
+      return true;
     case Gesture::kBar: {
       drag_->update(t, (event->state & GDK_SHIFT_MASK) != 0, *picture_.grid);
       picture_.dragElement = drag_->element();
@@ -142,7 +177,8 @@ bool TimelineView::on_motion_notify_event(GdkEventMotion* event) {
     case Gesture::kNone: {
       // The pointer shows what a drag would do.
       const TimelineHit hit = layout_.hit(event->x, event->y);
-      const char* cursor = hit.kind == TimelineHit::kBarStart || hit.kind == TimelineHit::kBarEnd
+      const char* cursor = hit.kind == TimelineHit::kBarStart || hit.kind == TimelineHit::kBarEnd ||
+                                   hit.kind == TimelineHit::kLengthMarker
                                ? "ew-resize"
                            : hit.kind == TimelineHit::kBar ? "grab"
                                                            : "default";
@@ -165,6 +201,11 @@ bool TimelineView::on_button_release_event(GdkEventButton* event) {
     picture_.dragElement = -1;
     queue_draw();
     if (done.changed() && onTiming) onTiming(done.element(), done.start(), done.end());
+    return true;
+  }
+  if (finished == Gesture::kLength) {
+    const double length = LengthAt(layout_.timeAt(event->x), event->state, *picture_.grid);
+    if (onLength) onLength(length);
     return true;
   }
   if (finished == Gesture::kLoop) {

@@ -2,6 +2,9 @@
 // timeline_painter.h on the screen, with the mouse:
 //
 //   click a row                  select its element (its label toggles a context open or shut)
+//   Ctrl+click, Shift+click      add to the selection or take away; the rows between
+//   click empty time line        select nothing
+//   drag the end marker          the document's length (on the beat; Shift: anywhere)
 //   drag a bar                   move the element in time, its start on the nearest beat
 //   drag a bar's end             change its start or end, on the nearest beat
 //     (Shift while dragging      free, off the beat grid)
@@ -32,6 +35,11 @@ class TimelineView : public Gtk::DrawingArea {
   std::function<void(int element, double start, double end)> onTiming;  // a finished drag
   std::function<void(double seconds)> onSeek;
   std::function<void(double start, double end)> onLoop;  // a loop region dragged on the ruler
+  // Ctrl+click (`range` false: adds or takes away) or Shift+click (`range`: the rows between the
+  // selected one and this) on a row or bar; a click on empty time line; the end marker dragged.
+  std::function<void(int element, bool range)> onSelectMore;
+  std::function<void()> onDeselect;
+  std::function<void(double seconds)> onLength;
 
   TimelineLayout& layout() { return layout_; }
   TimelinePicture& picture() { return picture_; }
@@ -41,7 +49,7 @@ class TimelineView : public Gtk::DrawingArea {
   void setPlayhead(double seconds);
   // Scrolls so that the element's row is in view.
   void revealElement(int element);
-  // Zooms so that [0, seconds] fills the width.
+  // Zooms so that [0, seconds] fills the width, with a little room after it.
   void fitTime(double seconds);
   void zoomBy(double factor);
   // Keeps the play head in view while playing (pages along).
@@ -56,7 +64,7 @@ class TimelineView : public Gtk::DrawingArea {
   bool on_scroll_event(GdkEventScroll* event) override;
 
  private:
-  enum class Gesture { kNone, kBar, kSeek, kLoop };
+  enum class Gesture { kNone, kBar, kSeek, kLoop, kLength };
 
   TimelineLayout layout_;
   TimelinePicture picture_;

@@ -45,6 +45,52 @@ bool IsKeyWord(const char* word) {
 
 }  // namespace
 
+bool CheckKeyText(const char* text, int dimension, std::string& problem) {
+  if (!text) return true;
+  const auto blank = [](char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
+  };
+  // What follows `at`, on one line and cut, for the message.
+  const auto from = [&](const char* at) {
+    std::string rest;
+    for (const char* p = at; *p && rest.size() < 40; ++p) rest += blank(*p) ? ' ' : *p;
+    if (std::strlen(at) > 40) rest += "...";
+    return rest;
+  };
+  const auto isNumber = [](const std::string& w) {
+    const char* b = w.data();
+    const char* e = b + w.size();
+    if (b < e && (*b == '+' || *b == '-')) ++b;
+    if (b < e && (*b == '+' || *b == '-')) return false;
+    float value = 0;
+    const auto [stop, error] = std::from_chars(b, e, value);
+    return stop == e && b != e && (error == std::errc() || error == std::errc::result_out_of_range);
+  };
+  const int numbers = 4 + dimension;
+  int key = 0, expected = 0;  // numbers still expected for the current key
+  for (const char* p = text; *p;) {
+    while (*p && blank(*p)) ++p;
+    if (!*p) break;
+    const char* start = p;
+    while (*p && !blank(*p)) ++p;
+    const std::string word(start, size_t(p - start));
+    if (IsKeyWord(word.c_str())) {
+      ++key;
+      expected = numbers;
+      continue;
+    }
+    if (expected > 0) {
+      if (!isNumber(word)) {
+        problem = "key " + std::to_string(key) + ": '" + from(start).substr(0, word.size()) +
+                  "' is not a number, at '" + from(start) + "'";
+        return false;
+      }
+      --expected;
+    }
+  }
+  return true;
+}
+
 float ReadKeyText(const char* text, VioSpline* spline, float timeFactor, bool progress) {
   float largest = -1;
   if (!spline) return largest;

@@ -35,6 +35,15 @@ inline constexpr int kMaxKeys = 1000000;
 // -1 when no key was added.
 float ReadKeyText(const char* text, VioSpline* spline, float timeFactor, bool progress);
 
+// Checks that every key of `text` parses, for a spline of `dimension` values: each of the (up to)
+// 4 + dimension words after a "KEY" that are not the next "KEY" must be a whole number in the C
+// locale ("0KEY", "1,5" and "abc" are not). Other words (labels before, between and after keys)
+// are fine, and so is a key cut short. Returns true, or false with
+// `problem` saying which key (from 1) and where reading stopped: "key 2: '0KEY' is not a number,
+// at '0KEY 2 1 0 0 0'". ReadKeyText reads any text; hosts call this first to refuse one whose
+// keys would not read as written.
+bool CheckKeyText(const char* text, int dimension, std::string& problem);
+
 // The keys of `spline` from the first key on, each as "KEY %f " with the time, "%f " for each
 // value, then tension, bias and continuity as "%f %f %f\n" (six decimals, C locale). A spline
 // without keys gives "". Times are written divided by `timeFactor`, the factor ReadKeyText read

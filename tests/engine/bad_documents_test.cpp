@@ -118,6 +118,14 @@ TEST_F(BadDocuments, DocumentsThatAreNotDemosOrNotThere) {
   EXPECT_EQ(loadError("<defdoc/>"), "demo.qap:1: the root element is 'defdoc', not 'demo'");
   EXPECT_EQ(loadError("<demo version=\"2\"/>"),
             "demo.qap:1: unknown attribute 'version' of 'demo'");
+  // The demo's length: seconds above 0.
+  for (const char* length : {"0", "-3", "soon", "nan", "1e99", ""})
+    EXPECT_EQ(
+        loadError(std::string("<demo length=\"") + length + "\"/>"),
+        std::string("demo.qap:1: demo: length '") + length + "' is not a number of seconds above 0")
+        << length;
+  EXPECT_EQ(loadError("<demo length=\"3\" length=\"4\"/>"),
+            "demo.qap:1: demo: attribute 'length' is given twice");
   const std::string missing = dir.path() + "/missing.qap";
   EXPECT_EQ(fxe_load_document(missing.c_str(), plugins), nullptr);
   EXPECT_THAT(fxe_last_error(), ::testing::StartsWith(missing + ": cannot read: "));

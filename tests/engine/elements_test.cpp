@@ -58,6 +58,17 @@ TEST_F(Elements, ListsTypeNameNestingLineTimesAndClock) {
   EXPECT_EQ(fxe_element_count(nullptr), 0);
 }
 
+TEST_F(Elements, TheDocumentsLengthOrTheDefault) {
+  FxeDocument* given = load("<demo length=\" 30.5 \"><effect type=\"toplevel\"/></demo>");
+  ASSERT_NE(given, nullptr);
+  EXPECT_EQ(fxe_document_length(given), 30.5);
+  FxeDocument* none = load("<demo><effect type=\"toplevel\"/></demo>");
+  ASSERT_NE(none, nullptr);
+  EXPECT_EQ(fxe_document_length(none), FXE_DEFAULT_LENGTH);
+  EXPECT_EQ(FXE_DEFAULT_LENGTH, 180.0);
+  EXPECT_EQ(fxe_document_length(nullptr), 0.0);
+}
+
 TEST_F(Elements, StopStreamsMessagesEveryStreamWithoutMovingTheClock) {
   FxeDocument* doc = load(R"(<demo>
   <effect type="listener"/>

@@ -117,6 +117,14 @@ typedef struct FxeElement {
   int32_t (*editorDispose)(struct QedEditor* editor);
 } FxeElement;
 
+// How long a document plays when its root gives no `length` (<demo length="30">): seconds.
+#define FXE_DEFAULT_LENGTH 180.0
+
+// The seconds the document plays before a player ends it: the root's `length`, or
+// FXE_DEFAULT_LENGTH when it gives none; 0 for null. The loader refused any length that is not a
+// number above 0, so the result is finite and above 0 for a loaded document.
+double fxe_document_length(FxeDocument* document);
+
 // The number of elements (contexts and effects) of the document; 0 for null.
 int fxe_element_count(FxeDocument* document);
 

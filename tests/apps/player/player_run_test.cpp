@@ -167,6 +167,14 @@ TEST_F(PlayerRun, EndsByItselfAfter180SecondsAndReportsTheBenchmark) {
       << r.out;
 }
 
+// A document's own length ends it instead: frame 51 shows 2.04 s, the first time past 2 s.
+TEST_F(PlayerRun, EndsAtTheDocumentsLength) {
+  makeData("<demo length=\"2\">\n  <effect type=\"timeclear\" name=\"clock\"/>\n</demo>\n");
+  auto r = RunPlayer(headless({"--fps", "25", "--benchmark"}));
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("benchmark: 52 frames, "), std::string::npos) << r.out;
+}
+
 TEST_F(PlayerRun, F1ReopensTheWindowAndTheDemoGoesOn) {
   makeData();
   const std::string steps = script("3 key down F1\n3 key up F1\n3 print caption\n");

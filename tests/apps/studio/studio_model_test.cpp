@@ -221,6 +221,20 @@ TEST(BarDrag, SnapsToBeatsUnlessFreeAndKeepsBarsSound) {
   d.update(6, false, g);
   EXPECT_EQ(d.start(), 5);
   EXPECT_TRUE(std::isinf(d.end()));
+  // The open end's handle: the end becomes the pointer's time, on the beat.
+  BarDrag handle(BarDrag::kEnd, row, 30);
+  handle.update(7.2, false, g);
+  EXPECT_EQ(handle.start(), 4);
+  EXPECT_EQ(handle.end(), 7);
+  // A start that a context cuts (its context starts at 8) moves from where it is drawn.
+  row.limitStart = 8;
+  BarDrag cut(BarDrag::kStart, row, 8);
+  cut.update(8.6, false, g);
+  EXPECT_EQ(cut.start(), 8.5);
+  // A click without a move changes nothing.
+  BarDrag click(BarDrag::kStart, row, 8);
+  click.update(8, false, g);
+  EXPECT_FALSE(click.changed());
 }
 
 TEST(TimelinePainter, RulerStepsAndLabels) {

@@ -154,6 +154,56 @@ TEST_F(StudioRun, EditsUndoRedoAndSaveChangeOnlyWhatChanged) {
   EXPECT_EQ(pluginCopies(), 0);
 }
 
+// A demo from nothing: made, shortened, two elements copied into a second context, saved; then
+// the player plays the folder headless and ends at the length, at 25 frames a second: frames
+// 0 to 100 show 0 to 4 s, and frame 101, the first past 4 s, is the last.
+TEST_F(StudioRun, ANewDemoCopiedIntoASecondContextPlaysToItsLength) {
+  const std::string script = write("new.run",
+                                   "new made\n"
+                                   "length 4\n"
+                                   "add openglrender second into top after screen\n"
+                                   "copy rise title\n"
+                                   "paste into second\n"
+                                   "save\n"
+                                   "quit\n");
+  StudioExit r = studio(
+      {"--data", dir_, "--plugins", std::string(BIN_DIRECTORY) + "/effects", "--run", script},
+      dir_);
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string doc = dir_ + "/made/demo.qap";
+  const std::vector<std::string> report = Report(r, script);
+  ASSERT_EQ(report.size(), 7u) << r.out;
+  EXPECT_EQ(report[0], ":1: new made: ok, made " + doc);
+  EXPECT_EQ(report[1], ":2: length 4: ok, the demo ends at 4 s");
+  EXPECT_EQ(report[3], ":4: copy rise title: ok, Copied 2 elements");
+  EXPECT_EQ(report[4], ":5: paste into second: ok, Pasted rise2, title2");
+  EXPECT_EQ(report[5], ":6: save: ok, saved " + doc);
+  const std::string saved = fxtest::ReadFile(doc);
+  EXPECT_THAT(saved, testing::StartsWith("<demo length=\"4\">\n"));
+  EXPECT_THAT(saved, HasSubstr("    <effect type=\"text\" name=\"title2\">\n"
+                               "      <set property=\"text\" value=\"MADE\"/>\n"
+                               "      <set property=\"position\" source=\"rise2.output\"/>\n"));
+  EXPECT_TRUE(fs::is_regular_file(dir_ + "/made/effects/mainfx.so"));
+  EXPECT_TRUE(fs::file_size(dir_ + "/made/music.mp3") > 10000);
+  EXPECT_THAT(fxtest::ReadFile(doc + ".studio"), HasSubstr("tempo 120"));
+
+  // The player, as the folder is: it ends by itself at 4 s.
+  const std::string out = dir_ + "/player.out";
+  const std::string command = std::string(BIN_DIRECTORY) +
+                              "/player --headless --no-dialog --data " + dir_ +
+                              "/made --size 32x24 --fps 25 --benchmark > " + out + " 2>&1";
+  EXPECT_EQ(std::system(command.c_str()), 0) << fxtest::ReadFile(out);
+  EXPECT_THAT(fxtest::ReadFile(out), HasSubstr("benchmark: 102 frames, "));
+
+  // A folder with a demo in it is not made again.
+  r = studio({"--data", dir_, "--plugins", std::string(BIN_DIRECTORY) + "/effects", "--new",
+              dir_ + "/made"},
+             dir_);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_THAT(r.err, HasSubstr(doc + " exists already"));
+  EXPECT_EQ(fxtest::ReadFile(doc), saved);
+}
+
 TEST_F(StudioRun, StopsAtTheFirstFailureWithItsLineAndStatus1) {
   const std::string doc = write("doc.qap", kDocument);
   const std::string script = write("fail.run",
@@ -334,6 +384,17 @@ TEST_F(StudioRun, ExportsAVideoThroughThePlayer) {
        fs::directory_iterator(dir_ + "/tmp"))  // the export's private data directory is gone
     EXPECT_EQ(e.path().filename().string().rfind("studio-export-", 0), std::string::npos)
         << e.path();
+  // The video was written under a hidden name and renamed: nothing else is left beside it.
+  EXPECT_FALSE(fs::exists(dir_ + "/.clip.partial.mp4"));
+
+  // A failed export leaves nothing, and a file of that name as it was.
+  const std::string old = write("old.nosuchformat", "an older file");
+  const std::string failing = write("fail.run", "export " + old + " 0 1 25 160x120\nquit\n");
+  const StudioExit f = studio({"--data", BIN_DIRECTORY, "--run", failing, doc});
+  EXPECT_EQ(f.status, 1) << f.out;
+  EXPECT_THAT(f.out, HasSubstr(":1: export " + old + " 0 1 25 160x120: failed: "));
+  EXPECT_EQ(fxtest::ReadFile(old), "an older file");
+  EXPECT_FALSE(fs::exists(dir_ + "/.old.partial.nosuchformat"));
 }
 
 }  // namespace

@@ -454,12 +454,12 @@ TEST_F(StudioWindowTest, TheCatalogueAddsAnElementAndRefusesOneThatDoesNotFit) {
           labels(GTK_WIDGET(dialog->gobj()));
         }
         if (stage == 0 || stage == 2) {
-          gtk_entry_set_text(search, stage == 0 ? "q3dscene" : "oval");
+          gtk_entry_set_text(search, stage == 0 ? "q3deffects" : "oval");
           ++stage;
           return true;
         }
         // The search has filtered the list: pick the type's row and press Add.
-        const char* wanted = stage == 1 ? "q3dscene" : "oval";
+        const char* wanted = stage == 1 ? "q3deffects" : "oval";
         GtkTreeModel* model = gtk_tree_view_get_model(list);
         GtkTreeIter it;
         bool found = false;
@@ -494,15 +494,15 @@ TEST_F(StudioWindowTest, TheCatalogueAddsAnElementAndRefusesOneThatDoesNotFit) {
         return stage < 4;
       },
       50);
-  // A q3dscene does not fit in the openglrender context: refused with the engine's message, and
+  // A q3deffects does not fit in the openglrender context: refused with the engine's message, and
   // the dialog stays open for another pick.
   testing::internal::CaptureStdout();
   fxtest::SendKey(top(), GDK_KEY_Insert);
   testing::internal::GetCapturedStdout();
   interact.disconnect();
   EXPECT_EQ(stage, 4);
-  EXPECT_THAT(seen,
-              testing::HasSubstr("doc.qap:15: q3dscene cannot be placed in openglrender 'screen'"));
+  EXPECT_THAT(
+      seen, testing::HasSubstr("doc.qap:15: q3deffects cannot be placed in openglrender 'screen'"));
   const auto& elements = w.project().text().elements();
   ASSERT_EQ(elements.size(), 4u);
   EXPECT_EQ(elements[3].label(), "oval 'dot'");
@@ -529,6 +529,275 @@ TEST_F(StudioWindowTest, ClosingWithUnsavedEditsAsksFirst) {
   EXPECT_FALSE(w.get_visible());
   EXPECT_NE(fxtest::ReadFile(path_).find("<set property=\"height\" value=\"0.25\"/>"),
             std::string::npos);
+}
+
+// ---- Time ranges, the length, the selection and the clipboard ----
+
+// An open end has a handle at the view's right edge: dragged in, the element gets an end (on the
+// beat). ] and [ end and start the selected element at the play head; the fields above the
+// inspector take seconds, a bar and beat, and "open".
+TEST_F(StudioWindowTest, GivingAnElementAnEndWithTheHandleTheKeysAndTheFields) {
+  StudioWindow& w = open();
+  TimelineView& view = w.timelineView();
+  fxtest::PumpUntil([&] { return view.get_allocated_width() > 300; });
+  view.layout().setView(0, 20);  // 20 pixels a second
+  const TimelineLayout& l = view.layout();
+  const double y = l.rowTop(l.visibleRowOf(1)) + TimelineLayout::kRowHeight / 2.0;  // the tint
+  ASSERT_FALSE(w.project().text().elements()[1].end.has_value());
+  GtkWidget* area = GTK_WIDGET(view.gobj());
+  fxtest::SendMouse(area, GDK_BUTTON_PRESS, l.width() - 3, y);
+  fxtest::SendMouse(area, GDK_MOTION_NOTIFY, l.xOf(8.1), y);
+  fxtest::SendMouse(area, GDK_BUTTON_RELEASE, l.xOf(8.1), y);
+  fxtest::PumpEvents();
+  EXPECT_EQ(w.project().text().elements()[1].end.value_or("open"), "8");
+  FxeElement e;
+  ASSERT_EQ(fxe_element(w.session().document(), 1, &e), 1);
+  EXPECT_EQ(e.end, 8.0f);
+  EXPECT_EQ(w.timeFields().endField().get_text(), "8");
+
+  // The square (0 to 20 s) ends at the play head, off the beat grid, and starts at another.
+  std::string error;
+  ASSERT_TRUE(w.select("square", error)) << error;
+  w.scrubTo(12.3);
+  fxtest::SendKey(top(), GDK_KEY_bracketright);
+  w.scrubTo(2);
+  fxtest::SendKey(top(), GDK_KEY_bracketleft);
+  fxtest::PumpEvents();
+  EXPECT_EQ(w.project().text().elements()[2].end.value_or("open"), "12.3");
+  EXPECT_EQ(w.project().text().elements()[2].start.value_or(""), "2");
+  w.scrubTo(13);
+  EXPECT_THAT(centre(), Colour(0, 0, 0));  // ended
+
+  // Typed: a bar and beat (bar 3 is 4 s at 120 beats a minute), then no end.
+  struct Typed {
+    Gtk::Entry* field;
+    const char* text;
+    const char* start;
+    const char* end;
+  };
+  for (const Typed& t : {Typed{&w.timeFields().startField(), "bar 3.1", "4", "12.3"},
+                         Typed{&w.timeFields().endField(), "open", "4", "open"}}) {
+    t.field->grab_focus();
+    t.field->select_region(0, -1);
+    fxtest::TypeText(top(), t.text);
+    fxtest::SendKey(top(), GDK_KEY_Return);
+    fxtest::PumpEvents();
+    EXPECT_EQ(w.project().text().elements()[2].start.value_or("0"), t.start) << t.text;
+    EXPECT_EQ(w.project().text().elements()[2].end.value_or("open"), t.end) << t.text;
+  }
+  // An end before the start is refused with its message; nothing changes.
+  w.timeFields().endField().grab_focus();
+  w.timeFields().endField().select_region(0, -1);
+  fxtest::TypeText(top(), "1");
+  fxtest::SendKey(top(), GDK_KEY_Return);
+  fxtest::PumpEvents();
+  EXPECT_THAT(w.timeFields().message(), testing::HasSubstr("the end must come after the start"));
+  EXPECT_FALSE(w.project().text().elements()[2].end.has_value());
+}
+
+// The children of a context that starts late are drawn from its start: they run only while it
+// does. A drag of the cut start begins where it is drawn.
+TEST_F(StudioWindowTest, ChildBarsAreDrawnWithinTheirContextsSpan) {
+  std::string late = Document();
+  const std::string screen = "name=\"screen\"";
+  late.replace(late.find(screen), screen.size(), screen + " start=\"4\" end=\"30\"");
+  write(late);
+  StudioWindow& w = open();
+  const auto& rows = w.timelineView().layout().rows();
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(rows[1].start, 0);  // as written
+  EXPECT_EQ(rows[1].shownStart, 4);
+  EXPECT_EQ(rows[1].shownEnd, 30);  // open, cut by the context
+  EXPECT_EQ(rows[2].shownEnd, 20);
+}
+
+// Ctrl+click picks two rows; Ctrl+C copies them as document text; a click on another context and
+// Ctrl+V paste them into it with new names, the link between them following; one undo takes the
+// paste back. A click on empty time line selects nothing.
+TEST_F(StudioWindowTest, CopyTwoElementsAndPasteThemIntoAnotherContext) {
+  write(R"(<demo>
+  <context type="openglrender" name="screen">
+    <set property="clear" value="all"/>
+    <effect type="expression" name="grow">
+      <set property="expression">0.2+t*0.1</set>
+    </effect>
+    <effect type="oval" name="ball" end="5">
+      <set property="width" source="grow.value"/>
+    </effect>
+  </context>
+  <context type="openglrender" name="overlay">
+    <set property="clear" value="none"/>
+  </context>
+</demo>
+)");
+  StudioWindow& w = open();
+  TimelineView& view = w.timelineView();
+  fxtest::PumpUntil([&] { return view.get_allocated_width() > 300; });
+  const TimelineLayout& l = view.layout();
+  GtkWidget* area = GTK_WIDGET(view.gobj());
+  auto click = [&](int element, guint state) {
+    const double y = l.rowTop(l.visibleRowOf(element)) + TimelineLayout::kRowHeight / 2.0;
+    fxtest::SendMouse(area, GDK_BUTTON_PRESS, 60, y, state);  // on the label
+    fxtest::SendMouse(area, GDK_BUTTON_RELEASE, 60, y, state);
+    fxtest::PumpEvents();
+  };
+  click(1, 0);
+  click(2, GDK_CONTROL_MASK);
+  EXPECT_EQ(w.selection(), (std::vector<int>{1, 2}));
+  fxtest::SendKey(top(), GDK_KEY_c, GDK_CONTROL_MASK);
+  fxtest::PumpEvents();
+  EXPECT_THAT(w.copiedText(), testing::StartsWith("<effect type=\"expression\" name=\"grow\">"));
+  EXPECT_EQ(Gtk::Clipboard::get()->wait_for_text(), w.copiedText());
+
+  // A click on the empty time line below the rows selects nothing.
+  fxtest::SendMouse(area, GDK_BUTTON_PRESS, l.xOf(1), l.height() - 4);
+  fxtest::SendMouse(area, GDK_BUTTON_RELEASE, l.xOf(1), l.height() - 4);
+  fxtest::PumpEvents();
+  EXPECT_EQ(w.selection(), std::vector<int>{});
+
+  click(3, 0);  // the overlay context
+  fxtest::SendKey(top(), GDK_KEY_v, GDK_CONTROL_MASK);
+  fxtest::PumpEvents();
+  const auto& elements = w.project().text().elements();
+  ASSERT_EQ(elements.size(), 6u) << w.errorText();
+  EXPECT_EQ(elements[4].label(), "expression 'grow2'");
+  EXPECT_EQ(elements[5].label(), "oval 'ball2'");
+  EXPECT_EQ(elements[4].parent, 3);
+  EXPECT_EQ(elements[5].parent, 3);
+  ASSERT_NE(elements[5].set("width"), nullptr);
+  EXPECT_EQ(elements[5].set("width")->source.value_or(""), "grow2.value");
+  EXPECT_EQ(elements[5].end.value_or(""), "5");
+  EXPECT_EQ(elements[2].set("width")->source.value_or(""), "grow.value");  // the original
+  EXPECT_EQ(fxe_element_count(w.session().document()), 6);  // the running document has them
+  EXPECT_EQ(w.selection(), (std::vector<int>{4, 5}));       // the pasted ones are selected
+  EXPECT_EQ(w.statusText(), "Pasted grow2, ball2");
+
+  // Delete takes both away as one edit; one undo brings them back.
+  fxtest::SendKey(top(), GDK_KEY_Delete);
+  fxtest::PumpEvents();
+  EXPECT_EQ(w.project().text().elements().size(), 4u);
+  fxtest::SendKey(top(), GDK_KEY_z, GDK_CONTROL_MASK);
+  fxtest::PumpEvents();
+  EXPECT_EQ(w.project().text().elements().size(), 6u);
+  fxtest::SendKey(top(), GDK_KEY_z, GDK_CONTROL_MASK);  // and the paste
+  fxtest::PumpEvents();
+  EXPECT_EQ(w.project().text().elements().size(), 4u);
+}
+
+// The end marker is dragged on the ruler (on the beat) and written on the document's root; a
+// refusal's message goes at the next success, and the banner lies over the picture without
+// moving it.
+TEST_F(StudioWindowTest, TheEndMarkerAndMessagesThatGo) {
+  StudioWindow& w = open();
+  EXPECT_EQ(w.documentLength(), 180);
+  std::string error;
+  ASSERT_TRUE(w.setDocumentLength(10.0, error)) << error;
+  EXPECT_NE(w.project().text().text().find("<demo length=\"10\">"), std::string::npos);
+  TimelineView& view = w.timelineView();
+  fxtest::PumpUntil([&] { return view.get_allocated_width() > 300; });
+  view.layout().setView(0, 20);
+  const TimelineLayout& l = view.layout();
+  GtkWidget* area = GTK_WIDGET(view.gobj());
+  fxtest::SendMouse(area, GDK_BUTTON_PRESS, l.xOf(10), 20);
+  fxtest::SendMouse(area, GDK_MOTION_NOTIFY, l.xOf(12.1), 20);
+  fxtest::SendMouse(area, GDK_BUTTON_RELEASE, l.xOf(12.1), 20);
+  fxtest::PumpEvents();
+  EXPECT_EQ(w.documentLength(), 12);
+  EXPECT_NE(w.project().text().text().find("<demo length=\"12\">"), std::string::npos);
+  fxtest::SendKey(top(), GDK_KEY_z, GDK_CONTROL_MASK);
+  fxtest::PumpEvents();
+  EXPECT_EQ(w.documentLength(), 10);
+
+  GtkWidget* picture = fxtest::FindWidget(top(), GTK_TYPE_GL_AREA);
+  ASSERT_NE(picture, nullptr);
+  GtkAllocation before, during;
+  gtk_widget_get_allocation(picture, &before);
+  EXPECT_FALSE(w.setValue("square", "width", "wide", error));
+  fxtest::PumpEvents();
+  EXPECT_THAT(w.errorText(), testing::HasSubstr("'wide' is not a number"));
+  EXPECT_THAT(w.statusText(), testing::StartsWith("Refused: "));
+  gtk_widget_get_allocation(picture, &during);
+  EXPECT_EQ(during.y, before.y);
+  EXPECT_EQ(during.height, before.height);
+  ASSERT_TRUE(w.setTiming("square", 1, 3, error)) << error;
+  EXPECT_EQ(w.errorText(), "");
+  EXPECT_THAT(w.statusText(), testing::StartsWith("rectangle 'square' from 1 s to 3 s"));
+}
+
+// A key text that does not read as written is a load error naming the element, the key and where
+// reading stopped; the last good document stays.
+TEST_F(StudioWindowTest, AKeyTextThatDoesNotParseIsALoadError) {
+  StudioWindow& w = open();
+  std::string glued = Document();
+  glued.replace(glued.find("0 0 0 KEY 10"), 12, "0 0 0KEY 10");
+  write(glued);
+  poll();
+  EXPECT_THAT(w.errorText(),
+              testing::HasSubstr("doc.qap:4: rgbaspline 'tint': init failed: key text: key 1: "
+                                 "'0KEY' is not a number, at '0KEY 10 0 0 1 1 0 0 0'"));
+  w.scrubTo(10);
+  EXPECT_THAT(centre(), Colour(0, 0, 255));  // the last good document
+}
+
+// With a context selected, "At the top level" puts a new context after the last top-level
+// element; a search that leaves one type picks it, and Enter in the name field adds it.
+TEST_F(StudioWindowTest, TheCatalogueAddsAtTheTopLevelWithEnter) {
+  StudioWindow& w = open();
+  ASSERT_TRUE(w.selectElement("screen"));
+  int rows = -1, waits = 0;
+  bool picked = false, done = false;
+  auto interact = Glib::signal_timeout().connect(
+      [&] {
+        Gtk::Dialog* dialog = nullptr;
+        for (Gtk::Window* t : Gtk::Window::list_toplevels())
+          if (t->get_title() == "Add an element" && t->get_visible())
+            dialog = dynamic_cast<Gtk::Dialog*>(t);
+        if (!dialog) return true;
+        GtkWidget* root = GTK_WIDGET(dialog->gobj());
+        auto* list = GTK_TREE_VIEW(fxtest::FindWidget(root, GTK_TYPE_TREE_VIEW));
+        auto* search = GTK_ENTRY(fxtest::FindWidget(root, GTK_TYPE_SEARCH_ENTRY));
+        if (rows < 0) {
+          gtk_entry_set_text(search, "effects to the screen");
+          rows = 0;
+          return true;
+        }
+        // The search entry reports a change after a short pause.
+        rows = gtk_tree_model_iter_n_children(gtk_tree_view_get_model(list), nullptr);
+        if (rows != 1 && ++waits < 40) return true;
+        GtkTreeIter it;
+        GtkTreeModel* model = nullptr;
+        picked = gtk_tree_selection_get_selected(gtk_tree_view_get_selection(list), &model, &it);
+        gtk_toggle_button_set_active(
+            GTK_TOGGLE_BUTTON(fxtest::FindWidget(root, GTK_TYPE_CHECK_BUTTON)), TRUE);
+        // The name field: the plain entry after the search.
+        GtkWidget* name = nullptr;
+        std::function<void(GtkWidget*)> find = [&](GtkWidget* wd) {
+          if (GTK_IS_ENTRY(wd) && !GTK_IS_SEARCH_ENTRY(wd)) name = wd;
+          if (GTK_IS_CONTAINER(wd))
+            gtk_container_foreach(
+                GTK_CONTAINER(wd),
+                [](GtkWidget* c, gpointer f) {
+                  (*static_cast<std::function<void(GtkWidget*)>*>(f))(c);
+                },
+                &find);
+        };
+        find(root);
+        if (!name) return true;
+        gtk_entry_set_text(GTK_ENTRY(name), "later");
+        gtk_widget_activate(name);  // Enter
+        done = true;
+        return false;
+      },
+      50);
+  fxtest::SendKey(top(), GDK_KEY_Insert);
+  interact.disconnect();
+  ASSERT_TRUE(done);
+  EXPECT_EQ(rows, 1);
+  EXPECT_TRUE(picked);
+  const auto& elements = w.project().text().elements();
+  ASSERT_EQ(elements.size(), 4u) << w.errorText();
+  EXPECT_EQ(elements[3].label(), "openglrender 'later'");
+  EXPECT_EQ(elements[3].parent, -1);
 }
 
 }  // namespace

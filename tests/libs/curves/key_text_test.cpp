@@ -315,3 +315,46 @@ TEST(ShapeSpline, SamplesThroughItsOwnLoop) {
 }
 
 }  // namespace
+
+namespace {
+
+// Texts whose keys read as written, and texts that would lose or change a key, with where the
+// check stopped.
+TEST(KeyTextCheck, RefusesAKeyThatDoesNotReadAsWritten) {
+  struct Case {
+    const char* text;
+    int dimension;
+    const char* problem;  // "" when the text reads as written
+  };
+  const Case cases[] = {
+      {"KEY 0 1 0 0 0 KEY 2 3 0 0 0", 1, ""},
+      {"  key 0 1 0 0 0\nKey 2 3 0 0 0\n", 1, ""},
+      {"intro KEY 0 1 0 0 0 drop KEY 2 3 0 0 0 end", 1, ""},  // labels between keys
+      {"KEY 0 1 KEY 2 3", 1, ""},                             // keys cut short
+      {"KEY -1e3 +.5 0 0 0 KEY 1 2 3 4 0 0 0", 1, ""},        // extra numbers: skipped
+      {"KEY 0 inf 0 0 0", 1, ""},                             // a number, left out when read
+      {"", 3, ""},
+      // The missing blank: "0KEY" glues the next key to the last number.
+      {"KEY 0 1 0 0 0KEY 2 3 0 0 0", 1, "key 1: '0KEY' is not a number, at '0KEY 2 3 0 0 0'"},
+      {"KEY 0 0 0 0 0 0 0 KEY 1 1,5 0 0 0 0 0", 3,
+       "key 2: '1,5' is not a number, at '1,5 0 0 0 0 0'"},
+      {"KEY 0 x 0 0 0", 1, "key 1: 'x' is not a number, at 'x 0 0 0'"},
+      {"KEY 12abc 0 0 0 0", 1, "key 1: '12abc' is not a number, at '12abc 0 0 0 0'"},
+      {"KEY 0 1 0 0 0 KEY 5 1 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 x "
+       "KEY 6 y",
+       1, "key 3: 'y' is not a number, at 'y'"},
+  };
+  for (const Case& c : cases) {
+    std::string problem;
+    EXPECT_EQ(curves::CheckKeyText(c.text, c.dimension, problem), *c.problem == 0) << c.text;
+    EXPECT_EQ(problem, c.problem) << c.text;
+  }
+  std::string problem;
+  EXPECT_TRUE(curves::CheckKeyText(nullptr, 1, problem));
+  // A long rest is cut.
+  const std::string tail(100, '7');
+  EXPECT_FALSE(curves::CheckKeyText(("KEY 0 q " + tail).c_str(), 1, problem));
+  EXPECT_EQ(problem, "key 1: 'q' is not a number, at 'q " + tail.substr(0, 38) + "...'");
+}
+
+}  // namespace

@@ -63,6 +63,11 @@ int32_t QSpline::init(FxHostServices* hostServices) {
     default: curve->type = VIO_SPLINE_HERMITE; break;
   }
   timescale = in(P::kTimescale);
+  // A key text that does not read as written is refused, so that no key goes missing unseen.
+  if (std::string problem; !curves::CheckKeyText(dataText(), dimension, problem)) {
+    fx::NoteInitFailure(("key text: " + problem).c_str());
+    return 0;
+  }
   largestKeyTime = ReadKeyText(dataText(), curve, timescale, true);
   loopMode = LoopModeOf(in(P::kLoop));
   if (float* loopEnd = inputValue(P::kLoopend); loopEnd && *loopEnd == 0) *loopEnd = largestKeyTime;
@@ -146,6 +151,10 @@ int32_t QuaternionSpline::init(FxHostServices* hostServices) {
   currentValues = nullptr;
   curve = vio_spline_create(VIO_SPLINE_ROTATION, 4);
   if (!curve) return 0;
+  if (std::string problem; !curves::CheckKeyText(in(PQ::kData), 4, problem)) {
+    fx::NoteInitFailure(("key text: " + problem).c_str());
+    return 0;
+  }
   const float largest = ReadKeyText(in(PQ::kData), curve, 1, false);
   loopMode = LoopModeOf(in(PQ::kLoop));
   if (float* loopEnd = inputValue(PQ::kLoopend); loopEnd && *loopEnd == 0) *loopEnd = largest;
