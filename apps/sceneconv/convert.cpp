@@ -1,6 +1,8 @@
 #include "convert.h"
 
+#include <assimp/DefaultLogger.hpp>
 #include <assimp/Importer.hpp>
+#include <assimp/LogStream.hpp>
 #include <assimp/config.h>
 #include <assimp/postprocess.h>
 #include <assimp/scene.h>
@@ -685,6 +687,49 @@ bool CheckInput(const std::string& input, GltfOutline& outline, bool& gltf, std:
   return ok;
 }
 
+// The last error the model library wrote to its log ("Validation failed: ..."): some of its
+// failures reach the log but not its error string. Attached for one conversion.
+class LibraryErrors : public Assimp::LogStream {
+ public:
+  LibraryErrors() {
+    Assimp::DefaultLogger::create("", Assimp::Logger::NORMAL, 0);
+    Assimp::DefaultLogger::get()->attachStream(this, Assimp::Logger::Err);
+  }
+  ~LibraryErrors() override {
+    Assimp::DefaultLogger::get()->detachStream(this, Assimp::Logger::Err);
+    Assimp::DefaultLogger::kill();
+  }
+  LibraryErrors(const LibraryErrors&) = delete;
+  LibraryErrors& operator=(const LibraryErrors&) = delete;
+  void write(const char* message) override {
+    // "Error, T0: the text\n": the text alone.
+    std::string text = message;
+    if (const size_t colon = text.find(": "); text.rfind("Error", 0) == 0 && colon != text.npos)
+      text.erase(0, colon + 2);
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+    if (!text.empty()) last_ = text;
+  }
+  const std::string& last() const { return last_; }
+
+ private:
+  std::string last_;
+};
+
+// "points", "lines" or "points and lines" when the model has vertices but not one face of three
+// or more corners, else null (also for a model without meshes, which converts its nodes).
+const char* WithoutFaces(const aiScene& scene) {
+  bool points = false, lines = false;
+  for (unsigned i = 0; i < scene.mNumMeshes; ++i) {
+    const aiMesh& m = *scene.mMeshes[i];
+    if (m.mNumVertices > 0 && m.mNumFaces == 0) points = true;
+    for (unsigned f = 0; f < m.mNumFaces; ++f) {
+      if (m.mFaces[f].mNumIndices >= 3) return nullptr;
+      (m.mFaces[f].mNumIndices == 2 ? lines : points) = true;
+    }
+  }
+  return points && lines ? "points and lines" : lines ? "lines" : points ? "points" : nullptr;
+}
+
 // A failure of the input: "model too complex: INPUT: ..." or "cannot read INPUT: ...".
 std::string InputError(const std::string& input, const std::string& why) {
   static const std::string kComplex = "model too complex: ";
@@ -716,6 +761,7 @@ Result Convert(const std::string& input, const Options& options) {
     return result;
   }
 
+  LibraryErrors logged;
   Assimp::Importer importer;
   auto* files = new GatedIOSystem(gate, input);
   importer.SetIOHandler(files);  // the importer owns it
@@ -731,7 +777,8 @@ Result Convert(const std::string& input, const Options& options) {
     std::string reason;
     for (const std::string& failure : files->failures())
       reason += (reason.empty() ? "" : "; ") + failure;
-    if (!what.empty()) reason += reason.empty() ? what : " (the model library: " + what + ")";
+    const std::string& said = what.empty() ? logged.last() : what;
+    if (!said.empty()) reason += reason.empty() ? said : " (the model library: " + said + ")";
     if (reason.empty()) reason = "the model library gives no reason";
     result.error = InputError(input, reason);
     return result;
@@ -745,6 +792,11 @@ Result Convert(const std::string& input, const Options& options) {
   if (faces > kMaxFaces)
     return failed("model too complex: " + std::to_string(faces) + " faces, more than " +
                   std::to_string(kMaxFaces));
+  if (const char* only = WithoutFaces(*scene)) {
+    result.error = InputError(
+        input, std::string("the model has ") + only + " but no faces: there is no surface to draw");
+    return result;
+  }
   // A scene without meshes (only cameras, lights, nodes) is "incomplete" to the library, and fine
   // here; some of its readers do not say so, and its check would refuse the scene.
   if (scene->mNumMeshes == 0) const_cast<aiScene*>(scene)->mFlags |= AI_SCENE_FLAGS_INCOMPLETE;

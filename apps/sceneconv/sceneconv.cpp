@@ -54,6 +54,16 @@ long Count(const std::string& text, long max) {
   return text.empty() || *end || n < 1 || n > max ? -1 : n;
 }
 
+// A conversion's failure with the input named: the child's own endings ("the model library
+// crashed on this model (SIGSEGV)", "model too complex: ...") do not know it.
+std::string NamingTheInput(const std::string& error, const std::string& input) {
+  const std::string why = error.empty() ? "the conversion failed" : error;
+  if (why.find(input) != std::string::npos) return why;
+  static const std::string kComplex = "model too complex: ";
+  if (why.rfind(kComplex, 0) == 0) return kComplex + input + ": " + why.substr(kComplex.size());
+  return input + ": " + why;
+}
+
 int Describe(const std::string& path) {
   std::vector<uint8_t> bytes;
   std::string text;
@@ -114,8 +124,7 @@ int main(int argc, char** argv) {
   for (const std::string& line : r.unsupported)
     std::fprintf(stderr, "sceneconv: unsupported: %s\n", line.c_str());
   if (!r.ok) {
-    std::fprintf(stderr, "sceneconv: %s\n",
-                 r.error.empty() ? "the conversion failed" : r.error.c_str());
+    std::fprintf(stderr, "sceneconv: %s\n", NamingTheInput(r.error, input).c_str());
     return 1;
   }
   std::ofstream out(args[1], std::ios::binary);
