@@ -388,4 +388,39 @@ TEST_F(SceneConv, FailuresSayWhy) {
   EXPECT_EQ(run("--interval 0 a b").status, 2);
 }
 
+// Real files that the library refuses or reads as nothing to draw: each failure names the file
+// and says why in words an author can act on.
+TEST_F(SceneConv, ModelsWithoutSurfacesAndUnpaddedGlbSayWhy) {
+  write("points.ply",
+        "ply\nformat ascii 1.0\nelement vertex 3\nproperty float x\nproperty float y\n"
+        "property float z\nend_header\n0 0 0\n1 0 0\n0 1 0\n");
+  write("points.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\np 1 2 3\n");
+  write("lines.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nl 1 2 3\n");
+  // A GLB whose JSON chunk is 45 bytes: the format pads chunks to a multiple of 4.
+  const std::string json = R"({"asset":{"version":"2.0"},"scenes":[{}]}    )";
+  ASSERT_EQ(json.size(), 45u);
+  std::string glb = "glTF";
+  for (uint32_t word : {2u, uint32_t(12 + 8 + json.size()), uint32_t(json.size())})
+    glb.append(reinterpret_cast<const char*>(&word), 4);
+  write("unpadded.glb", glb + "JSON" + json);
+  const struct {
+    const char* file;
+    const char* message;
+  } cases[] = {
+      {"points.ply", ": the model has points but no faces: there is no surface to draw"},
+      {"points.obj", ": the model has points but no faces: there is no surface to draw"},
+      {"lines.obj", ": the model has lines but no faces: there is no surface to draw"},
+      {"unpadded.glb", ": GLB: the JSON chunk is 45 bytes long, not a multiple of 4"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    const ToolRun r = run((dir / c.file).string() + " " + (dir / "out.scene").string());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("sceneconv: cannot read " + (dir / c.file).string() + c.message),
+              std::string::npos)
+        << r.err;
+    EXPECT_FALSE(fs::exists(dir / "out.scene"));
+  }
+}
+
 }  // namespace
