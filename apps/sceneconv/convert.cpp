@@ -1,6 +1,7 @@
 #include "convert.h"
 
 #include <assimp/DefaultLogger.hpp>
+#include <assimp/GltfMaterial.h>
 #include <assimp/Importer.hpp>
 #include <assimp/LogStream.hpp>
 #include <assimp/config.h>
@@ -101,6 +102,8 @@ class Converter {
       if (ok() && !reflected_.count(name))
         fail("no material named '" + name + "' to give the reflection map " + image);
     if (!ok()) return false;
+    const Box box = bounds();
+    if (options_.fitRadius > 0 && !fit(box)) return false;
     std::vector<Item> items = gather();
     keep(items);
     for (const Item& item : items) {
@@ -113,6 +116,12 @@ class Converter {
       }
       if (!ok()) return false;
     }
+    int lightCount = 0;
+    for (const Item& item : items) lightCount += item.kind == Item::kLight && item.kept;
+    if (options_.lights == Options::Lights::kDefault ||
+        (options_.lights == Options::Lights::kAuto && lightCount == 0 && !box.empty()))
+      defaultLights(box, lightCount);
+    if (!ok()) return false;
     std::string why;
     for (const auto& o : objects_)
       if (!WriteObject(writer_, *o, why)) return fail(why);
@@ -178,6 +187,16 @@ class Converter {
     if (m.Get(AI_MATKEY_TWOSIDED, i) == AI_SUCCESS) out->twoSided = i != 0;
     if (m.Get(AI_MATKEY_ENABLE_WIREFRAME, i) == AI_SUCCESS) out->wire = i != 0;
     if (m.Get(AI_MATKEY_SHADING_MODEL, i) == AI_SUCCESS) out->smooth = i != aiShadingMode_Flat;
+    // glTF's alpha modes: cut-out (MASK, with its cut-off) and see-through (BLEND) surfaces.
+    aiString alphaMode;
+    if (m.Get(AI_MATKEY_GLTF_ALPHAMODE, alphaMode) == AI_SUCCESS) {
+      if (std::strcmp(alphaMode.C_Str(), "MASK") == 0) {
+        out->alphaMode = kAlphaMask;
+        if (m.Get(AI_MATKEY_GLTF_ALPHACUTOFF, f) == AI_SUCCESS) out->alphaCutoff = f;
+      } else if (std::strcmp(alphaMode.C_Str(), "BLEND") == 0) {
+        out->alphaMode = kAlphaBlend;
+      }
+    }
 
     std::vector<std::unique_ptr<SceneMap>> maps;
     auto map = [&](aiTextureType type, int32_t kind) {
@@ -336,7 +355,108 @@ class Converter {
   aiMatrix4x4 globalAt(const aiNode* n, double ticks) const {
     aiMatrix4x4 m = localAt(n, ticks);
     for (const aiNode* p = n->mParent; p; p = p->mParent) m = localAt(p, ticks) * m;
-    return m;
+    return fit_ * m;
+  }
+
+  // ---- Size and default lights -----------------------------------------------------------------
+
+  struct Box {
+    aiVector3D low{1e30f, 1e30f, 1e30f}, high{-1e30f, -1e30f, -1e30f};
+    bool empty() const { return low.x > high.x; }
+    aiVector3D centre() const { return (low + high) * 0.5f; }
+    float radius() const { return empty() ? 0.0f : (high - low).Length() * 0.5f; }
+  };
+
+  // The meshes' vertices at rest, in the model's world space (before any fit).
+  Box bounds() const {
+    Box box;
+    if (meshless_) return box;
+    std::vector<std::pair<const aiNode*, aiMatrix4x4>> pending{{scene_.mRootNode, aiMatrix4x4()}};
+    while (!pending.empty()) {
+      const auto [n, parent] = pending.back();
+      pending.pop_back();
+      const aiMatrix4x4 global = parent * n->mTransformation;
+      for (unsigned k = 0; k < n->mNumMeshes; ++k) {
+        const aiMesh& m = *scene_.mMeshes[n->mMeshes[k]];
+        for (unsigned v = 0; v < m.mNumVertices; ++v) {
+          const aiVector3D p = global * m.mVertices[v];
+          box.low = aiVector3D(std::min(box.low.x, p.x), std::min(box.low.y, p.y),
+                               std::min(box.low.z, p.z));
+          box.high = aiVector3D(std::max(box.high.x, p.x), std::max(box.high.y, p.y),
+                                std::max(box.high.z, p.z));
+        }
+      }
+      for (unsigned i = 0; i < n->mNumChildren; ++i) pending.push_back({n->mChildren[i], global});
+    }
+    return box;
+  }
+
+  // Sets fit_ to scale the box to options_.fitRadius about the origin, and records it.
+  bool fit(const Box& box) {
+    const float radius = box.radius();
+    if (!(radius > 0) || !std::isfinite(radius))
+      return fail("--fit: the model has no meshes with an extent to scale");
+    scale_ = float(options_.fitRadius) / radius;
+    const aiVector3D centre = box.centre();
+    aiMatrix4x4 scale, move;
+    aiMatrix4x4::Scaling(aiVector3D(scale_), scale);
+    aiMatrix4x4::Translation(-centre, move);
+    fit_ = scale * move;
+    const int32_t id = nextId();
+    if (id < 0) return false;
+    char name[200];
+    std::snprintf(name, sizeof name, "sceneconv --fit %g: scale %g, centre %g %g %g",
+                  options_.fitRadius, double(scale_), double(centre.x), double(centre.y),
+                  double(centre.z));
+    auto h = std::make_unique<SceneDummy>();
+    h->id = id;
+    h->name = name;
+    add(std::move(h));
+    auto t = std::make_unique<SceneTransform>();
+    t->id = id;
+    StoreRotation(t->rotation, aiQuaternion());
+    add(std::move(t));
+    return true;
+  }
+
+  // A key light above, right of and in front of the model, and a dimmer fill light on its left,
+  // at twice and a half the model's radius from its centre (y up, as the formats have it).
+  void defaultLights(const Box& box, int modelLights) {
+    if (modelLights + 2 > kMaxLights) {
+      note("default lights: the model has " + std::to_string(modelLights) +
+           " lights, no room for two more");
+      return;
+    }
+    aiVector3D centre;
+    float radius = 1;
+    if (!box.empty()) {
+      centre = fit_ * box.centre();
+      radius = std::max(box.radius() * scale_, 1e-3f);
+    }
+    const struct {
+      const char* name;
+      aiVector3D direction;
+      float level;
+    } kLights[] = {{"default key light", {1.0f, 1.5f, 2.0f}, 1.0f},
+                   {"default fill light", {-2.0f, 0.5f, 1.0f}, 0.45f}};
+    for (const auto& l : kLights) {
+      const int32_t id = nextId();
+      if (id < 0) return;
+      auto out = std::make_unique<SceneLight>();
+      out->id = id;
+      out->name = l.name;
+      out->colour[0] = out->colour[1] = out->colour[2] = l.level;
+      out->affectsSpecular = l.level == 1.0f;
+      add(std::move(out));
+      aiVector3D direction = l.direction;
+      direction.Normalize();
+      auto t = std::make_unique<SceneTransform>();
+      t->id = id;
+      const aiVector3D at = centre + direction * (2.5f * radius);
+      t->position[0] = at.x, t->position[1] = at.y, t->position[2] = at.z;
+      StoreRotation(t->rotation, aiQuaternion());
+      add(std::move(t));
+    }
   }
 
   // A transform of `id` at the pose, and a controller when the node moves. `local`
@@ -433,7 +553,7 @@ class Converter {
   // trees may be deep).
   std::vector<Item> gather() const {
     std::vector<Item> items;
-    std::vector<std::pair<const aiNode*, aiMatrix4x4>> pending{{scene_.mRootNode, aiMatrix4x4()}};
+    std::vector<std::pair<const aiNode*, aiMatrix4x4>> pending{{scene_.mRootNode, fit_}};
     while (!pending.empty()) {
       const auto [n, parent] = pending.back();
       pending.pop_back();
@@ -568,8 +688,8 @@ class Converter {
     const double vertical = gltf_ ? double(c.mHorizontalFOV) / (c.mAspect > 0 ? c.mAspect : 1.0)
                                   : 2 * std::atan(std::tan(half) / aspect);
     out->fieldOfView = float(vertical * kDegrees / 0.75);
-    out->nearClip = c.mClipPlaneNear;
-    out->farClip = c.mClipPlaneFar;
+    out->nearClip = c.mClipPlaneNear * scale_;
+    out->farClip = c.mClipPlaneFar * scale_;
     add(std::move(out));
     // The camera's own frame: looking along lookAt with up, at its position.
     aiVector3D z = -c.mLookAt;
@@ -607,7 +727,7 @@ class Converter {
     if (l.mAttenuationQuadratic > 0) {
       out->attenuate = 1;
       out->attenuationEnd =
-          float(2.0 / (double(l.mAttenuationQuadratic) * l.mAttenuationQuadratic));
+          float(2.0 / (double(l.mAttenuationQuadratic) * l.mAttenuationQuadratic)) * scale_;
     }
     if (l.mAttenuationLinear != 0 || (l.mAttenuationConstant != 1 && l.mAttenuationConstant != 0))
       note("constant and linear attenuation of light '" + out->name + "'");
@@ -639,6 +759,8 @@ class Converter {
   bool collada_ = false;
   int32_t nextNode_ = 0;
   int32_t nextTexture_ = 0;
+  aiMatrix4x4 fit_;  // --fit's scale and move, applied above the root; identity without it
+  float scale_ = 1;  // its scale
 };
 
 }  // namespace

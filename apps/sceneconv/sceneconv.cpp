@@ -1,6 +1,7 @@
 // sceneconv: model files to scene files, and what a scene file holds.
 //
 //   sceneconv [--interval N] [--reflection MATERIAL=IMAGE ...] [--allow DIR ...]
+//             [--fit RADIUS] [--light auto|default|none]
 //             [--max-seconds N] [--max-memory MIB] INPUT OUTPUT
 //                                           convert (glTF, OBJ, COLLADA, FBX, 3DS ...)
 //   sceneconv --info FILE                   describe a scene file
@@ -31,12 +32,16 @@ void PrintUsage(FILE* to) {
   std::fprintf(
       to,
       "usage: sceneconv [--interval N] [--reflection MATERIAL=IMAGE ...] [--allow DIR ...]\n"
+      "                 [--fit RADIUS] [--light auto|default|none]\n"
       "                 [--max-seconds N] [--max-memory MIB] INPUT OUTPUT\n"
       "       sceneconv --info FILE\n"
       "       sceneconv --help\n"
       "  --interval N  controller samples every N tenths of a second (default 1)\n"
       "  --reflection MATERIAL=IMAGE  give the material a reflection (sphere) map\n"
       "  --allow DIR   the model may name files in DIR too (besides its own folder)\n"
+      "  --fit RADIUS  scale and centre the model to this radius (the 3D camera sees 0.1 to 100)\n"
+      "  --light auto|default|none  add a key and a fill light: when the model has none\n"
+      "                (auto, the default), always, or never\n"
       "  --max-seconds N  processor time the conversion may take (default 300)\n"
       "  --max-memory MIB  memory the conversion may use (default 8192)\n");
 }
@@ -104,6 +109,15 @@ int main(int argc, char** argv) {
           std::filesystem::absolute(value.substr(equals + 1)).string();
     } else if (args[0] == "--allow") {
       options.allowed.push_back(value);
+    } else if (args[0] == "--fit") {
+      char* end = nullptr;
+      const double radius = std::strtod(value.c_str(), &end);
+      if (value.empty() || *end || !(radius > 0) || radius > 1e6) return Usage();
+      options.fitRadius = radius;
+    } else if (args[0] == "--light") {
+      using L = sceneconv::Options::Lights;
+      if (value != "auto" && value != "default" && value != "none") return Usage();
+      options.lights = value == "auto" ? L::kAuto : value == "default" ? L::kDefault : L::kNone;
     } else if (args[0] == "--max-seconds") {
       const long n = Count(value, 1000000);
       if (n < 0) return Usage();
