@@ -494,6 +494,8 @@ TEST_F(SceneContext, CutOutAndBlendedMaterials) {
     auto& front = f.add(Paint(1, 0, c.mode == kAlphaBlend ? 0 : 1, c.mode == kAlphaBlend ? 1 : 0));
     front.diffuse[3] = c.alpha;
     front.alphaMode = c.mode, front.alphaCutoff = c.cutoff;
+    // As converted models have it: the colour's alpha as the opacity too.
+    if (c.mode != kAlphaOpaque) front.opacity = c.alpha;
     f.add(Square(1, 0.5f, 1, 1));
     f.add(Transform(1));
     f.add(Square(2, 1.5f, 0, 0));

@@ -255,7 +255,8 @@ void ApplySceneMaterial(const Scene& scene, SceneMaterial& material,
   if (material.alphaMode == kAlphaBlend) {
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);  // colours not multiplied by alpha
-  } else if (material.opacity < 1.0f) {
+  } else if (material.opacity < 1.0f && material.alphaMode != kAlphaMask) {
+    // (A cut-out surface is opaque where it is drawn, whatever its opacity.)
     glEnable(GL_BLEND);
     glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
   } else {
