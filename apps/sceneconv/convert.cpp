@@ -1,6 +1,9 @@
 #include "convert.h"
 
+#include <assimp/DefaultLogger.hpp>
+#include <assimp/GltfMaterial.h>
 #include <assimp/Importer.hpp>
+#include <assimp/LogStream.hpp>
 #include <assimp/config.h>
 #include <assimp/postprocess.h>
 #include <assimp/scene.h>
@@ -99,6 +102,8 @@ class Converter {
       if (ok() && !reflected_.count(name))
         fail("no material named '" + name + "' to give the reflection map " + image);
     if (!ok()) return false;
+    const Box box = bounds();
+    if (options_.fitRadius > 0 && !fit(box)) return false;
     std::vector<Item> items = gather();
     keep(items);
     for (const Item& item : items) {
@@ -111,6 +116,12 @@ class Converter {
       }
       if (!ok()) return false;
     }
+    int lightCount = 0;
+    for (const Item& item : items) lightCount += item.kind == Item::kLight && item.kept;
+    if (options_.lights == Options::Lights::kDefault ||
+        (options_.lights == Options::Lights::kAuto && lightCount == 0 && !box.empty()))
+      defaultLights(box, lightCount);
+    if (!ok()) return false;
     std::string why;
     for (const auto& o : objects_)
       if (!WriteObject(writer_, *o, why)) return fail(why);
@@ -176,6 +187,16 @@ class Converter {
     if (m.Get(AI_MATKEY_TWOSIDED, i) == AI_SUCCESS) out->twoSided = i != 0;
     if (m.Get(AI_MATKEY_ENABLE_WIREFRAME, i) == AI_SUCCESS) out->wire = i != 0;
     if (m.Get(AI_MATKEY_SHADING_MODEL, i) == AI_SUCCESS) out->smooth = i != aiShadingMode_Flat;
+    // glTF's alpha modes: cut-out (MASK, with its cut-off) and see-through (BLEND) surfaces.
+    aiString alphaMode;
+    if (m.Get(AI_MATKEY_GLTF_ALPHAMODE, alphaMode) == AI_SUCCESS) {
+      if (std::strcmp(alphaMode.C_Str(), "MASK") == 0) {
+        out->alphaMode = kAlphaMask;
+        if (m.Get(AI_MATKEY_GLTF_ALPHACUTOFF, f) == AI_SUCCESS) out->alphaCutoff = f;
+      } else if (std::strcmp(alphaMode.C_Str(), "BLEND") == 0) {
+        out->alphaMode = kAlphaBlend;
+      }
+    }
 
     std::vector<std::unique_ptr<SceneMap>> maps;
     auto map = [&](aiTextureType type, int32_t kind) {
@@ -334,7 +355,108 @@ class Converter {
   aiMatrix4x4 globalAt(const aiNode* n, double ticks) const {
     aiMatrix4x4 m = localAt(n, ticks);
     for (const aiNode* p = n->mParent; p; p = p->mParent) m = localAt(p, ticks) * m;
-    return m;
+    return fit_ * m;
+  }
+
+  // ---- Size and default lights -----------------------------------------------------------------
+
+  struct Box {
+    aiVector3D low{1e30f, 1e30f, 1e30f}, high{-1e30f, -1e30f, -1e30f};
+    bool empty() const { return low.x > high.x; }
+    aiVector3D centre() const { return (low + high) * 0.5f; }
+    float radius() const { return empty() ? 0.0f : (high - low).Length() * 0.5f; }
+  };
+
+  // The meshes' vertices at rest, in the model's world space (before any fit).
+  Box bounds() const {
+    Box box;
+    if (meshless_) return box;
+    std::vector<std::pair<const aiNode*, aiMatrix4x4>> pending{{scene_.mRootNode, aiMatrix4x4()}};
+    while (!pending.empty()) {
+      const auto [n, parent] = pending.back();
+      pending.pop_back();
+      const aiMatrix4x4 global = parent * n->mTransformation;
+      for (unsigned k = 0; k < n->mNumMeshes; ++k) {
+        const aiMesh& m = *scene_.mMeshes[n->mMeshes[k]];
+        for (unsigned v = 0; v < m.mNumVertices; ++v) {
+          const aiVector3D p = global * m.mVertices[v];
+          box.low = aiVector3D(std::min(box.low.x, p.x), std::min(box.low.y, p.y),
+                               std::min(box.low.z, p.z));
+          box.high = aiVector3D(std::max(box.high.x, p.x), std::max(box.high.y, p.y),
+                                std::max(box.high.z, p.z));
+        }
+      }
+      for (unsigned i = 0; i < n->mNumChildren; ++i) pending.push_back({n->mChildren[i], global});
+    }
+    return box;
+  }
+
+  // Sets fit_ to scale the box to options_.fitRadius about the origin, and records it.
+  bool fit(const Box& box) {
+    const float radius = box.radius();
+    if (!(radius > 0) || !std::isfinite(radius))
+      return fail("--fit: the model has no meshes with an extent to scale");
+    scale_ = float(options_.fitRadius) / radius;
+    const aiVector3D centre = box.centre();
+    aiMatrix4x4 scale, move;
+    aiMatrix4x4::Scaling(aiVector3D(scale_), scale);
+    aiMatrix4x4::Translation(-centre, move);
+    fit_ = scale * move;
+    const int32_t id = nextId();
+    if (id < 0) return false;
+    char name[200];
+    std::snprintf(name, sizeof name, "sceneconv --fit %g: scale %g, centre %g %g %g",
+                  options_.fitRadius, double(scale_), double(centre.x), double(centre.y),
+                  double(centre.z));
+    auto h = std::make_unique<SceneDummy>();
+    h->id = id;
+    h->name = name;
+    add(std::move(h));
+    auto t = std::make_unique<SceneTransform>();
+    t->id = id;
+    StoreRotation(t->rotation, aiQuaternion());
+    add(std::move(t));
+    return true;
+  }
+
+  // A key light above, right of and in front of the model, and a dimmer fill light on its left,
+  // at twice and a half the model's radius from its centre (y up, as the formats have it).
+  void defaultLights(const Box& box, int modelLights) {
+    if (modelLights + 2 > kMaxLights) {
+      note("default lights: the model has " + std::to_string(modelLights) +
+           " lights, no room for two more");
+      return;
+    }
+    aiVector3D centre;
+    float radius = 1;
+    if (!box.empty()) {
+      centre = fit_ * box.centre();
+      radius = std::max(box.radius() * scale_, 1e-3f);
+    }
+    const struct {
+      const char* name;
+      aiVector3D direction;
+      float level;
+    } kLights[] = {{"default key light", {1.0f, 1.5f, 2.0f}, 1.0f},
+                   {"default fill light", {-2.0f, 0.5f, 1.0f}, 0.45f}};
+    for (const auto& l : kLights) {
+      const int32_t id = nextId();
+      if (id < 0) return;
+      auto out = std::make_unique<SceneLight>();
+      out->id = id;
+      out->name = l.name;
+      out->colour[0] = out->colour[1] = out->colour[2] = l.level;
+      out->affectsSpecular = l.level == 1.0f;
+      add(std::move(out));
+      aiVector3D direction = l.direction;
+      direction.Normalize();
+      auto t = std::make_unique<SceneTransform>();
+      t->id = id;
+      const aiVector3D at = centre + direction * (2.5f * radius);
+      t->position[0] = at.x, t->position[1] = at.y, t->position[2] = at.z;
+      StoreRotation(t->rotation, aiQuaternion());
+      add(std::move(t));
+    }
   }
 
   // A transform of `id` at the pose, and a controller when the node moves. `local`
@@ -431,7 +553,7 @@ class Converter {
   // trees may be deep).
   std::vector<Item> gather() const {
     std::vector<Item> items;
-    std::vector<std::pair<const aiNode*, aiMatrix4x4>> pending{{scene_.mRootNode, aiMatrix4x4()}};
+    std::vector<std::pair<const aiNode*, aiMatrix4x4>> pending{{scene_.mRootNode, fit_}};
     while (!pending.empty()) {
       const auto [n, parent] = pending.back();
       pending.pop_back();
@@ -566,8 +688,8 @@ class Converter {
     const double vertical = gltf_ ? double(c.mHorizontalFOV) / (c.mAspect > 0 ? c.mAspect : 1.0)
                                   : 2 * std::atan(std::tan(half) / aspect);
     out->fieldOfView = float(vertical * kDegrees / 0.75);
-    out->nearClip = c.mClipPlaneNear;
-    out->farClip = c.mClipPlaneFar;
+    out->nearClip = c.mClipPlaneNear * scale_;
+    out->farClip = c.mClipPlaneFar * scale_;
     add(std::move(out));
     // The camera's own frame: looking along lookAt with up, at its position.
     aiVector3D z = -c.mLookAt;
@@ -605,7 +727,7 @@ class Converter {
     if (l.mAttenuationQuadratic > 0) {
       out->attenuate = 1;
       out->attenuationEnd =
-          float(2.0 / (double(l.mAttenuationQuadratic) * l.mAttenuationQuadratic));
+          float(2.0 / (double(l.mAttenuationQuadratic) * l.mAttenuationQuadratic)) * scale_;
     }
     if (l.mAttenuationLinear != 0 || (l.mAttenuationConstant != 1 && l.mAttenuationConstant != 0))
       note("constant and linear attenuation of light '" + out->name + "'");
@@ -637,6 +759,8 @@ class Converter {
   bool collada_ = false;
   int32_t nextNode_ = 0;
   int32_t nextTexture_ = 0;
+  aiMatrix4x4 fit_;  // --fit's scale and move, applied above the root; identity without it
+  float scale_ = 1;  // its scale
 };
 
 }  // namespace
@@ -685,6 +809,49 @@ bool CheckInput(const std::string& input, GltfOutline& outline, bool& gltf, std:
   return ok;
 }
 
+// The last error the model library wrote to its log ("Validation failed: ..."): some of its
+// failures reach the log but not its error string. Attached for one conversion.
+class LibraryErrors : public Assimp::LogStream {
+ public:
+  LibraryErrors() {
+    Assimp::DefaultLogger::create("", Assimp::Logger::NORMAL, 0);
+    Assimp::DefaultLogger::get()->attachStream(this, Assimp::Logger::Err);
+  }
+  ~LibraryErrors() override {
+    Assimp::DefaultLogger::get()->detachStream(this, Assimp::Logger::Err);
+    Assimp::DefaultLogger::kill();
+  }
+  LibraryErrors(const LibraryErrors&) = delete;
+  LibraryErrors& operator=(const LibraryErrors&) = delete;
+  void write(const char* message) override {
+    // "Error, T0: the text\n": the text alone.
+    std::string text = message;
+    if (const size_t colon = text.find(": "); text.rfind("Error", 0) == 0 && colon != text.npos)
+      text.erase(0, colon + 2);
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+    if (!text.empty()) last_ = text;
+  }
+  const std::string& last() const { return last_; }
+
+ private:
+  std::string last_;
+};
+
+// "points", "lines" or "points and lines" when the model has vertices but not one face of three
+// or more corners, else null (also for a model without meshes, which converts its nodes).
+const char* WithoutFaces(const aiScene& scene) {
+  bool points = false, lines = false;
+  for (unsigned i = 0; i < scene.mNumMeshes; ++i) {
+    const aiMesh& m = *scene.mMeshes[i];
+    if (m.mNumVertices > 0 && m.mNumFaces == 0) points = true;
+    for (unsigned f = 0; f < m.mNumFaces; ++f) {
+      if (m.mFaces[f].mNumIndices >= 3) return nullptr;
+      (m.mFaces[f].mNumIndices == 2 ? lines : points) = true;
+    }
+  }
+  return points && lines ? "points and lines" : lines ? "lines" : points ? "points" : nullptr;
+}
+
 // A failure of the input: "model too complex: INPUT: ..." or "cannot read INPUT: ...".
 std::string InputError(const std::string& input, const std::string& why) {
   static const std::string kComplex = "model too complex: ";
@@ -716,6 +883,7 @@ Result Convert(const std::string& input, const Options& options) {
     return result;
   }
 
+  LibraryErrors logged;
   Assimp::Importer importer;
   auto* files = new GatedIOSystem(gate, input);
   importer.SetIOHandler(files);  // the importer owns it
@@ -731,7 +899,8 @@ Result Convert(const std::string& input, const Options& options) {
     std::string reason;
     for (const std::string& failure : files->failures())
       reason += (reason.empty() ? "" : "; ") + failure;
-    if (!what.empty()) reason += reason.empty() ? what : " (the model library: " + what + ")";
+    const std::string& said = what.empty() ? logged.last() : what;
+    if (!said.empty()) reason += reason.empty() ? said : " (the model library: " + said + ")";
     if (reason.empty()) reason = "the model library gives no reason";
     result.error = InputError(input, reason);
     return result;
@@ -745,6 +914,11 @@ Result Convert(const std::string& input, const Options& options) {
   if (faces > kMaxFaces)
     return failed("model too complex: " + std::to_string(faces) + " faces, more than " +
                   std::to_string(kMaxFaces));
+  if (const char* only = WithoutFaces(*scene)) {
+    result.error = InputError(
+        input, std::string("the model has ") + only + " but no faces: there is no surface to draw");
+    return result;
+  }
   // A scene without meshes (only cameras, lights, nodes) is "incomplete" to the library, and fine
   // here; some of its readers do not say so, and its check would refuse the scene.
   if (scene->mNumMeshes == 0) const_cast<aiScene*>(scene)->mFlags |= AI_SCENE_FLAGS_INCOMPLETE;

@@ -45,6 +45,15 @@ struct Options {
   std::map<std::string, std::string> reflections;
   // Further folders whose files the model may name (besides its own folder).
   std::vector<std::string> allowed;
+  // Above 0: the model (its meshes at rest) is scaled and moved so that its bounding box is
+  // centred on the origin with a half diagonal of this many units; cameras' clipping distances
+  // and lights' reach are scaled alike, and a helper named "sceneconv --fit R: scale S, centre
+  // X Y Z" records what was done. A model without meshes, or with no extent, is refused.
+  double fitRadius = 0;
+  // Whether a key light and a fill light are added (point lights beside the model's bounds):
+  // kAuto when the model has no lights of its own, kDefault always (when eight lights leave
+  // room), kNone never.
+  enum class Lights { kAuto, kDefault, kNone } lights = Lights::kAuto;
 };
 
 // Faces (after the import, before triangulation) a model may have.

@@ -396,6 +396,12 @@ bool CheckGlb(const uint8_t* bytes, size_t size, std::string_view& json, std::st
         why = "GLB: the first chunk is not JSON";
         return false;
       }
+      // The format pads chunks to 4 bytes; the model library refuses a file that does not.
+      if (chunkLength % 4 != 0) {
+        why = "GLB: the JSON chunk is " + std::to_string(chunkLength) +
+              " bytes long, not a multiple of 4 as the format requires (pad it with spaces)";
+        return false;
+      }
       json = std::string_view(reinterpret_cast<const char*>(bytes) + at + 8, chunkLength);
     }
     at += 8 + size_t(chunkLength);

@@ -1,9 +1,12 @@
 #include "info.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <string>
 
 #include "libs/scene/loader.h"
+#include "vintra/math3d.h"
 
 namespace sceneconv {
 
@@ -21,8 +24,61 @@ void Line(std::string& text, const char* format, A... args) {
 
 std::string Quoted(const std::string& name) { return "\"" + name + "\""; }
 
+std::string Number(double value) {
+  char buffer[32];
+  std::snprintf(buffer, sizeof buffer, "%g", value);
+  return buffer;
+}
+
 const char* MapKind(int32_t kind) {
   return kind == kMapBase ? "base" : kind == kMapReflection ? "reflection" : "other";
+}
+
+// The 3D camera's clipping distances.
+constexpr double kCameraNear = 0.1, kCameraFar = 100;
+
+// The box around every mesh's vertices placed by its transform, as drawing places them; and a
+// hint when the 3D camera cannot show the model well.
+void Bounds(Scene& scene, std::string& text) {
+  float low[3] = {1e30f, 1e30f, 1e30f}, high[3] = {-1e30f, -1e30f, -1e30f};
+  for (const SceneMesh* m : scene.meshes) {
+    fx::Matrix4 place;
+    fx::MatrixIdentity(place);
+    if (const SceneTransform* t = scene.transform(m->id)) {
+      fx::Quat q{t->rotation[0], t->rotation[1], t->rotation[2], t->rotation[3]};
+      fx::QuatToMatrix(place, q);
+      fx::MatrixTranslate(place, fx::Vec3{t->position[0], t->position[1], t->position[2]});
+    }
+    for (int32_t v = 0; v < m->vertexCount; ++v) {
+      const float* f = m->vertex(uint32_t(v));
+      fx::Vec3 p{f[0], f[1], f[2]};
+      fx::TransformPoint(p, p, place);
+      const float xyz[3] = {p.x, p.y, p.z};
+      for (int k = 0; k < 3; ++k)
+        low[k] = std::min(low[k], xyz[k]), high[k] = std::max(high[k], xyz[k]);
+    }
+  }
+  if (low[0] > high[0]) return;
+  double centre[3], diagonal = 0;
+  for (int k = 0; k < 3; ++k) {
+    centre[k] = (double(low[k]) + high[k]) / 2;
+    diagonal += (double(high[k]) - low[k]) * (double(high[k]) - low[k]);
+  }
+  const double radius = std::sqrt(diagonal) / 2;
+  const double distance =
+      std::sqrt(centre[0] * centre[0] + centre[1] * centre[1] + centre[2] * centre[2]);
+  Line(text, "bounds: %g %g %g .. %g %g %g, centre %g %g %g, radius %g", low[0], low[1], low[2],
+       high[0], high[1], high[2], centre[0], centre[1], centre[2], radius);
+  const char* problem = radius < kCameraNear      ? "is smaller than the 3D camera's near distance"
+                        : 2 * radius > kCameraFar ? "is larger than the 3D camera's far distance"
+                        : distance + radius > kCameraFar
+                            ? "reaches past the 3D camera's far distance"
+                            : nullptr;
+  if (problem)
+    Line(text,
+         "hint: the model %s (the 3D camera sees from %g to %g units away); convert it again with "
+         "--fit 1 to scale it to a radius of 1 around the origin",
+         problem, kCameraNear, kCameraFar);
 }
 
 }  // namespace
@@ -51,6 +107,7 @@ bool Describe(const std::vector<uint8_t>& bytes, std::string& text) {
        "transforms %d, controllers %zu",
        scene.meshes.size(), scene.cameras.size(), scene.lights.size(), scene.helpers.size(),
        targets, materials, textures, transforms, scene.controllers.size());
+  Bounds(scene, text);
   for (const SceneObject* o : scene.topLevel) {
     const char* name = o->name.c_str();
     switch (o->type) {
@@ -82,9 +139,13 @@ bool Describe(const std::vector<uint8_t>& bytes, std::string& text) {
       case kTargetChunk: Line(text, "target %d %s", o->id, Quoted(name).c_str()); break;
       case kMaterialChunk: {
         const auto& m = *static_cast<const SceneMaterial*>(o);
-        Line(text, "material %d %s: diffuse %g %g %g %g, opacity %g, %zu maps", m.id,
+        const std::string alpha = m.alphaMode == kAlphaBlend ? ", alpha blend"
+                                  : m.alphaMode == kAlphaMask
+                                      ? ", alpha mask " + Number(m.alphaCutoff)
+                                      : "";
+        Line(text, "material %d %s: diffuse %g %g %g %g, opacity %g%s, %zu maps", m.id,
              Quoted(name).c_str(), m.diffuse[0], m.diffuse[1], m.diffuse[2], m.diffuse[3],
-             m.opacity, m.maps.size());
+             m.opacity, alpha.c_str(), m.maps.size());
         for (const SceneMap* map : m.maps)
           Line(text, "  map %s: texture %d", MapKind(map->kind), map->textureId);
         break;

@@ -1,6 +1,7 @@
 // sceneconv: model files to scene files, and what a scene file holds.
 //
 //   sceneconv [--interval N] [--reflection MATERIAL=IMAGE ...] [--allow DIR ...]
+//             [--fit RADIUS] [--light auto|default|none]
 //             [--max-seconds N] [--max-memory MIB] INPUT OUTPUT
 //                                           convert (glTF, OBJ, COLLADA, FBX, 3DS ...)
 //   sceneconv --info FILE                   describe a scene file
@@ -31,12 +32,16 @@ void PrintUsage(FILE* to) {
   std::fprintf(
       to,
       "usage: sceneconv [--interval N] [--reflection MATERIAL=IMAGE ...] [--allow DIR ...]\n"
+      "                 [--fit RADIUS] [--light auto|default|none]\n"
       "                 [--max-seconds N] [--max-memory MIB] INPUT OUTPUT\n"
       "       sceneconv --info FILE\n"
       "       sceneconv --help\n"
       "  --interval N  controller samples every N tenths of a second (default 1)\n"
       "  --reflection MATERIAL=IMAGE  give the material a reflection (sphere) map\n"
       "  --allow DIR   the model may name files in DIR too (besides its own folder)\n"
+      "  --fit RADIUS  scale and centre the model to this radius (the 3D camera sees 0.1 to 100)\n"
+      "  --light auto|default|none  add a key and a fill light: when the model has none\n"
+      "                (auto, the default), always, or never\n"
       "  --max-seconds N  processor time the conversion may take (default 300)\n"
       "  --max-memory MIB  memory the conversion may use (default 8192)\n");
 }
@@ -52,6 +57,16 @@ long Count(const std::string& text, long max) {
   char* end = nullptr;
   const long n = std::strtol(text.c_str(), &end, 10);
   return text.empty() || *end || n < 1 || n > max ? -1 : n;
+}
+
+// A conversion's failure with the input named: the child's own endings ("the model library
+// crashed on this model (SIGSEGV)", "model too complex: ...") do not know it.
+std::string NamingTheInput(const std::string& error, const std::string& input) {
+  const std::string why = error.empty() ? "the conversion failed" : error;
+  if (why.find(input) != std::string::npos) return why;
+  static const std::string kComplex = "model too complex: ";
+  if (why.rfind(kComplex, 0) == 0) return kComplex + input + ": " + why.substr(kComplex.size());
+  return input + ": " + why;
 }
 
 int Describe(const std::string& path) {
@@ -94,6 +109,15 @@ int main(int argc, char** argv) {
           std::filesystem::absolute(value.substr(equals + 1)).string();
     } else if (args[0] == "--allow") {
       options.allowed.push_back(value);
+    } else if (args[0] == "--fit") {
+      char* end = nullptr;
+      const double radius = std::strtod(value.c_str(), &end);
+      if (value.empty() || *end || !(radius > 0) || radius > 1e6) return Usage();
+      options.fitRadius = radius;
+    } else if (args[0] == "--light") {
+      using L = sceneconv::Options::Lights;
+      if (value != "auto" && value != "default" && value != "none") return Usage();
+      options.lights = value == "auto" ? L::kAuto : value == "default" ? L::kDefault : L::kNone;
     } else if (args[0] == "--max-seconds") {
       const long n = Count(value, 1000000);
       if (n < 0) return Usage();
@@ -114,8 +138,7 @@ int main(int argc, char** argv) {
   for (const std::string& line : r.unsupported)
     std::fprintf(stderr, "sceneconv: unsupported: %s\n", line.c_str());
   if (!r.ok) {
-    std::fprintf(stderr, "sceneconv: %s\n",
-                 r.error.empty() ? "the conversion failed" : r.error.c_str());
+    std::fprintf(stderr, "sceneconv: %s\n", NamingTheInput(r.error, input).c_str());
     return 1;
   }
   std::ofstream out(args[1], std::ios::binary);

@@ -65,6 +65,9 @@ class FieldReader {
   }
   bool ok() const { return why_.empty(); }
   const std::string& why() const { return why_; }
+  // Whether the payload holds `n` more bytes: fields added to a payload later are read only
+  // then, so that files written before them read as they did.
+  bool holds(size_t n) const { return ok() && r_.remaining() >= n; }
 
  private:
   void bytes(void* p, size_t n, const char* what) {
@@ -431,6 +434,19 @@ void SceneMaterial::fields(IO& io) {
   io.f32(specularLevel, "specular level");
   io.f32(opacity, "opacity");
   io.f32(unused, "material's last field");
+  // Written when they say something or the file read had them: a file without them reads and
+  // writes back the same.
+  if constexpr (IO::kReading) {
+    if (!io.holds(8)) return;
+    alphaStored = true;
+  } else if (!alphaStored && alphaMode == kAlphaOpaque) {
+    return;
+  }
+  io.i32(alphaMode, "alpha mode");
+  io.f32(alphaCutoff, "alpha cut-off");
+  if (alphaMode < kAlphaOpaque || alphaMode > kAlphaBlend)
+    io.fail("alpha mode " + std::to_string(alphaMode) +
+            " is not 0 (opaque), 1 (mask) or 2 (blend)");
 }
 SCENE_OBJECT_READ_WRITE(SceneMaterial)
 

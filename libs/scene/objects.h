@@ -212,7 +212,8 @@ class SceneMesh : public SceneObject {
   FloatArray vertices;  // vertexCount x stride
   IntArray indices;     // indexCount; kept for writing and for counting
   std::vector<MeshGroup> groups;
-  int32_t displayList = -1;  // compiled by the drawing side on first use
+  int32_t displayList = -1;         // compiled by the drawing side on first use
+  int32_t blendedDisplayList = -1;  // its groups of kAlphaBlend materials, drawn after the rest
 };
 
 // "PAMM", no common header: int32 kind (1 base, 5 reflection); int32 texture id;
@@ -228,7 +229,14 @@ class SceneMap : public SceneObject {
 
 // "LRTM": common header; int32 smooth; int32 two-sided; int32 wire; float wire width;
 // float ambient[4], diffuse[4], specular[4], emission[4]; float shininess; float specular
-// level; float opacity; float (unused). Map chunks follow as children.
+// level; float opacity; float (unused); then, in files that have them (older files end before
+// them and read as opaque): int32 alpha mode (kAlphaOpaque, kAlphaMask, kAlphaBlend); float
+// alpha cut-off. Map chunks follow as children.
+enum AlphaMode : int32_t {
+  kAlphaOpaque = 0,  // drawn as before: blended only where opacity is below 1
+  kAlphaMask = 1,    // pixels whose alpha is below the cut-off are not drawn (cut-out leaves)
+  kAlphaBlend = 2,   // blended over what is behind, after every opaque mesh (glass)
+};
 class SceneMaterial : public SceneObject {
  public:
   SceneMaterial() { type = kMaterialChunk; }
@@ -246,7 +254,10 @@ class SceneMaterial : public SceneObject {
   float specular[4] = {0, 0, 0, 1};
   float emission[4] = {0, 0, 0, 1};
   float shininess = 0, specularLevel = 1, opacity = 1, unused = 0;
-  std::vector<SceneMap*> maps;  // children, in file order; owned by the scene
+  int32_t alphaMode = kAlphaOpaque;  // an AlphaMode; others are refused
+  float alphaCutoff = 0.5f;          // for kAlphaMask
+  bool alphaStored = false;          // the payload read held the alpha fields
+  std::vector<SceneMap*> maps;       // children, in file order; owned by the scene
 
   // Derived at load.
   int32_t shadeModel = kGLSmooth, face = kGLFront, polygonMode = kGLFill;

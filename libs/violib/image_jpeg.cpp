@@ -3,16 +3,21 @@
 // libjpeg reports fatal errors through a callback that must not return; it jumps back to the
 // decode function with longjmp. So the code between setjmp and the end of decoding holds only
 // plain C objects, and everything it allocates is released in the jump target.
-// Corrupt-data warnings (a truncated file, a bad Huffman code) count as failures too: the
-// library would otherwise fill the missing part with grey and report success.
+// Corrupt-data warnings (extraneous bytes before a marker, a bad Huffman code) do not stop the
+// decoding: picture viewers show such files as libjpeg decodes them, and so do we, saying so once
+// on the debug channel. A file that ends early is still refused: libjpeg would fill the missing
+// part with grey and report success.
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
 
 // jpeglib.h needs FILE and size_t declared first.
 #include <jpeglib.h>
+// After jpeglib.h: the message codes.
+#include <jerror.h>
 
 #include "internal.h"
+#include "sdk/include/vintra/debug.h"
 
 namespace {
 
@@ -20,6 +25,7 @@ struct ErrorManager {
   jpeg_error_mgr base;
   std::jmp_buf jump;
   char message[JMSG_LENGTH_MAX];
+  bool warned;  // the debug channel has had this file's first warning
 };
 
 [[noreturn]] void OnFatal(j_common_ptr info) {
@@ -32,7 +38,10 @@ void OnMessage(j_common_ptr info, int level) {
   if (level >= 0) return;  // trace messages
   auto* errors = reinterpret_cast<ErrorManager*>(info->err);
   errors->base.format_message(info, errors->message);
-  std::longjmp(errors->jump, 1);
+  if (errors->base.msg_code == JWRN_JPEG_EOF) std::longjmp(errors->jump, 1);
+  if (!errors->warned) fx::DebugPrint("JPEG: %s (decoding on, as viewers do)\n", errors->message);
+  errors->warned = true;
+  errors->message[0] = 0;
 }
 
 // Adobe writes CMYK inverted; the marker tells.
@@ -63,6 +72,7 @@ extern "C" VioPixmap* vio_decode_jpeg(const void* bytes, size_t size) {
   errors.base.error_exit = OnFatal;
   errors.base.emit_message = OnMessage;
   errors.message[0] = 0;
+  errors.warned = false;
   if (setjmp(errors.jump)) {
     jpeg_destroy_decompress(&info);
     vio_free_pixmap(pixmap);

@@ -1,4 +1,9 @@
 // TGA decoding with stb_image, compiled here for TGA alone.
+//
+// TGA holds colour-mapped, true-colour and grey pictures, plain or run-length encoded, after an
+// 18-byte header. Byte 17 says where the first stored pixel goes: bit 5 top (else bottom), bit 4
+// right (else left). stb_image follows bit 5 only, so pictures stored right to left are mirrored
+// back here.
 #define STB_IMAGE_IMPLEMENTATION
 #define STB_IMAGE_STATIC
 #define STBI_ONLY_TGA
@@ -6,6 +11,8 @@
 #define STBI_MAX_DIMENSIONS VIO_IMAGE_MAX_SIDE
 #include "violib.h"  // VIO_IMAGE_MAX_SIDE
 #include <stb/stb_image.h>
+
+#include <algorithm>
 
 #include "stb_decode.h"
 
@@ -41,5 +48,11 @@ std::string CheckTga(const uint8_t* d, size_t size) {
 }  // namespace
 
 extern "C" VioPixmap* vio_decode_tga(const void* bytes, size_t size) {
-  return DecodeWithStb(bytes, size, "TGA", VIO_IMAGE_TGA, 0, CheckTga);
+  VioPixmap* pixmap = DecodeWithStb(bytes, size, "TGA", VIO_IMAGE_TGA, 0, CheckTga);
+  const bool rightToLeft = pixmap && (static_cast<const uint8_t*>(bytes)[17] & 0x10);
+  for (int32_t y = 0; rightToLeft && y < pixmap->height; ++y) {
+    auto* row = reinterpret_cast<uint32_t*>(pixmap->pixels + size_t(y) * pixmap->width * 4);
+    std::reverse(row, row + pixmap->width);
+  }
+  return pixmap;
 }

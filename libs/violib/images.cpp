@@ -44,6 +44,7 @@ Decoder DecoderFor(const char* extension) {
   if (ext == "tga") return vio_decode_tga;
   if (ext == "pcx") return vio_decode_pcx;
   if (ext == "gif") return vio_decode_gif;
+  if (ext == "png") return vio_decode_png;
   return nullptr;
 }
 
@@ -83,3 +84,4 @@ extern "C" VioPixmap* vio_read_jpeg(const char* path) { return ReadWith(vio_deco
 extern "C" VioPixmap* vio_read_tga(const char* path) { return ReadWith(vio_decode_tga, path); }
 extern "C" VioPixmap* vio_read_pcx(const char* path) { return ReadWith(vio_decode_pcx, path); }
 extern "C" VioPixmap* vio_read_gif(const char* path) { return ReadWith(vio_decode_gif, path); }
+extern "C" VioPixmap* vio_read_png(const char* path) { return ReadWith(vio_decode_png, path); }

@@ -262,7 +262,13 @@ typedef struct VioPixmap {
   uint8_t* pixels;
 } VioPixmap;
 
-enum { VIO_IMAGE_JPEG = 1, VIO_IMAGE_TGA = 2, VIO_IMAGE_PCX = 3, VIO_IMAGE_GIF = 4 };
+enum {
+  VIO_IMAGE_JPEG = 1,
+  VIO_IMAGE_TGA = 2,
+  VIO_IMAGE_PCX = 3,
+  VIO_IMAGE_GIF = 4,
+  VIO_IMAGE_PNG = 5
+};
 
 /* Pictures larger than this many pixels on a side, or VIO_IMAGE_MAX_PIXELS in all, are refused;
  * so are image files of more than VIO_IMAGE_MAX_FILE_BYTES (before they are read). */
@@ -275,13 +281,17 @@ enum {
 /* Read a file through the drivers and decode it. -> a pixmap, or null (message: file and why).
  * JPEG (baseline and progressive, grey, colour and CMYK); TGA (colour-mapped, true-colour and
  * grey, uncompressed and RLE); GIF (first frame; transparent pixels get alpha 0); PCX (8-bit
- * with a 256-colour palette, 24-bit and 32-bit, RLE or plain). */
+ * with a 256-colour palette, 24-bit and 32-bit, RLE or plain); PNG (every colour type and depth,
+ * interlaced or not; tRNS transparency becomes alpha, 16-bit channels keep their high byte).
+ * JPEG files with damaged data that libjpeg can still decode read as it decodes them (the
+ * warning goes to the debug channel); TGA files stored right to left are mirrored back. */
 VIO_API VioPixmap* vio_read_jpeg(const char* path);
 VIO_API VioPixmap* vio_read_tga(const char* path);
 VIO_API VioPixmap* vio_read_pcx(const char* path);
 VIO_API VioPixmap* vio_read_gif(const char* path);
+VIO_API VioPixmap* vio_read_png(const char* path);
 
-/* Chooses the reader by the path's extension ("jpg", "jpeg", "tga", "pcx", "gif"), without
+/* Chooses the reader by the path's extension ("jpg", "jpeg", "png", "tga", "pcx", "gif"), without
  * regard to case. -> a pixmap, or null (also for any other extension). */
 VIO_API VioPixmap* vio_read_image(const char* path);
 
@@ -290,6 +300,7 @@ VIO_API VioPixmap* vio_decode_jpeg(const void* bytes, size_t size);
 VIO_API VioPixmap* vio_decode_tga(const void* bytes, size_t size);
 VIO_API VioPixmap* vio_decode_pcx(const void* bytes, size_t size);
 VIO_API VioPixmap* vio_decode_gif(const void* bytes, size_t size);
+VIO_API VioPixmap* vio_decode_png(const void* bytes, size_t size);
 /* Picks the decoder by extension as vio_read_image does ("jpg", ".JPG" and "a/b.jpg" all work). */
 VIO_API VioPixmap* vio_decode_image(const void* bytes, size_t size, const char* extension);
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "sdk/include/vintra/debug.h"
+
 namespace fxsound {
 
 namespace {
@@ -19,6 +21,34 @@ float Playable(float sample) {
 }
 }  // namespace
 
+std::vector<float> StereoGains(int channels) {
+  constexpr float kHalfPower = 0.70710678f;  // -3 dB
+  // Each channel's role: 'L'/'R' full on its side, 'C' (centre, back centre) at -3 dB on both,
+  // 'l'/'r' (surrounds) at -3 dB on their side, '-' (low-frequency) on neither.
+  static const char* const kLayouts[] = {"L",     "LR",     "LRC",     "LRlr",
+                                         "LRClr", "LRC-lr", "LRC-Clr", "LRC-lrlr"};
+  std::vector<float> gains(static_cast<size_t>(2 * std::max(channels, 1)), 0.0f);
+  if (channels == 1) return {1.0f, 1.0f};
+  if (channels < 1 || channels > 8) {
+    gains[0] = 1.0f, gains[3] = 1.0f;  // the first two channels
+    return gains;
+  }
+  const char* layout = kLayouts[channels - 1];
+  for (int c = 0; c < channels; ++c) {
+    float& left = gains[size_t(2 * c)];
+    float& right = gains[size_t(2 * c + 1)];
+    switch (layout[c]) {
+      case 'L': left = 1.0f; break;
+      case 'R': right = 1.0f; break;
+      case 'C': left = right = kHalfPower; break;
+      case 'l': left = kHalfPower; break;
+      case 'r': right = kHalfPower; break;
+      default: break;
+    }
+  }
+  return gains;
+}
+
 std::unique_ptr<StereoConverter> StereoConverter::create(std::unique_ptr<Decoder> decoder,
                                                          std::string& error) {
   std::unique_ptr<StereoConverter> c(new StereoConverter(std::move(decoder)));
@@ -32,7 +62,14 @@ std::unique_ptr<StereoConverter> StereoConverter::create(std::unique_ptr<Decoder
     c->ratio_ = static_cast<double>(kMixRate) / c->decoder_->rate();
     c->in_.resize(2 * kChunk);
   }
-  c->raw_.resize(static_cast<size_t>(kChunk) * c->decoder_->channels());
+  const int channels = c->decoder_->channels();
+  c->raw_.resize(static_cast<size_t>(kChunk) * channels);
+  c->gains_ = StereoGains(channels);
+  if (channels > 8)
+    fx::DebugPrint("sound: %d channels: only the first two are played\n", channels);
+  else if (channels > 2)
+    fx::DebugPrint("sound: %d channels mixed down to stereo (centre and surrounds at -3 dB%s)\n",
+                   channels, channels >= 6 ? ", low-frequency channel left out" : "");
   return c;
 }
 
@@ -51,8 +88,19 @@ long StereoConverter::readStereo(float* out, long frames) {
       const float* f = &raw_[static_cast<size_t>(i) * channels];
       // Infinities, NaNs and huge values of a float file would smear through the resampler's
       // filter into the samples around them.
-      out[2 * (total + i)] = Playable(f[0]);
-      out[2 * (total + i) + 1] = Playable(channels > 1 ? f[1] : f[0]);
+      if (channels <= 2) {
+        out[2 * (total + i)] = Playable(f[0]);
+        out[2 * (total + i) + 1] = Playable(channels > 1 ? f[1] : f[0]);
+        continue;
+      }
+      float left = 0.0f, right = 0.0f;
+      for (int c = 0; c < channels; ++c) {
+        const float sample = Playable(f[c]);
+        left += gains_[size_t(2 * c)] * sample;
+        right += gains_[size_t(2 * c + 1)] * sample;
+      }
+      out[2 * (total + i)] = Playable(left);
+      out[2 * (total + i) + 1] = Playable(right);
     }
     total += got;
     if (got < want) break;

@@ -83,9 +83,11 @@ void ReleaseSceneGL(scenefile::Scene& scene) {
     t->glName = -1;
   }
   for (scenefile::SceneMesh* m : scene.meshes) {
-    if (m->displayList == -1) continue;
-    glDeleteLists(GLuint(m->displayList), 1);
-    m->displayList = -1;
+    for (int32_t* list : {&m->displayList, &m->blendedDisplayList}) {
+      if (*list == -1) continue;
+      glDeleteLists(GLuint(*list), 1);
+      *list = -1;
+    }
   }
 }
 

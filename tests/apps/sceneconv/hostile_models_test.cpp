@@ -215,7 +215,7 @@ TEST_F(HostileModels, RefusedOrBoundedWithAMessage) {
        {"--max-seconds", "1"},
        "fan.obj",
        1,
-       "model too complex: converting it takes more than 1 s of processor time"},
+       "model/fan.obj: converting it takes more than 1 s of processor time"},
       {"a grid more than the memory allowed",
        [](const fs::path& m) {
          std::string obj;
@@ -234,7 +234,7 @@ TEST_F(HostileModels, RefusedOrBoundedWithAMessage) {
        {"--max-memory", "20"},
        "grid.obj",
        1,
-       "model too complex: converting it needs more memory than the 20 MiB"},
+       "model/grid.obj: converting it needs more memory than the 20 MiB"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

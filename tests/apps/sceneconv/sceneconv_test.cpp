@@ -5,6 +5,7 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -206,8 +207,8 @@ TEST_F(SceneConv, GltfCubeCameraAndAnimatedNode) {
   const ToolRun info = run("--info " + (dir / "cube.scene").string());
   ASSERT_EQ(info.status, 0) << info.err;
   EXPECT_NE(
-      info.out.find("meshes 1, cameras 1, lights 0, helpers 1, targets 0, materials 1, textures 0, "
-                    "transforms 3, controllers 1"),
+      info.out.find("meshes 1, cameras 1, lights 2, helpers 1, targets 0, materials 1, textures 0, "
+                    "transforms 5, controllers 1"),
       std::string::npos)
       << info.out;
   EXPECT_NE(info.out.find("mesh 0 \"Cube\": 36 vertices, 36 indices, 1 groups"), std::string::npos)
@@ -386,6 +387,164 @@ TEST_F(SceneConv, FailuresSayWhy) {
       "sceneconv: " + (dir / "broken.scene").string() +
           ": chunk 'HSEM' at byte 0: total size 8 is smaller than the header and its data size 16\n");
   EXPECT_EQ(run("--interval 0 a b").status, 2);
+}
+
+// Real files that the library refuses or reads as nothing to draw: each failure names the file
+// and says why in words an author can act on.
+TEST_F(SceneConv, ModelsWithoutSurfacesAndUnpaddedGlbSayWhy) {
+  write("points.ply",
+        "ply\nformat ascii 1.0\nelement vertex 3\nproperty float x\nproperty float y\n"
+        "property float z\nend_header\n0 0 0\n1 0 0\n0 1 0\n");
+  write("points.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\np 1 2 3\n");
+  write("lines.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nl 1 2 3\n");
+  // A GLB whose JSON chunk is 45 bytes: the format pads chunks to a multiple of 4.
+  const std::string json = R"({"asset":{"version":"2.0"},"scenes":[{}]}    )";
+  ASSERT_EQ(json.size(), 45u);
+  std::string glb = "glTF";
+  for (uint32_t word : {2u, uint32_t(12 + 8 + json.size()), uint32_t(json.size())})
+    glb.append(reinterpret_cast<const char*>(&word), 4);
+  write("unpadded.glb", glb + "JSON" + json);
+  const struct {
+    const char* file;
+    const char* message;
+  } cases[] = {
+      {"points.ply", ": the model has points but no faces: there is no surface to draw"},
+      {"points.obj", ": the model has points but no faces: there is no surface to draw"},
+      {"lines.obj", ": the model has lines but no faces: there is no surface to draw"},
+      {"unpadded.glb", ": GLB: the JSON chunk is 45 bytes long, not a multiple of 4"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    const ToolRun r = run((dir / c.file).string() + " " + (dir / "out.scene").string());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("sceneconv: cannot read " + (dir / c.file).string() + c.message),
+              std::string::npos)
+        << r.err;
+    EXPECT_FALSE(fs::exists(dir / "out.scene"));
+  }
+}
+
+// Three squares side by side in one mesh, each with its own material: "Leaves" cut out (alpha
+// mode MASK, cut-off 0.3), "Glass" see-through (BLEND) and "Stone" opaque (no mode). The node is
+// scaled by `scale` and moved to `at` (x), as models in real units are.
+std::string AlphaSquaresGltf(float scale, float at) {
+  std::vector<uint8_t> buffer;
+  for (int square = 0; square < 3; ++square) {
+    const float x = float(square) * 2;
+    Append(buffer, std::vector<float>{x, 0, 0, x + 1, 0, 0, x + 1, 1, 0, x, 0, 0, x + 1, 1, 0, x, 1,
+                                      0});  // 72 bytes
+  }
+  std::string accessors, views, primitives;
+  for (int square = 0; square < 3; ++square) {
+    const std::string k = std::to_string(square), x = std::to_string(square * 2);
+    const std::string x1 = std::to_string(square * 2 + 1);
+    accessors += std::string(square ? "," : "") + R"({"bufferView": )" + k +
+                 R"(, "componentType": 5126, "count": 6, "type": "VEC3", "min": [)" + x +
+                 ", 0, 0], \"max\": [" + x1 + ", 1, 0]}";
+    views += std::string(square ? "," : "") + R"({"buffer": 0, "byteOffset": )" +
+             std::to_string(72 * square) + R"(, "byteLength": 72})";
+    primitives += std::string(square ? "," : "") + R"({"attributes": {"POSITION": )" + k +
+                  R"(}, "material": )" + k + "}";
+  }
+  return R"({
+  "asset": {"version": "2.0"},
+  "scene": 0,
+  "scenes": [{"nodes": [0]}],
+  "nodes": [{"name": "Squares", "mesh": 0, "scale": [)" +
+         std::to_string(scale) + ", " + std::to_string(scale) + ", " + std::to_string(scale) +
+         R"(], "translation": [)" + std::to_string(at) + R"(, 0, 0]}],
+  "meshes": [{"name": "Squares", "primitives": [)" +
+         primitives + R"(]}],
+  "materials": [
+    {"name": "Leaves", "alphaMode": "MASK", "alphaCutoff": 0.3},
+    {"name": "Glass", "alphaMode": "BLEND", "pbrMetallicRoughness": {"baseColorFactor": [0.5, 0.7, 1, 0.4]}},
+    {"name": "Stone"}
+  ],
+  "accessors": [)" +
+         accessors + R"(],
+  "bufferViews": [)" +
+         views + R"(],
+  "buffers": [{"byteLength": 216, "uri": "data:application/octet-stream;base64,)" +
+         Base64(buffer) + R"("}]
+})";
+}
+
+// Alpha modes reach the scene file's materials, and --info names them.
+TEST_F(SceneConv, GltfAlphaModesAreCarried) {
+  write("squares.gltf", AlphaSquaresGltf(1, 0));
+  const ToolRun r = run((dir / "squares.gltf").string() + " " + (dir / "out.scene").string());
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  Scene scene;
+  ASSERT_TRUE(load("out.scene", scene).ok());
+  const struct {
+    const char* name;
+    int32_t mode;
+    float cutoff;
+  } cases[] = {
+      {"Leaves", kAlphaMask, 0.3f}, {"Glass", kAlphaBlend, 0.5f}, {"Stone", kAlphaOpaque, 0.5f}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto* m = static_cast<const SceneMaterial*>(Named(scene, kMaterialChunk, c.name));
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->alphaMode, c.mode);
+    EXPECT_FLOAT_EQ(m->alphaCutoff, c.cutoff);
+  }
+  const ToolRun info = run("--info " + (dir / "out.scene").string());
+  EXPECT_NE(info.out.find("\"Leaves\": diffuse 1 1 1 1, opacity 1, alpha mask 0.3, 0 maps"),
+            std::string::npos)
+      << info.out;
+  EXPECT_NE(info.out.find("\"Glass\": diffuse 0.5 0.7 1 0.4, opacity 0.4, alpha blend, 0 maps"),
+            std::string::npos)
+      << info.out;
+}
+
+// A model 6 cm across far from the origin: --info gives its bounds and a hint; --fit 1 scales
+// and centres it to a radius of 1 and records that; lights are added when the model has none
+// unless --light none.
+TEST_F(SceneConv, FitAndDefaultLights) {
+  write("small.gltf", AlphaSquaresGltf(0.012f, 40));  // 5 x 1 units: 6 x 1.2 cm
+  ToolRun r = run((dir / "small.gltf").string() + " " + (dir / "as_is.scene").string());
+  ASSERT_EQ(r.status, 0) << r.err;
+  ToolRun info = run("--info " + (dir / "as_is.scene").string());
+  EXPECT_NE(info.out.find("bounds: 40 0 0 .. 40.06 0.012 0, centre 40.03 0.006 0, radius 0.0305"),
+            std::string::npos)
+      << info.out;
+  EXPECT_NE(info.out.find("hint: the model is smaller than the 3D camera's near distance (the 3D "
+                          "camera sees from 0.1 to 100 units away); convert it again with --fit 1"),
+            std::string::npos)
+      << info.out;
+  EXPECT_NE(info.out.find("lights 2,"), std::string::npos) << info.out;
+
+  r = run("--fit 1 --light none " + (dir / "small.gltf").string() + " " +
+          (dir / "fitted.scene").string());
+  ASSERT_EQ(r.status, 0) << r.err;
+  info = run("--info " + (dir / "fitted.scene").string());
+  EXPECT_NE(info.out.find("lights 0,"), std::string::npos) << info.out;
+  EXPECT_NE(info.out.find("helper 0 \"sceneconv --fit 1: scale 32.68"), std::string::npos)
+      << info.out;
+  EXPECT_EQ(info.out.find("hint:"), std::string::npos) << info.out;
+  Scene scene;
+  ASSERT_TRUE(load("fitted.scene", scene).ok());
+  ASSERT_EQ(scene.meshes.size(), 1u);
+  const SceneMesh& mesh = *scene.meshes[0];
+  const SceneTransform* at = scene.transform(mesh.id);
+  ASSERT_NE(at, nullptr);
+  float low[3] = {1e9f, 1e9f, 1e9f}, high[3] = {-1e9f, -1e9f, -1e9f};
+  for (int32_t v = 0; v < mesh.vertexCount; ++v)
+    for (int k = 0; k < 3; ++k) {
+      const float p = mesh.vertex(size_t(v))[k] + at->position[k];  // no rotation here
+      low[k] = std::min(low[k], p), high[k] = std::max(high[k], p);
+    }
+  const float radius = 0.5f * std::sqrt((high[0] - low[0]) * (high[0] - low[0]) +
+                                        (high[1] - low[1]) * (high[1] - low[1]));
+  // Within what float positions near x = 40 hold, scaled 33 times.
+  EXPECT_NEAR(radius, 1, 1e-3);
+  EXPECT_NEAR(low[0] + high[0], 0, 1e-3);
+  EXPECT_NEAR(low[1] + high[1], 0, 1e-3);
+
+  EXPECT_EQ(run("--fit 0 a b").status, 2);
+  EXPECT_EQ(run("--light some a b").status, 2);
 }
 
 }  // namespace

@@ -226,6 +226,20 @@ TEST_F(StudioWindowTest, ATypoIsALoadErrorAndLosesNothing) {
                                                 "/bad.q3d: Unknown CHUNK 'ZZZZ' found, aborting"));
   EXPECT_THAT(centre(), Colour(0, 0, 255));
   EXPECT_EQ(w.project().valueText(2, "width"), "1.5");
+  // One bad picture, which ends the player with a document error: a load error naming the file.
+  std::ofstream(dir_ + "/bad.png", std::ios::binary) << "\x89PNG\r\n\x1a\n not a picture";
+  std::string picture = Document();
+  picture.replace(
+      picture.find("  </context>"), 0,
+      "    <effect type=\"image\" name=\"photo\">\n      <set property=\"image\" value=\"" + dir_ +
+          "/bad.png\"/>\n    </effect>\n");
+  write(picture);
+  poll();
+  if (w.changedOnDisk().get_visible()) w.changedOnDisk().response(1);
+  fxtest::PumpEvents();
+  EXPECT_THAT(w.errorText(), testing::HasSubstr("cannot read image '" + dir_ + "/bad.png': "));
+  EXPECT_THAT(centre(), Colour(0, 0, 255));
+  EXPECT_EQ(w.project().valueText(2, "width"), "1.5");
 }
 
 TEST_F(StudioWindowTest, ReloadsRebuiltPluginsAndKeepsTheOldOnesWhenTheyFail) {

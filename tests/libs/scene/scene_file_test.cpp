@@ -73,6 +73,45 @@ TEST(SceneFile, WritingWhatWasReadGivesTheSameBytes) {
   EXPECT_EQ(again, bytes);
 }
 
+// A material's alpha mode and cut-off follow its older fields only when they say something (or
+// were read): a file without them reads as opaque and writes back the same, one with them
+// round-trips, and a mode outside the three is refused.
+TEST(SceneFile, MaterialAlphaFieldsAreOptional) {
+  auto file = [](int32_t mode, float cutoff) {
+    FileBuilder f;
+    auto& m = f.add(Material(1));
+    m.alphaMode = mode, m.alphaCutoff = cutoff;
+    return f.bytes();
+  };
+  const std::vector<uint8_t> older = file(kAlphaOpaque, 0.5f), mask = file(kAlphaMask, 0.3f);
+  ASSERT_EQ(mask.size(), older.size() + 8);  // the material's payload ends the file
+  std::vector<uint8_t> bad = mask;
+  PutInt(bad, bad.size() - 8, 7);
+  const struct {
+    const std::vector<uint8_t>* bytes;
+    int32_t mode;
+    float cutoff;
+  } cases[] = {{&older, kAlphaOpaque, 0.5f}, {&mask, kAlphaMask, 0.3f}};
+  for (const auto& c : cases) {
+    Scene scene;
+    const LoadResult r = Load(*c.bytes, scene);
+    ASSERT_TRUE(r.ok()) << r.message;
+    ASSERT_NE(scene.material(1), nullptr);
+    EXPECT_EQ(scene.material(1)->alphaMode, c.mode);
+    EXPECT_EQ(scene.material(1)->alphaCutoff, c.cutoff);
+    std::vector<uint8_t> again;
+    std::string why;
+    ASSERT_TRUE(WriteScene(scene, again, why)) << why;
+    EXPECT_EQ(again, *c.bytes);
+  }
+  Scene scene;
+  const LoadResult r = Load(bad, scene);
+  EXPECT_FALSE(r.ok());
+  EXPECT_NE(r.message.find("alpha mode 7 is not 0 (opaque), 1 (mask) or 2 (blend)"),
+            std::string::npos)
+      << r.message;
+}
+
 TEST(SceneFile, EveryClassReadsBackItsFields) {
   Scene scene;
   ASSERT_TRUE(Load(EveryClass(), scene).ok());

@@ -3,8 +3,10 @@
 // The samples in data/ (made by data/make_samples.sh) show one 32x16 pattern: red top-left, green
 // top-right, blue bottom-left and white bottom-right quarters, a black pixel at (0, 0) and a yellow
 // one at (31, 15). The
-// *_alpha files make pixel (1, 0) fully transparent. The JPEGs have no marker pixels.
+// *_alpha files make pixel (1, 0) fully transparent. The JPEGs have no marker pixels. The grey
+// PNGs hold each colour's luma.
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -52,9 +54,17 @@ const Sample kLossless[] = {
     {"pattern_rle.tga", vio_decode_tga},      // RLE
     {"pattern_alpha.tga", vio_decode_tga},    // 32-bit with alpha
     {"pattern.gif", vio_decode_gif},
-    {"pattern_alpha.gif", vio_decode_gif},  // one transparent colour
-    {"pattern.pcx", vio_decode_pcx},        // 24-bit, RLE
-    {"pattern_8bit.pcx", vio_decode_pcx},   // 8-bit with palette, RLE
+    {"pattern_alpha.gif", vio_decode_gif},        // one transparent colour
+    {"pattern.pcx", vio_decode_pcx},              // 24-bit, RLE
+    {"pattern_8bit.pcx", vio_decode_pcx},         // 8-bit with palette, RLE
+    {"pattern_righttoleft.tga", vio_decode_tga},  // top down, right to left
+    {"pattern.png", vio_decode_png},              // RGB, 8 bits a channel
+    {"pattern_16bit.png", vio_decode_png},
+    {"pattern_alpha.png", vio_decode_png},  // RGBA
+    {"pattern_alpha_16bit.png", vio_decode_png},
+    {"pattern_palette.png", vio_decode_png},        // 4 bits a pixel
+    {"pattern_palette_alpha.png", vio_decode_png},  // palette with a tRNS chunk
+    {"pattern_interlaced.png", vio_decode_png},
 };
 
 TEST(Images, LosslessFormatsDecodeEveryPixel) {
@@ -114,6 +124,54 @@ TEST(Images, JpegDecodesCloseToTheSource) {
   }
 }
 
+// Grey PNGs of 8 and 16 bits, with and without alpha, give each colour's luma in all three
+// channels (Rec. 709, as convert computes it), alpha where the file has it.
+TEST(Images, GreyPngsDecodeToLuma) {
+  for (const char* file :
+       {"pattern_gray.png", "pattern_gray_16bit.png", "pattern_gray_alpha.png"}) {
+    SCOPED_TRACE(file);
+    const std::string bytes = ReadSample(file);
+    VioPixmap* p = vio_decode_png(bytes.data(), bytes.size());
+    ASSERT_NE(p, nullptr) << vio_error();
+    ASSERT_EQ(p->width, 32);
+    ASSERT_EQ(p->height, 16);
+    EXPECT_EQ(p->library[0], VIO_IMAGE_PNG);
+    const bool alpha = std::string(file).find("alpha") != std::string::npos;
+    int wrong = 0;
+    for (int y = 0; y < 16; ++y) {
+      for (int x = 0; x < 32; ++x) {
+        const Rgba want = Expected(x, y), got = At(p, x, y);
+        const int luma = (2126 * want.r + 7152 * want.g + 722 * want.b + 5000) / 10000;
+        const int a = alpha && x == 1 && y == 0 ? 0 : 255;
+        wrong += std::abs(got.r - luma) > 1 || got.g != got.r || got.b != got.r || got.a != a;
+      }
+    }
+    EXPECT_EQ(wrong, 0);
+    vio_free_pixmap(p);
+  }
+}
+
+// Damaged data that libjpeg decodes (bytes where a marker should be) reads as it decodes; a file
+// that ends early is still refused.
+TEST(Images, JpegDecodesThroughCorruptDataWarnings) {
+  std::string extraneous = ReadSample("pattern.jpg");
+  const size_t dqt = extraneous.find("\xff\xdb");
+  ASSERT_NE(dqt, std::string::npos);
+  extraneous.insert(dqt, "\x01\x02\x03\x04\x05");
+  VioPixmap* p = vio_decode_jpeg(extraneous.data(), extraneous.size());
+  ASSERT_NE(p, nullptr) << vio_error();
+  const Rgba green = At(p, 24, 4);
+  EXPECT_NEAR(green.g, 255, 12);
+  EXPECT_NEAR(green.r, 0, 12);
+  vio_free_pixmap(p);
+
+  const std::string whole = ReadSample("pattern.jpg");
+  const std::string cut = whole.substr(0, whole.size() - 2);  // no end marker
+  EXPECT_EQ(vio_decode_jpeg(cut.data(), cut.size()), nullptr);
+  EXPECT_NE(std::string(vio_error()).find("Premature end of JPEG file"), std::string::npos)
+      << vio_error();
+}
+
 TEST(Images, ReadersFetchThroughTheDriversAndChooseByExtension) {
   VioPixmap* p = vio_read_image((kData + "pattern_rle.tga").c_str());
   ASSERT_NE(p, nullptr) << vio_error();
@@ -132,6 +190,14 @@ TEST(Images, ReadersFetchThroughTheDriversAndChooseByExtension) {
     vio_free_pixmap(p);
   }
   EXPECT_EQ(vio_decode_image(jpeg.data(), jpeg.size(), "png"), nullptr);
+  p = vio_read_image((kData + "pattern_palette.png").c_str());
+  ASSERT_NE(p, nullptr) << vio_error();
+  EXPECT_EQ(p->library[0], VIO_IMAGE_PNG);
+  EXPECT_EQ(p->library[1], 4);
+  vio_free_pixmap(p);
+  EXPECT_EQ(vio_read_image((kData + "pattern.bmp").c_str()), nullptr);
+  EXPECT_NE(std::string(vio_error()).find("no image reader for this extension"), std::string::npos)
+      << vio_error();
   EXPECT_EQ(vio_read_image((kData + "pattern").c_str()), nullptr);
   EXPECT_EQ(vio_read_image((kData + "missing.jpg").c_str()), nullptr);
   EXPECT_NE(std::string(vio_error()).find("missing.jpg"), std::string::npos) << vio_error();
@@ -144,14 +210,21 @@ TEST(Images, EachDecoderReadsOnlyItsFormat) {
   EXPECT_EQ(vio_decode_pcx(jpeg.data(), jpeg.size()), nullptr);
   EXPECT_EQ(vio_decode_gif(jpeg.data(), jpeg.size()), nullptr);
   EXPECT_EQ(vio_decode_jpeg(gif.data(), gif.size()), nullptr);
+  EXPECT_EQ(vio_decode_png(jpeg.data(), jpeg.size()), nullptr);
+  EXPECT_NE(std::string(vio_error()).find("PNG: not a PNG file"), std::string::npos);
 }
 
 TEST(Images, TruncatedFilesFailInEveryFormat) {
-  const Sample all[] = {
-      {"pattern.jpg", vio_decode_jpeg},    {"pattern_progressive.jpg", vio_decode_jpeg},
-      {"pattern.tga", vio_decode_tga},     {"pattern_rle.tga", vio_decode_tga},
-      {"pattern.gif", vio_decode_gif},     {"pattern.pcx", vio_decode_pcx},
-      {"pattern_8bit.pcx", vio_decode_pcx}};
+  const Sample all[] = {{"pattern.jpg", vio_decode_jpeg},
+                        {"pattern_progressive.jpg", vio_decode_jpeg},
+                        {"pattern.tga", vio_decode_tga},
+                        {"pattern_rle.tga", vio_decode_tga},
+                        {"pattern.gif", vio_decode_gif},
+                        {"pattern.pcx", vio_decode_pcx},
+                        {"pattern_8bit.pcx", vio_decode_pcx},
+                        {"pattern.png", vio_decode_png},
+                        {"pattern_interlaced.png", vio_decode_png},
+                        {"pattern_palette_alpha.png", vio_decode_png}};
   for (const Sample& s : all) {
     const std::string bytes = ReadSample(s.file);
     for (size_t keep : {size_t(0), size_t(5), size_t(20), bytes.size() / 2, bytes.size() - 2}) {
@@ -171,6 +244,18 @@ TEST(Images, TruncatedFilesFailInEveryFormat) {
 void Put16(std::string& s, size_t at, unsigned v) {
   s[at] = char(v & 0xff);
   s[at + 1] = char(v >> 8);
+}
+
+// The sample PNG with another size in its header (IHDR), the header's CRC made to match again,
+// so that the decoder sees the new size, not a broken checksum.
+std::string PngSized(uint32_t width, uint32_t height) {
+  std::string s = ReadSample("pattern.png");
+  for (int k = 0; k < 4; ++k) s[16 + size_t(k)] = char(width >> (24 - 8 * k));
+  for (int k = 0; k < 4; ++k) s[20 + size_t(k)] = char(height >> (24 - 8 * k));
+  const auto* chunk = reinterpret_cast<const Bytef*>(s.data() + 12);  // type and 13 bytes
+  const uLong crc = crc32(0, chunk, 17);
+  for (int k = 0; k < 4; ++k) s[29 + size_t(k)] = char(crc >> (24 - 8 * k));
+  return s;
 }
 
 TEST(Images, HeadersThatLieFail) {
@@ -231,6 +316,12 @@ TEST(Images, HeaderFaultsAreNamed) {
   Put16(tgaEmpty, 12, 0);
   std::string tgaTall = ReadSample("pattern.tga");
   Put16(tgaTall, 14, 16385);
+  std::string pngBadCrc = ReadSample("pattern.png");
+  pngBadCrc[20] ^= 1;  // the header's width, its CRC left as it was
+  std::string pngBadData = ReadSample("pattern.png");
+  const size_t idat = pngBadData.find("IDAT");
+  ASSERT_NE(idat, std::string::npos);
+  pngBadData[idat + 4] = char(0xff);  // the compressed stream's first byte
 
   const struct {
     std::string bytes;
@@ -244,6 +335,14 @@ TEST(Images, HeaderFaultsAreNamed) {
       {gifCodeSize, vio_decode_gif, "GIF: LZW code size 13 is over 12"},
       {tgaEmpty, vio_decode_tga, "TGA: image size 0x"},
       {tgaTall, vio_decode_tga, "x16385 is over the limit of 16384 a side"},
+      {PngSized(20000, 16), vio_decode_png,
+       "PNG: image size 20000x16 is over the limit of 16384 a side"},
+      {PngSized(16384, 1025), vio_decode_png,
+       "PNG: image size 16384x1025 is over the limit of 16777216 pixels"},
+      {PngSized(32, 16384), vio_decode_png, "PNG: Not enough image data"},
+      {PngSized(0, 16), vio_decode_png, "PNG: Invalid IHDR data"},
+      {pngBadCrc, vio_decode_png, "PNG: IHDR: CRC error"},
+      {pngBadData, vio_decode_png, "PNG: "},
   };
   for (const auto& c : cases) {
     VioPixmap* p = c.decode(c.bytes.data(), c.bytes.size());

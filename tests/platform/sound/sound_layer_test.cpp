@@ -72,6 +72,39 @@ TEST_F(SoundLayer, FormatsPlayAtTheMixRate) {
   }
 }
 
+// A 5.1 WAV (front left, front right, centre, low-frequency, back left, back right) plays as
+// stereo: each channel alone, at half scale, lands where a listener expects it and at its level
+// (centre and surrounds -3 dB, the low-frequency channel nowhere), and the debug channel says so.
+TEST_F(SoundLayer, SurroundFilesAreMixedDownToStereo) {
+  const struct {
+    int channel;
+    int left, right;  // peaks of 16-bit samples
+  } cases[] = {
+      {0, 16384, 0}, {1, 0, 16384}, {2, 11585, 11585}, {3, 0, 0}, {4, 11585, 0}, {5, 0, 11585},
+  };
+  setenv("FX_DEBUG", "1", 1);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.channel);
+    const std::vector<float> mono = soundtest::Sine(44100, 1, 0.3, 440, 0.5);
+    std::vector<float> six(mono.size() * 6, 0.0f);
+    for (size_t i = 0; i < mono.size(); ++i) six[i * 6 + size_t(c.channel)] = mono[i];
+    const std::string path = dir_.path("surround" + std::to_string(c.channel) + ".wav");
+    soundtest::WriteWav(path, 44100, 6, 16, six);
+    testing::internal::CaptureStderr();
+    FxsStream* s = open(path);
+    const std::string said = testing::internal::GetCapturedStderr();
+    ASSERT_NE(s, nullptr);
+    EXPECT_NE(said.find("6 channels mixed down to stereo"), std::string::npos) << said;
+    ASSERT_GE(fxs_stream_play(s), 0);
+    const std::vector<int16_t> mixed = Pull(44100 / 4);
+    EXPECT_NEAR(soundtest::Peak(mixed, 0), c.left, 200);
+    EXPECT_NEAR(soundtest::Peak(mixed, 1), c.right, 200);
+    fxs_stream_close(s);
+    streams_.pop_back();
+  }
+  unsetenv("FX_DEBUG");
+}
+
 // Bad files: refused with one line naming the file, or their playable part plays.
 TEST_F(SoundLayer, BadFilesAreRefusedOrPlayTheirPlayablePart) {
   const std::string good = dir_.path("good.mp3");

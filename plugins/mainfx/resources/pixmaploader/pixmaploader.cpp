@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
-#include <strings.h>
 
 #include "mainfx/properties.h"
 #include "memfile.h"
@@ -37,21 +36,10 @@ void PixmapLoader::changed(int32_t kind, uint32_t index) {
 
 VioPixmap* PixmapLoader::load() const {
   const FxResource* r = inputValue(P::kName);
-  const size_t length = std::strlen(r->name);
-  if (length < 3) return nullptr;
-  const char* extension = r->name + length - 3;
-  VioPixmap* (*reader)(const char*) = nullptr;
-  if (!strcasecmp(extension, "jpg"))
-    reader = vio_read_jpeg;
-  else if (!strcasecmp(extension, "tga"))
-    reader = vio_read_tga;
-  else if (!strcasecmp(extension, "pcx"))
-    reader = vio_read_pcx;
-  else if (!strcasecmp(extension, "gif"))
-    reader = vio_read_gif;
-  if (!reader || !memfile::EnsureMounted() || !vio_select("memfile")) return nullptr;
+  // The file name's extension picks the reader, as for every image the engine reads.
+  if (!memfile::EnsureMounted() || !vio_select("memfile")) return nullptr;
   memfile::SetBlock(r->bytes, r->bytes ? r->size : 0);
-  VioPixmap* p = reader(r->name);
+  VioPixmap* p = vio_read_image(r->name);
   memfile::ClearBlock();
   vio_end_select("memfile");
   if (!p) std::fprintf(stderr, "pixmaploader: %s: %s\n", r->name, vio_error());

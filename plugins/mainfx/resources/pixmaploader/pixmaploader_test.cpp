@@ -56,10 +56,12 @@ TEST(PixmapLoader, ImageKindsByExtension) {
       {"pattern.pcx", "pattern.pcx", true},
       {"pattern.gif", "pattern.gif", true},
       {"pattern.GIF", "pattern.gif", true},
-      {"pattern.png", "pattern.jpg", false},   // unknown extension
-      {"pattern.jpeg", "pattern.jpg", false},  // the last three letters are "peg"
-      {"pattern.tga", "pattern.jpg", false},   // the reader rejects the bytes
-      {"gi", "pattern.gif", false},            // shorter than an extension
+      {"pattern.png", "pattern_alpha.png", true},
+      {"pics/pattern.JPEG", "pattern.jpg", true},
+      {"pattern.bmp", "pattern.jpg", false},  // no reader for the extension
+      {"pattern.png", "pattern.jpg", false},  // the reader rejects the bytes
+      {"pattern.tga", "pattern.jpg", false},  // the reader rejects the bytes
+      {"gif", "pattern.gif", false},          // no extension
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -130,8 +132,10 @@ TEST(PixmapLoader, Reload) {
   VioPixmap* const first = l.pixmap;
   ASSERT_NE(first, nullptr);
 
-  l.name = "pattern.png";
+  l.name = "pattern.bmp";
+  testing::internal::CaptureStderr();
   l.bind();
+  testing::internal::GetCapturedStderr();
   EXPECT_EQ(l.pixmap, first);
   l.name = "broken.gif";
   l.bytes.resize(20);

@@ -472,6 +472,50 @@ TEST_F(SceneContext, MaterialsReflectionOnlyWithoutDepthTestAndOtherPrimitivesUn
   EXPECT_LT(middle.b, 20);
 }
 
+// A square in front (mesh 1, drawn first by id) over a red one behind it (mesh 2), seen from
+// above: a cut-out material is not drawn where its alpha is under the cut-off, and a blended one
+// is drawn after the red square, over it, whatever the mesh order.
+TEST_F(SceneContext, CutOutAndBlendedMaterials) {
+  const struct {
+    const char* what;
+    int32_t mode;
+    float alpha, cutoff;
+    int r, g, b;  // the middle pixel
+  } cases[] = {
+      {"opaque green", kAlphaOpaque, 0.2f, 0.5f, 0, 255, 0},
+      {"green cut out (alpha 0.2 under 0.3)", kAlphaMask, 0.2f, 0.3f, 255, 0, 0},
+      {"green kept (alpha 0.2 over 0.1)", kAlphaMask, 0.2f, 0.1f, 0, 255, 0},
+      {"half blue glass over red", kAlphaBlend, 0.5f, 0.5f, 128, 0, 128},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    FileBuilder f;
+    f.add(Paint(0, 1, 0, 0));
+    auto& front = f.add(Paint(1, 0, c.mode == kAlphaBlend ? 0 : 1, c.mode == kAlphaBlend ? 1 : 0));
+    front.diffuse[3] = c.alpha;
+    front.alphaMode = c.mode, front.alphaCutoff = c.cutoff;
+    // As converted models have it: the colour's alpha as the opacity too.
+    if (c.mode != kAlphaOpaque) front.opacity = c.alpha;
+    f.add(Square(1, 0.5f, 1, 1));
+    f.add(Transform(1));
+    f.add(Square(2, 1.5f, 0, 0));
+    f.add(Transform(2));
+    f.add(Camera(10));
+    f.add(Transform(10, 0, 0, 5));
+    SceneEffect s(f.bytes());
+    ASSERT_EQ(s.e.init(), 1);
+    glClearColor(0, 0, 0, 0);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    s.frame(0);
+    const Pixel middle = pixelAt(32, 32);
+    EXPECT_NEAR(middle.r, c.r, 3);
+    EXPECT_NEAR(middle.g, c.g, 3);
+    EXPECT_NEAR(middle.b, c.b, 3);
+    glDisable(GL_BLEND);
+    glDisable(GL_ALPHA_TEST);
+  }
+}
+
 TEST_F(SceneContext, SpotLightsKeepTheirCone) {
   FileBuilder f;
   f.add(Paint(0, 1, 1, 1));

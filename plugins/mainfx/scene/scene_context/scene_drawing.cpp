@@ -59,6 +59,21 @@ void DrawScene(Scene& scene, float time, FxpActiveTextureProc activeTexture) {
     ApplySceneMesh(scene, *m, activeTexture);
     glPopMatrix();
   }
+  // See-through surfaces after every opaque one, so that what is behind them is drawn already;
+  // they test depth but do not write it, so that they do not hide each other.
+  const bool blending =
+      std::any_of(scene.materials.begin(), scene.materials.end(),
+                  [](const SceneMaterial* m) { return m && m->alphaMode == kAlphaBlend; });
+  if (blending) {
+    glPushAttrib(GL_DEPTH_BUFFER_BIT);
+    glDepthMask(GL_FALSE);
+    for (SceneMesh* m : scene.meshes) {
+      glPushMatrix();
+      ApplySceneMesh(scene, *m, activeTexture, true);
+      glPopMatrix();
+    }
+    glPopAttrib();
+  }
   glDisable(GL_LIGHTING);
 }
 
@@ -134,19 +149,23 @@ void ApplySceneLight(const Scene& scene, const SceneLight& light) {
 
 // ---- 4. Meshes ----------------------------------------------------------------------------------
 
-void ApplySceneMesh(Scene& scene, SceneMesh& mesh, FxpActiveTextureProc activeTexture) {
+void ApplySceneMesh(Scene& scene, SceneMesh& mesh, FxpActiveTextureProc activeTexture,
+                    bool blended) {
   if (SceneTransform* t = scene.transform(mesh.id)) ApplySceneTransform(*t);
-  if (mesh.displayList != -1) {
-    glCallList(GLuint(mesh.displayList));
+  int32_t& displayList = blended ? mesh.blendedDisplayList : mesh.displayList;
+  if (displayList != -1) {
+    glCallList(GLuint(displayList));
     return;
   }
   const GLuint list = glGenLists(1);
   if (list == 0) return;  // no list to be had: try again next frame
-  mesh.displayList = int32_t(list);
+  displayList = int32_t(list);
   glNewList(list, GL_COMPILE);
   for (size_t i = 0; i < mesh.groups.size(); ++i) {
     const MeshGroup& g = mesh.groups[i];
     SceneMaterial* material = scene.material(g.materialId < 0 ? 0 : g.materialId);
+    const bool blendedGroup = material && material->alphaMode == kAlphaBlend;
+    if (blendedGroup != blended) continue;
     if (material) ApplySceneMaterial(scene, *material, activeTexture);
     const bool pushed = material && material->noDepthTest;
     if (pushed) {
@@ -233,17 +252,28 @@ void ApplySceneMaterial(const Scene& scene, SceneMaterial& material,
   } else {
     glColor4fv(material.diffuse);
   }
-  if (material.opacity < 1.0f) {
+  if (material.alphaMode == kAlphaBlend) {
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);  // colours not multiplied by alpha
+  } else if (material.opacity < 1.0f && material.alphaMode != kAlphaMask) {
+    // (A cut-out surface is opaque where it is drawn, whatever its opacity.)
     glEnable(GL_BLEND);
     glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
   } else {
     glDisable(GL_BLEND);
+  }
+  if (material.alphaMode == kAlphaMask) {
+    glEnable(GL_ALPHA_TEST);
+    glAlphaFunc(GL_GEQUAL, material.alphaCutoff);
+  } else {
+    glDisable(GL_ALPHA_TEST);
   }
   glPolygonMode(face, GLenum(material.polygonMode));
   if (material.polygonMode == GL_LINE) glLineWidth(material.wireWidth);
 }
 
 void UnapplySceneMaterial(const SceneMaterial& material, FxpActiveTextureProc activeTexture) {
+  if (material.alphaMode == kAlphaMask) glDisable(GL_ALPHA_TEST);
   if (!material.secondUnitInUse || !activeTexture) return;
   activeTexture(kTexture1);
   glDisable(GL_TEXTURE_2D);

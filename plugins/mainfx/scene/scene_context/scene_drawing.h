@@ -46,9 +46,11 @@ void ApplySceneCamera(scenefile::Scene& scene, const scenefile::SceneCamera& cam
 void ApplySceneLight(const scenefile::Scene& scene, const scenefile::SceneLight& light);
 
 // Multiplies the current matrix by the mesh's transform, then replays its display list,
-// or compiles it (without drawing) when it has none yet.
+// or compiles it (without drawing) when it has none yet. The list holds the groups whose
+// material blends (alpha mode blend) when `blended`, else all the others; DrawScene draws the
+// second kind of every mesh first.
 void ApplySceneMesh(scenefile::Scene& scene, scenefile::SceneMesh& mesh,
-                    FxpActiveTextureProc activeTexture);
+                    FxpActiveTextureProc activeTexture, bool blended = false);
 
 // The group's triangles in immediate mode, with the texture coordinates, normals and
 // positions that the mesh's vertex format holds.
