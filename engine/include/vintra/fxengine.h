@@ -251,6 +251,16 @@ void fxe_set_fault_handler(FxeFaultHandler handler, void* data);
 // (the rule above).
 const char* fxe_document_fault(FxeDocument* document);
 
+// The music for effects that show it (host services `recentSound`, vintra/hostservices.h): the
+// host's sound layer writes its last `frames` frames of mix, left and right averaged, -1..1,
+// oldest first, into `samples` and returns the frames written (0: no sound). Called on the
+// rendering thread from inside fxe_draw; it must not call the engine.
+typedef int (*FxeSoundTap)(float* samples, int frames, void* data);
+
+// Sets the tap (null: none, the start; effects then get no sound) and its `data` for every
+// document, replacing any earlier one.
+void fxe_set_sound_tap(FxeSoundTap tap, void* data);
+
 // ---------------------------------------------------------------------------
 // 5. Authoring
 // ---------------------------------------------------------------------------

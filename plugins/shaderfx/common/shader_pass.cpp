@@ -8,6 +8,7 @@
 #include <ctime>
 
 #include "frame_watchdog.h"
+#include "music_rows.h"
 #include "shaderfx/properties.h"
 #include "vintra/blendmode.h"
 #include "vintra/engine_notes.h"
@@ -40,7 +41,6 @@ static_assert(P::kChannel1.index == P::kChannel0.index + kChannelInputs &&
               P::kChannel0wrap.index == P::kChannel0.index + 3 &&
               P::kChannel3wrap.index == P::kChannel0.index + 4 * kChannelInputs - 1);
 
-constexpr int kMusicWidth = 512;
 constexpr float kSampleRate = 44100.0f;
 
 }  // namespace
@@ -184,6 +184,7 @@ void ShaderPass::advance(float time) {
   started_ = true;
   lastTime_ = time;
   pictureCopied_ = false;
+  musicFilled_ = false;
 }
 
 unsigned ShaderPass::copyPicture(const PixelRect& area) {
@@ -209,11 +210,14 @@ void ShaderPass::fillMusic() {
     glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, kMusicWidth, 2, 0, GL_RED, GL_UNSIGNED_BYTE, nullptr);
   }
   glBindTexture(GL_TEXTURE_2D, musicTexture_);
-  unsigned char rows[2 * kMusicWidth];
-  for (int i = 0; i < kMusicWidth; ++i) {
-    rows[i] = 0;                  // no spectrum without music
-    rows[kMusicWidth + i] = 128;  // the waveform's silence
-  }
+  if (musicFilled_) return;
+  musicFilled_ = true;
+  // Rows of 512 bytes keep the default unpack alignment of 4.
+  // Silence when the host has no sound: a flat spectrum at the floor, the waveform at rest.
+  float samples[kSpectrumInput] = {};
+  if (host && host->recentSound) host->recentSound(host, samples, kSpectrumInput);
+  uint8_t rows[2 * kMusicWidth];
+  MusicRows(samples, rows);
   glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, kMusicWidth, 2, GL_RED, GL_UNSIGNED_BYTE, rows);
 }
 

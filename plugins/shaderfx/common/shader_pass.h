@@ -93,6 +93,7 @@ class ShaderPass : public fx::EffectBase {
   int pictureWidth_ = 0, pictureHeight_ = 0;
   bool pictureCopied_ = false;
   unsigned musicTexture_ = 0;
+  bool musicFilled_ = false;
 
   float lastTime_ = 0, timeDelta_ = 0;
   int frame_ = 0;
