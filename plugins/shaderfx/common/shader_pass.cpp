@@ -227,6 +227,8 @@ void ShaderPass::bindChannels(const PixelRect& picture, float time) {
   for (uint32_t c = 0; c < 4; ++c) {
     const uint32_t base = P::kChannel0.index + c * kChannelInputs;
     const int32_t kind = in<int32_t>(base + 1, 0);
+    // Every texture this channel binds while it is found goes to its own unit.
+    glActiveTexture(GL_TEXTURE0 + c);
     unsigned texture = 0;
     int width = 0, height = 0;
     switch (kind) {
@@ -256,7 +258,6 @@ void ShaderPass::bindChannels(const PixelRect& picture, float time) {
     }
     const int32_t filter = in<int32_t>(base + 2, 0);
     const int32_t wrap = in<int32_t>(base + 3, 0);
-    glActiveTexture(GL_TEXTURE0 + c);
     glBindTexture(GL_TEXTURE_2D, texture);
     if (texture && filter == 2) glGenerateMipmap(GL_TEXTURE_2D);
     const GLint magnify = filter == 1 ? GL_NEAREST : GL_LINEAR;
