@@ -47,7 +47,7 @@ typedef struct FxeDocument FxeDocument;
 // definition document. Returns the set, or null when the directory is missing,
 // a library does not load or lacks an export, was built for another major
 // version of the plug-in interface (vintra/version.h: "PATH: built for plug-in
-// interface 2.x, this engine speaks 1.2"), or a document does not parse;
+// interface 2.x, this engine speaks 1.3"), or a document does not parse;
 // fxe_last_error() then names the file and the reason. A library without
 // qfxInterfaceVersion is taken as built for 1.0. Free with
 // fxe_unload_plugins after every document made from it is unloaded.
