@@ -1,7 +1,8 @@
 // A glslpaint frame at 1920 x 1080 on the software renderer against a minimal GL program that
 // draws the same shader over the same viewport, side by side in one run; and glslpost, whose
 // extra cost over a glslpaint of the same shader is its one copy of the picture. Each frame is
-// cleared, drawn and finished (glFinish) on both sides.
+// cleared, drawn and finished (glFinish) on both sides; the figure is the wall-clock time, as the
+// software renderer draws on threads of its own.
 #define GL_GLEXT_PROTOTYPES 1
 #include <GL/gl.h>
 #include <GL/glext.h>
@@ -69,10 +70,10 @@ std::string Paint(const char* type) {
 }
 
 void BM_GlslPaint(benchmark::State& state) { DrawDocument(state, Paint("glslpaint")); }
-BENCHMARK(BM_GlslPaint)->Unit(benchmark::kMillisecond)->MinTime(3);
+BENCHMARK(BM_GlslPaint)->Unit(benchmark::kMillisecond)->MinTime(2)->UseRealTime();
 
 void BM_GlslPost(benchmark::State& state) { DrawDocument(state, Paint("glslpost")); }
-BENCHMARK(BM_GlslPost)->Unit(benchmark::kMillisecond)->MinTime(3);
+BENCHMARK(BM_GlslPost)->Unit(benchmark::kMillisecond)->MinTime(2)->UseRealTime();
 
 // The same shader as a minimal program would draw it: its own wrapper, two uniforms, a quad.
 void BM_MinimalProgram(benchmark::State& state) {
@@ -123,6 +124,6 @@ void BM_MinimalProgram(benchmark::State& state) {
   }
   glDeleteProgram(program);
 }
-BENCHMARK(BM_MinimalProgram)->Unit(benchmark::kMillisecond)->MinTime(3);
+BENCHMARK(BM_MinimalProgram)->Unit(benchmark::kMillisecond)->MinTime(2)->UseRealTime();
 
 }  // namespace
