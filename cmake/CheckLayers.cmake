@@ -5,6 +5,8 @@
 #   platform/  (platform layers)           sdk/, libs/
 #   engine/    (the effect engine)         sdk/, libs/
 #   plugins/X  (one effect plug-in)        sdk/, libs/, platform/ and its own folder
+#   plugins/shaderfx                       the kit's public headers ("vintra/") and its own folder
+#                                          only: it is built as a plug-in outside the tree is
 #   apps/X     (one program)               sdk/, libs/, platform/, engine/ and its own folder
 # Includes are written from the root of the tree ("libs/violib/violib.h"), as "vintra/..." for
 # the kit's public headers, or as a bare name for a file in the same folder. "vintra/fxengine.h",
@@ -23,6 +25,7 @@ set(allowed_libs "vintra/;sdk/;libs/")
 set(allowed_platform "vintra/;sdk/;libs/;platform/")
 set(allowed_engine "vintra/;sdk/;libs/;engine/")
 set(allowed_plugins "vintra/;sdk/;libs/;platform/")
+set(allowed_kit_only_plugins "shaderfx")
 set(allowed_apps "vintra/;sdk/;libs/;platform/;engine/")
 
 set(allowed_plugin_tests "engine/;apps/;tests/")
@@ -65,6 +68,10 @@ foreach(role sdk libs platform engine plugins apps)
       list(APPEND allowed ${own})
     endif()
     if(role STREQUAL "plugins")
+      string(REGEX REPLACE "^plugins/([^/]+)/.*$" "\\1" plugin_name "${source}")
+      if(plugin_name IN_LIST allowed_kit_only_plugins)
+        list(REMOVE_ITEM allowed "sdk/" "libs/" "platform/")
+      endif()
       get_filename_component(file_name ${source} NAME)
       if(file_name MATCHES "_test")
         list(APPEND allowed ${allowed_plugin_tests})
@@ -78,7 +85,7 @@ foreach(role sdk libs platform engine plugins apps)
       if(NOT name MATCHES "/")
         continue()  # same folder
       endif()
-      if(name MATCHES "^(mainfx|morefx|extrafx)/properties\\.h$")
+      if(name MATCHES "^(mainfx|morefx|extrafx|shaderfx)/properties\\.h$")
         continue()  # the plug-in's generated property constants
       endif()
       set(ok FALSE)

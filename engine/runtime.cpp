@@ -119,6 +119,16 @@ bool SetPropertyText(FxeDocument& doc, FxPropertyRecord* record, const char* tex
 
 namespace {
 
+FxeSoundTap soundTap = nullptr;
+void* soundTapData = nullptr;
+
+int32_t HostRecentSound(FxHostServices*, float* samples, int32_t frames) {
+  if (!soundTap || !samples || frames < 1) return 0;
+  const int asked = frames > FX_RECENT_SOUND_FRAMES ? FX_RECENT_SOUND_FRAMES : frames;
+  const int got = soundTap(samples, asked, soundTapData);
+  return got < 0 ? 0 : got > asked ? asked : got;
+}
+
 FxeDocument* DocumentOf(FxHostServices* host) {
   return host ? static_cast<FxeDocument*>(host->engine) : nullptr;
 }
@@ -172,9 +182,15 @@ void BindHostServices(FxeDocument& doc) {
   doc.host.runningElement = HostRunningElement;
   doc.host.noteInitFailure = HostNoteInitFailure;
   doc.host.report = HostReport;
+  doc.host.recentSound = HostRecentSound;
 }
 
 }  // namespace fxe
+
+FXE_EXPORT void fxe_set_sound_tap(FxeSoundTap tap, void* data) {
+  fxe::soundTap = tap;
+  fxe::soundTapData = data;
+}
 
 // ---------------------------------------------------------------------------
 // 5. The frame walk

@@ -544,6 +544,10 @@ int RunPlayer(const PlayerOptions& given, const char* programPath) {
     return kExitFailure;
   }
   InstallFaultExit();
+  // Effects that show the music read the sound layer's latest mix.
+  fxe_set_sound_tap(
+      [](float* samples, int frames, void*) { return int(fxs_recent_mix(samples, frames)); },
+      nullptr);
 
   // Read when the context is made. The driver's work (transforming, clipping, setting up and
   // binning every primitive, on a software renderer) then runs on the driver's thread instead

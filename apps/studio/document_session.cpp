@@ -79,6 +79,10 @@ DocumentSession::DocumentSession(std::string pluginDirectory)
   // A typo in the document must not end the studio: the two faults that end the player are
   // load errors here.
   fxe_set_fault_mode(FXE_FAULTS_REPORTED);
+  // Effects that show the music read the sound layer's latest mix.
+  fxe_set_sound_tap(
+      [](float* samples, int frames, void*) { return int(fxs_recent_mix(samples, frames)); },
+      nullptr);
 }
 
 DocumentSession::~DocumentSession() { unloadAll(); }

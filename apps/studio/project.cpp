@@ -1,6 +1,7 @@
 // The document the studio edits; see project.h.
 #include "project.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -60,6 +61,29 @@ bool Project::reloadFromDisk(std::string& error) {
   history_.push(std::move(entry));
   history_.markSaved();
   text_ = std::move(read);
+  curveElement_ = -1;
+  ++generation_;
+  return true;
+}
+
+std::vector<std::string> Project::resourceFiles() const {
+  std::vector<std::string> files;
+  for (const TextElement& element : text_.elements()) {
+    const TypeInfo* info = session_.type(element.type);
+    if (!info) continue;
+    for (const TextSet& set : element.sets) {
+      const PropertyInfo* p = info->input(set.property);
+      if (!p || p->type != "resource" || !set.value || set.value->empty()) continue;
+      if (std::find(files.begin(), files.end(), *set.value) == files.end())
+        files.push_back(*set.value);
+    }
+  }
+  return files;
+}
+
+bool Project::reloadFiles(std::string& error) {
+  if (beforeReload) beforeReload();
+  if (!session_.loadText(location_.engineName(), text_.text(), error)) return false;
   curveElement_ = -1;
   ++generation_;
   return true;

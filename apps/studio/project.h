@@ -42,6 +42,12 @@ class Project {
   // Reads the file again (changed on disk): an undoable edit "Reload from disk" that counts as
   // saved. A text that does not load leaves everything as it was.
   bool reloadFromDisk(std::string& error);
+  // Loads the same text again because a file it names changed on disk (a shader, a scene). Not
+  // an edit: nothing to undo. On failure the last good document stays; `error` says why.
+  bool reloadFiles(std::string& error);
+  // The files the document's resource inputs name (shader files, scene files, ...), each once, as
+  // its text writes them; the engine reads them from the data directory or its archive.
+  std::vector<std::string> resourceFiles() const;
 
   bool isOpen() const { return !location_.empty() && session_.document(); }
   const DocumentLocation& location() const { return location_; }

@@ -40,6 +40,12 @@ void StudioWindow::afterLoad(const std::string& status) {
   const DocumentLocation& where = project_.location();
   documentWatch_ = std::make_unique<ChangeWatch>(
       [path = where.path] { return path.empty() ? std::string() : FileSignature(path); });
+  filesWatch_ = std::make_unique<ChangeWatch>([this] {
+    std::string signature;
+    for (const std::string& file : project_.resourceFiles())
+      signature += file + "=" + FileSignature(file) + "\n";
+    return signature;
+  });
   keepMineUntilChange_ = false;
   diskBar_.hide();
   clearError();
@@ -74,6 +80,21 @@ void StudioWindow::reloadDocument() {
   setStatus("Reloaded the changed document");
 }
 
+void StudioWindow::reloadChangedFiles() {
+  if (!project_.isOpen()) return;
+  syncCurve();
+  picture_.make_current();
+  std::string error;
+  if (!project_.reloadFiles(error)) {
+    showError(error);
+    setStatus("A file of the document did not load; showing the last good picture.");
+    return;
+  }
+  clearError();
+  refreshViews();
+  setStatus("Reloaded the document's changed files");
+}
+
 void StudioWindow::reloadPlugins() {
   picture_.make_current();
   syncCurve();
@@ -104,7 +125,10 @@ void StudioWindow::checkFiles() {
   if (documentWatch_ && documentWatch_->poll()) {
     if (keepMineUntilChange_ && !diskBar_.get_visible()) keepMineUntilChange_ = false;
     reloadDocument();
+    if (filesWatch_) filesWatch_->rebase();  // the document's files as this load read them
+    return;
   }
+  if (filesWatch_ && filesWatch_->poll()) reloadChangedFiles();
 }
 
 void StudioWindow::readBeatGrid() {

@@ -210,6 +210,7 @@ class StudioWindow : public Gtk::Window {
   // ---- studio_files.cpp ----
   void loadInitial();
   void reloadDocument();
+  void reloadChangedFiles();
   void reloadPlugins();
   void afterLoad(const std::string& status);
   void readBeatGrid();
@@ -250,6 +251,8 @@ class StudioWindow : public Gtk::Window {
   Timeline timeline_;
   BeatGrid grid_;
   std::unique_ptr<ChangeWatch> documentWatch_;
+  // The files the document names (shaders, scenes): a change loads the document again.
+  std::unique_ptr<ChangeWatch> filesWatch_;
   ChangeWatch pluginWatch_;
   bool keepMineUntilChange_ = false;
   int selected_ = -1;

@@ -37,6 +37,16 @@ Stream* Mixer::find(int channel) const {
   return channels_[channel].get();
 }
 
+int32_t Mixer::recent(float* out, int32_t frames) const {
+  frames = std::clamp(frames, 0, kRecentFrames);
+  for (int32_t i = 0; i < frames; ++i) {
+    const int64_t frame = mixed_ - frames + i;  // absolute position
+    out[i] =
+        frame < 0 || recent_.empty() ? 0.0f : recent_[static_cast<size_t>(frame % kRecentFrames)];
+  }
+  return frames;
+}
+
 void Mixer::mix(int16_t* out, int32_t frames) {
   sum_.resize(2 * kBlock);
   part_.resize(2 * kBlock);
@@ -67,10 +77,14 @@ void Mixer::mix(int16_t* out, int32_t frames) {
         if (m > peak) peak = m;  // a NaN sample leaves the peak as it was
       }
     }
+    recent_.resize(kRecentFrames);
     for (int32_t i = 0; i < 2 * n; ++i) {
       const float v = std::clamp(sum_[i], -1.0f, 1.0f);
       out[2 * done + i] = static_cast<int16_t>(std::lrint((v == v ? v : 0.0f) * 32767.0f));
     }
+    for (int32_t i = 0; i < n; ++i)
+      recent_[static_cast<size_t>((at + i) % kRecentFrames)] =
+          (out[2 * done + 2 * i] + out[2 * done + 2 * i + 1]) / (2.0f * 32767.0f);
     done += n;
   }
   mixed_ += frames;

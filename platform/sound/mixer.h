@@ -32,6 +32,8 @@ struct Stream {
 // frames, counted from the first frame ever mixed, that the last 2048 frames touch. So the level
 // depends only on how far the mix has gone, not on how it was pulled.
 constexpr int kLevelFrames = 2048;
+// How much of the mix stays readable for effects that show the sound (fxs_recent_mix).
+constexpr int kRecentFrames = 2048;
 
 // The streams by channel number, and the mix. Not thread-safe: the layer locks around it.
 class Mixer {
@@ -45,11 +47,15 @@ class Mixer {
 
   // Mixes `frames` frames of every playing stream into out (2 x frames samples) and moves them on.
   void mix(int16_t* out, int32_t frames);
+  // The last `frames` frames mixed (at most kRecentFrames), left and right averaged, -1..1,
+  // oldest first; frames before the first mix are 0. -> frames written.
+  int32_t recent(float* out, int32_t frames) const;
 
  private:
   std::vector<std::unique_ptr<Stream>> channels_;
   std::vector<float> sum_, part_;
   int64_t mixed_ = 0;  // frames mixed since the start
+  std::vector<float> recent_;  // the last kRecentFrames frames of the mix, by position modulo
 };
 
 // Left and right gains of a channel at volume 0..255 and pan -1 or 0..255.

@@ -109,6 +109,13 @@ FXS_API int32_t fxs_mix(int16_t* out, int32_t frames) {
   return frames;
 }
 
+FXS_API int32_t fxs_recent_mix(float* out, int32_t frames) {
+  if (!out || frames <= 0) return 0;
+  Layer& l = SharedLayer();
+  std::lock_guard<std::mutex> lock(l.mutex);
+  return l.mixer.recent(out, frames);
+}
+
 FXS_API FxsStream* fxs_stream_open(const char* name) {
   if (!name) name = "";
   void* bytes = nullptr;

@@ -78,6 +78,16 @@ FXS_API int fxs_device_active(void);
  * -> frames written, 0 for frames <= 0, a null out or an active device. */
 FXS_API int32_t fxs_mix(int16_t* out, int32_t frames);
 
+/* The most frames fxs_recent_mix gives: 2048, about 46 ms. */
+enum { FXS_RECENT_FRAMES = 2048 };
+
+/* The last `frames` frames mixed (by the device or by fxs_mix), left and right averaged, as
+ * floats -1..1, oldest first, into out; frames before the first mix are 0. It depends only on
+ * how far the mix has gone, so a program that pulls the mix frame by frame (a capture) reads the
+ * same samples at the same frame. Any thread.
+ * -> frames written (frames is cut to FXS_RECENT_FRAMES), 0 for frames <= 0 or a null out. */
+FXS_API int32_t fxs_recent_mix(float* out, int32_t frames);
+
 typedef struct FxsStream FxsStream;
 
 /* Opens a stream by name through the file library: reads the file, tells its format, and

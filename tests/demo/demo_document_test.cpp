@@ -30,7 +30,7 @@ TEST(DemoDocument, UsesEveryCreatableType) {
   ASSERT_FALSE(used.empty());
   int creatable = 0;
   for (fxtest::PluginLibrary* library :
-       {&fxtest::Mainfx(), &fxtest::Morefx(), &fxtest::Extrafx()}) {
+       {&fxtest::Mainfx(), &fxtest::Morefx(), &fxtest::Extrafx(), &fxtest::Shaderfx()}) {
     ASSERT_TRUE(library->loaded()) << library->error();
     fxe::Catalogue catalogue;
     std::string error;
@@ -50,7 +50,7 @@ TEST(DemoDocument, UsesEveryCreatableType) {
 TEST(DemoDocument, EveryListAnEffectDrawsIsConnected) {
   std::vector<std::unique_ptr<fxe::Catalogue>> catalogues;
   for (fxtest::PluginLibrary* library :
-       {&fxtest::Mainfx(), &fxtest::Morefx(), &fxtest::Extrafx()}) {
+       {&fxtest::Mainfx(), &fxtest::Morefx(), &fxtest::Extrafx(), &fxtest::Shaderfx()}) {
     ASSERT_TRUE(library->loaded()) << library->error();
     auto& catalogue = catalogues.emplace_back(std::make_unique<fxe::Catalogue>());
     std::string error;

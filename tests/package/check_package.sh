@@ -21,6 +21,7 @@ for f in ./usr/share/applications/vintra-demo.desktop ./usr/share/icons/hicolor/
          $lib/bin/player $lib/bin/studio $lib/bin/data.dat \
          $lib/bin/vio $lib/bin/fxinfo $lib/bin/fxcalc $lib/bin/sceneconv $lib/bin/soundtrack $lib/bin/vintra-render \
          $lib/bin/effects/mainfx.so $lib/bin/effects/morefx.so $lib/bin/effects/extrafx.so \
+         $lib/bin/effects/shaderfx.so $lib/bin/shaderimport ./usr/bin/vintra-shaderimport \
          $lib/lib/libviolib.so $lib/lib/libfxengine.so $lib/lib/libfxsound.so \
          ./usr/bin/vintra-demo ./usr/bin/vintra-studio ./usr/bin/vintra-vio ./usr/bin/vintra-fxinfo \
          ./usr/bin/vintra-fxcalc ./usr/bin/vintra-sceneconv ./usr/bin/vintra-soundtrack ./usr/bin/vintra-render \

@@ -37,5 +37,9 @@ PluginLibrary& Extrafx() {
   static PluginLibrary library("extrafx");
   return library;
 }
+PluginLibrary& Shaderfx() {
+  static PluginLibrary library("shaderfx");
+  return library;
+}
 
 }  // namespace fxtest

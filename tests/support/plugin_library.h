@@ -35,6 +35,7 @@ class PluginLibrary : public QfxExports {
 PluginLibrary& Mainfx();
 PluginLibrary& Morefx();
 PluginLibrary& Extrafx();
+PluginLibrary& Shaderfx();
 
 }  // namespace fxtest
 #endif

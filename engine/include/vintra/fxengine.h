@@ -47,7 +47,7 @@ typedef struct FxeDocument FxeDocument;
 // definition document. Returns the set, or null when the directory is missing,
 // a library does not load or lacks an export, was built for another major
 // version of the plug-in interface (vintra/version.h: "PATH: built for plug-in
-// interface 2.x, this engine speaks 1.2"), or a document does not parse;
+// interface 2.x, this engine speaks 1.3"), or a document does not parse;
 // fxe_last_error() then names the file and the reason. A library without
 // qfxInterfaceVersion is taken as built for 1.0. Free with
 // fxe_unload_plugins after every document made from it is unloaded.
@@ -268,6 +268,16 @@ void fxe_set_fault_handler(FxeFaultHandler handler, void* data);
 // above; "" when there was none or for null. Valid until the next engine call
 // (the rule above).
 const char* fxe_document_fault(FxeDocument* document);
+
+// The music for effects that show it (host services `recentSound`, vintra/hostservices.h): the
+// host's sound layer writes its last `frames` frames of mix, left and right averaged, -1..1,
+// oldest first, into `samples` and returns the frames written (0: no sound). Called on the
+// rendering thread from inside fxe_draw; it must not call the engine.
+typedef int (*FxeSoundTap)(float* samples, int frames, void* data);
+
+// Sets the tap (null: none, the start; effects then get no sound) and its `data` for every
+// document, replacing any earlier one.
+void fxe_set_sound_tap(FxeSoundTap tap, void* data);
 
 // ---------------------------------------------------------------------------
 // 5. Authoring

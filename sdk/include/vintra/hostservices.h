@@ -106,7 +106,19 @@ struct FxHostServices {
   // fails the load) or not (0: the player). The effect never ends the process itself, whatever
   // the answer.
   int (*report)(FxHostServices* host, const FxFault* fault);
+
+  // Since 1.3. The music as the stream players play it at this frame: the last `frames` frames
+  // of the sound layer's mix (44100 a second), left and right averaged, -1..1, oldest first,
+  // written to `samples` (frames floats; frames before the mix began are 0). The mix moves on
+  // with the frames drawn, so a run at a fixed frame rate (--fps) gets the same samples for the
+  // same frame. At most FX_RECENT_SOUND_FRAMES frames; a larger count is cut to that. Returns
+  // the frames written: 0 when the host has no sound (then `samples` is untouched), or for a
+  // null `samples` or a count below 1.
+  int32_t (*recentSound)(FxHostServices* host, float* samples, int32_t frames);
 };
+
+// The most frames `recentSound` gives.
+#define FX_RECENT_SOUND_FRAMES 2048
 
 #ifdef __cplusplus
 }  // extern "C"
@@ -118,6 +130,7 @@ static_assert(offsetof(FxHostServices, fault) == 56);
 static_assert(offsetof(FxHostServices, runningElement) == 64);
 static_assert(offsetof(FxHostServices, noteInitFailure) == 72);
 static_assert(offsetof(FxHostServices, report) == 80);
+static_assert(offsetof(FxHostServices, recentSound) == 88);
 static_assert(offsetof(FxFault, message) == 8 && offsetof(FxFault, brief) == 16 &&
               sizeof(FxFault) == 24);
 #endif

@@ -16,6 +16,8 @@
 //   1.2  the export qfxInterfaceVersion; the host-services entries runningElement,
 //        noteInitFailure and report (hostservices.h), which replace the engine functions a
 //        plug-in used to look up by name.
+//   1.3  the host-services entry recentSound (the music's latest samples, for effects that
+//        show the sound).
 //
 // Every plug-in built with vintra_add_plugin (or with the installed exports.cpp) exports
 // qfxInterfaceVersion, which returns VINTRA_PLUGIN_INTERFACE_VERSION of the kit it was built
@@ -31,7 +33,7 @@
 #define VINTRA_PLUGIN_INTERFACE_MAJOR 1
 #endif
 #ifndef VINTRA_PLUGIN_INTERFACE_MINOR
-#define VINTRA_PLUGIN_INTERFACE_MINOR 2
+#define VINTRA_PLUGIN_INTERFACE_MINOR 3
 #endif
 
 // (major, minor) packed as qfxInterfaceVersion returns it: the major number in the high 16 bits.

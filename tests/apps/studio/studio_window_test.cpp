@@ -182,6 +182,45 @@ TEST_F(StudioWindowTest, ReloadsAChangedDocumentAtTheSameTimeAndKeepsTheLastGood
   EXPECT_THAT(centre(), Colour(255, 255, 255));
 }
 
+// A shader file the document names is watched as the document is: a change shows at once, a
+// shader that does not compile shows its file and line, and the last good picture stays.
+TEST_F(StudioWindowTest, ReloadsAChangedShaderFileAndKeepsTheLastGoodPicture) {
+  const std::string shader = dir_ + "/tint.glsl";
+  auto writeShader = [&](const char* colour) {
+    std::ofstream(shader + ".new") << "void mainImage(out vec4 c, in vec2 f) {\n  c = " << colour
+                                   << ";\n}\n";
+    fs::rename(shader + ".new", shader);
+  };
+  writeShader("vec4(1.0, 0.0, 1.0, 1.0)");
+  write(R"(<demo>
+  <context type="openglrender" name="screen">
+    <effect type="glslpaint" name="paint">
+      <set property="file" value=")" + shader + R"("/>
+    </effect>
+  </context>
+</demo>
+)");
+  StudioWindow& w = open();
+  EXPECT_THAT(centre(), Colour(255, 0, 255));
+
+  writeShader("vec4(0.0, 1.0, 0.0, 1.0)");
+  poll();
+  EXPECT_EQ(w.errorText(), "");
+  EXPECT_THAT(centre(), Colour(0, 255, 0));
+
+  writeShader("vec3(1.0)");  // a vec3 where a vec4 goes
+  poll();
+  EXPECT_NE(w.errorText().find("glslpaint 'paint': init failed: " + shader + ":2: "),
+            std::string::npos)
+      << w.errorText();
+  EXPECT_THAT(centre(), Colour(0, 255, 0));
+
+  writeShader("vec4(0.0, 0.0, 1.0, 1.0)");
+  poll();
+  EXPECT_EQ(w.errorText(), "");
+  EXPECT_THAT(centre(), Colour(0, 0, 255));
+}
+
 // The two faults that end the player are load errors in the studio: the message with its line,
 // the last good document on screen, and unsaved edits still there.
 TEST_F(StudioWindowTest, ATypoIsALoadErrorAndLosesNothing) {

@@ -2,6 +2,7 @@
 // two streams at once. No sound device is opened.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -274,6 +275,33 @@ TEST_F(SoundLayer, TwoStreamsMix) {
   fxs_stream_stop(b);
   EXPECT_EQ(fxs_channel_vu(cb), 0.0f);
   EXPECT_NEAR(soundtest::Peak(Pull(4410), 0), 8192, 40);
+}
+
+// What effects that show the sound read: the last frames mixed, left and right averaged, however
+// the mix was pulled; the count is cut to 2048.
+TEST_F(SoundLayer, TheRecentMixIsTheLastFramesPulled) {
+  FxsStream* s = open(tone("recent.wav", 0.5));
+  const int channel = fxs_stream_play(s);
+  fxs_channel_set_pan(channel, 0);  // left only: the average is half the left side
+  std::vector<int16_t> pulled;
+  for (int frames : {1000, 7, 1500, 300}) {
+    const std::vector<int16_t> part = Pull(frames);
+    pulled.insert(pulled.end(), part.begin(), part.end());
+  }
+  std::vector<float> recent(3000, 9.0f);
+  ASSERT_EQ(fxs_recent_mix(recent.data(), 3000), FXS_RECENT_FRAMES);
+  EXPECT_EQ(recent[FXS_RECENT_FRAMES], 9.0f);  // nothing written past 2048
+  const size_t first = pulled.size() / 2 - FXS_RECENT_FRAMES;
+  double largest = 0;
+  for (int i = 0; i < FXS_RECENT_FRAMES; ++i) {
+    const size_t f = first + size_t(i);
+    const double expected = (pulled[2 * f] + pulled[2 * f + 1]) / (2.0 * 32767);
+    ASSERT_NEAR(recent[size_t(i)], expected, 1e-6) << i;
+    largest = std::max(largest, std::fabs(expected));
+  }
+  EXPECT_GT(largest, 0.2);  // the tone is there, at half its left level
+  EXPECT_EQ(fxs_recent_mix(nullptr, 10), 0);
+  EXPECT_EQ(fxs_recent_mix(recent.data(), 0), 0);
 }
 
 // The level is the peak of the last 2048 frames or so, however the mix was pulled: a loud start
