@@ -53,9 +53,11 @@ bool TextureFor(FxeDocument& document, const std::string& file, uint32_t& textur
   glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous);
   glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+#ifndef __EMSCRIPTEN__  // WebGL 1 has no such settings (always 0), and refuses them
   glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
   glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
   glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
+#endif
   GLuint name = 0;
   glGenTextures(1, &name);
   glBindTexture(GL_TEXTURE_2D, name);

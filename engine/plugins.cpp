@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "engine_internal.h"
+#include "vintra/fxengine_static.h"
 
 namespace fxe {
 namespace {
@@ -32,6 +33,25 @@ bool CheckInterfaceVersion(const Library& lib, std::string& error) {
   return false;
 }
 
+// The plug-ins linked into the program (FX_STATIC_PLUGINS builds).
+const FxeStaticPlugin* gStaticPlugins = nullptr;
+int gStaticPluginCount = 0;
+
+#ifdef FX_STATIC_PLUGINS
+bool OpenLibrary(Library& lib, std::string& error) {
+  for (int i = 0; i < gStaticPluginCount; ++i) {
+    if (lib.file != gStaticPlugins[i].file) continue;
+    const FxeExportLookup lookup = gStaticPlugins[i].lookup;
+    if (const char* missing = qfxBindExports(lib, lookup)) {
+      error = lib.path + ": lacks the export '" + std::string(missing) + "'";
+      return false;
+    }
+    return CheckInterfaceVersion(lib, error);
+  }
+  error = lib.path + ": is not linked into this program";
+  return false;
+}
+#else
 bool OpenLibrary(Library& lib, std::string& error) {
   dlerror();
   lib.handle = dlopen(lib.path.c_str(), RTLD_NOW | RTLD_LOCAL);
@@ -48,6 +68,7 @@ bool OpenLibrary(Library& lib, std::string& error) {
   }
   return CheckInterfaceVersion(lib, error);
 }
+#endif
 
 void CloseLibraries(FxePluginSet* set) {
   for (Library& lib : set->libraries) {
@@ -74,6 +95,12 @@ namespace {
 // system. False with the reason in `error` when the directory cannot be read.
 bool ListLibraries(const std::string& directory, std::vector<std::string>& files,
                    std::string& error) {
+#ifdef FX_STATIC_PLUGINS
+  (void)directory;
+  (void)error;
+  for (int i = 0; i < gStaticPluginCount; ++i) files.push_back(gStaticPlugins[i].file);
+  return true;
+#endif
   DIR* dir = opendir(directory.c_str());
   if (!dir) {
     error = directory + ": " + std::strerror(errno);
@@ -90,6 +117,11 @@ bool ListLibraries(const std::string& directory, std::vector<std::string>& files
 
 }  // namespace
 }  // namespace fxe
+
+FXE_EXPORT void fxe_register_static_plugins(const FxeStaticPlugin* plugins, int count) {
+  fxe::gStaticPlugins = plugins;
+  fxe::gStaticPluginCount = plugins && count > 0 ? count : 0;
+}
 
 FXE_EXPORT FxePluginSet* fxe_load_plugin_dirs(const char* const* directories, int count) {
   if (!directories || count < 1) {
@@ -121,8 +153,10 @@ FXE_EXPORT FxePluginSet* fxe_load_plugin_dirs(const char* const* directories, in
       Library lib;
       lib.file = file;
       lib.path = base + file;
+#ifndef FX_STATIC_PLUGINS
       struct stat info;
       if (stat(lib.path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
+#endif
       supplied.push_back(file);
       const bool opened = fxe::OpenLibrary(lib, error);
       set->libraries.push_back(lib);  // closed with the set, also on failure

@@ -96,7 +96,7 @@ struct Instruction {
     Function2 fn2;
   };
 };
-static_assert(sizeof(Instruction) == 16);
+static_assert(sizeof(Instruction) == 8 + sizeof(void*));  // 16 with 64-bit pointers
 
 struct Program {
   std::string text;  // the source, the cache's key

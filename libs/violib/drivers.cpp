@@ -15,13 +15,16 @@
 
 #include "internal.h"
 
-// The shared records keep the layout that drivers and plug-ins are built against.
+// The shared records keep the layout that drivers and plug-ins are built against (64-bit hosts;
+// the web build links everything in and lays them out for its 32-bit pointers).
+#if UINTPTR_MAX == 0xFFFFFFFFFFFFFFFFu
 static_assert(offsetof(VioDriverFile, handle) == 0 && offsetof(VioDriverFile, zero) == 4);
 static_assert(offsetof(VioDriverFile, bytes) == 8 && offsetof(VioDriverFile, position) == 16);
 static_assert(offsetof(VioDriverFile, size) == 20 && offsetof(VioDriverFile, driver) == 24);
 static_assert(offsetof(VioFileDriver, init) == 24 && offsetof(VioFileDriver, describe) == 80);
 static_assert(offsetof(VioPixmap, library) == 8 && offsetof(VioPixmap, pixels) == 24);
 static_assert(offsetof(VioPackedBlock, packed) == 16 && offsetof(VioPackedBlock, output) == 24);
+#endif
 
 struct VioFile {
   const VioFileDriver* driver;

@@ -66,7 +66,7 @@ extern "C" VioPixmap* vio_decode_pcx(const void* bytes, size_t size) {
   if (xmax < xmin || ymax < ymin)
     return vio::Fail<VioPixmap*>(nullptr, "PCX: bad window %u,%u..%u,%u", xmin, ymin, xmax, ymax);
   const long width = long(xmax) - xmin + 1, height = long(ymax) - ymin + 1;
-  if (lineBytes < width)
+  if (long(lineBytes) < width)
     return vio::Fail<VioPixmap*>(nullptr, "PCX: %u bytes per line for %ld pixels", lineBytes,
                                  width);
 

@@ -75,9 +75,14 @@ constexpr int kLanes = 16;
 // escaped add nothing. Built for AVX2 as well where the processor has it.
 constexpr int32_t kSteps = 8;
 
-__attribute__((target_clones("avx2", "default"))) void EscapeLanes(const double* cre,
-                                                                   const double* cim, int32_t* out,
-                                                                   int32_t maxIter) {
+#if defined(__x86_64__)
+#define FX_ZOOM_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define FX_ZOOM_CLONES  // one build for processors without such variants (the web build)
+#endif
+
+FX_ZOOM_CLONES void EscapeLanes(const double* cre, const double* cim, int32_t* out,
+                                int32_t maxIter) {
   alignas(64) double a[kLanes] = {}, b[kLanes] = {}, count[kLanes] = {}, counting[kLanes];
   for (int l = 0; l < kLanes; ++l) counting[l] = 1.0;
   for (int32_t it = 0; it < maxIter; it += kSteps) {

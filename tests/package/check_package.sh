@@ -20,6 +20,9 @@ contents=$(dpkg-deb -c "$deb")
 for f in ./usr/share/applications/vintra-demo.desktop ./usr/share/icons/hicolor/256x256/apps/vintra-demo.png \
          $lib/bin/player $lib/bin/studio $lib/bin/data.dat \
          $lib/bin/vio $lib/bin/fxinfo $lib/bin/fxcalc $lib/bin/sceneconv $lib/bin/soundtrack $lib/bin/vintra-render \
+         $lib/bin/webexport ./usr/bin/vintra-webexport \
+         $lib/bin/web/index.html $lib/bin/web/page.js $lib/bin/web/webplayer.js \
+         $lib/bin/web/webplayer.wasm $lib/bin/web/plugins.txt \
          $lib/bin/effects/mainfx.so $lib/bin/effects/morefx.so $lib/bin/effects/extrafx.so \
          $lib/bin/effects/shaderfx.so $lib/bin/shaderimport ./usr/bin/vintra-shaderimport \
          $lib/lib/libviolib.so $lib/lib/libfxengine.so $lib/lib/libfxsound.so \

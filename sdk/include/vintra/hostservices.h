@@ -122,6 +122,8 @@ struct FxHostServices {
 
 #ifdef __cplusplus
 }  // extern "C"
+// Pinned for 64-bit hosts (see records.h); the web build links its plug-ins in.
+#if UINTPTR_MAX == 0xFFFFFFFFFFFFFFFFu
 static_assert(offsetof(FxHostServices, getTime) == 8);
 static_assert(offsetof(FxHostServices, setTime) == 16);
 static_assert(offsetof(FxHostServices, setTempo) == 32);
@@ -133,5 +135,6 @@ static_assert(offsetof(FxHostServices, report) == 80);
 static_assert(offsetof(FxHostServices, recentSound) == 88);
 static_assert(offsetof(FxFault, message) == 8 && offsetof(FxFault, brief) == 16 &&
               sizeof(FxFault) == 24);
+#endif
 #endif
 #endif  // VINTRA_HOSTSERVICES_H

@@ -178,11 +178,14 @@ typedef struct VioPixmap* FxPixmapValue;
 }  // extern "C"
 
 static_assert(sizeof(FxPropertyRecord) == 8);
-static_assert(offsetof(FxContextRecord, value) == 8 && sizeof(FxContextRecord) == 16);
 static_assert(sizeof(FxVector) == 12 && offsetof(FxVector, z) == 8);
 static_assert(sizeof(FxRGBA) == 16 && offsetof(FxRGBA, a) == 12);
 static_assert(sizeof(FxAngleAxis) == 16 && offsetof(FxAngleAxis, angle) == 0);
 static_assert(sizeof(FxQuaternion) == 16);
+// The records with pointers are pinned for 64-bit hosts, which load plug-ins from files; the web
+// build (32-bit pointers) links its plug-ins in, so their layout is its compiler's own.
+#if UINTPTR_MAX == 0xFFFFFFFFFFFFFFFFu
+static_assert(offsetof(FxContextRecord, value) == 8 && sizeof(FxContextRecord) == 16);
 static_assert(offsetof(FxResource, size) == 8 && offsetof(FxResource, bytes) == 16 &&
               sizeof(FxResource) == 24);
 static_assert(offsetof(FxArray, elements) == 8 && sizeof(FxArray) == 16);
@@ -192,6 +195,7 @@ static_assert(offsetof(FxFloatGrid, columns) == 4 && offsetof(FxFloatGrid, flags
 static_assert(offsetof(FxGeomList, count) == 4 && offsetof(FxGeomList, positions) == 8 &&
               offsetof(FxGeomList, normals) == 16 && offsetof(FxGeomList, texcoords) == 24 &&
               offsetof(FxGeomList, colours) == 32 && sizeof(FxGeomList) == 40);
+#endif
 
 namespace fx {
 
