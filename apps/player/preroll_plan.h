@@ -25,6 +25,8 @@ struct StatefulElement {
   // when none does) and never as clearing the picture.
   double start = 0, end = 0;
   bool placed = true;  // false: on another clock, as above
+  std::string clock;   // the clock it runs on (its own, or the first of its contexts' not "main")
+  std::vector<std::string> changes;  // FX_STATE_CLOCKS: the clocks it sets (empty: any)
 };
 
 // The elements of a loaded document with a reach other than none, and those on clocks other
