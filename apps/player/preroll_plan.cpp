@@ -103,7 +103,7 @@ std::vector<StatefulElement> ReadStatefulElements(FxeDocument* document) {
     const char* changes = nullptr;
     if (!fxe_element_state(document, i, &kind, &amount, &changes)) continue;
     if (kind == FX_STATE_NONE && placed) continue;  // kept off the main clock: clocks reach it
-    StatefulElement s{label, kind, amount, start, end, placed, clock, {}};
+    StatefulElement s{i, label, kind, amount, start, end, placed, clock, {}};
     for (const char* c = changes; c && *c;) {
       const char* blank = std::strchr(c, ' ');
       const size_t n = blank ? static_cast<size_t>(blank - c) : std::strlen(c);
@@ -116,14 +116,23 @@ std::vector<StatefulElement> ReadStatefulElements(FxeDocument* document) {
 }
 
 PrerollPlan PlanPreroll(const std::vector<StatefulElement>& elements, long first, long end, int fps,
-                        double start) {
+                        double start, int elementCount) {
   PrerollPlan plan;
-  plan.firstFrame = first;
+  plan.firstFrame = plan.firstStepped = first;
+  plan.stepped.assign(static_cast<size_t>(std::max(elementCount, 0)), 0);
   for (const StatefulElement& e : elements) {
     const long from = NeededFrom(e, elements, first, end, fps, start);
     plan.forced.push_back(first - from);
-    plan.firstFrame = std::min(plan.firstFrame, from);
+    if (from >= first) continue;
+    if (e.kind == FX_STATE_PICTURE) {
+      plan.firstFrame = std::min(plan.firstFrame, from);
+    } else {
+      plan.firstStepped = std::min(plan.firstStepped, from);
+      if (e.index >= 0 && static_cast<size_t>(e.index) < plan.stepped.size())
+        plan.stepped[static_cast<size_t>(e.index)] = 1;
+    }
   }
+  plan.firstStepped = std::min(plan.firstStepped, plan.firstFrame);
   return plan;
 }
 

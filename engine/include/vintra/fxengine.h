@@ -137,6 +137,15 @@ int fxe_element(FxeDocument* document, int index, FxeElement* element);
 int fxe_element_state(FxeDocument* document, int index, int* kind, double* amount,
                       const char** clocks);
 
+// Steps the chosen elements through one frame without drawing the others: like fxe_draw, but
+// only the elements whose `chosen` entry is nonzero (document order, `count` entries), and the
+// elements they take values from (found through their sources), start, stop and render; the
+// others are neither rendered nor started nor stopped, and their contexts set up nothing, so what
+// reaches the frame buffer is not a picture to keep. For replaying the state of elements whose
+// state does not depend on the picture before a range of frames. Null is ignored; entries past
+// `count` count as not chosen.
+void fxe_step_elements(FxeDocument* document, const unsigned char* chosen, int count);
+
 // Stops every stream player of the document (message 265, as when the "main" clock goes back):
 // the music falls silent, and the next draw starts each player again at its time. For hosts that
 // pause the clock. Null is ignored.
