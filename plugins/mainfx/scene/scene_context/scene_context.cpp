@@ -103,12 +103,9 @@ int32_t Q3DScene::render(float time, int32_t) {
   if (cameraType_ == 0) {
     scene_->activeCamera = in(P::kActivecamera);
   } else {
-    // Every switch whose time has passed, not one a render: the camera is then a function of
-    // the time, also for a first render far into the scene.
-    for (int32_t i = switchIndex_;
-         i != -1 && size_t(i) + 1 < switches_.size() && switches_[size_t(i)].time > 0.0f &&
-         time > switches_[size_t(i)].time;
-         i = switchIndex_) {
+    const int32_t i = switchIndex_;
+    if (i != -1 && size_t(i) + 1 < switches_.size() && switches_[size_t(i)].time > 0.0f &&
+        time > switches_[size_t(i)].time) {
       const CameraSwitch &from = switches_[size_t(i)], &to = switches_[size_t(i) + 1];
       fx::DebugPrint("switching camera at:%f to: %d (%f) from:%d (%f)\n", double(time), to.camera,
                      double(from.time), from.camera, double(from.time));
