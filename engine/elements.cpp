@@ -11,6 +11,7 @@ namespace {
 
 // fxe_element's texts; valid until the next call.
 thread_local std::string elementType, elementName;
+thread_local std::string stateClocks;  // fxe_element_state's clock names
 
 }  // namespace
 
@@ -50,17 +51,18 @@ FXE_EXPORT int fxe_element(FxeDocument* doc, int index, FxeElement* element) {
   return 1;
 }
 
-FXE_EXPORT int fxe_element_state(FxeDocument* doc, int index, int* kind, double* amount) {
+FXE_EXPORT int fxe_element_state(FxeDocument* doc, int index, int* kind, double* amount,
+                                 const char** clocks) {
   if (!doc || !kind || !amount || index < 0 || static_cast<size_t>(index) >= doc->nodes.size())
     return 0;
   const uint32_t i = static_cast<uint32_t>(index);
   const fxe::Node& node = doc->nodes[i];
-  FxStateReach reach{FX_STATE_NONE, 0};
+  FxStateReach reach{FX_STATE_NONE, 0, nullptr};
   if (node.type) {
     const fxe::StateDecl& decl = node.type->state;
-    reach = FxStateReach{decl.kind, decl.amount};
+    reach = FxStateReach{decl.kind, decl.amount, nullptr};
     if (!decl.input.empty()) {
-      reach = FxStateReach{FX_STATE_UNBOUNDED, 0};
+      reach = FxStateReach{FX_STATE_UNBOUNDED, 0, nullptr};
       for (const fxe::PropertySlot& slot : doc->slots) {
         if (slot.element != i || !slot.def || slot.def->name != decl.input ||
             slot.def->section == "output")
@@ -72,18 +74,22 @@ FXE_EXPORT int fxe_element_state(FxeDocument* doc, int index, int* kind, double*
         float seconds = 0;
         std::memcpy(&seconds, value, sizeof seconds);
         if (!sourced && std::isfinite(seconds) && seconds >= 0)
-          reach = FxStateReach{FX_STATE_SECONDS, seconds};
+          reach = FxStateReach{FX_STATE_SECONDS, seconds, nullptr};
       }
     }
   }
+  stateClocks.clear();
   if (node.library->stateReach && node.initialised) {
     FxStateReach refined = reach;
     fxe::running = {doc, i};
     if (node.library->stateReach(node.effect, &refined) && refined.kind >= FX_STATE_NONE &&
         refined.kind <= FX_STATE_CLOCKS && std::isfinite(refined.amount) && refined.amount >= 0)
       reach = refined;
+    stateClocks = reach.kind == FX_STATE_CLOCKS && reach.clocks ? reach.clocks : "";
     fxe::running = {};
   }
+  if (reach.kind != FX_STATE_CLOCKS) stateClocks.clear();
+  if (clocks) *clocks = stateClocks.c_str();
   *kind = reach.kind;
   *amount = reach.kind == FX_STATE_SECONDS || reach.kind == FX_STATE_FRAMES ? reach.amount : 0;
   return 1;

@@ -9,8 +9,10 @@
 //   5. The frame walk (fxe_draw)
 //   6. Clock calls (fxe_advance, fxe_clock_time, fxe_clock_seconds, fxe_set_clock_time)
 //   7. Commands (fxe_command)
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "engine_internal.h"
 #include "sdk/definitions/values.h"
@@ -224,6 +226,69 @@ FXE_EXPORT void fxe_draw(FxeDocument* doc) {
     }
     for (uint32_t c = node.copyBegin; c < node.copyEnd; ++c)
       std::memcpy(copies[c].to, copies[c].from, copies[c].bytes);
+    fxe::running = {doc, i};
+    node.render(node.effect, static_cast<float>(now - node.start), 0);
+    if (node.postRender) contexts[open++] = i;
+    ++i;
+  }
+  while (open) {
+    const fxe::Node& context = nodes[contexts[--open]];
+    fxe::running = {doc, contexts[open]};
+    context.postRender(context.effect);
+  }
+  fxe::running = {};
+}
+
+FXE_EXPORT void fxe_step_elements(FxeDocument* doc, const unsigned char* chosen, int count) {
+  if (!doc || !chosen) return;
+  const uint32_t n = static_cast<uint32_t>(doc->nodes.size());
+  // The chosen elements and, through their sources, the elements they read.
+  std::vector<unsigned char> want(n, 0);
+  for (uint32_t i = 0; i < n && i < static_cast<uint32_t>(std::max(count, 0)); ++i)
+    want[i] = chosen[i] ? 1 : 0;
+  for (bool grew = true; grew;) {
+    grew = false;
+    for (uint32_t i = 0; i < n; ++i) {
+      if (!want[i]) continue;
+      const fxe::Node& node = doc->nodes[i];
+      for (uint32_t c = node.copyBegin; c < node.copyEnd; ++c) {
+        for (const fxe::PropertySlot& slot : doc->slots) {
+          const uint8_t* value = reinterpret_cast<const uint8_t*>(slot.record) + FX_VALUE_OFFSET;
+          if (value == doc->copies[c].from && !want[slot.element]) {
+            want[slot.element] = 1;
+            grew = true;
+          }
+        }
+      }
+    }
+  }
+  fxe::Node* nodes = doc->nodes.data();
+  uint32_t* contexts = doc->contextStack.data();
+  uint32_t open = 0;
+  uint32_t i = 0;
+  while (i < n) {
+    while (open && nodes[contexts[open - 1]].subtreeEnd <= i) {
+      const fxe::Node& context = nodes[contexts[--open]];
+      fxe::running = {doc, contexts[open]};
+      context.postRender(context.effect);
+    }
+    fxe::Node& node = nodes[i];
+    const double now = doc->clocks[node.clock].time;
+    if (!(node.start <= now && now < node.end) || node.faulted) {
+      if (node.active) fxe::DeactivateSubtree(*doc, i);
+      i = node.subtreeEnd;
+      continue;
+    }
+    if (!want[i]) {
+      ++i;  // its nested elements may be chosen
+      continue;
+    }
+    if (!node.active) {
+      node.active = true;
+      node.library->start(node.effect);
+    }
+    for (uint32_t c = node.copyBegin; c < node.copyEnd; ++c)
+      std::memcpy(doc->copies[c].to, doc->copies[c].from, doc->copies[c].bytes);
     fxe::running = {doc, i};
     node.render(node.effect, static_cast<float>(now - node.start), 0);
     if (node.postRender) contexts[open++] = i;

@@ -169,8 +169,10 @@ class MainLoop {
 
   // --frame-range: frames from `firstDrawn` on are drawn, those from `firstKept` on also kept
   // (captured, encoded, their sound handed over); the run ends before `end`.
-  void setRange(long firstDrawn, long firstKept, long end) {
-    frame_ = firstDrawn;
+  void setRange(const PrerollPlan& plan, long firstKept, long end) {
+    frame_ = plan.firstStepped;
+    firstDrawn_ = plan.firstFrame;
+    stepped_ = plan.stepped;
     firstKept_ = firstKept;
     rangeEnd_ = end;
   }
@@ -199,6 +201,8 @@ class MainLoop {
   Uint64 frequency_ = 1, startCounter_ = 0, lastFrameEnd_ = 0;
   long frame_ = 0;
   long firstKept_ = 0;
+  long firstDrawn_ = 0;                 // frames before it step only the chosen elements
+  std::vector<unsigned char> stepped_;  // per element: stepped before firstDrawn_
   std::optional<long> rangeEnd_;
   DemoStep demoStep_;
   bool endMarked_ = false;
@@ -277,6 +281,19 @@ bool MainLoop::drawFrame() {
   const FrameClock::Tick tick = clock_.tick(now);
   if (tick.captionDue) window_.setCaption(tick.caption);
   fxe_advance(document_, demoStep_.next(shown));
+  if (frame_ < firstDrawn_) {
+    // Before the first frame drawn in full: only the elements whose state must move on.
+    fxe_step_elements(document_, stepped_.data(), static_cast<int>(stepped_.size()));
+    if (sound_) {
+      if (const std::string e = sound_->afterFrame(frame_, now, 0, 0, false); !e.empty()) {
+        ErrorBox(e);
+        status_ = kExitFailure;
+        return false;
+      }
+    }
+    ++frame_;
+    return true;
+  }
   fxe_draw(document_);
   glFlush();
   if (!o_.captureDirectory.empty() && keep) {
@@ -401,12 +418,13 @@ int ExplainPreroll(const PlayerOptions& o, FxeDocument* document) {
   const int fps = o.fps.value_or(25);
   const long lastFrame = static_cast<long>(std::floor((kDemoSeconds - o.start) * fps + 1e-9));
   std::vector<long> forced(elements.size(), 0), at(elements.size(), 0);
-  long first = 0, firstDrawn = 0;
+  long first = 0, firstDrawn = 0, firstStepped = 0;
   if (o.rangeFirst) {
     first = *o.rangeFirst;
     const PrerollPlan plan = PlanPreroll(elements, first, *o.rangeEnd, fps, o.start);
     forced = plan.forced;
     firstDrawn = plan.firstFrame;
+    firstStepped = plan.firstStepped;
     for (long& a : at) a = first;
   } else {
     // The worst start for each element: the chunk of one frame where it forces the most.
@@ -433,7 +451,12 @@ int ExplainPreroll(const PlayerOptions& o, FxeDocument* document) {
                 StateKindText(e.kind, e.amount).c_str(), span, forced[i], at[i]);
     most = std::max(most, forced[i]);
   }
-  if (o.rangeFirst)
+  if (o.rangeFirst && firstStepped < firstDrawn)
+    std::printf(
+        "total: %ld frames of pre-roll before frame %ld (stepping the elements that need "
+        "it from frame %ld, drawing from frame %ld)\n",
+        first - firstStepped, first, firstStepped, firstDrawn);
+  else if (o.rangeFirst)
     std::printf("total: %ld frames of pre-roll before frame %ld (drawing from frame %ld)\n",
                 first - firstDrawn, first, firstDrawn);
   else
@@ -593,9 +616,9 @@ int RunPlayer(const PlayerOptions& given, const char* programPath) {
   PrerollPlan plan;
   if (options.rangeFirst) {
     plan = PlanPreroll(ReadStatefulElements(document), *options.rangeFirst, *options.rangeEnd,
-                       *options.fps, options.start);
-    fx::DebugPrint("player: frames %ld..%ld, pre-roll from frame %ld\n", *options.rangeFirst,
-                   *options.rangeEnd - 1, plan.firstFrame);
+                       *options.fps, options.start, fxe_element_count(document));
+    fx::DebugPrint("player: frames %ld..%ld, stepped from frame %ld, drawn from frame %ld\n",
+                   *options.rangeFirst, *options.rangeEnd - 1, plan.firstStepped, plan.firstFrame);
   }
   const std::string soundtrack = !options.audioOutFile.empty() ? options.audioOutFile
                                  : options.captureDirectory.empty() || options.noSound
@@ -611,7 +634,7 @@ int RunPlayer(const PlayerOptions& given, const char* programPath) {
   }
   MainLoop loop(options, settings, window, document, script);
   loop.setSound(&sound);
-  if (options.rangeFirst) loop.setRange(plan.firstFrame, *options.rangeFirst, *options.rangeEnd);
+  if (options.rangeFirst) loop.setRange(plan, *options.rangeFirst, *options.rangeEnd);
   int status = loop.run();
   if (const std::string error = sound.finish(); !error.empty()) {
     ErrorBox(error);

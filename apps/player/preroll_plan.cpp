@@ -34,8 +34,11 @@ long NeededFrom(const StatefulElement& e, const std::vector<StatefulElement>& al
   if (e.kind == FX_STATE_GLOBAL) return began ? std::min(first, from) : first;
   if (e.kind == FX_STATE_CLOCKS && began) {
     // What it did to the named clocks counts while an element on one of them shows.
-    for (const StatefulElement& o : all)
-      if (!o.placed && o.start <= tLast && o.end > tFirst) return std::min(first, from);
+    for (const StatefulElement& o : all) {
+      const bool touched = e.changes.empty() || std::find(e.changes.begin(), e.changes.end(),
+                                                          o.clock) != e.changes.end();
+      if (!o.placed && touched && o.start <= tLast && o.end > tFirst) return std::min(first, from);
+    }
   }
   if (e.kind == FX_STATE_PICTURE) {
     if (!ActiveAt(e, tFirst)) return first;
@@ -70,6 +73,7 @@ std::vector<StatefulElement> ReadStatefulElements(FxeDocument* document) {
     int depth;
     double start, end;
     bool placed;
+    std::string clock;
   };
   std::vector<Open> open;  // the contexts around the element being read
   const int count = fxe_element_count(document);
@@ -83,33 +87,52 @@ std::vector<StatefulElement> ReadStatefulElements(FxeDocument* document) {
     double start = ownMain ? e.start : 0.0;
     double end = ownMain ? static_cast<double>(e.end) : std::numeric_limits<double>::infinity();
     bool placed = ownMain;
+    std::string clock = e.clock;
     for (const Open& o : open) {
       start = std::max(start, o.start);
       end = std::min(end, o.end);
       placed = placed && o.placed;
+      if (clock == "main") clock = o.clock;
     }
     char label[512];
     std::snprintf(label, sizeof label, "%s%s%s%s (line %d)", e.type, *e.name ? " '" : "", e.name,
                   *e.name ? "'" : "", e.line);
-    open.push_back({e.depth, start, end, placed});
+    open.push_back({e.depth, start, end, placed, clock});
     int kind = 0;
     double amount = 0;
-    if (!fxe_element_state(document, i, &kind, &amount)) continue;
+    const char* changes = nullptr;
+    if (!fxe_element_state(document, i, &kind, &amount, &changes)) continue;
     if (kind == FX_STATE_NONE && placed) continue;  // kept off the main clock: clocks reach it
-    out.push_back({label, kind, amount, start, end, placed});
+    StatefulElement s{i, label, kind, amount, start, end, placed, clock, {}};
+    for (const char* c = changes; c && *c;) {
+      const char* blank = std::strchr(c, ' ');
+      const size_t n = blank ? static_cast<size_t>(blank - c) : std::strlen(c);
+      if (n) s.changes.emplace_back(c, n);
+      c += n + (blank ? 1 : 0);
+    }
+    out.push_back(std::move(s));
   }
   return out;
 }
 
 PrerollPlan PlanPreroll(const std::vector<StatefulElement>& elements, long first, long end, int fps,
-                        double start) {
+                        double start, int elementCount) {
   PrerollPlan plan;
-  plan.firstFrame = first;
+  plan.firstFrame = plan.firstStepped = first;
+  plan.stepped.assign(static_cast<size_t>(std::max(elementCount, 0)), 0);
   for (const StatefulElement& e : elements) {
     const long from = NeededFrom(e, elements, first, end, fps, start);
     plan.forced.push_back(first - from);
-    plan.firstFrame = std::min(plan.firstFrame, from);
+    if (from >= first) continue;
+    if (e.kind == FX_STATE_PICTURE) {
+      plan.firstFrame = std::min(plan.firstFrame, from);
+    } else {
+      plan.firstStepped = std::min(plan.firstStepped, from);
+      if (e.index >= 0 && static_cast<size_t>(e.index) < plan.stepped.size())
+        plan.stepped[static_cast<size_t>(e.index)] = 1;
+    }
   }
+  plan.firstStepped = std::min(plan.firstStepped, plan.firstFrame);
   return plan;
 }
 

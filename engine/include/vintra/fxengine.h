@@ -138,9 +138,21 @@ int fxe_element(FxeDocument* document, int index, FxeElement* element);
 // not a finite number of 0 or more, counts as unbounded), then refined by the effect's
 // qfxStateReach when its plug-in exports one. Call after the load. *kind gets an FxStateKind
 // number (vintra/qfx.h: 0 none, 1 seconds, 2 frames, 3 unbounded, 4 global, 5 picture,
-// 6 clears, 7 clocks), *amount the seconds or frames of kinds 1 and 2 (else 0). Returns 1, or 0 for a
-// null document or pointer or an index out of range.
-int fxe_element_state(FxeDocument* document, int index, int* kind, double* amount);
+// 6 clears, 7 clocks), *amount the seconds or frames of kinds 1 and 2 (else 0), and *clocks (when
+// `clocks` is not null) for kind 7 the names of the clocks it changes separated by blanks, "" for
+// any named clock (valid until the next engine call). Returns 1, or 0 for a null document or
+// pointer or an index out of range.
+int fxe_element_state(FxeDocument* document, int index, int* kind, double* amount,
+                      const char** clocks);
+
+// Steps the chosen elements through one frame without drawing the others: like fxe_draw, but
+// only the elements whose `chosen` entry is nonzero (document order, `count` entries), and the
+// elements they take values from (found through their sources), start, stop and render; the
+// others are neither rendered nor started nor stopped, and their contexts set up nothing, so what
+// reaches the frame buffer is not a picture to keep. For replaying the state of elements whose
+// state does not depend on the picture before a range of frames. Null is ignored; entries past
+// `count` count as not chosen.
+void fxe_step_elements(FxeDocument* document, const unsigned char* chosen, int count);
 
 // Stops every stream player of the document (message 265, as when the "main" clock goes back):
 // the music falls silent, and the next draw starts each player again at its time. For hosts that

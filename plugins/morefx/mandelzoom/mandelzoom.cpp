@@ -54,7 +54,7 @@ int32_t Mandelzoom::render(float time, int32_t) {
 int32_t Mandelzoom::stateReach(FxStateReach* reach) {
   const float rate = in(P::kRate);
   if (!(rate > 0 && std::isfinite(rate))) return 0;
-  *reach = FxStateReach{FX_STATE_SECONDS, double(zoom::kRingRows) / rate + 1.0 / rate};
+  *reach = FxStateReach{FX_STATE_SECONDS, double(zoom::kRingRows) / rate + 1.0 / rate, nullptr};
   return 1;
 }
 

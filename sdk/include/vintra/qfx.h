@@ -126,6 +126,9 @@ enum FxStateKind {
 typedef struct FxStateReach {
   int32_t kind;   // an FxStateKind
   double amount;  // seconds (FX_STATE_SECONDS) or renders (FX_STATE_FRAMES); else 0
+  // FX_STATE_CLOCKS: the names of the clocks it changes, separated by blanks (null: any named
+  // clock). The effect's text, read during the qfxStateReach call only.
+  const char* clocks;
 } FxStateReach;
 
 // Mouse message parameters: x in the low 16 bits, y in the high 16 bits,

@@ -110,8 +110,8 @@ std::string AttributeLayoutProblem(const char* text) {
     std::vector<std::string> order;
   };
   static const Layout kLayouts[] = {
-      {"contextdef", {"type", "compatible", "version", "provides"}},
-      {"effectdef", {"type", "compatible", "version", "options"}},
+      {"contextdef", {"type", "compatible", "version", "provides", "state"}},
+      {"effectdef", {"type", "compatible", "version", "options", "state"}},
       {"propertydef", {"name", "type", "default", "description"}},
   };
   const std::string s = text ? text : "";

@@ -36,7 +36,7 @@ int32_t OpenGLRender::render(float, int32_t) {
 int32_t OpenGLRender::stateReach(FxStateReach* reach) {
   const int32_t clear = in(P::kClear);
   if (clear != kClearAll && clear != kClearColor) return 0;
-  *reach = FxStateReach{FX_STATE_CLEARS, 0};
+  *reach = FxStateReach{FX_STATE_CLEARS, 0, nullptr};
   return 1;
 }
 

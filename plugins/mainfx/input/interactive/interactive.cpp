@@ -193,13 +193,15 @@ void Interactive::message(int32_t code, int32_t parameter) {
 }
 
 int32_t Interactive::stateReach(FxStateReach* reach) {
+  stateClocks_.clear();
   for (const auto& handler : script_.handlers()) {
     std::string command = handler->command;
     for (char& c : command) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    const bool setsClock = command == "settime" || command == "settempo";
-    if (setsClock && (handler->arguments.empty() || handler->arguments[0] == "main")) return 0;
+    if (command != "settime" && command != "settempo") continue;
+    if (handler->arguments.empty() || handler->arguments[0] == "main") return 0;
+    stateClocks_ += (stateClocks_.empty() ? "" : " ") + handler->arguments[0];
   }
-  *reach = FxStateReach{FX_STATE_CLOCKS, 0};
+  *reach = FxStateReach{FX_STATE_CLOCKS, 0, stateClocks_.c_str()};
   return 1;
 }
 

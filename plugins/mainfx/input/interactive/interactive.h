@@ -76,8 +76,8 @@ class Interactive : public fx::EffectBase {
   // other messages do nothing.
   void message(int32_t code, int32_t parameter) override;
   // The script's entries remember when they last ran (FX_STATE_UNBOUNDED), and clocks they set
-  // stay set: FX_STATE_CLOCKS when every settime and settempo names a clock other than "main",
-  // else the declared FX_STATE_GLOBAL.
+  // stay set: FX_STATE_CLOCKS (with the names of those clocks) when every settime and settempo
+  // names a clock other than "main", else the declared FX_STATE_GLOBAL.
   int32_t stateReach(FxStateReach* reach) override;
   // A restarted element starts with the pointer counted outside.
   void start() override { pointerInside_ = false; }
@@ -98,6 +98,7 @@ class Interactive : public fx::EffectBase {
   double modelView_[16] = {}, projection_[16] = {};
   int viewport_[4] = {};
   bool pointerInside_ = false;
+  std::string stateClocks_;  // the clocks the script sets, for stateReach
 };
 
 }  // namespace mainfx

@@ -78,8 +78,13 @@ float StreamPlayer::pushLevel(float vu, float volsmooth) {
 }
 
 int32_t StreamPlayer::stateReach(FxStateReach* reach) {
+  if (!inputValue(P::kVolsmooth) || !outputValue(P::kVuvalue)) {
+    *reach =
+        FxStateReach{FX_STATE_NONE, 0, nullptr};  // a wavplayer: no level, nothing on the picture
+    return 1;
+  }
   if (in(P::kVolsmooth) != 0.0f) return 0;
-  *reach = FxStateReach{FX_STATE_SECONDS, 0.1};
+  *reach = FxStateReach{FX_STATE_SECONDS, 0.1, nullptr};
   return 1;
 }
 

@@ -36,8 +36,9 @@ class StreamPlayer : public fx::EffectBase {
   // A result that is not a finite number (a volsmooth of inf or NaN) publishes 0.
   float pushLevel(float vu, float volsmooth);
 
-  // The level reads the mixer's peaks of the last 2048 samples and, with a volsmooth, the ring
-  // of the last 32 levels: 0.1 s when volsmooth is 0, else the declared 34 renders.
+  // The level (mp3player) reads the mixer's peaks of the last 2048 samples and, with a
+  // volsmooth, the ring of the last 32 levels: 0.1 s when volsmooth is 0, else the declared 34
+  // renders. Without a level output (wavplayer) nothing it keeps shows.
   int32_t stateReach(FxStateReach* reach) override;
 
  private:

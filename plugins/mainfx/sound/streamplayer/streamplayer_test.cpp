@@ -62,7 +62,7 @@ TEST_F(StreamPlayer, StartsAtTheFirstRenderAndSeeksOnlyOnForwardJumps) {
     long expected;             // the frame the last 0.1 s of mixing started with
   } cases[] = {
       {"first render at 0 plays from the start", {0.0f}, 0},
-      {"first render at 0.5 plays from the start", {0.5f}, 0},
+      {"first render at 0.5 starts at 0.5 s", {0.5f}, 22050},
       {"first render at 5 starts at 5 s", {5.0f}, 220500},
       {"two seconds forward seeks", {0.0f, 2.0f}, 88200},
       {"0.9 s forward plays on", {0.0f, 0.9f}, 4410},
