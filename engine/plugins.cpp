@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "engine_internal.h"
+#include "libs/loadable/loadable_length.h"
 
 namespace fxe {
 namespace {
@@ -33,6 +34,13 @@ bool CheckInterfaceVersion(const Library& lib, std::string& error) {
 }
 
 bool OpenLibrary(Library& lib, std::string& error) {
+  // The loader maps a cut file without complaint and the process dies (SIGBUS) on the first
+  // page past its end: the length its headers declare is checked first.
+  const std::string cut = loadable::TruncationReason(lib.path);
+  if (!cut.empty()) {
+    error = lib.path + ": does not load: " + cut;
+    return false;
+  }
   dlerror();
   lib.handle = dlopen(lib.path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!lib.handle) {

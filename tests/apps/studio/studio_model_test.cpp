@@ -2,15 +2,21 @@
 // geometry and drags, and the script reader of --run.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <limits>
 
 #include "apps/studio/beat_grid.h"
 #include "apps/studio/document_text.h"
 #include "apps/studio/edit_history.h"
+#include "apps/studio/plugin_copies.h"
 #include "apps/studio/script_runner.h"
 #include "apps/studio/timeline_layout.h"
 #include "apps/studio/timeline_painter.h"
+#include "tests/support/plugin_library.h"
 
 namespace studio {
 namespace {
@@ -257,6 +263,31 @@ TEST(Script, ReadsActionsAndRefusesWhatIsNotOne) {
     EXPECT_FALSE(ParseScript("s.run", text, lines, error)) << text;
     EXPECT_EQ(error, message);
   }
+}
+
+// A plug-in directory holding a cut file makes no copy: the studio says which file and both
+// lengths instead of faulting when the copy is loaded. A whole directory copies.
+TEST(PluginCopies, ATruncatedPluginIsNotCopied) {
+  namespace fs = std::filesystem;
+  char pattern[] = "/tmp/studio-copies-test-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const std::string source = pattern;
+  const std::string whole = fxtest::PluginDirectory() + "/morefx.so";
+  const uintmax_t size = fs::file_size(whole);
+  fs::copy_file(whole, source + "/morefx.so");
+  fs::resize_file(source + "/morefx.so", size / 2);
+  PluginCopies copies;
+  std::string error;
+  EXPECT_EQ(copies.copy(source, error), "");
+  EXPECT_EQ(error, "can't copy the plug-in " + source + "/morefx.so: the file is truncated (" +
+                       std::to_string(size / 2) + " of " + std::to_string(size) + " bytes)");
+  // Nothing half made is left behind.
+  EXPECT_TRUE(fs::is_empty(copies.root()));
+  error.clear();
+  const std::string copy = copies.copy(fxtest::PluginDirectory(), error);
+  EXPECT_NE(copy, "") << error;
+  EXPECT_EQ(fs::file_size(copy + "/morefx.so"), size);
+  fs::remove_all(source);
 }
 
 }  // namespace
