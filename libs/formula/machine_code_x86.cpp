@@ -34,6 +34,7 @@
 
 #include "machine_code.h"
 #include "names.h"
+#include "vintra/debug.h"
 
 namespace formula {
 
@@ -51,9 +52,15 @@ constexpr uint32_t kMaxStackDepth = 1000;
 constexpr size_t kMaxInstructions = 100000;
 
 // Lives as long as the process, so that formulas destroyed at exit can still
-// release their code.
+// release their code. No page of code is ever writable and executable at once: the
+// code's memory is mapped twice, once read-write (where the assembler copies the
+// code) and once read-execute (where it runs), never read-write-execute.
 JitRuntime& Runtime() {
-  static JitRuntime* runtime = new JitRuntime();
+  static JitRuntime* runtime = [] {
+    JitAllocator::CreateParams params{};
+    params.options = JitAllocatorOptions::kUseDualMapping;
+    return new JitRuntime(&params);
+  }();
   return *runtime;
 }
 
@@ -736,9 +743,20 @@ bool MachineCodeAvailable() {
     a.movd(x86::xmm0, x86::eax);
     a.ret();
     NativeCode fn = nullptr;
-    if (runtime.add(&fn, &code) != kErrorOk) return false;
+    if (runtime.add(&fn, &code) != kErrorOk) {
+      // The system refuses memory that is mapped executable (a hardened kernel, a sandbox
+      // that forbids shared executable mappings): every formula stays with the interpreter.
+      fx::DebugPrint(
+          "formula: no executable memory for machine code, formulas run on the "
+          "interpreter\n");
+      return false;
+    }
     const bool works = fn(nullptr) == 1.5f;
     runtime.release(fn);
+    if (!works)
+      fx::DebugPrint(
+          "formula: generated code does not run here, formulas run on the "
+          "interpreter\n");
     return works;
   }();
   return available;

@@ -5,6 +5,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <limits>
 #include <string>
 #include <vector>
@@ -177,6 +179,40 @@ TEST(Backends, MachineCodeWhereAvailableAndTheInterpreterBeyondItsReach) {
   EXPECT_EQ(g.backend(), coded);
   EXPECT_TRUE(
       SameFloat(g(), formula::EvaluateExpression(chain.c_str(), formula::EffectNameResolver)));
+}
+
+// Generated code is never in memory that is writable and executable at once: after thousands of
+// formulas (more code than one block of the code's memory holds) the process has no mapping
+// that is both, and the code still computes what the interpreter computes.
+TEST(Backends, NoMemoryIsWritableAndExecutableAtOnce) {
+  if (!formula::MachineCodeAvailable()) GTEST_SKIP() << "no machine code on this system";
+  std::vector<formula::Formula> kept;
+  FormulaGenerator generator(99, false, false);
+  for (int i = 0; i < 3000; ++i) {
+    const std::string text = generator.formula(2 + i % 6);
+    bool okCoded = false, okInterpreted = false;
+    formula::Formula coded =
+        Make(text, formula::EffectNameResolver, Backend::kMachineCode, {}, &okCoded);
+    const formula::Formula interpreted =
+        Make(text, formula::EffectNameResolver, Backend::kInterpreter, {}, &okInterpreted);
+    ASSERT_EQ(okCoded, okInterpreted) << text;
+    if (!okCoded) continue;
+    if (i % 100 == 0) {
+      ASSERT_TRUE(EffectTrace(interpreted) == EffectTrace(coded)) << text;
+    }
+    kept.push_back(std::move(coded));
+  }
+  std::ifstream maps("/proc/self/maps");
+  std::string line;
+  int lines = 0;
+  while (std::getline(maps, line)) {
+    ++lines;
+    std::istringstream fields(line);
+    std::string range, permissions;
+    fields >> range >> permissions;
+    EXPECT_FALSE(permissions.size() >= 3 && permissions[1] == 'w' && permissions[2] == 'x') << line;
+  }
+  EXPECT_GT(lines, 0);
 }
 
 // ---------------------------------------------------------------------------
