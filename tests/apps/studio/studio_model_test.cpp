@@ -16,6 +16,7 @@
 #include "apps/studio/script_runner.h"
 #include "apps/studio/timeline_layout.h"
 #include "apps/studio/timeline_painter.h"
+#include "apps/studio/value_checks.h"
 #include "tests/support/plugin_library.h"
 
 namespace studio {
@@ -288,6 +289,55 @@ TEST(PluginCopies, ATruncatedPluginIsNotCopied) {
   EXPECT_NE(copy, "") << error;
   EXPECT_EQ(fs::file_size(copy + "/morefx.so"), size);
   fs::remove_all(source);
+}
+
+// Times are taken only when the text the studio writes for them reads back, as the engine reads
+// it, as a finite number, and a range only when its end still comes after its start so read.
+TEST(ValueChecks, TimesTheDocumentCanHold) {
+  struct Case {
+    const char* typed;
+    bool negative;
+    const char* error;  // "" when taken
+  } cases[] = {
+      {"2.5", false, ""},
+      {"-1", true, ""},
+      {"-1", false, "'-1' is not a number of seconds"},
+      {"1e30", false, ""},  // 31 digits, still a float
+      {"1e39", false, "'1e39' seconds is more than a document can hold"},
+      {"1e300", false, "'1e300' seconds is more than a document can hold"},
+      {"inf", false, "'inf' is not a number of seconds"},
+      {"nan", false, "'nan' is not a number of seconds"},
+      {"2s", false, "'2s' is not a number of seconds"},
+  };
+  for (const Case& c : cases) {
+    double seconds = -7;
+    std::string error;
+    EXPECT_EQ(ReadSeconds(c.typed, c.negative, seconds, error), *c.error == '\0') << c.typed;
+    EXPECT_EQ(error, c.error);
+  }
+  const double open = std::numeric_limits<double>::infinity();
+  struct Range {
+    double start, end;
+    const char* error;
+  } ranges[] = {
+      {1, 2, ""},
+      {1, open, ""},
+      {0, 1e30, ""},
+      {0, 1e300, "e: the end 1e+300 s is more than a document can hold"},
+      {1e300, open, "e: the start 1e+300 s is more than a document can hold"},
+      {1, 1.00001, "e: the end must come after the start (1 and 1 s as written)"},
+  };
+  for (const Range& r : ranges) {
+    std::string error;
+    EXPECT_EQ(CheckWritableTiming("e: ", r.start, r.end, error), *r.error == '\0') << r.end;
+    EXPECT_EQ(error, r.error);
+  }
+  int fps = 0;
+  std::string error;
+  EXPECT_TRUE(ReadWhole("30", "FPS", 1, 1000, fps, error));
+  EXPECT_EQ(fps, 30);
+  EXPECT_FALSE(ReadWhole("1e300", "FPS", 1, 1000, fps, error));
+  EXPECT_EQ(error, "FPS '1e300' is not a whole number from 1 to 1000");
 }
 
 }  // namespace
