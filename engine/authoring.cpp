@@ -288,3 +288,13 @@ FXE_EXPORT int fxe_type_property(FxePluginSet* plugins, int type, int index,
   info->number = static_cast<int>(p->number);
   return 1;
 }
+
+FXE_EXPORT int fxe_type_property_max(FxePluginSet* plugins, int type, int index, int* maximum) {
+  if (!plugins || !maximum || type < 0 || size_t(type) >= plugins->catalogue.types.size() ||
+      index < 0)
+    return 0;
+  const fxe::TypeDef& t = *plugins->catalogue.types[size_t(type)];
+  if (size_t(index) >= t.inputs.size() || !t.inputs[size_t(index)].maximum) return 0;
+  *maximum = *t.inputs[size_t(index)].maximum;
+  return 1;
+}

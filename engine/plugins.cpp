@@ -10,6 +10,7 @@
 
 #include "engine_internal.h"
 #include "vintra/fxengine_static.h"
+#include "libs/loadable/loadable_length.h"
 
 namespace fxe {
 namespace {
@@ -53,6 +54,13 @@ bool OpenLibrary(Library& lib, std::string& error) {
 }
 #else
 bool OpenLibrary(Library& lib, std::string& error) {
+  // The loader maps a cut file without complaint and the process dies (SIGBUS) on the first
+  // page past its end: the length its headers declare is checked first.
+  const std::string cut = loadable::TruncationReason(lib.path);
+  if (!cut.empty()) {
+    error = lib.path + ": does not load: " + cut;
+    return false;
+  }
   dlerror();
   lib.handle = dlopen(lib.path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!lib.handle) {

@@ -26,6 +26,7 @@ struct Type {
   int index = 0;
   FxeTypeInfo info{};
   std::vector<FxePropertyInfo> inputs, outputs;
+  std::vector<std::string> bounds;  // per input: its declared upper bound as text, or ""
 };
 
 Type ReadType(FxePluginSet* set, int index) {
@@ -36,6 +37,10 @@ Type ReadType(FxePluginSet* set, int index) {
     FxePropertyInfo p{};
     if (fxe_type_property(set, index, k, &p))
       (k < t.info.inputs ? t.inputs : t.outputs).push_back(p);
+    int maximum = 0;
+    if (k < t.info.inputs)
+      t.bounds.push_back(fxe_type_property_max(set, index, k, &maximum) ? std::to_string(maximum)
+                                                                        : "");
   }
   return t;
 }
@@ -57,7 +62,7 @@ void PrintType(const Type& type) {
   std::printf("  compatible: %s\n", t.compatible);
   if (t.context) std::printf("  provides:   %s\n", *t.provides ? t.provides : "(nothing)");
   std::printf("  options:    %s\n", *t.options ? t.options : "(none)");
-  auto rows = [](const char* what, const std::vector<FxePropertyInfo>& list) {
+  auto rows = [&info = type](const char* what, const std::vector<FxePropertyInfo>& list) {
     for (const FxePropertyInfo& p : list) {
       std::string line = std::string("  ") + what + " " + std::to_string(p.number);
       line.resize(12, ' ');
@@ -69,6 +74,8 @@ void PrintType(const Type& type) {
       if (type.size() < 16) type.resize(16, ' ');
       line += section + " " + name + " " + type;
       if (p.defaultText) line += " default \"" + std::string(p.defaultText) + "\"";
+      if (&list == &info.inputs && !info.bounds[size_t(&p - list.data())].empty())
+        line += " max " + info.bounds[size_t(&p - list.data())];
       while (!line.empty() && line.back() == ' ') line.pop_back();
       std::printf("%s\n", line.c_str());
     }
@@ -142,10 +149,13 @@ void PrintMarkdownType(FxePluginSet* set, const Type& type) {
   if (!type.inputs.empty()) {
     std::printf(
         "| Input | Section | Property | Type | Default | Description |\n|---|---|---|---|---|---|\n");
-    for (const FxePropertyInfo& p : type.inputs)
-      std::printf("| %d | %s | `%s` | %s | %s | %s |\n", p.number, p.section, p.name,
-                  MarkdownCode(p.type).c_str(), DefaultCell(p).c_str(),
-                  MarkdownText(p.description).c_str());
+    for (size_t k = 0; k < type.inputs.size(); ++k) {
+      const FxePropertyInfo& p = type.inputs[k];
+      std::string kind = MarkdownCode(p.type);
+      if (!type.bounds[k].empty()) kind += ", at most " + type.bounds[k];
+      std::printf("| %d | %s | `%s` | %s | %s | %s |\n", p.number, p.section, p.name, kind.c_str(),
+                  DefaultCell(p).c_str(), MarkdownText(p.description).c_str());
+    }
     std::printf("\n");
   }
   if (!type.outputs.empty()) {

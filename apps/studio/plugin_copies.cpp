@@ -12,6 +12,8 @@
 #include <set>
 #include <system_error>
 
+#include "libs/loadable/loadable_length.h"
+
 namespace studio {
 
 namespace fs = std::filesystem;
@@ -40,6 +42,20 @@ void RemoveLiveAtExit() {
     fs::remove_all(dir, ec);
   }
   Live().clear();
+}
+
+// "" when the copy at `to` has the length of `from` and the length its own headers declare,
+// else why not.
+std::string CheckedCopy(const fs::path& from, const fs::path& to) {
+  std::error_code ec;
+  const uintmax_t source = fs::file_size(from, ec);
+  const uintmax_t copied = ec ? 0 : fs::file_size(to, ec);
+  if (ec) return ec.message();
+  if (copied != source)
+    return "the copy is truncated (" + std::to_string(copied) + " of " + std::to_string(source) +
+           " bytes)";
+  const std::string cut = loadable::TruncationReason(to.string());
+  return cut.empty() ? "" : "the file is " + cut;
 }
 
 }  // namespace
@@ -89,6 +105,14 @@ std::string PluginCopies::copy(const std::string& pluginDirectory, std::string& 
                   fs::copy_options::overwrite_existing, ec);
     if (ec) {
       error = "can't copy the plug-in " + entry.path().string() + ": " + ec.message();
+      fs::remove_all(copy, ec);
+      return "";
+    }
+    // A copy cut short (the disk ran full, the source was being rewritten) would map and fault
+    // when loaded: it is checked here, where the reason is known.
+    const std::string cut = CheckedCopy(entry.path(), copy / entry.path().filename());
+    if (!cut.empty()) {
+      error = "can't copy the plug-in " + entry.path().string() + ": " + cut;
       fs::remove_all(copy, ec);
       return "";
     }

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "libs/formula/formula.h"
+#include "value_checks.h"
 
 namespace studio {
 
@@ -229,6 +230,7 @@ bool Project::setTiming(int element, double start, double end, std::string& erro
     error = label(element) + ": the end must come after the start";
     return false;
   }
+  if (!CheckWritableTiming(label(element) + ": ", start * tempo, end * tempo, error)) return false;
   // The times as they will read in the text, on the element's own clock.
   const std::string startText = FormatSeconds(start * tempo);
   const std::optional<std::string> endText =

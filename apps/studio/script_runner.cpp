@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "studio_window.h"
+#include "value_checks.h"
 
 namespace studio {
 
@@ -177,6 +178,7 @@ bool ScriptRunner::step() {
   if (waitingForExport_) {
     if (window_.exportRunning()) return true;
     waitingForExport_ = false;
+    window_.setErrorsToStandardError(true);
     const ScriptLine& line = lines_[next_ - 1];
     report(line, window_.exportSucceeded(), window_.exportResult());
     if (!window_.exportSucceeded()) {
@@ -196,7 +198,11 @@ bool ScriptRunner::step() {
   }
   const ScriptLine& line = lines_[next_++];
   std::string result, error;
-  if (!run(line, result, error)) {
+  // The runner writes a failure to standard error itself, once, with its line.
+  window_.setErrorsToStandardError(false);
+  const bool ran = run(line, result, error);
+  window_.setErrorsToStandardError(line.words[0] == "export" && ran ? false : true);
+  if (!ran) {
     report(line, false, error);
     finish_(1);
     return false;
@@ -221,10 +227,7 @@ bool ScriptRunner::run(const ScriptLine& line, std::string& result, std::string&
   double a = 0, b = 0;
   if (action == "open") return window_.openDocument(w[1], error);
   if (action == "seek") {
-    if (!Number(w[1], a)) {
-      error = "'" + w[1] + "' is not a number of seconds";
-      return false;
-    }
+    if (!ReadSeconds(w[1], false, a, error)) return false;
     return window_.seek(a, error);
   }
   if (action == "select") return window_.select(w[1], error);
@@ -252,6 +255,9 @@ bool ScriptRunner::run(const ScriptLine& line, std::string& result, std::string&
       error = "START and END are seconds (END may be \"open\")";
       return false;
     }
+    if (!ReadSeconds(w[2], true, a, error) ||
+        (w[3] != "open" && !ReadSeconds(w[3], true, b, error)))
+      return false;
     return window_.setTiming(w[1], a, b, error);
   }
   if (action == "length") {
@@ -290,6 +296,7 @@ bool ScriptRunner::run(const ScriptLine& line, std::string& result, std::string&
       error = "BPM and OFFSET are numbers";
       return false;
     }
+    if (w.size() > 2 && !ReadSeconds(w[2], true, b, error)) return false;
     return window_.setBeatGrid(a, b, error);
   }
   if (action == "undo") return window_.undo(error);
@@ -309,13 +316,19 @@ bool ScriptRunner::run(const ScriptLine& line, std::string& result, std::string&
           "write export FILE FROM TO FPS WxH (seconds, a whole frame rate, a size such as 640x480)";
       return false;
     }
-    s.fps = int(fps);
+    if (!ReadSeconds(w[2], false, s.from, error) || !ReadSeconds(w[3], false, s.to, error) ||
+        !ReadWhole(w[4], "FPS", 1, kMostFramesPerSecond, s.fps, error))
+      return false;
     return window_.startExport(s, error);
   }
   if (action == "frame") return window_.saveFrame(w[1], error);
   if (action == "wait") {
     if (!Number(w[1], a) || a < 0) {
       error = "'" + w[1] + "' is not a number of seconds";
+      return false;
+    }
+    if (a > kLongestWait) {  // also keeps the microseconds below from overflowing
+      error = "'" + w[1] + "' seconds is longer than the longest wait, a day";
       return false;
     }
     waitUntil_ = g_get_monotonic_time() + gint64(a * 1e6);
@@ -327,7 +340,11 @@ bool ScriptRunner::run(const ScriptLine& line, std::string& result, std::string&
       error = "FROM, TO and FPS are numbers";
       return false;
     }
-    return window_.measurePlayback(a, b, int(fps), result, error);
+    int rate = 25;
+    if (!ReadSeconds(w[1], false, a, error) || !ReadSeconds(w[2], false, b, error) ||
+        (w.size() > 3 && !ReadWhole(w[3], "FPS", 1, kMostFramesPerSecond, rate, error)))
+      return false;
+    return window_.measurePlayback(a, b, rate, result, error);
   }
   if (action == "show") {
     if (w[1] != "timeline" && w[1] != "curve") {

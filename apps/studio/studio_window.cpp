@@ -320,7 +320,7 @@ void StudioWindow::showError(const std::string& text) {
   error_.set_text(text);
   error_.show();
   errorShown_ = true;
-  std::fprintf(stderr, "studio: %s\n", text.c_str());
+  if (errorsToStandardError_) std::fprintf(stderr, "studio: %s\n", text.c_str());
 }
 
 void StudioWindow::clearError() {

@@ -87,6 +87,9 @@ class StudioWindow : public Gtk::Window {
   bool save(const std::string& path, std::string& error);
   bool startExport(const ExportSettings& settings, std::string& error);
   bool exportRunning() const { return exportJob_.running(); }
+  // While false, a refusal is shown in the window only, not also written to standard error: a
+  // script runner that writes each failure once, with its line, turns it off around its actions.
+  void setErrorsToStandardError(bool on) { errorsToStandardError_ = on; }
   // The last export's result: ok or not, and its message.
   const std::string& exportResult() const { return exportResult_; }
   bool exportSucceeded() const { return exportOk_; }
@@ -283,6 +286,7 @@ class StudioWindow : public Gtk::Window {
   Gtk::Label diskLabel_;
   Gtk::Label error_;
   bool errorShown_ = false;
+  bool errorsToStandardError_ = true;
   Gtk::Paned vertical_{Gtk::ORIENTATION_VERTICAL};
   Gtk::Paned horizontal_{Gtk::ORIENTATION_HORIZONTAL};
   Gtk::AspectFrame pictureFrame_;

@@ -4,7 +4,9 @@
 // machine (Run) computes: the same operations in the same order on the same
 // operands, the same library functions called, the same generator draws,
 // resolver calls and writes. Values are bit for bit the machine's, except
-// that a NaN result may carry another payload (it is a NaN all the same).
+// that a NaN result may carry another sign and payload (it is a NaN all the
+// same): an operation on two NaNs keeps the one its instruction picks, and a
+// sum or product may take its operands in the other order.
 // Elsewhere, and where code cannot be made, programs stay with the machine.
 #ifndef LIBS_FORMULA_MACHINE_CODE_H
 #define LIBS_FORMULA_MACHINE_CODE_H

@@ -34,6 +34,7 @@
 
 #include "machine_code.h"
 #include "names.h"
+#include "vintra/debug.h"
 
 namespace formula {
 
@@ -51,9 +52,15 @@ constexpr uint32_t kMaxStackDepth = 1000;
 constexpr size_t kMaxInstructions = 100000;
 
 // Lives as long as the process, so that formulas destroyed at exit can still
-// release their code.
+// release their code. No page of code is ever writable and executable at once: the
+// code's memory is mapped twice, once read-write (where the assembler copies the
+// code) and once read-execute (where it runs), never read-write-execute.
 JitRuntime& Runtime() {
-  static JitRuntime* runtime = new JitRuntime();
+  static JitRuntime* runtime = [] {
+    JitAllocator::CreateParams params{};
+    params.options = JitAllocatorOptions::kUseDualMapping;
+    return new JitRuntime(&params);
+  }();
   return *runtime;
 }
 
@@ -107,9 +114,13 @@ bool CallsOut(const Instruction& ins, const Program& program, bool sse41) {
 // 2. The stack model
 // ---------------------------------------------------------------------------
 
+// A comparison's result stays a mask (all ones for true, zeros for false) in its register while
+// only conditions and logic read it: `?:` then selects between its parts by the mask, and `**`,
+// `||` and `!` combine masks, with no trip through the integer view. Anything else reads it as
+// the value 1 or 0, made from the mask when needed (materialize).
 struct Entry {
-  enum Kind : uint8_t { kConst, kVar, kReg, kSpilled } kind;
-  int reg = 0;                // kReg: xmm number
+  enum Kind : uint8_t { kConst, kVar, kReg, kSpilled, kMask } kind;
+  int reg = 0;                // kReg, kMask: xmm number
   uint32_t position = 0;      // place in the stack: its home slot when spilled
   float value = 0;            // kConst
   const void* var = nullptr;  // kVar
@@ -135,6 +146,7 @@ class Generator {
   }
   void pushVar(const void* var) { stack_.push_back(Entry{Entry::kVar, 0, depth(), 0, var}); }
   void pushReg(int reg) { stack_.push_back(Entry{Entry::kReg, reg, depth(), 0, nullptr}); }
+  void pushMask(int reg) { stack_.push_back(Entry{Entry::kMask, reg, depth(), 0, nullptr}); }
   uint32_t depth() const { return static_cast<uint32_t>(stack_.size()); }
   Entry pop() {
     Entry e = stack_.back();
@@ -154,8 +166,17 @@ class Generator {
   int allocate();
   int fresh();
   void release(const Entry& e) {
-    if (e.kind == Entry::kReg) free_ |= 1u << e.reg;
+    if (e.kind == Entry::kReg || e.kind == Entry::kMask) free_ |= 1u << e.reg;
   }
+  // A mask entry becomes the value it stands for, 1 or 0, in the same register.
+  void materialize(Entry& e) {
+    if (e.kind != Entry::kMask) return;
+    a_.andps(xmm(e.reg), constantVector(kOne));
+    e.kind = Entry::kReg;
+  }
+  // How many entries `ins` takes from the stack, and whether it reads masks as they are.
+  static uint32_t Consumed(const Instruction& ins);
+  bool readsMasks(const Instruction& ins) const;
   // A register holding the entry's value that the caller may overwrite: its
   // own when it has one, else a new one loaded with it.
   int own(const Entry& e);
@@ -169,6 +190,8 @@ class Generator {
   void compare(const Entry& left, const Entry& right, int predicate, bool swap);
   void unary(uint8_t op);
   void conditional();
+  void select(const Entry& mask, const Entry& yes, const Entry& no);
+  void logic(BinaryOp op);
   void call1(Function1 fn, const Entry& arg);
   void call2(Function2 fn);
   void random(const Entry& arg);
@@ -256,7 +279,8 @@ x86::Mem Generator::memory(const Entry& e) {
     case Entry::kConst: return constant(Bits(e.value));
     case Entry::kVar: return address(e.var);
     case Entry::kSpilled: return spillSlot(e.position);
-    case Entry::kReg: break;
+    case Entry::kReg:
+    case Entry::kMask: break;  // in a register, not in memory
   }
   return x86::Mem();
 }
@@ -271,7 +295,8 @@ int Generator::allocate() {
     // Spill the deepest register entry; an operation holds at most five
     // registers of its own, so with 15 there always is one.
     for (Entry& e : stack_) {
-      if (e.kind != Entry::kReg) continue;
+      if (e.kind != Entry::kReg && e.kind != Entry::kMask) continue;
+      materialize(e);
       a_.movss(spillSlot(e.position), xmm(e.reg));
       free_ |= 1u << e.reg;
       e.kind = Entry::kSpilled;
@@ -299,7 +324,8 @@ int Generator::own(const Entry& e) {
 
 void Generator::spillAll() {
   for (Entry& e : stack_) {
-    if (e.kind != Entry::kReg) continue;
+    if (e.kind != Entry::kReg && e.kind != Entry::kMask) continue;
+    materialize(e);
     a_.movss(spillSlot(e.position), xmm(e.reg));
     free_ |= 1u << e.reg;
     e.kind = Entry::kSpilled;
@@ -343,8 +369,7 @@ void Generator::compare(const Entry& left, const Entry& right, int predicate, bo
   else
     a_.cmpss(xmm(reg), memory(second), predicate);
   release(second);
-  a_.andps(xmm(reg), constantVector(kOne));
-  pushReg(reg);
+  pushMask(reg);
 }
 
 void Generator::binary(BinaryOp op, const Entry& right) {
@@ -425,6 +450,11 @@ void Generator::binary(BinaryOp op, const Entry& right) {
 
 void Generator::unary(uint8_t op) {
   const Entry x = pop();
+  if (op == kNot && x.kind == Entry::kMask) {  // !mask: the other mask
+    a_.xorps(xmm(x.reg), constantVector(0xffffffffu));
+    pushMask(x.reg);
+    return;
+  }
   if (op == kNegate) {
     const int reg = own(x);
     a_.xorps(xmm(reg), constantVector(kSignBit));
@@ -446,6 +476,10 @@ void Generator::unary(uint8_t op) {
 // All three parts are already computed; the condition picks one by its bits.
 void Generator::conditional() {
   const Entry no = pop(), yes = pop(), condition = pop();
+  if (condition.kind == Entry::kMask) {
+    select(condition, yes, no);
+    return;
+  }
   integerView(x86::rax, condition);
   loadBits(x86::ecx, yes);
   loadBits(x86::edx, no);
@@ -457,6 +491,63 @@ void Generator::conditional() {
   const int reg = allocate();
   a_.movd(xmm(reg), x86::ecx);
   pushReg(reg);
+}
+
+// The bits of `yes` where the mask is all ones, of `no` where it is zeros: the same value the
+// integer view's test picks, with no conversion and no branch.
+void Generator::select(const Entry& mask, const Entry& yes, const Entry& no) {
+  const int y = own(yes), n = own(no), m = mask.reg;
+  if (sse41_) {
+    a_.movaps(x86::xmm0, xmm(m));
+    a_.blendvps(xmm(n), xmm(y), x86::xmm0);
+    free_ |= (1u << y) | (1u << m);
+    pushReg(n);
+    return;
+  }
+  a_.andps(xmm(y), xmm(m));
+  a_.andnps(xmm(m), xmm(n));
+  a_.orps(xmm(m), xmm(y));
+  free_ |= (1u << y) | (1u << n);
+  pushReg(m);
+}
+
+// `**` and `||` of two masks: their bitwise and / or, again a mask.
+void Generator::logic(BinaryOp op) {
+  const Entry right = pop(), left = pop();
+  if (op == BinaryOp::kLogicalAnd)
+    a_.andps(xmm(left.reg), xmm(right.reg));
+  else
+    a_.orps(xmm(left.reg), xmm(right.reg));
+  release(right);
+  pushMask(left.reg);
+}
+
+uint32_t Generator::Consumed(const Instruction& ins) {
+  const uint8_t op = ins.op;
+  if (IsBinary(op, kBinary) || op == kCall2) return 2;
+  if (IsBinary(op, kBinaryK) || IsBinary(op, kBinaryV)) return 1;
+  switch (op) {
+    case kNegate:
+    case kComplement:
+    case kNot:
+    case kCall1:
+    case kRandom:
+    case kStore:
+    case kReturn: return 1;
+    case kConditional: return 3;
+    case kDiscard:
+    case kResolve: return ins.count;
+    default: return 0;
+  }
+}
+
+bool Generator::readsMasks(const Instruction& ins) const {
+  const size_t n = stack_.size();
+  if (ins.op == kNot || ins.op == kConditional || ins.op == kDiscard) return true;
+  if (ins.op == kBinary + static_cast<int>(BinaryOp::kLogicalAnd) ||
+      ins.op == kBinary + static_cast<int>(BinaryOp::kLogicalOr))
+    return n >= 2 && stack_[n - 1].kind == Entry::kMask && stack_[n - 2].kind == Entry::kMask;
+  return false;
 }
 
 // A double result in xmm0, rounded to float, onto the stack. Converting in
@@ -637,6 +728,17 @@ void Generator::run() {
 
   for (const Instruction& ins : program_.code) {
     const uint8_t op = ins.op;
+    // Masks become values for every reader but conditions and logic; a conditional's two
+    // parts are values whatever its condition is.
+    const uint32_t consumed = std::min<uint32_t>(Consumed(ins), depth());
+    const bool masks = readsMasks(ins);
+    for (uint32_t k = 1; k <= consumed; ++k)
+      if (!masks || (op == kConditional && k < 3)) materialize(stack_[stack_.size() - k]);
+    if (masks && (op == kBinary + static_cast<int>(BinaryOp::kLogicalAnd) ||
+                  op == kBinary + static_cast<int>(BinaryOp::kLogicalOr))) {
+      logic(static_cast<BinaryOp>(op - kBinary));
+      continue;
+    }
     if (IsBinary(op, kBinary)) {
       const Entry right = pop();
       binary(static_cast<BinaryOp>(op - kBinary), right);
@@ -736,9 +838,20 @@ bool MachineCodeAvailable() {
     a.movd(x86::xmm0, x86::eax);
     a.ret();
     NativeCode fn = nullptr;
-    if (runtime.add(&fn, &code) != kErrorOk) return false;
+    if (runtime.add(&fn, &code) != kErrorOk) {
+      // The system refuses memory that is mapped executable (a hardened kernel, a sandbox
+      // that forbids shared executable mappings): every formula stays with the interpreter.
+      fx::DebugPrint(
+          "formula: no executable memory for machine code, formulas run on the "
+          "interpreter\n");
+      return false;
+    }
     const bool works = fn(nullptr) == 1.5f;
     runtime.release(fn);
+    if (!works)
+      fx::DebugPrint(
+          "formula: generated code does not run here, formulas run on the "
+          "interpreter\n");
     return works;
   }();
   return available;

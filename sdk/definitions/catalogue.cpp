@@ -365,7 +365,8 @@ class DefinitionReader {
     prop.name = p.attribute("name").value();
     if (prop.name.empty()) return fail(p, where + ": propertydef without a name", error);
     const std::string at = where + ", propertydef '" + prop.name + "'";
-    if (!knownAttributes(p, {"name", "type", "default", "description"}, at, error)) return false;
+    if (!knownAttributes(p, {"name", "type", "default", "description", "max"}, at, error))
+      return false;
     if (p.first_child()) return fail(p, at + ": a propertydef is an empty element", error);
     if (!p.attribute("type")) return fail(p, at + ": no type", error);
     std::string reason;
@@ -376,6 +377,21 @@ class DefinitionReader {
       prop.defaultText = d.value();
       if (!ParseDefault(prop.type, *prop.defaultText, prop.defaultValue, reason))
         return fail(p, at + ": " + reason, error);
+    }
+    if (pugi::xml_attribute m = p.attribute("max")) {
+      if (prop.type.kind != ValueKind::kInt || prop.section == "output")
+        return fail(p, at + ": only an int input takes a max", error);
+      uint8_t bound[kMaxPlainValue] = {};
+      if (!ParseDefault(prop.type, m.value(), bound, reason)) {
+        if (reason.rfind("default ", 0) == 0) reason = "max " + reason.substr(8);
+        return fail(p, at + ": " + reason, error);
+      }
+      int32_t maximum = 0, fallback = 0;
+      std::memcpy(&maximum, bound, sizeof maximum);
+      std::memcpy(&fallback, prop.defaultValue, sizeof fallback);
+      if (maximum < fallback)
+        return fail(p, at + ": max " + m.value() + " is less than the default", error);
+      prop.maximum = maximum;
     }
     return true;
   }

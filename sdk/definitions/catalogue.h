@@ -27,7 +27,10 @@ struct PropertyDef {
   PropertyType type;
   std::optional<std::string> defaultText;
   std::optional<std::string> description;  // the attribute, when written
-  uint32_t number = 0;                     // input number, or output number for "output"
+  // An int input's upper bound, the `max` attribute: a larger value is used as this one (a
+  // count of things drawn or computed, so that no value can stall a frame).
+  std::optional<int32_t> maximum;
+  uint32_t number = 0;  // input number, or output number for "output"
   // The default as value bytes, for the plain kinds (see ParseValue).
   uint8_t defaultValue[kMaxPlainValue] = {};
 };

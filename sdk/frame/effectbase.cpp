@@ -4,6 +4,10 @@
 #include <strings.h>
 
 #include <cstring>
+#include <map>
+#include <mutex>
+
+#include "vintra/debug.h"
 
 namespace fx {
 
@@ -51,6 +55,18 @@ EffectBase* CreateFromFactory(const FactoryTable& table, const char* name) noexc
     if (same) return e.create ? e.create() : nullptr;
   }
   return nullptr;
+}
+
+void ReportClamped(const BoundedIn& p, int32_t value) {
+  static std::mutex guard;
+  static std::map<const char*, int32_t>* reported = new std::map<const char*, int32_t>;
+  {
+    std::lock_guard<std::mutex> hold(guard);
+    auto [it, added] = reported->emplace(p.what, value);
+    if (!added && it->second == value) return;
+    it->second = value;
+  }
+  DebugPrint("%s: %d is more than %d, %d used\n", p.what, value, p.max, p.max);
 }
 
 }  // namespace fx

@@ -21,6 +21,7 @@
 //   namespace mainfx::props::oval {
 //   inline constexpr fx::In<float> kWidth{1, 1.0f};
 //   inline constexpr fx::Out<float> kValue{0};
+//   inline constexpr fx::BoundedIn kSegments{9, 32, 65536, "oval segments"};  // max="65536"
 //   }
 //
 // (an output named like one of the type's inputs gets "Out" after its name), so that an
@@ -442,6 +443,12 @@ int main(int argc, char** argv) {
       const std::string name = ConstantName(p.name);
       if (!unique(p, name)) return 1;
       const CppValue v = ToCppValue(p);
+      if (p.maximum) {
+        h << "inline constexpr fx::BoundedIn " << name << "{" << p.number << ", " << v.initialiser
+          << ", " << *p.maximum << ", " << StringLiteral(type->name + " " + p.name) << "};  // "
+          << p.type.text << ", at most " << *p.maximum << "\n";
+        continue;
+      }
       h << "inline constexpr fx::In<" << v.type << "> " << name << "{" << p.number << ", "
         << v.initialiser << "};  // " << p.type.text << "\n";
     }

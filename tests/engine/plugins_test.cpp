@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -105,6 +107,43 @@ TEST(PluginSets, FailuresNameTheFileAndTheReason) {
   }
   EXPECT_EQ(fxe_load_plugins(nullptr), nullptr);
   fxe_unload_plugins(nullptr);  // ignored
+}
+
+// A plug-in cut short (a copy interrupted, a full disk) would map without complaint and end the
+// process on the first page past its end: it is refused before it is mapped, with both lengths.
+TEST(PluginSets, ATruncatedPluginIsRefusedWithItsLength) {
+  namespace fs = std::filesystem;
+  const std::string whole = fxtest::PluginDirectory() + "/morefx.so";
+  std::ifstream in(whole, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_GT(bytes.size(), 4096u);
+  const uint64_t size = bytes.size();
+  struct Case {
+    uint64_t keep;  // bytes left of the file
+    uint64_t need;  // the length the message gives
+  } cases[] = {
+      {10, 16},            // not even the identification
+      {40, 64},            // part of the ELF header
+      {size / 100, size},  // the program headers there, every segment cut
+      {size / 4, size},   {size / 2, size}, {size * 3 / 4, size},
+      {size - 1, size},  // only the section header table's last byte missing
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    const std::string cut = dir.write("morefx.so", bytes.substr(0, c.keep));
+    FxePluginSet* set = fxe_load_plugins(dir.path().c_str());
+    EXPECT_EQ(set, nullptr) << c.keep;
+    fxe_unload_plugins(set);
+    EXPECT_EQ(std::string(fxe_last_error()), cut + ": does not load: truncated (" +
+                                                 std::to_string(c.keep) + " of " +
+                                                 std::to_string(c.need) + " bytes)");
+  }
+  // The whole copy loads.
+  TempDir dir;
+  dir.write("morefx.so", bytes);
+  FxePluginSet* set = fxe_load_plugins(dir.path().c_str());
+  EXPECT_NE(set, nullptr) << fxe_last_error();
+  fxe_unload_plugins(set);
 }
 
 // Several directories are searched like a search path: the first directory with a file name

@@ -101,6 +101,37 @@ void SetRandomState(uint32_t s) { state = s; }
   return first + Random(2.0f);
 }
 
+[[gnu::noinline]] float Nested() {
+  const float outer = Truth(t < 0.5f);
+  const float first = Select(Truth(a > b), a - b, b - a);
+  const float inner = Select(Truth(t > 2.0f), c * d, c + d);
+  const float second = Select(Truth(c < d), inner, d - c);
+  return Select(outer, first, second);
+}
+
+[[gnu::noinline]] float Logic() {
+  const float left = LogicalAnd(Truth(t > 1.0f), Truth(a < b));
+  const float middle = LogicalAnd(Truth(c > d), Not(Truth(b == 2.0f)));
+  return LogicalOr(LogicalOr(left, middle), Truth(t != 1.7f));
+}
+
+[[gnu::noinline]] float Clamp() {
+  const float high = Select(Truth(t > 1.0f), 1.0f, t);
+  return Select(Truth(t < 0.0f), 0.0f, high);
+}
+
+[[gnu::noinline]] float PickCall() {
+  const float condition = Truth(a < b);
+  const float yes = F(std::sin(double{t})), no = F(std::cos(double{t}));
+  return Select(condition, yes, no);
+}
+
+[[gnu::noinline]] float Tests() {
+  float sum = Truth(a < b) + Truth(c >= d) * 2.0f;
+  sum = sum + Truth(t != a) * 4.0f;
+  return sum + Not(Truth(b == c)) * 8.0f;
+}
+
 void SetGridFrame(float t0, float columns, float rows) {
   gt = t0;
   numcol = columns;

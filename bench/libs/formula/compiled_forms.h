@@ -23,6 +23,11 @@ float Wobble();    // sin(t)*0.5+a
 float Mixed();     // the "mixed" formula, every operator class
 float Calls();     // ten calls
 float Rand();      // rand(1)*a + rand(2)
+float Nested();    // t<0.5 ? (a>b ? a-b : b-a) : (c<d ? (t>2 ? c*d : c+d) : d-c)
+float Logic();     // (t>1 ** a<b) || (c>d ** !(b==2)) || t!=1.7
+float Clamp();     // t<0 ? 0 : (t>1 ? 1 : t)
+float PickCall();  // a<b ? sin(t) : cos(t)
+float Tests();     // (a<b)+(c>=d)*2+(t!=a)*4+!(b==c)*8
 
 // The bundled demo's custom grid formulas, over the grid variables.
 void SetGridFrame(float t, float numcol, float numrow);

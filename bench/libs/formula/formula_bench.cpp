@@ -57,6 +57,14 @@ const Formula kFormulas[] = {
      "sin(t)+cos(a)+sqrt(b*b+c*c)+max(a,b)+min(c,d)+atan2(a,b)+abs(c)+floor(t)+exp(d)+ln(b+2)",
      compiled_forms::Calls},
     {"rand", "rand(1)*a + rand(2)", "rand(1)*a + rand(2)", compiled_forms::Rand},
+    {"nested ?:", "t<0.5 ? (a>b ? a-b : b-a) : (c<d ? (t>2 ? c*d : c+d) : d-c)",
+     "t<0.5 ? (a>b ? a-b : b-a) : (c<d ? (t>2 ? c*d : c+d) : d-c)", compiled_forms::Nested},
+    {"logic", "(t>1 ** a<b) || (c>d ** !(b==2)) || t!=1.7",
+     "(t>1 && a<b) || (c>d && !(b==2)) || t!=1.7", compiled_forms::Logic},
+    {"clamp", "t<0 ? 0 : (t>1 ? 1 : t)", "t<0 ? 0 : (t>1 ? 1 : t)", compiled_forms::Clamp},
+    {"pick a call", "a<b ? sin(t) : cos(t)", "a<b ? sin(t) : cos(t)", compiled_forms::PickCall},
+    {"tests", "(a<b)+(c>=d)*2+(t!=a)*4+!(b==c)*8", "(a<b)+(c>=d)*2+(t!=a)*4+!(b==c)*8",
+     compiled_forms::Tests},
 };
 
 // --- muParser's side: the variables and our operators as callbacks --------

@@ -400,6 +400,12 @@ int fxe_find_type(FxePluginSet* plugins, const char* name);
 // Returns 1, or 0 for an index out of range or a null argument.
 int fxe_type_property(FxePluginSet* plugins, int type, int index, FxePropertyInfo* info);
 
+// The upper bound the declaration gives input `index` (0 .. inputs - 1) of type `type` (its
+// `max`: a count of things drawn or computed; the effect uses a larger value as the bound).
+// Stores it in *maximum and returns 1; returns 0 when the input has no bound, for an index out
+// of range or a null argument.
+int fxe_type_property_max(FxePluginSet* plugins, int type, int index, int* maximum);
+
 #ifdef __cplusplus
 }  // extern "C"
 #endif

@@ -48,7 +48,7 @@ TEST_F(Geometry, SphereCellsPolesAndRadius) {
     int32_t slices, stacks, triangles;
   };
   for (const Case c : {Case{8, 8, 128}, Case{3, 5, 30}, Case{1, 1, 2}, Case{0, 8, 0},
-                       Case{8, -2, 0}, Case{100000, 100000, 0}}) {
+                       Case{8, -2, 0}, Case{100000, 100000, 2 * 512 * 512}}) {
     SCOPED_TRACE(std::to_string(c.slices) + " x " + std::to_string(c.stacks));
     EffectHarness e(fxtest::Mainfx(), "sphere");
     e.bindDefaults();

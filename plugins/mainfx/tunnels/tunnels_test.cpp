@@ -68,20 +68,20 @@ TEST(Tunnels, TriTunnelCells) {
                        });
 }
 
-TEST(Tunnels, SizesWithNothingToBuild) {
+// Too few rings or cells build nothing; more than the declared bound (512 each) builds what the
+// bound builds.
+TEST(Tunnels, SizesWithNothingToBuildAndSizesAboveTheBound) {
   struct Case {
     const char* type;
     int32_t segments, columns;
-    const char* message;
+    bool builds;
   };
   const Case cases[] = {
-      {"tritunnel", 10, 1, nullptr},
-      {"tritunnel", 0, 8, nullptr},
-      {"tritunnel", -2, -3, nullptr},
-      {"tritunnel", 100000, 100000, "tritunnel: 60000000000 vertices is more than the limit"},
-      {"trvextrude", 4, 1, nullptr},
-      {"trvextrude", 50000, 50000, "trvextrude: 15000000000 vertices"},
+      {"tritunnel", 10, 1, false},   {"tritunnel", 0, 8, false},
+      {"tritunnel", -2, -3, false},  {"tritunnel", 100000, 100000, true},
+      {"tritunnel", 512, 512, true}, {"trvextrude", 4, 1, false},
   };
+  int32_t boundCount = -1;
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.type << " " << c.segments << " x " << c.columns);
     EffectHarness e(fxtest::Mainfx(), c.type);
@@ -89,15 +89,16 @@ TEST(Tunnels, SizesWithNothingToBuild) {
     e.set<int32_t>("segments", c.segments);
     e.set<int32_t>("columns", c.columns);
     FxGeomList*& list = e.get<FxGeomList*>("tunnel");
-    testing::internal::CaptureStderr();
     ASSERT_EQ(e.init(), 1);
-    const std::string err = testing::internal::GetCapturedStderr();
-    if (c.message) {
-      EXPECT_NE(err.find(c.message), std::string::npos) << err;
-    }
     EXPECT_EQ(e.render(0), 1);
     ASSERT_NE(list, nullptr);
-    EXPECT_EQ(list->count, 0);
+    EXPECT_EQ(list->count > 0, c.builds);
+    if (c.builds) {
+      if (boundCount >= 0) {
+        EXPECT_EQ(list->count, boundCount);  // 100000 builds what 512 builds
+      }
+      boundCount = list->count;
+    }
   }
 }
 

@@ -46,6 +46,20 @@ struct In {
   T fallback;
 };
 
+// A declared int input that counts things drawn or computed, with the upper bound its
+// declaration gives (`max`): in() uses a larger value as the bound, so that no single value can
+// stall a frame, and says so once on the debug channel. `what` names it ("oval segments").
+struct BoundedIn {
+  uint32_t index;
+  int32_t fallback;
+  int32_t max;
+  const char* what;
+};
+
+// One debug-channel line for a value above its bound, written when the value differs from the
+// last one reported for that property (so once, not at every frame). Safe from any thread.
+void ReportClamped(const BoundedIn& p, int32_t value);
+
 // A declared output: its number and value type.
 template <typename T>
 struct Out {
@@ -140,6 +154,13 @@ class EffectBase {
   template <typename T>
   T in(const In<T>& p) const {
     return in<T>(p.index, p.fallback);
+  }
+  // A bounded count: the value, or its bound when the value is larger.
+  int32_t in(const BoundedIn& p) const {
+    const int32_t v = in<int32_t>(p.index, p.fallback);
+    if (v <= p.max) return v;
+    ReportClamped(p, v);
+    return p.max;
   }
   template <typename T>
   T* inputValue(const In<T>& p) const {

@@ -2,15 +2,22 @@
 // geometry and drags, and the script reader of --run.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <limits>
 
 #include "apps/studio/beat_grid.h"
 #include "apps/studio/document_text.h"
 #include "apps/studio/edit_history.h"
+#include "apps/studio/plugin_copies.h"
 #include "apps/studio/script_runner.h"
 #include "apps/studio/timeline_layout.h"
 #include "apps/studio/timeline_painter.h"
+#include "apps/studio/value_checks.h"
+#include "tests/support/plugin_library.h"
 
 namespace studio {
 namespace {
@@ -271,6 +278,80 @@ TEST(Script, ReadsActionsAndRefusesWhatIsNotOne) {
     EXPECT_FALSE(ParseScript("s.run", text, lines, error)) << text;
     EXPECT_EQ(error, message);
   }
+}
+
+// A plug-in directory holding a cut file makes no copy: the studio says which file and both
+// lengths instead of faulting when the copy is loaded. A whole directory copies.
+TEST(PluginCopies, ATruncatedPluginIsNotCopied) {
+  namespace fs = std::filesystem;
+  char pattern[] = "/tmp/studio-copies-test-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const std::string source = pattern;
+  const std::string whole = fxtest::PluginDirectory() + "/morefx.so";
+  const uintmax_t size = fs::file_size(whole);
+  fs::copy_file(whole, source + "/morefx.so");
+  fs::resize_file(source + "/morefx.so", size / 2);
+  PluginCopies copies;
+  std::string error;
+  EXPECT_EQ(copies.copy(source, error), "");
+  EXPECT_EQ(error, "can't copy the plug-in " + source + "/morefx.so: the file is truncated (" +
+                       std::to_string(size / 2) + " of " + std::to_string(size) + " bytes)");
+  // Nothing half made is left behind.
+  EXPECT_TRUE(fs::is_empty(copies.root()));
+  error.clear();
+  const std::string copy = copies.copy(fxtest::PluginDirectory(), error);
+  EXPECT_NE(copy, "") << error;
+  EXPECT_EQ(fs::file_size(copy + "/morefx.so"), size);
+  fs::remove_all(source);
+}
+
+// Times are taken only when the text the studio writes for them reads back, as the engine reads
+// it, as a finite number, and a range only when its end still comes after its start so read.
+TEST(ValueChecks, TimesTheDocumentCanHold) {
+  struct Case {
+    const char* typed;
+    bool negative;
+    const char* error;  // "" when taken
+  } cases[] = {
+      {"2.5", false, ""},
+      {"-1", true, ""},
+      {"-1", false, "'-1' is not a number of seconds"},
+      {"1e30", false, ""},  // 31 digits, still a float
+      {"1e39", false, "'1e39' seconds is more than a document can hold"},
+      {"1e300", false, "'1e300' seconds is more than a document can hold"},
+      {"inf", false, "'inf' is not a number of seconds"},
+      {"nan", false, "'nan' is not a number of seconds"},
+      {"2s", false, "'2s' is not a number of seconds"},
+  };
+  for (const Case& c : cases) {
+    double seconds = -7;
+    std::string error;
+    EXPECT_EQ(ReadSeconds(c.typed, c.negative, seconds, error), *c.error == '\0') << c.typed;
+    EXPECT_EQ(error, c.error);
+  }
+  const double open = std::numeric_limits<double>::infinity();
+  struct Range {
+    double start, end;
+    const char* error;
+  } ranges[] = {
+      {1, 2, ""},
+      {1, open, ""},
+      {0, 1e30, ""},
+      {0, 1e300, "e: the end 1e+300 s is more than a document can hold"},
+      {1e300, open, "e: the start 1e+300 s is more than a document can hold"},
+      {1, 1.00001, "e: the end must come after the start (1 and 1 s as written)"},
+  };
+  for (const Range& r : ranges) {
+    std::string error;
+    EXPECT_EQ(CheckWritableTiming("e: ", r.start, r.end, error), *r.error == '\0') << r.end;
+    EXPECT_EQ(error, r.error);
+  }
+  int fps = 0;
+  std::string error;
+  EXPECT_TRUE(ReadWhole("30", "FPS", 1, 1000, fps, error));
+  EXPECT_EQ(fps, 30);
+  EXPECT_FALSE(ReadWhole("1e300", "FPS", 1, 1000, fps, error));
+  EXPECT_EQ(error, "FPS '1e300' is not a whole number from 1 to 1000");
 }
 
 }  // namespace

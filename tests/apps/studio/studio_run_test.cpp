@@ -247,6 +247,38 @@ TEST_F(StudioRun, StopsAtTheFirstFailureWithItsLineAndStatus1) {
   EXPECT_EQ(Report(r, typo).size(), 0u);
 }
 
+// Values the studio could not write, or the engine not read back, are refused before anything
+// changes, with the number as it was typed; each failure is written to standard error once.
+TEST_F(StudioRun, RefusesWhatItCouldNotSaveAndSaysSoOnce) {
+  const std::string doc = write("doc.qap", kDocument);
+  struct Case {
+    std::string line;
+    std::string reason;  // what follows "failed: "
+  } cases[] = {
+      {"timing ball 0 1e300", "'1e300' seconds is more than a document can hold"},
+      {"timing ball 1 1.00001",
+       "oval 'ball': the end must come after the start (1 and 1 s as written)"},
+      {"wait 1e300", "'1e300' seconds is longer than the longest wait, a day"},
+      {"seek 1e39", "'1e39' seconds is more than a document can hold"},
+      {"set ball widht 0.25", doc + ":8: oval 'ball': no property 'widht'"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    const std::string script = write("refused.run", c.line + "\nsave\n");
+    const StudioExit r = studio({"--data", BIN_DIRECTORY, "--run", script, doc});
+    EXPECT_EQ(r.status, 1);
+    const std::vector<std::string> report = Report(r, script);
+    ASSERT_EQ(report.size(), 1u) << r.out;
+    EXPECT_EQ(report[0], ":1: " + c.line + ": failed: " + c.reason);
+    size_t times = 0;
+    for (size_t at = r.err.find(c.reason); at != std::string::npos;
+         at = r.err.find(c.reason, at + 1))
+      ++times;
+    EXPECT_EQ(times, 1u) << r.err;
+    EXPECT_EQ(fxtest::ReadFile(doc), kDocument);
+  }
+}
+
 TEST_F(StudioRun, OpensTheBundledDemoFromTheArchiveReadOnly) {
   // A copy left by a studio that was killed (nobody holds its lock) goes at the next start.
   fs::create_directories(dir_ + "/tmp/studio-plugins-stale00/1");

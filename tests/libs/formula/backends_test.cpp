@@ -5,6 +5,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <limits>
 #include <string>
 #include <vector>
@@ -114,6 +116,70 @@ TEST(Backends, AgreeOnGeneratedFormulas) {
   EXPECT_GT(compared, 3000);
 }
 
+// Comparisons stay masks in the machine code while conditions and logic read them: selected
+// parts, combined masks, masks read as values, kept across calls and moved to the frame when the
+// registers run out all give the interpreter's values.
+TEST(Backends, AgreeOnConditionsAndLogic) {
+  std::string pending = "a";
+  const char* const tests[] = {"a<b", "b>=c", "c==d", "d!=a", "t<=a"};
+  for (int i = 0; i < 24; ++i) pending = "(" + std::string(tests[i % 5]) + ")+(" + pending + ")";
+  const std::string texts[] = {
+      "t<0.5 ? (a>b ? a-b : b-a) : (c<d ? (t>2 ? c*d : c+d) : d-c)",
+      "(t>1 ** a<b) || (c>d ** !(b==2)) || t!=1.7",
+      "a<b ? sin(a) : cos(b)",
+      "(a<b) + sin(c)*(c>=d)",
+      "(a<b) ? (c<d) : (t>a)",
+      "!(a<b) ** (c==d || a!=a)",
+      "!!(a<b) + !(c>d)*2",
+      "(a<b) ** 2 + ((c>d) || 0.5)",
+      "(a<b) | (c>d) ^ (d<=t)",
+      "((a<b)<(c<d)) ? -(a>b) : ~(c<=d)",
+      "a<b<c ? rand(1) : rand(2)",
+      "(a>b) ? (a<b ? a : $b) : d",
+      "min(a<b, c) + max(c>d, a) + abs(a<b) + floor(b>a)",
+      pending,
+      pending + " ? " + pending + " : (a<b)",
+  };
+  for (const std::string& text : texts) {
+    const formula::Formula interpreted =
+        Make(text, formula::EffectNameResolver, Backend::kInterpreter);
+    const formula::Formula coded = Make(text, formula::EffectNameResolver, Backend::kMachineCode);
+    if (formula::MachineCodeAvailable()) {
+      EXPECT_EQ(coded.backend(), Backend::kMachineCode) << text;
+    }
+    EXPECT_TRUE(EffectTrace(interpreted) == EffectTrace(coded)) << text;
+  }
+}
+
+// What the two backends agree on, exactly: a number bit for bit (the sign of zero too), and a
+// NaN for a NaN whatever its sign and payload, which an operation on two NaNs may choose
+// differently (the processor keeps one operand's NaN, and a sum may be taken in either order).
+TEST(Backends, NumbersBitForBitAndANaNForANaN) {
+  const float negativeNaN = -kNaN;
+  const float values[] = {kNaN, negativeNaN, 0.0f, -0.0f, kInf, -kInf, 1.5f};
+  const char* const texts[] = {"a+b",      "b+a",      "a*b",         "a-b",        "a/b",
+                               "max(a,b)", "min(a,b)", "-a+b",        "abs(a)*b",   "a?b:c",
+                               "(a<b)+c",  "a%b+c",    "sqrt(a)+b*c", "floor(a)-b", "a+b+c+d"};
+  for (const char* text : texts) {
+    const formula::Formula interpreted =
+        Make(text, formula::EffectNameResolver, Backend::kInterpreter);
+    const formula::Formula coded = Make(text, formula::EffectNameResolver, Backend::kMachineCode);
+    for (float a : values)
+      for (float b : values) {
+        formula::EffectVariables() = {};
+        formula::EffectVariables().a = a;
+        formula::EffectVariables().b = b;
+        formula::EffectVariables().c = -b;
+        formula::EffectVariables().d = a;
+        const float x = interpreted(), y = coded();
+        if (std::isnan(x) || std::isnan(y))
+          EXPECT_TRUE(std::isnan(x) && std::isnan(y)) << text << " a=" << a << " b=" << b;
+        else
+          EXPECT_EQ(Bits(x), Bits(y)) << text << " a=" << a << " b=" << b;
+      }
+  }
+}
+
 // Right-nested formulas keep every operand pending while the next one is
 // computed: past fifteen computed values the registers run out and values
 // move to the stack frame, and each call in between moves all of them.
@@ -177,6 +243,40 @@ TEST(Backends, MachineCodeWhereAvailableAndTheInterpreterBeyondItsReach) {
   EXPECT_EQ(g.backend(), coded);
   EXPECT_TRUE(
       SameFloat(g(), formula::EvaluateExpression(chain.c_str(), formula::EffectNameResolver)));
+}
+
+// Generated code is never in memory that is writable and executable at once: after thousands of
+// formulas (more code than one block of the code's memory holds) the process has no mapping
+// that is both, and the code still computes what the interpreter computes.
+TEST(Backends, NoMemoryIsWritableAndExecutableAtOnce) {
+  if (!formula::MachineCodeAvailable()) GTEST_SKIP() << "no machine code on this system";
+  std::vector<formula::Formula> kept;
+  FormulaGenerator generator(99, false, false);
+  for (int i = 0; i < 3000; ++i) {
+    const std::string text = generator.formula(2 + i % 6);
+    bool okCoded = false, okInterpreted = false;
+    formula::Formula coded =
+        Make(text, formula::EffectNameResolver, Backend::kMachineCode, {}, &okCoded);
+    const formula::Formula interpreted =
+        Make(text, formula::EffectNameResolver, Backend::kInterpreter, {}, &okInterpreted);
+    ASSERT_EQ(okCoded, okInterpreted) << text;
+    if (!okCoded) continue;
+    if (i % 100 == 0) {
+      ASSERT_TRUE(EffectTrace(interpreted) == EffectTrace(coded)) << text;
+    }
+    kept.push_back(std::move(coded));
+  }
+  std::ifstream maps("/proc/self/maps");
+  std::string line;
+  int lines = 0;
+  while (std::getline(maps, line)) {
+    ++lines;
+    std::istringstream fields(line);
+    std::string range, permissions;
+    fields >> range >> permissions;
+    EXPECT_FALSE(permissions.size() >= 3 && permissions[1] == 'w' && permissions[2] == 'x') << line;
+  }
+  EXPECT_GT(lines, 0);
 }
 
 // ---------------------------------------------------------------------------

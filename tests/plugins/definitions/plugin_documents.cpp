@@ -112,7 +112,7 @@ std::string AttributeLayoutProblem(const char* text) {
   static const Layout kLayouts[] = {
       {"contextdef", {"type", "compatible", "version", "provides", "state"}},
       {"effectdef", {"type", "compatible", "version", "options", "state"}},
-      {"propertydef", {"name", "type", "default", "description"}},
+      {"propertydef", {"name", "type", "max", "default", "description"}},
   };
   const std::string s = text ? text : "";
   for (const Layout& layout : kLayouts) {

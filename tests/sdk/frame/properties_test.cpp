@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 
 #include "mainfx/properties.h"
 #include "tests/support/effect_harness.h"
@@ -24,6 +25,20 @@ void ExpectInput(const char* type, const char* name, const fx::In<T>& constant) 
     EXPECT_EQ(std::memcmp(&constant.fallback, p->defaultValue, sizeof(T)), 0)
         << type << "." << name;
   }
+}
+
+// A bounded count: its number, default and bound as the engine reads them.
+void ExpectInput(const char* type, const char* name, const fx::BoundedIn& constant) {
+  fxtest::EffectHarness e(fxtest::Mainfx(), type);
+  ASSERT_NE(e.definition(), nullptr) << type;
+  const fxe::PropertyDef* p = e.definition()->findInput(name);
+  ASSERT_NE(p, nullptr) << type << "." << name;
+  EXPECT_EQ(constant.index, p->number) << type << "." << name;
+  EXPECT_EQ(std::memcmp(&constant.fallback, p->defaultValue, sizeof(int32_t)), 0)
+      << type << "." << name;
+  ASSERT_TRUE(p->maximum.has_value()) << type << "." << name;
+  EXPECT_EQ(constant.max, *p->maximum) << type << "." << name;
+  EXPECT_EQ(std::string(constant.what), std::string(type) + " " + name);
 }
 
 TEST(GeneratedProperties, MatchTheEnginesReadingOfTheDocument) {

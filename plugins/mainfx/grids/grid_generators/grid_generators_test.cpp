@@ -220,7 +220,7 @@ TEST(GridGenerators, RaycastTable) {
 const char* const kGenerators[] = {"gridclassic", "gridtwirl", "gridcustom", "gridraycast"};
 
 // Sizes at init: the grid every generator publishes, and what a size with
-// no nodes or too many nodes gives. Rendering an empty grid is harmless.
+// no nodes or more than the bound gives. Rendering an empty grid is harmless.
 TEST(GridGenerators, SizesAtInit) {
   struct Case {
     int32_t segment, column;
@@ -233,8 +233,9 @@ TEST(GridGenerators, SizesAtInit) {
       {1, 7, 1, 7, true, nullptr},
       {0, 16, 0, 16, false, nullptr},
       {-3, -5, 0, 0, false, nullptr},
-      {100000, 100000, 0, 0, false, "a grid of 100000 x 100000 nodes is larger than the limit"},
-      {std::numeric_limits<int32_t>::max(), 2, 0, 0, false, "is larger than the limit"},
+      // Above the declared bound of 512 a side: the bound's grid.
+      {100000, 100000, 512, 512, true, nullptr},
+      {std::numeric_limits<int32_t>::max(), 2, 512, 2, true, nullptr},
   };
   for (const char* type : kGenerators) {
     for (const Case& c : cases) {

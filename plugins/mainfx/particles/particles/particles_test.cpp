@@ -185,14 +185,12 @@ TEST(Particles, CapacityRebound) {
   EXPECT_EQ(p.positions->count, 0);
   p.e.render(0.2f);
   EXPECT_EQ(p.positions->count, 4);
-  testing::internal::CaptureStderr();
+  // The largest count is used as the declared bound: a ring that still emits.
   p.e.set<int32_t>("maxnum", std::numeric_limits<int32_t>::max());
-  EXPECT_NE(testing::internal::GetCapturedStderr().find(
-                "particles: 2147483647 particles is more than the limit"),
-            std::string::npos);
+  EXPECT_EQ(p.positions, published);
   EXPECT_EQ(p.positions->count, 0);
   EXPECT_EQ(p.e.render(0.3f), 1);
-  EXPECT_EQ(p.positions->count, 0);
+  EXPECT_GT(p.positions->count, 0);
 }
 
 }  // namespace
