@@ -196,6 +196,40 @@ TEST(FrameRange, BundledDemoSpanGivesTheFramesOfOnePass) {
   ExpectSameFrames(work + "/whole", work + "/chunk", 195, 206, "demo");
 }
 
+TEST(FrameRange, RangeStartingInsideTheCameraCatchUpGivesTheFramesOfOnePass) {
+  // Four camera switches due within 0.03 s: one pass takes one a render, at frames 26-29 (1.04 s
+  // on). A range from frame 27 must show the second switch's camera there, not the first's.
+  const std::string document =
+      "<demo>\n" + Context("name=\"sky\"", "all", "") +
+      "  <context type=\"q3dscene\" name=\"stage\">\n"
+      "    <set property=\"scene\" value=\"stage.scene\"/>\n"
+      "    <set property=\"cameratype\" value=\"dynamic\"/>\n"
+      "    <set property=\"cameraswitch\" value=\"1 1.0  2 1.01  3 1.02  1 1.03  2 0\"/>\n"
+      "  </context>\n</demo>\n";
+  const std::vector<uint8_t> scene = soundtest::ReadBytes(DEMO_MODELS_DIR "/stage.scene");
+  ASSERT_FALSE(scene.empty());
+  const std::string work = playertest::FreshDirectory("range_cameras");
+  const std::string data = work + "/data";
+  playertest::MakeDataDirectory(
+      data, {{"demo.qap", document}, {"stage.scene", std::string(scene.begin(), scene.end())}},
+      false);
+  fs::create_directory_symlink(PLAYER_TEST_PLUGIN_DIR, fs::path(data) / "effects");
+  const playertest::RunResult whole =
+      playertest::RunPlayer(Headless(data, {"--frames", "31", "--capture", work + "/whole"}));
+  ASSERT_EQ(whole.status, 0) << whole.err;
+  for (const char* first : {"27", "29"}) {
+    const std::string out = work + "/chunk" + first;
+    const playertest::RunResult chunk =
+        playertest::RunPlayer(Headless(data, {"--frame-range", first, "31", "--capture", out}));
+    ASSERT_EQ(chunk.status, 0) << chunk.err;
+    ExpectSameFrames(work + "/whole", out, std::stol(first), 31, first);
+  }
+  // The cameras differ: frames 27 and 28 show different views.
+  int w = 0, h = 0;
+  EXPECT_NE(playertest::ReadPngRgb(FramePath(work + "/whole", 27), &w, &h),
+            playertest::ReadPngRgb(FramePath(work + "/whole", 28), &w, &h));
+}
+
 TEST(FrameRange, ExplainListsTheStatefulElementsAndTheirPreroll) {
   const std::string work = playertest::FreshDirectory("range_explain");
   const std::string data = work + "/data";
