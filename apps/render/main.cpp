@@ -2,6 +2,7 @@
 // joins them into one video with the sound of the whole span.
 #include <filesystem>
 #include <iostream>
+#include <limits>
 
 #include "chunk_plan.h"
 #include "local_run.h"
@@ -34,8 +35,10 @@ int main(int argc, char** argv) {
     std::cout << RenderUsage();
     return 0;
   }
+  // The span against the demo's length waits for the inputs' checks; a task has its span from the
+  // front, which checked it.
   ChunkPlan plan;
-  if (std::string error; !MakePlan(o, plan, error)) {
+  if (std::string error; !MakePlan(o, std::numeric_limits<double>::infinity(), plan, error)) {
     std::cerr << "vintra-render: " << error << "\n";
     return 2;
   }
@@ -57,6 +60,15 @@ int main(int argc, char** argv) {
   if (std::string error = CheckInputs(o); !error.empty()) {
     std::cerr << "vintra-render: " << error << "\n";
     return 1;
+  }
+  double length = 0;
+  if (std::string error = ReadDemoLength(o, length); !error.empty()) {
+    std::cerr << "vintra-render: " << error << "\n";
+    return 1;
+  }
+  if (std::string error; !MakePlan(o, length, plan, error)) {
+    std::cerr << "vintra-render: " << error << "\n";
+    return 2;
   }
   if (o.printJob) {
     PrintJobs(o, FindPendingWork(o, plan), self);
