@@ -105,6 +105,19 @@ std::vector<Fixture> Fixtures() {
                    "    </effect>\n") +
            "</demo>\n",
        40, 44},
+      // Formulas that call rand share the generator with particles: a spray that ended before
+      // the range and a dot placed by rand both count.
+      {"random",
+       "<demo>\n" +
+           Context("name=\"spray\" end=\"0.4\"", "all",
+                   "    <effect type=\"particles\" name=\"dust\">\n"
+                   "      <set property=\"frequency\" value=\"200\"/>\n"
+                   "    </effect>\n") +
+           Context("name=\"jitter\"", "all",
+                   Mover("place", "rand(2)-1") +
+                       Oval("dot", "      <set property=\"position\" source=\"place.value\"/>\n")) +
+           "</demo>\n",
+       20, 24},
       // A sound's level drives a size: the stream's place and the mixer's level windows.
       {"level",
        "<demo>\n" +
