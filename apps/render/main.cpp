@@ -61,12 +61,18 @@ int main(int argc, char** argv) {
     std::cerr << "vintra-render: " << error << "\n";
     return 1;
   }
-  double length = 0;
-  if (std::string error = ReadDemoLength(o, length); !error.empty()) {
+  // The span against the demo's length, read by the player (checked by CheckTools first).
+  std::string error = o.printJob ? std::string() : CheckTools(o);
+  if (!error.empty()) {
     std::cerr << "vintra-render: " << error << "\n";
     return 1;
   }
-  if (std::string error; !MakePlan(o, length, plan, error)) {
+  double length = 0;
+  if (error = ReadDemoLength(o, length); !error.empty()) {
+    std::cerr << "vintra-render: " << error << "\n";
+    return 1;
+  }
+  if (!MakePlan(o, length, plan, error)) {
     std::cerr << "vintra-render: " << error << "\n";
     return 2;
   }
@@ -74,9 +80,7 @@ int main(int argc, char** argv) {
     PrintJobs(o, FindPendingWork(o, plan), self);
     return 0;
   }
-  std::string error = CheckTools(o);
-  if (error.empty()) error = PrepareWorkFolder(o, plan);
-  if (!error.empty()) {
+  if (error = PrepareWorkFolder(o, plan); !error.empty()) {
     std::cerr << "vintra-render: " << error << "\n";
     return 1;
   }

@@ -289,10 +289,12 @@ std::string CheckInputs(const RenderOptions& o) {
 
 std::string ReadDemoLength(const RenderOptions& o, double& length) {
   const ProcessResult r =
-      Run({o.player, "--headless", "--data", o.demoDirectory, "--print-length"}, {}, true);
+      Run({o.player, "--headless", "--data", o.demoDirectory, "--print-length"}, "/dev/null", true);
+  // Its notes (a loose demo.qap, the driver's) would break the one-line report; a failure names
+  // the command to run for them.
   if (!r.started || r.status != 0)
-    return "cannot read the demo's length: the player ended with status " +
-           std::to_string(r.status);
+    return "cannot read the demo's length: '" + o.player + " --headless --data " + o.demoDirectory +
+           " --print-length' ended with status " + std::to_string(r.status);
   char* end = nullptr;
   const double seconds = std::strtod(r.output.c_str(), &end);
   if (end == r.output.c_str() || !std::isfinite(seconds) || !(seconds > 0))
