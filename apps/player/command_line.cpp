@@ -71,7 +71,7 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
     if (name == "--no-dialog" || name == "--windowed" || name == "--mute" || name == "--headless" ||
         name == "--benchmark" || name == "--no-vsync" || name == "--no-glthread" ||
         name == "--verbose" || name == "--help" || name == "-h" || name == "--no-sound" ||
-        name == "--explain-preroll") {
+        name == "--explain-preroll" || name == "--print-length") {
       if (!flag()) return fail(name + " takes no value");
       if (name == "--no-dialog") o.showDialog = false;
       if (name == "--windowed") o.settings.fullscreen = false;
@@ -83,6 +83,7 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
       if (name == "--verbose") o.verbose = true;
       if (name == "--no-sound") o.noSound = true;
       if (name == "--explain-preroll") o.explainPreroll = true;
+      if (name == "--print-length") o.printLength = true;
       if (name == "--help" || name == "-h") o.help = true;
       continue;
     }
@@ -172,17 +173,6 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
     if (!o.fps) return fail("--frame-range needs --fps N (frame k shows the start + k/N)");
     if (o.seconds || o.frames)
       return fail("--frame-range cannot be given with --seconds or --frames");
-    const long last = *o.rangeEnd - 1;
-    const double lastTime = o.start + static_cast<double>(last) / *o.fps;
-    if (lastTime > kDemoSeconds + 1e-9) {
-      char text[200];
-      std::snprintf(text, sizeof text,
-                    "--frame-range: frame %ld shows %.3f s at %d fps, past the demo's end at "
-                    "%.0f s (the last frame is %ld)",
-                    last, lastTime, *o.fps, kDemoSeconds,
-                    static_cast<long>(std::floor((kDemoSeconds - o.start) * *o.fps + 1e-9)));
-      return fail(text);
-    }
   }
   if (o.seconds && *o.seconds <= o.start)
     return fail("--seconds must be later than --start (the shown time starts there)");
@@ -191,6 +181,20 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
     o.settings.fullscreen = false;
   }
   return ParseResult{o, {}};
+}
+
+std::string RangePastTheEnd(const PlayerOptions& o, double length) {
+  if (!o.rangeFirst || !o.rangeEnd || !o.fps) return {};
+  const long last = *o.rangeEnd - 1;
+  const double lastTime = o.start + static_cast<double>(last) / *o.fps;
+  if (lastTime <= length + 1e-9) return {};
+  char text[200];
+  std::snprintf(text, sizeof text,
+                "--frame-range: frame %ld shows %.3f s at %d fps, past the demo's end at %g s "
+                "(the last frame is %ld)",
+                last, lastTime, *o.fps, length,
+                static_cast<long>(std::floor((length - o.start) * *o.fps + 1e-9)));
+  return text;
 }
 
 std::string UsageText() {
@@ -231,6 +235,8 @@ Options:
                      (needs --fps)
   --explain-preroll  list each element whose state reaches back in time and
                      the frames of pre-roll it forces, then end
+  --print-length     print the document's length in seconds (its own, or 180),
+                     then end
   --benchmark        print frame-time minimum, median, 99th percentile,
                      maximum, frames per second and the main thread's CPU
                      time per frame (median, 99th percentile) at the end

@@ -36,6 +36,7 @@ struct PlayerOptions {
   bool noSound = false;         // capture and video without the sound
   std::string audioOutFile;     // write the mix of the drawn frames here as a WAV (needs fps)
   bool explainPreroll = false;  // list the stateful elements and their pre-roll, then end
+  bool printLength = false;     // print the document's length in seconds, then end
   bool benchmark = false;
   bool vsync = true;     // swap buffers with the screen's refresh (swap interval 1)
   bool glthread = true;  // ask Mesa to run the GL driver's work on a thread of its own
@@ -52,13 +53,14 @@ struct ParseResult {
 // Reads the arguments after the program name. Options may be given as "--size 800x600" or
 // "--size=800x600". An unknown option, a missing or malformed value, a value out of range or a
 // contradiction (--seconds with --frames, --capture or --video without --fps) is an error, and
-// so is a frame range that is not two whole numbers A < B, or that ends past the demo's
-// kDemoSeconds.
+// so is a frame range that is not two whole numbers A < B. Whether the range ends within the
+// document is checked once it is loaded (RangePastTheEnd).
 ParseResult ParseCommandLine(const std::vector<std::string>& args);
 
-// The shown time at which a run ends (the 180-second end): the last frame of a frame range may
-// show at most this.
-constexpr double kDemoSeconds = 180.0;
+// The error text when the last frame of the options' frame range shows a time past `length`
+// seconds (the document's length, fxe_document_length: a run ends there); "" when it does not or
+// when no range is given.
+std::string RangePastTheEnd(const PlayerOptions& o, double length);
 ParseResult ParseCommandLine(const std::vector<std::string>& args);
 
 // The text --help prints.

@@ -416,7 +416,8 @@ void MainLoop::dispatch(const SDL_Event& event) {
 int ExplainPreroll(const PlayerOptions& o, FxeDocument* document) {
   const std::vector<StatefulElement> elements = ReadStatefulElements(document);
   const int fps = o.fps.value_or(25);
-  const long lastFrame = static_cast<long>(std::floor((kDemoSeconds - o.start) * fps + 1e-9));
+  const long lastFrame =
+      static_cast<long>(std::floor((fxe_document_length(document) - o.start) * fps + 1e-9));
   std::vector<long> forced(elements.size(), 0), at(elements.size(), 0);
   long first = 0, firstDrawn = 0, firstStepped = 0;
   if (o.rangeFirst) {
@@ -606,6 +607,22 @@ int RunPlayer(const PlayerOptions& given, const char* programPath) {
     return kExitFailure;
   }
 
+  if (options.printLength) {
+    std::printf("%.9g\n", fxe_document_length(document));
+    fxe_unload_document(document);
+    window.close();
+    fxe_unload_plugins(plugins);
+    return kExitOk;
+  }
+  // A range is checked against the document's own length, known only now.
+  if (const std::string error = RangePastTheEnd(options, fxe_document_length(document));
+      !error.empty()) {
+    std::fprintf(stderr, "player: %s\n", error.c_str());
+    fxe_unload_document(document);
+    window.close();
+    fxe_unload_plugins(plugins);
+    return kExitBadCommand;
+  }
   if (options.explainPreroll) {
     const int status = ExplainPreroll(options, document);
     fxe_unload_document(document);

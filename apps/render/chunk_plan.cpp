@@ -28,11 +28,11 @@ const char* ChunkExtension(const RenderOptions& o) {
 
 }  // namespace
 
-bool MakePlan(const RenderOptions& o, ChunkPlan& plan, std::string& error) {
-  if (o.from < 0 || o.to > kDemoSeconds || o.from >= o.to) {
-    error = "the span " + Seconds(o.from) + " s to " + Seconds(o.to) +
-            " s is outside the demo, which runs from 0 s to " + Seconds(kDemoSeconds) +
-            " s (--from must be before --to)";
+bool MakePlan(const RenderOptions& o, double length, ChunkPlan& plan, std::string& error) {
+  if (o.from < 0 || o.to > length || o.from >= o.to) {
+    error = "the span " + Seconds(o.from) + " s to " + Seconds(o.to) + " s is outside the demo" +
+            (std::isfinite(length) ? ": the demo is " + Seconds(length) + " s long" : "") +
+            " (0 <= --from < --to)";
     return false;
   }
   // Frames k with from + k/fps < to; a span that is a whole number of frames up to rounding of

@@ -9,9 +9,6 @@
 
 namespace render {
 
-// The player ends every demo after 180 seconds, so no span reaches further.
-constexpr double kDemoSeconds = 180.0;
-
 // Frames [first, first + count) of the span; frame k of the span shows from + k / fps.
 struct Chunk {
   int index = 0;
@@ -24,9 +21,10 @@ struct ChunkPlan {
   std::vector<Chunk> chunks;
 };
 
-// The plan for o, or an error (one line) when the span is outside the demo or there are more
-// chunks than frames. Frame k is in the span while from + k / fps < to.
-bool MakePlan(const RenderOptions& o, ChunkPlan& plan, std::string& error);
+// The plan for o, or an error (one line) when the span is outside the demo (from 0 s to `length`
+// s, the document's length: the player ends it there; infinity before it is known) or there are
+// more chunks than frames. Frame k is in the span while from + k / fps < to.
+bool MakePlan(const RenderOptions& o, double length, ChunkPlan& plan, std::string& error);
 
 // The work folder's files. Temporary names keep the extension, so ffmpeg picks the same format.
 std::string ChunkFile(const RenderOptions& o, int index);      // finished chunk

@@ -2,6 +2,7 @@
 // joins them into one video with the sound of the whole span.
 #include <filesystem>
 #include <iostream>
+#include <limits>
 
 #include "chunk_plan.h"
 #include "local_run.h"
@@ -34,8 +35,10 @@ int main(int argc, char** argv) {
     std::cout << RenderUsage();
     return 0;
   }
+  // The span against the demo's length waits for the inputs' checks; a task has its span from the
+  // front, which checked it.
   ChunkPlan plan;
-  if (std::string error; !MakePlan(o, plan, error)) {
+  if (std::string error; !MakePlan(o, std::numeric_limits<double>::infinity(), plan, error)) {
     std::cerr << "vintra-render: " << error << "\n";
     return 2;
   }
@@ -58,13 +61,26 @@ int main(int argc, char** argv) {
     std::cerr << "vintra-render: " << error << "\n";
     return 1;
   }
+  // The span against the demo's length, read by the player (checked by CheckTools first).
+  std::string error = o.printJob ? std::string() : CheckTools(o);
+  if (!error.empty()) {
+    std::cerr << "vintra-render: " << error << "\n";
+    return 1;
+  }
+  double length = 0;
+  if (error = ReadDemoLength(o, length); !error.empty()) {
+    std::cerr << "vintra-render: " << error << "\n";
+    return 1;
+  }
+  if (!MakePlan(o, length, plan, error)) {
+    std::cerr << "vintra-render: " << error << "\n";
+    return 2;
+  }
   if (o.printJob) {
     PrintJobs(o, FindPendingWork(o, plan), self);
     return 0;
   }
-  std::string error = CheckTools(o);
-  if (error.empty()) error = PrepareWorkFolder(o, plan);
-  if (!error.empty()) {
+  if (error = PrepareWorkFolder(o, plan); !error.empty()) {
     std::cerr << "vintra-render: " << error << "\n";
     return 1;
   }

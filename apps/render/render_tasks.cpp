@@ -1,6 +1,8 @@
 #include "render_tasks.h"
 
 #include <chrono>
+#include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -282,6 +284,22 @@ std::string CheckInputs(const RenderOptions& o) {
     return "OUTPUT " + o.output + ": --codec ffv1 is written to a .mkv file";
   if (o.codec == Codec::kH264 && !Mp4Like(o.output) && ext != ".mkv")
     return "OUTPUT " + o.output + ": --codec h264 is written to a .mp4, .mov, .m4v or .mkv file";
+  return {};
+}
+
+std::string ReadDemoLength(const RenderOptions& o, double& length) {
+  const ProcessResult r =
+      Run({o.player, "--headless", "--data", o.demoDirectory, "--print-length"}, "/dev/null", true);
+  // Its notes (a loose demo.qap, the driver's) would break the one-line report; a failure names
+  // the command to run for them.
+  if (!r.started || r.status != 0)
+    return "cannot read the demo's length: '" + o.player + " --headless --data " + o.demoDirectory +
+           " --print-length' ended with status " + std::to_string(r.status);
+  char* end = nullptr;
+  const double seconds = std::strtod(r.output.c_str(), &end);
+  if (end == r.output.c_str() || !std::isfinite(seconds) || !(seconds > 0))
+    return "cannot read the demo's length: the player printed '" + r.output + "'";
+  length = seconds;
   return {};
 }
 

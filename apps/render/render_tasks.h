@@ -25,6 +25,11 @@ std::string PrepareWorkFolder(const RenderOptions& o, const ChunkPlan& plan);
 // Checks before anything is rendered: the demo folder, the output's folder and codec, the tools.
 std::string CheckInputs(const RenderOptions& o);
 
+// The demo's length in seconds into `length`, as the player reads it from the document
+// (`player --print-length`: its `length`, or 180 s). "" on success, else the error (one line).
+// Blocks while the player loads the document.
+std::string ReadDemoLength(const RenderOptions& o, double& length);
+
 // Task bodies: 0 on success; otherwise 1 after writing the error to standard error and, for a
 // chunk or the sound after its second try, to its .failed file. Thread rules: one per process.
 int RunChunkTask(const RenderOptions& o, const ChunkPlan& plan, int index);

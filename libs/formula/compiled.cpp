@@ -7,6 +7,8 @@
 #include <cstring>
 #include <new>
 
+#include <strings.h>
+
 #include "compiler.h"
 #include "loop_stages.h"
 
@@ -172,6 +174,29 @@ void Formula::enter(size_t level) {
 Backend Formula::backend() const { return compiled_ ? compiled_->backend : Backend::kInterpreter; }
 
 const std::string& Formula::text() const { return compiled_ ? compiled_->main.text : kNoText; }
+
+namespace {
+
+bool ProgramDrawsRandom(const Program& program) {
+  for (const Instruction& ins : program.code) {
+    if (ins.op == kRandom || ins.op == kRandomConst) return true;
+    // A name left to a resolver: the built-in ones draw for rand(x) in any case.
+    if (ins.op == kResolve && ins.count == 1 && ins.index < program.strings.size() &&
+        strcasecmp(program.strings[ins.index].c_str(), "rand") == 0)
+      return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool Formula::drawsRandom() const {
+  if (!compiled_) return false;
+  if (ProgramDrawsRandom(compiled_->main)) return true;
+  for (const Program& stage : compiled_->stages)
+    if (ProgramDrawsRandom(stage)) return true;
+  return false;
+}
 
 // ---------------------------------------------------------------------------
 // TextFormula

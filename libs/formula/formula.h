@@ -257,6 +257,9 @@ class Formula {
   // machine code could not be made for it.
   Backend backend() const;
   bool compiled() const { return compiled_ != nullptr; }
+  // Whether an evaluation may draw from the shared generator (section 3): the text calls rand
+  // with one argument, bound at compile time or left to a resolver. False before compiling.
+  bool drawsRandom() const;
   // The text it was compiled from ("" before).
   const std::string& text() const;
 

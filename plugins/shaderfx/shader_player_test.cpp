@@ -3,7 +3,10 @@
 // finish a frame in time ends it with a message that names the shader.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "tests/apps/player/player_process.h"
 #include "tests/support/test_files.h"
@@ -55,6 +58,40 @@ TEST(ShaderPlayer, AFeedbackCaptureIsTheSameEveryRun) {
     EXPECT_GT(lit, 400);
   }
   EXPECT_TRUE(frames[0] == frames[1]);
+}
+
+TEST(ShaderPlayer, AFrameRangeOverFeedbackGivesTheFramesOfOnePass) {
+  const std::string dir = playertest::FreshDirectory("shader_feedback_range");
+  playertest::MakeDataDirectory(dir, {{"demo.qap", kTrails}, {"trail.glsl", kTrailShader}});
+  const std::vector<std::string> base = {"--headless", "--data", dir, "--size",
+                                         "96x72",      "--fps",  "25"};
+  std::vector<std::string> whole = base, chunk = base, explain = base;
+  whole.insert(whole.end(), {"--frames", "20", "--capture", dir + "/whole"});
+  chunk.insert(chunk.end(), {"--frame-range", "14", "20", "--capture", dir + "/chunk"});
+  explain.insert(explain.end(), {"--frame-range", "14", "20", "--explain-preroll"});
+  // The buffer that reads its own previous frame is replayed from its start; the glslpaint that
+  // only shows it is a function of its inputs and is not listed.
+  const playertest::RunResult e = playertest::RunPlayer(explain);
+  ASSERT_EQ(e.status, 0) << e.err;
+  EXPECT_NE(
+      e.out.find("glslbuffer 'trail' (line 3): unbounded, from 0 s: 14 frames before frame 14"),
+      std::string::npos)
+      << e.out;
+  EXPECT_EQ(e.out.find("glslpaint"), std::string::npos) << e.out;
+  const playertest::RunResult a = playertest::RunPlayer(whole);
+  ASSERT_EQ(a.status, 0) << a.err;
+  const playertest::RunResult b = playertest::RunPlayer(chunk);
+  ASSERT_EQ(b.status, 0) << b.err;
+  for (int k = 14; k < 20; ++k) {
+    char name[32];
+    std::snprintf(name, sizeof name, "/frame_%05d.png", k);
+    int w1 = 0, h1 = 0, w2 = 0, h2 = 0;
+    const std::vector<uint8_t> one = playertest::ReadPngRgb(dir + "/whole" + name, &w1, &h1);
+    const std::vector<uint8_t> part = playertest::ReadPngRgb(dir + "/chunk" + name, &w2, &h2);
+    ASSERT_FALSE(one.empty()) << k;
+    EXPECT_TRUE(w1 == w2 && h1 == h2 && one == part) << "frame " << k << " differs";
+  }
+  EXPECT_FALSE(fs::exists(dir + "/chunk/frame_00013.png"));
 }
 
 TEST(ShaderPlayer, ShadersThatFailEndThePlayer) {

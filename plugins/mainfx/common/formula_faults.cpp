@@ -70,3 +70,19 @@ bool CheckFormulas(FxHostServices* host, std::initializer_list<const char*> text
 }
 
 }  // namespace mainfx
+
+namespace mainfx {
+
+int32_t RandomStateReach(std::initializer_list<const char*> texts,
+                         float (*resolver)(const char*, int, const float*), FxStateReach* reach) {
+  for (const char* text : texts) {
+    formula::Formula f;
+    if (text && f.compile(text, resolver, {}, nullptr) && f.drawsRandom()) {
+      *reach = FxStateReach{FX_STATE_GLOBAL, 0, nullptr};
+      return 1;
+    }
+  }
+  return 0;
+}
+
+}  // namespace mainfx

@@ -14,6 +14,7 @@
 #include <initializer_list>
 
 #include "vintra/hostservices.h"
+#include "vintra/qfx.h"
 
 namespace mainfx {
 
@@ -38,6 +39,13 @@ bool HostTakesFaults(FxHostServices* host);
 // empty texts are left to render, where they may be filled by a source. Returns false when a
 // text was handed over; true otherwise, and always when the host does not take faults.
 bool CheckFormulas(FxHostServices* host, std::initializer_list<const char*> texts);
+
+// For stateReach: when one of the texts (compiled for `resolver`, not evaluated) calls rand, the
+// element draws from the generator particles and every other such formula share, whose sequence
+// goes on past any one element: writes the global reach and returns 1. Returns 0 (keep the
+// declared reach) otherwise; a null text or one that does not parse counts as not drawing.
+int32_t RandomStateReach(std::initializer_list<const char*> texts,
+                         float (*resolver)(const char*, int, const float*), FxStateReach* reach);
 
 }  // namespace mainfx
 #endif  // PLUGINS_MAINFX_COMMON_FORMULA_FAULTS_H

@@ -166,6 +166,21 @@ void ShaderPass::start() {
   frame_ = 0;
 }
 
+int32_t ShaderPass::stateReach(FxStateReach* reach) {
+  if (!program_.ok()) return 0;
+  bool feedback = program_.location("iFrame") >= 0;
+  for (uint32_t c = 0; c < 4; ++c)
+    feedback =
+        feedback || in<int32_t>(P::kChannel0kind.index + c * kChannelInputs, 0) == kChannelSelf;
+  if (feedback)
+    *reach = FxStateReach{FX_STATE_UNBOUNDED, 0, nullptr};
+  else if (program_.location("iTimeDelta") >= 0 || program_.location("iFrameRate") >= 0)
+    *reach = FxStateReach{FX_STATE_FRAMES, 1, nullptr};
+  else
+    *reach = FxStateReach{FX_STATE_NONE, 0, nullptr};
+  return 1;
+}
+
 void ShaderPass::message(int32_t code, int32_t parameter) {
   if (parameter == -1) return;  // the pointer left the window
   const float x = float(parameter & 0xffff), y = float((parameter >> 16) & 0xffff);

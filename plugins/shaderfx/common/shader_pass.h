@@ -36,6 +36,12 @@ class ShaderPass : public fx::EffectBase {
   void start() override;
   // Mouse messages: 256 (move) and 257 (left button) give iMouse.
   void message(int32_t code, int32_t parameter) override;
+  // How far back the pass's picture depends on its earlier renders: unbounded when a channel
+  // shows this buffer's previous frame (`self`) or the shader reads iFrame (renders since the
+  // element became active); one render when it reads iTimeDelta or iFrameRate; else none. The
+  // picture a channel reads is this frame's, and the music the mixer's, whose players declare
+  // their own reach. Without a program: the declared reach.
+  int32_t stateReach(FxStateReach* reach) override;
 
  protected:
   // Whether a channel may show this pass's previous frame (glslbuffer).

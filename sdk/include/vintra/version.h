@@ -17,7 +17,8 @@
 //        noteInitFailure and report (hostservices.h), which replace the engine functions a
 //        plug-in used to look up by name.
 //   1.3  the host-services entry recentSound (the music's latest samples, for effects that
-//        show the sound).
+//        show the sound); the optional export qfxStateReach (how far back an effect's state
+//        reaches, refined from its values).
 //
 // Every plug-in built with vintra_add_plugin (or with the installed exports.cpp) exports
 // qfxInterfaceVersion, which returns VINTRA_PLUGIN_INTERFACE_VERSION of the kit it was built

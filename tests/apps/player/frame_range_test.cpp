@@ -105,6 +105,19 @@ std::vector<Fixture> Fixtures() {
                    "    </effect>\n") +
            "</demo>\n",
        40, 44},
+      // Formulas that call rand share the generator with particles: a spray that ended before
+      // the range and a dot placed by rand both count.
+      {"random",
+       "<demo>\n" +
+           Context("name=\"spray\" end=\"0.4\"", "all",
+                   "    <effect type=\"particles\" name=\"dust\">\n"
+                   "      <set property=\"frequency\" value=\"200\"/>\n"
+                   "    </effect>\n") +
+           Context("name=\"jitter\"", "all",
+                   Mover("place", "rand(2)-1") +
+                       Oval("dot", "      <set property=\"position\" source=\"place.value\"/>\n")) +
+           "</demo>\n",
+       20, 24},
       // A sound's level drives a size: the stream's place and the mixer's level windows.
       {"level",
        "<demo>\n" +
@@ -196,6 +209,40 @@ TEST(FrameRange, BundledDemoSpanGivesTheFramesOfOnePass) {
   ExpectSameFrames(work + "/whole", work + "/chunk", 195, 206, "demo");
 }
 
+TEST(FrameRange, RangeStartingInsideTheCameraCatchUpGivesTheFramesOfOnePass) {
+  // Four camera switches due within 0.03 s: one pass takes one a render, at frames 26-29 (1.04 s
+  // on). A range from frame 27 must show the second switch's camera there, not the first's.
+  const std::string document =
+      "<demo>\n" + Context("name=\"sky\"", "all", "") +
+      "  <context type=\"q3dscene\" name=\"stage\">\n"
+      "    <set property=\"scene\" value=\"stage.scene\"/>\n"
+      "    <set property=\"cameratype\" value=\"dynamic\"/>\n"
+      "    <set property=\"cameraswitch\" value=\"1 1.0  2 1.01  3 1.02  1 1.03  2 0\"/>\n"
+      "  </context>\n</demo>\n";
+  const std::vector<uint8_t> scene = soundtest::ReadBytes(DEMO_MODELS_DIR "/stage.scene");
+  ASSERT_FALSE(scene.empty());
+  const std::string work = playertest::FreshDirectory("range_cameras");
+  const std::string data = work + "/data";
+  playertest::MakeDataDirectory(
+      data, {{"demo.qap", document}, {"stage.scene", std::string(scene.begin(), scene.end())}},
+      false);
+  fs::create_directory_symlink(PLAYER_TEST_PLUGIN_DIR, fs::path(data) / "effects");
+  const playertest::RunResult whole =
+      playertest::RunPlayer(Headless(data, {"--frames", "31", "--capture", work + "/whole"}));
+  ASSERT_EQ(whole.status, 0) << whole.err;
+  for (const char* first : {"27", "29"}) {
+    const std::string out = work + "/chunk" + first;
+    const playertest::RunResult chunk =
+        playertest::RunPlayer(Headless(data, {"--frame-range", first, "31", "--capture", out}));
+    ASSERT_EQ(chunk.status, 0) << chunk.err;
+    ExpectSameFrames(work + "/whole", out, std::stol(first), 31, first);
+  }
+  // The cameras differ: frames 27 and 28 show different views.
+  int w = 0, h = 0;
+  EXPECT_NE(playertest::ReadPngRgb(FramePath(work + "/whole", 27), &w, &h),
+            playertest::ReadPngRgb(FramePath(work + "/whole", 28), &w, &h));
+}
+
 TEST(FrameRange, ExplainListsTheStatefulElementsAndTheirPreroll) {
   const std::string work = playertest::FreshDirectory("range_explain");
   const std::string data = work + "/data";
@@ -223,8 +270,6 @@ TEST(FrameRange, BadRangesAreRefusedNamingWhatIsWrong) {
       {{"--fps", "25", "--frame-range", "2.5", "3"}, "first frame '2.5'"},
       {{"--fps", "25", "--frame-range", "0", "x"}, "end frame 'x'"},
       {{"--fps", "25", "--frame-range", "0"}, "needs two frame numbers"},
-      {{"--fps", "25", "--frame-range", "4000", "4502"}, "past the demo's end at 180 s"},
-      {{"--fps", "25", "--start", "170", "--frame-range", "0", "252"}, "(the last frame is 250)"},
       {{"--frame-range", "0", "10"}, "needs --fps"},
       {{"--fps", "25", "--frames", "3", "--frame-range", "0", "10"}, "cannot be given with"},
   };
@@ -233,17 +278,58 @@ TEST(FrameRange, BadRangesAreRefusedNamingWhatIsWrong) {
     EXPECT_FALSE(parsed.options) << c.message;
     EXPECT_NE(parsed.error.find(c.message), std::string::npos) << parsed.error;
   }
-  const player::ParseResult last =
-      player::ParseCommandLine({"--fps", "25", "--frame-range", "4400", "4501"});
-  ASSERT_TRUE(last.options) << last.error;  // the frame at 180 s is the demo's last
-  EXPECT_EQ(*last.options->rangeFirst, 4400);
-  EXPECT_EQ(*last.options->rangeEnd, 4501);
+  // Past the end of the document: its length (180 s by default, or its own) is the end.
+  struct End {
+    std::vector<std::string> args;
+    double length;
+    const char* message;  // "" when the range fits
+  } ends[] = {
+      {{"--fps", "25", "--frame-range", "4400", "4501"}, 180, ""},  // 180 s is the last frame
+      {{"--fps", "25", "--frame-range", "4000", "4502"}, 180, "past the demo's end at 180 s"},
+      {{"--fps", "25", "--start", "170", "--frame-range", "0", "252"},
+       180,
+       "(the last frame is 250)"},
+      {{"--fps", "25", "--frame-range", "700", "751"}, 30, ""},
+      {{"--fps", "25", "--frame-range", "700", "752"},
+       30,
+       "frame 751 shows 30.040 s at 25 fps, past the demo's end at 30 s (the last frame is 750)"},
+      {{"--fps", "10", "--frame-range", "0", "27"}, 2.5, "(the last frame is 25)"},
+  };
+  for (const End& e : ends) {
+    const player::ParseResult parsed = player::ParseCommandLine(e.args);
+    ASSERT_TRUE(parsed.options) << parsed.error;
+    const std::string error = player::RangePastTheEnd(*parsed.options, e.length);
+    if (!*e.message)
+      EXPECT_EQ(error, "") << e.args[3];
+    else
+      EXPECT_NE(error.find(e.message), std::string::npos) << error;
+  }
 
   // The program ends with status 2 and the message on standard error.
   const playertest::RunResult r =
       playertest::RunPlayer({"--headless", "--fps", "25", "--frame-range", "7", "7"});
   EXPECT_EQ(r.status, 2);
   EXPECT_NE(r.err.find("--frame-range: the range 7 7 is empty"), std::string::npos) << r.err;
+}
+
+TEST(FrameRange, ShortDocumentRefusesARangePastItsLength) {
+  const std::string work = playertest::FreshDirectory("range_length");
+  const std::string data = work + "/data";
+  playertest::MakeDataDirectory(
+      data,
+      {{"demo.qap", "<demo length=\"2\">\n" + Context("name=\"c\"", "all", "") + "</demo>\n"}},
+      false);
+  fs::create_directory_symlink(PLAYER_TEST_PLUGIN_DIR, fs::path(data) / "effects");
+  const playertest::RunResult past = playertest::RunPlayer(
+      Headless(data, {"--frame-range", "48", "52", "--capture", work + "/a"}));
+  EXPECT_EQ(past.status, 2);
+  EXPECT_NE(past.err.find("past the demo's end at 2 s (the last frame is 50)"), std::string::npos)
+      << past.err;
+  EXPECT_FALSE(fs::exists(FramePath(work + "/a", 48)));
+  const playertest::RunResult fits = playertest::RunPlayer(
+      Headless(data, {"--frame-range", "48", "51", "--capture", work + "/b"}));
+  EXPECT_EQ(fits.status, 0) << fits.err;
+  EXPECT_TRUE(fs::exists(FramePath(work + "/b", 50)));
 }
 
 TEST(FrameRange, UnwritableOutputsAreRefusedBeforeAnythingIsDrawn) {

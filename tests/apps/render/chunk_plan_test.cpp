@@ -1,6 +1,8 @@
 // The split of a span into chunks, and the options a task is started with.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "apps/render/chunk_plan.h"
 #include "apps/render/render_options.h"
 #include "apps/render/slurm_jobs.h"
@@ -39,7 +41,7 @@ TEST(ChunkPlan, ChunksCoverTheSpansFramesOnceInOrder) {
                  " K=" + std::to_string(c.chunks));
     ChunkPlan plan;
     std::string error;
-    ASSERT_TRUE(MakePlan(Options(c.from, c.to, c.fps, c.chunks), plan, error)) << error;
+    ASSERT_TRUE(MakePlan(Options(c.from, c.to, c.fps, c.chunks), 180, plan, error)) << error;
     EXPECT_EQ(plan.frames, c.frames);
     ASSERT_EQ(plan.chunks.size(), c.counts.size());
     long next = 0;
@@ -53,21 +55,27 @@ TEST(ChunkPlan, ChunksCoverTheSpansFramesOnceInOrder) {
 }
 
 TEST(ChunkPlan, RefusesSpansOutsideTheDemoAndMoreChunksThanFrames) {
+  const double unknown = std::numeric_limits<double>::infinity();  // before the length is read
   const struct {
-    double from, to;
+    double from, to, length;
     int chunks;
-    const char* message;
+    const char* message;  // "" when the plan is made
   } cases[] = {
-      {-0.5, 10, 1, "outside the demo"},
-      {10, 10, 1, "outside the demo"},
-      {20, 10, 1, "outside the demo"},
-      {170, 180.1, 1, "outside the demo"},
-      {0, 1, 11, "--chunks 11 is more than the 10 frames"},
+      {-0.5, 10, unknown, 1, "the span -0.5 s to 10 s is outside the demo (0 <= --from < --to)"},
+      {10, 10, unknown, 1, "outside the demo"},
+      {20, 10, 180, 1, "outside the demo"},
+      {170, 180.1, 180, 1, "the span 170 s to 180.1 s is outside the demo: the demo is 180 s long"},
+      {170, 190, unknown, 1, ""},
+      {0, 30, 30, 1, ""},
+      {29, 30.5, 30, 1, "outside the demo: the demo is 30 s long"},
+      {0, 2.5, 2.5, 1, ""},
+      {0, 1, 180, 11, "--chunks 11 is more than the 10 frames"},
   };
   for (const auto& c : cases) {
     ChunkPlan plan;
     std::string error;
-    EXPECT_FALSE(MakePlan(Options(c.from, c.to, 10, c.chunks), plan, error)) << c.message;
+    EXPECT_EQ(MakePlan(Options(c.from, c.to, 10, c.chunks), c.length, plan, error), !*c.message)
+        << c.from << ".." << c.to;
     EXPECT_NE(error.find(c.message), std::string::npos) << error;
   }
 }

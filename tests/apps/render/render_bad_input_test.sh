@@ -25,6 +25,11 @@ mkdir -p "$scratch/other.chunks"
 printf 'demo %s\nspan 0 10\nfps 10\nsize 64x48\nframes 100\nchunks 4\ncodec h264\n' "$bin" >"$scratch/other.chunks/plan.txt"
 echo "a finished chunk" >"$scratch/other.chunks/chunk_0000.mkv"
 
+# A demo of its own length, 2 s.
+mkdir -p "$scratch/short"
+printf '<demo length="2">\n  <context type="openglrender"/>\n</demo>\n' >"$scratch/short/demo.qap"
+ln -sfn "$bin/effects" "$scratch/short/effects"
+
 out=$scratch/out.mp4
 ok=("$bin" "$out" "${span[@]}" --chunks 4 --local 2)
 # status | prefix (env or a wrapper) | arguments after the program | the line on standard error
@@ -46,7 +51,8 @@ while IFS='|' read -r want prefix arguments message; do
   ls "$scratch" "$scratch/locked" | grep -q 'out\.' && fail "[$arguments]: made $(ls "$scratch")"
   [ "$(cat "$scratch/other.chunks/chunk_0000.mkv")" = "a finished chunk" ] || fail "[$arguments]: lost a chunk"
 done <<'CASES'
-2||"$bin" "$out" --from 170 --to 190 --fps 10 --size 320x240 --chunks 4|the span 170 s to 190 s is outside the demo, which runs from 0 s to 180 s
+2||"$bin" "$out" --from 170 --to 190 --fps 10 --size 320x240 --chunks 4|the span 170 s to 190 s is outside the demo: the demo is 180 s long
+2||"$scratch/short" "$out" --from 1 --to 2.5 --fps 10 --size 320x240 --chunks 4|the span 1 s to 2.5 s is outside the demo: the demo is 2 s long
 2||"$bin" "$out" --from 5 --to 5 --fps 10 --size 320x240 --chunks 4|the span 5 s to 5 s is outside the demo
 2||"$bin" "$out" --from -1 --to 5 --fps 10 --size 320x240 --chunks 4|the span -1 s to 5 s is outside the demo
 2||"$bin" "$out" --from 0 --to 1 --fps 10 --size 320x240 --chunks 11|--chunks 11 is more than the 10 frames from 0 s to 1 s at 10 frames per second

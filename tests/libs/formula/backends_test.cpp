@@ -474,3 +474,32 @@ TEST(TextFormula, AReportedFailureCountsAsZeroUntilTheTextChanges) {
 }
 
 }  // namespace
+
+namespace {
+float NoNames(const char*, int, const float*) { return 0; }
+}  // namespace
+
+TEST(Formula, KnowsWhetherItDrawsFromTheGenerator) {
+  const struct {
+    const char* text;
+    formula::NameResolver resolver;
+    bool draws;
+  } cases[] = {
+      {"rand(3)", formula::EffectNameResolver, true},
+      {"t * RAND(t) + 1", formula::EffectNameResolver, true},
+      {"0 ? rand(1) : 2", formula::EffectNameResolver, true},  // nothing short-circuits
+      {"rand(col) + row", formula::GridNameResolver, true},
+      {"rand(2)", NoNames, true},  // left to the resolver: it may draw
+      {"rand()", formula::EffectNameResolver, false},
+      {"rand(1, 2)", formula::EffectNameResolver, false},
+      {"random(2) + sin(t)", formula::EffectNameResolver, false},
+      {"{rand(1)} t", formula::EffectNameResolver, false},  // a comment
+      {"sin(t) * 2", formula::EffectNameResolver, false},
+  };
+  for (const auto& c : cases) {
+    formula::Formula f;
+    EXPECT_FALSE(f.drawsRandom());
+    ASSERT_TRUE(f.compile(c.text, c.resolver, {}, nullptr)) << c.text;
+    EXPECT_EQ(f.drawsRandom(), c.draws) << c.text;
+  }
+}

@@ -54,6 +54,32 @@ void EvaluateComponents(const fx::EffectBase& effect, formula::TextFormula* form
 
 }  // namespace
 
+int32_t Expression::stateReach(FxStateReach* reach) {
+  return RandomStateReach({FormulaText(*this, props::expression::kExpression)},
+                          formula::EffectNameResolver, reach);
+}
+
+int32_t VectorExpression::stateReach(FxStateReach* reach) {
+  namespace P = props::vectorexpression;
+  return RandomStateReach(
+      {FormulaText(*this, P::kComp1), FormulaText(*this, P::kComp2), FormulaText(*this, P::kComp3)},
+      formula::EffectNameResolver, reach);
+}
+
+int32_t RgbaExpression::stateReach(FxStateReach* reach) {
+  namespace P = props::rgbaexpression;
+  return RandomStateReach({FormulaText(*this, P::kRed), FormulaText(*this, P::kGreen),
+                           FormulaText(*this, P::kBlue), FormulaText(*this, P::kAlpha)},
+                          formula::EffectNameResolver, reach);
+}
+
+int32_t QuaternionExpression::stateReach(FxStateReach* reach) {
+  namespace P = props::quaternionexpression;
+  return RandomStateReach({FormulaText(*this, P::kComp1), FormulaText(*this, P::kComp2),
+                           FormulaText(*this, P::kComp3), FormulaText(*this, P::kComp4)},
+                          formula::EffectNameResolver, reach);
+}
+
 int32_t Expression::init(FxHostServices* host) {
   return CheckedInit(*this, host, {props::expression::kExpression});
 }

@@ -21,6 +21,8 @@ class Expression : public fx::EffectBase {
  public:
   int32_t init(FxHostServices* host) override;
   int32_t render(float time, int32_t unused) override;
+  // Global when a formula calls rand (the shared generator); else the declared none.
+  int32_t stateReach(FxStateReach* reach) override;
 
  private:
   formula::TextFormula formula_{formula::EffectNameResolver};
@@ -38,6 +40,8 @@ class VectorExpression : public fx::EffectBase {
  public:
   int32_t init(FxHostServices* host) override;
   int32_t render(float time, int32_t unused) override;
+  // Global when a formula calls rand (the shared generator); else the declared none.
+  int32_t stateReach(FxStateReach* reach) override;
 
  private:
   formula::TextFormula formulas_[3] = {EffectFormula(), EffectFormula(), EffectFormula()};
@@ -50,6 +54,8 @@ class RgbaExpression : public fx::EffectBase {
  public:
   int32_t init(FxHostServices* host) override;
   int32_t render(float time, int32_t unused) override;
+  // Global when a formula calls rand (the shared generator); else the declared none.
+  int32_t stateReach(FxStateReach* reach) override;
 
  private:
   formula::TextFormula formulas_[4] = {EffectFormula(), EffectFormula(), EffectFormula(),
@@ -66,6 +72,8 @@ class QuaternionExpression : public fx::EffectBase {
  public:
   int32_t init(FxHostServices* host) override;
   int32_t render(float time, int32_t unused) override;
+  // Global when a formula calls rand (the shared generator); else the declared none.
+  int32_t stateReach(FxStateReach* reach) override;
 
  private:
   formula::TextFormula formulas_[4] = {EffectFormula(), EffectFormula(), EffectFormula(),

@@ -2,6 +2,7 @@
 
 #include "plugins/mainfx/common/grid_nodes.h"
 #include "mainfx/properties.h"
+#include "libs/formula/formula.h"
 #include "plugins/mainfx/common/formula_faults.h"
 
 namespace mainfx {
@@ -60,6 +61,14 @@ int32_t GridCustom::init(FxHostServices* hostServices) {
   namespace P = props::gridcustom;
   if (!CheckFormulas(hostServices, {in(P::kXdist), in(P::kYdist)})) return 0;
   return GridGenerator::init(hostServices);
+}
+
+int32_t GridCustom::stateReach(FxStateReach* reach) {
+  namespace P = props::gridcustom;
+  const char* u = in(P::kXdist);
+  const char* v = in(P::kYdist);
+  return RandomStateReach({u ? u : P::kXdist.fallback, v ? v : P::kYdist.fallback},
+                          formula::GridNameResolver, reach);
 }
 
 int32_t GridCustom::render(float time, int32_t) {

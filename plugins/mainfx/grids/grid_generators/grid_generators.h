@@ -71,6 +71,8 @@ class GridCustom : public GridGenerator {
   // that does not parse ends the process ("parse error"), or gives 0 where the
   // host takes the fault. Returns 1.
   int32_t render(float time, int32_t unused) override;
+  // Global when a formula calls rand (the shared generator); else the declared none.
+  int32_t stateReach(FxStateReach* reach) override;
 
  private:
   void readSize(int32_t& rows, int32_t& columns) const override;

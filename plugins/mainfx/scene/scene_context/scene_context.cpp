@@ -126,6 +126,19 @@ void Q3DScene::postRender() {
   glPopMatrix();
 }
 
+int32_t Q3DScene::possibleSwitches() const {
+  int32_t n = 0;
+  while (size_t(n) + 1 < switches_.size() && switches_[size_t(n)].time > 0.0f) ++n;
+  return n;
+}
+
+int32_t Q3DScene::stateReach(FxStateReach* reach) {
+  const int32_t n = cameraType_ == 0 ? 0 : possibleSwitches();
+  if (n == 0) return 0;
+  *reach = FxStateReach{FX_STATE_FRAMES, double(n), nullptr};
+  return 1;
+}
+
 // ---- q3deffects and q3dfindobject ---------------------------------------------------------------
 
 int32_t Q3DEffects::init(FxHostServices* hostServices) {

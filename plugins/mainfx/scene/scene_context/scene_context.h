@@ -57,6 +57,14 @@ class Q3DScene : public fx::EffectBase {
   int32_t render(float time, int32_t unused) override;
   // Pops the attributes and the matrix.
   void postRender() override;
+  // Static mode, or a table that cannot switch: the declared reach (picture). Dynamic mode with
+  // N possible switches: frames:N, the catch-up. A render takes one switch at most, so the camera
+  // depends on the renders before; stepped from any frame N renders back, the catch-up ends on
+  // the entry one pass shows (it either reaches the switches passed or takes all N).
+  int32_t stateReach(FxStateReach* reach) override;
+  // The switches the table can take: entries before the first time of 0 or below, short of the
+  // last entry.
+  int32_t possibleSwitches() const;
 
   // For tests: the switch table as read, and the current entry (-1 without a table).
   const std::vector<CameraSwitch>& switches() const { return switches_; }
