@@ -31,6 +31,8 @@ const std::map<std::string, Shape>& Actions() {
       {"set", {2, -1, "set NAME PROPERTY VALUE"}},
       {"link", {3, 3, "link NAME PROPERTY ELEMENT.OUTPUT"}},
       {"reset", {2, 2, "reset NAME PROPERTY"}},
+      {"key", {2, -1, "key NAME PROPERTY VALUE"}},
+      {"unkey", {2, 2, "unkey NAME PROPERTY"}},
       {"add", {2, 6, "add TYPE NAME [into CONTEXT|top] [after NAME|first]"}},
       {"delete", {1, 1, "delete NAME"}},
       {"move", {2, 5, "move NAME up|down, or move NAME into CONTEXT|top [after NAME|first]"}},
@@ -224,6 +226,8 @@ bool ScriptRunner::run(const ScriptLine& line, std::string& result, std::string&
   if (action == "set") return window_.setValue(w[1], w[2], w.size() > 3 ? w[3] : "", error);
   if (action == "link") return window_.setLink(w[1], w[2], w[3], error);
   if (action == "reset") return window_.resetInput(w[1], w[2], error);
+  if (action == "key") return window_.keyInput(w[1], w[2], w.size() > 3 ? w[3] : "", result, error);
+  if (action == "unkey") return window_.unkeyInput(w[1], w[2], result, error);
   if (action == "add") {
     std::string into, after;
     if (!ReadPlace(w, 3, into, after, error)) return false;

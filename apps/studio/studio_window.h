@@ -94,6 +94,12 @@ class StudioWindow : public Gtk::Window {
   // player's --fps does, and says how fast ("N frames at WxH, F frames per second").
   bool measurePlayback(double from, double to, int fps, std::string& result, std::string& error);
   bool setBeatGrid(double tempo, double offset, std::string& error);
+  // Keys (studio_keys.cpp): `value` of an input keyed at the play head, the curve made the first
+  // time; the key at the play head removed. `result` says what was done.
+  bool keyInput(const std::string& element, const std::string& property, const std::string& value,
+                std::string& result, std::string& error);
+  bool unkeyInput(const std::string& element, const std::string& property, std::string& result,
+                  std::string& error);
   const BeatGrid& beatGrid() const { return grid_; }
 
   // ---- The time line, also for tests ----
