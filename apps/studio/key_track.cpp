@@ -110,7 +110,9 @@ int PutKey(std::vector<CurveKey>& keys, double time, const std::vector<double>& 
   k.values = values;
   const auto it = std::upper_bound(keys.begin(), keys.end(), time,
                                    [](double t, const CurveKey& key) { return t < key.time; });
-  return int(keys.insert(it, std::move(k)) - keys.begin());
+  const auto index = it - keys.begin();  // taken before the insert moves the keys
+  keys.insert(it, std::move(k));
+  return int(index);
 }
 
 std::optional<std::vector<double>> ReadValueNumbers(const std::string& text, int count,

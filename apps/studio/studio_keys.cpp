@@ -28,3 +28,39 @@ bool StudioWindow::unkeyInput(const std::string& element, const std::string& pro
 }
 
 }  // namespace studio
+
+namespace studio {
+
+void StudioWindow::connectKeys() {
+  inspector_.keyState = [this](int element, const std::string& property) {
+    return keyStateOf(element, property);
+  };
+  inspector_.keyValue = [this](int element, const std::string& property, const std::string& value,
+                               std::string& error) {
+    std::string result;
+    return keyInput("#" + std::to_string(element), property, value, result, error);
+  };
+}
+
+Inspector::KeyState StudioWindow::keyStateOf(int element, const std::string& property) const {
+  Inspector::KeyState k;
+  const TypeInfo* type = project_.typeOf(element);
+  const PropertyInfo* p = type ? type->input(property) : nullptr;
+  k.keyable = p && CurveKindForInput(p->type);
+  const int curve = k.keyable ? project_.keyCurveOf(element, property) : -1;
+  if (curve < 0) return k;
+  k.keyed = true;
+  const TextElement& c = project_.text().elements()[size_t(curve)];
+  k.curve = c.name;
+  const std::vector<CurveKey> keys =
+      ReadCurveKeys(project_.valueText(curve, "data"), CurveKindOfType(c.type)->values);
+  const int at = KeyAt(keys, project_.curveTimeAt(curve, timeline_.time()));
+  k.onKey = at >= 0;
+  k.value = at >= 0 ? ValueText(keys[size_t(at)].values)
+                    : session_.inputText(element, property).value_or("");
+  return k;
+}
+
+void StudioWindow::refreshKeyValues() { inspector_.refreshValues(project_); }
+
+}  // namespace studio

@@ -252,6 +252,7 @@ void StudioWindow::buildLayout() {
     return resetInput("#" + std::to_string(element), property, error);
   };
   inspector_.jumpTo = [this](const std::string& name) { selectElement(name); };
+  connectKeys();
   showTime();
 }
 // ---------------------------------------------------------------------------

@@ -199,6 +199,13 @@ class StudioWindow : public Gtk::Window {
   // `quietly`: the window is going, its widgets are not touched.
   void closeEditor(bool quietly = false);
 
+  // ---- studio_keys.cpp ----
+  // The inspector's key buttons and keyed values.
+  void connectKeys();
+  Inspector::KeyState keyStateOf(int element, const std::string& property) const;
+  // After a still frame: the inspector's keyed values at the play head.
+  void refreshKeyValues();
+
   // ---- studio_picture.cpp ----
   void showTime();
   bool tick(const Glib::RefPtr<Gdk::FrameClock>& clock);

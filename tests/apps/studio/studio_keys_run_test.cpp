@@ -45,8 +45,9 @@ class StudioKeysRun : public testing::Test {
   // Runs the script on the document; the status, and standard output in `out`.
   int run(const std::string& script, std::string& out) {
     std::ofstream(dir_ + "/edit.run", std::ios::binary) << script;
-    const std::string command = "cd '" + dir_ + "' && TMPDIR='" + dir_ + "/tmp' '" STUDIO_PROGRAM
-                                "' --data '" BIN_DIRECTORY "' --run edit.run play/demo.qap >out.txt "
+    const std::string command = "cd '" + dir_ + "' && TMPDIR='" + dir_ +
+                                "/tmp' '" STUDIO_PROGRAM "' --data '" BIN_DIRECTORY
+                                "' --run edit.run play/demo.qap >out.txt "
                                 "2>err.txt";
     const int status = std::system(command.c_str());
     out = fxtest::ReadFile(dir_ + "/out.txt");
@@ -85,8 +86,9 @@ TEST_F(StudioKeysRun, KeysAtTwoTimesAreSavedAsACurveThePlayerPlays) {
       << out << fxtest::ReadFile(dir_ + "/err.txt");
   EXPECT_THAT(out, HasSubstr("edit.run:1: key square centercol 1 0 0 1: ok, made rgbaspline "
                              "'square_centercol', keyed square.centercol at 0 s\n"));
-  EXPECT_THAT(out, HasSubstr("edit.run:3: key square centercol 0 0 1 1: ok, added a key of "
-                             "square.centercol at 2 s in rgbaspline 'square_centercol' (2 keys)\n"));
+  EXPECT_THAT(out,
+              HasSubstr("edit.run:3: key square centercol 0 0 1 1: ok, added a key of "
+                        "square.centercol at 2 s in rgbaspline 'square_centercol' (2 keys)\n"));
   EXPECT_THAT(out, HasSubstr("edit.run:7: unkey square width: ok, removed the key of square.width "
                              "at 4 s (1 key left)\n"));
   EXPECT_THAT(out, HasSubstr("edit.run:9: key square centercol 0 0 1 1: ok, changed the key of "
