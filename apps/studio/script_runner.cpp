@@ -47,7 +47,7 @@ const std::map<std::string, Shape>& Actions() {
       {"frame", {1, 1, "frame FILE"}},
       {"wait", {1, 1, "wait SECONDS"}},
       {"measure", {2, 3, "measure FROM TO [FPS]"}},
-      {"show", {1, 1, "show timeline|curve"}},
+      {"show", {1, 1, "show timeline|curve|graph"}},
       {"play", {0, 0, "play"}},
       {"pause", {0, 0, "pause"}},
       {"quit", {0, 0, "quit"}},
@@ -297,11 +297,13 @@ bool ScriptRunner::run(const ScriptLine& line, std::string& result, std::string&
     return window_.measurePlayback(a, b, int(fps), result, error);
   }
   if (action == "show") {
-    if (w[1] != "timeline" && w[1] != "curve") {
-      error = "show timeline or show curve";
+    if (w[1] != "timeline" && w[1] != "curve" && w[1] != "graph") {
+      error = "show timeline, show curve or show graph";
       return false;
     }
-    window_.showPage(w[1] == "curve" ? StudioWindow::kCurvePage : StudioWindow::kTimelinePage);
+    window_.showPage(w[1] == "curve"   ? StudioWindow::kCurvePage
+                     : w[1] == "graph" ? StudioWindow::kGraphPage
+                                       : StudioWindow::kTimelinePage);
     return true;
   }
   if (action == "play" || action == "pause") {

@@ -182,6 +182,7 @@ void StudioWindow::buildLayout() {
   editorHost_.pack_start(editorPlaceholder_, true, true);
   bottom_.append_page(timelineView_, "Time line");
   bottom_.append_page(editorScroll_, "Curve");
+  bottom_.append_page(graphPage_, "Graph");
   vertical_.pack1(horizontal_, true, false);
   vertical_.pack2(bottom_, true, false);
   vertical_.set_position(330);
@@ -253,6 +254,7 @@ void StudioWindow::buildLayout() {
   };
   inspector_.jumpTo = [this](const std::string& name) { selectElement(name); };
   connectKeys();
+  connectGraph();
   showTime();
 }
 // ---------------------------------------------------------------------------
@@ -268,6 +270,8 @@ void StudioWindow::refreshViews() {
   const double length = std::max(kMinimumLength, timelineView_.layout().length(kMinimumLength));
   timeline_.setLength(length);
   timelineView_.setSelected(selected_);
+  graphPage_.setDocument(project_.text());
+  graphPage_.setSelected(selected_);
   inspector_.show(project_, selected_);
   editorFollowsSelection();
   updateTitle();

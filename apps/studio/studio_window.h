@@ -28,6 +28,7 @@
 #include "change_watch.h"
 #include "document_session.h"
 #include "export_job.h"
+#include "graph_page.h"
 #include "inspector.h"
 #include "project.h"
 #include "timeline.h"
@@ -100,6 +101,10 @@ class StudioWindow : public Gtk::Window {
                 std::string& result, std::string& error);
   bool unkeyInput(const std::string& element, const std::string& property, std::string& result,
                   std::string& error);
+  // The Graph page's action (studio_graph.cpp): the sources `reader` reads late (they come after
+  // it) moved right before it, in its context, so that it reads their value of the same frame.
+  bool moveSourceBefore(const std::string& reader, std::string& error);
+  GraphPage& graphPage() { return graphPage_; }
   const BeatGrid& beatGrid() const { return grid_; }
 
   // ---- The time line, also for tests ----
@@ -109,7 +114,7 @@ class StudioWindow : public Gtk::Window {
   bool playing() const { return timeline_.playing(); }
   void setLoop(double start, double end, bool on);
   // The bottom pages. Selecting a spline effect brings the curve editor's to the front.
-  enum Page { kTimelinePage = 0, kCurvePage = 1 };
+  enum Page { kTimelinePage = 0, kCurvePage = 1, kGraphPage = 2 };
   void showPage(int page) { bottom_.set_current_page(page); }
   int shownPage() const { return bottom_.get_current_page(); }
   // Polls the document file and the plug-in directory now (the window polls four times a second).
@@ -205,6 +210,8 @@ class StudioWindow : public Gtk::Window {
   Inspector::KeyState keyStateOf(int element, const std::string& property) const;
   // After a still frame: the inspector's keyed values at the play head.
   void refreshKeyValues();
+  // ---- studio_graph.cpp ----
+  void connectGraph();
 
   // ---- studio_picture.cpp ----
   void showTime();
@@ -255,6 +262,7 @@ class StudioWindow : public Gtk::Window {
   Inspector inspector_;
   Gtk::Notebook bottom_;
   TimelineView timelineView_;
+  GraphPage graphPage_;
   Gtk::ScrolledWindow editorScroll_;
   Gtk::Box editorHost_{Gtk::ORIENTATION_VERTICAL};
   Gtk::Label editorPlaceholder_{"Select a spline effect to edit its curve here."};

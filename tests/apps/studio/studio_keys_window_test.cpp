@@ -1,7 +1,8 @@
 // Keys in the studio's window under Xvfb, driven by GDK events: the inspector's key button keys
 // a colour at the play head (making its curve before the reader), typing at another time keys
 // it there and then changes that key, the pictures at the two times differ, and undo takes the
-// change back.
+// change back. The Graph page: a late link (its source after the reader) is found, and "Move
+// source before", pressed after a click on the reader's box, fixes the order and the first frame.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -123,6 +124,57 @@ TEST_F(StudioKeysWindow, TheKeyButtonAndTypingKeyAColourAtThePlayHead) {
   fxtest::SendKey(top(), GDK_KEY_z, GDK_CONTROL_MASK);
   fxtest::PumpEvents();
   EXPECT_EQ(centreAt(2), (std::array<int, 3>{255, 0, 255}));
+}
+
+// The square reads its colour from a curve that comes after it (the previous frame's value: at
+// the player's first frame, none). Moving the source before it from the Graph page fixes the
+// order.
+TEST_F(StudioKeysWindow, TheGraphPageMovesALateSourceBeforeItsReader) {
+  const char late[] = R"(<demo>
+  <context type="openglrender" name="screen">
+    <set property="clear" value="all"/>
+    <effect type="rectangle" name="square">
+      <set property="width" value="0.5"/>
+      <set property="height" value="0.5"/>
+      <set property="softness" value="0"/>
+      <set property="centercol" source="tint.output"/>
+    </effect>
+    <effect type="rgbaspline" name="tint">
+      <set property="data" value="KEY 0 1 0 0 1 0 0 0"/>
+    </effect>
+  </context>
+</demo>
+)";
+  StudioWindow& w = *window_;
+  std::string error;
+  std::ofstream(dir_ + "/late.qap", std::ios::binary) << late;
+  ASSERT_TRUE(w.openDocument(dir_ + "/late.qap", error)) << error;
+  w.showPage(StudioWindow::kGraphPage);
+  GraphPage& page = w.graphPage();
+  fxtest::PumpUntil([&] { return page.area().get_realized(); });
+  ASSERT_EQ(page.layout().links().size(), 1u);
+  EXPECT_TRUE(page.layout().links()[0].late);
+
+  // A click on the square's box selects it; the action is offered for it.
+  const GraphBox& box = page.layout().boxes()[1];
+  EXPECT_FALSE(page.moveButton().get_sensitive());
+  fxtest::SendMouse(GTK_WIDGET(page.area().gobj()), GDK_BUTTON_PRESS, box.x + 10, box.y + 10);
+  fxtest::PumpEvents();
+  EXPECT_EQ(w.selectedElement(), 1);
+  EXPECT_EQ(w.shownPage(), StudioWindow::kGraphPage);
+  ASSERT_TRUE(page.moveButton().get_sensitive());
+  page.moveButton().grab_focus();
+  fxtest::SendKey(top(), GDK_KEY_Return);
+  fxtest::PumpEvents();
+
+  const auto& elements = w.project().text().elements();
+  ASSERT_EQ(elements.size(), 3u);
+  EXPECT_EQ(elements[1].name, "tint");
+  EXPECT_EQ(elements[2].name, "square");
+  EXPECT_FALSE(page.layout().links()[0].late);
+  EXPECT_FALSE(page.moveButton().get_sensitive());
+  EXPECT_EQ(w.selectedElement(), 2);  // the square stays selected
+  EXPECT_EQ(centreAt(0), (std::array<int, 3>{255, 0, 0}));
 }
 
 }  // namespace
