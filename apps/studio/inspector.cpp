@@ -33,6 +33,7 @@ struct Inspector::Row {
   Gtk::ColorButton* colour = nullptr;
   Gtk::Button* key = nullptr;  // keys the value at the play head
   KeyState keys;
+  bool late = false;  // linked to an element that comes after: the previous frame's value
   bool filling = false;
   // A drag in progress.
   bool dragging = false;
@@ -216,6 +217,10 @@ void Inspector::build(const Project& project) {
     if (keyState) row->keys = keyState(element_, p.name);
     // A keyed input is edited as a value: typing keys it at the play head.
     if (row->keys.keyed) row->link.reset();
+    if (row->link) {
+      const int source = project.text().find(row->link->substr(0, row->link->rfind('.')));
+      row->late = source > element_;
+    }
 
     auto* nameBox = Gtk::manage(new Gtk::EventBox);
     row->name = Gtk::manage(new Gtk::Label(p.name));
@@ -308,6 +313,18 @@ Gtk::Widget* Inspector::makeEditor(Row& row) {
       if (jumpTo) jumpTo(r->link->substr(0, dot));
     });
     box->pack_start(*button, false, false);
+    if (row.late) {
+      auto* move = Gtk::manage(new Gtk::Button("Move source before"));
+      move->set_tooltip_text(*row.link +
+                             " comes after this element: it reads the previous frame's value. "
+                             "Move its element right before this one.");
+      move->get_style_context()->add_class("inspector-error");
+      move->signal_clicked().connect([this, r] {
+        std::string error;
+        if (moveSourceBefore && !moveSourceBefore(element_, error)) SetError(r->message, error);
+      });
+      box->pack_start(*move, false, false);
+    }
     return box;
   }
   if (p.linkOnly()) {
@@ -461,9 +478,12 @@ void Inspector::fill(const Project& project) {
       if (r.keys.keyed) r.value = r.keys.value;
       if (r.key) r.key->set_label(r.keys.onKey ? "◆" : "◇");
     }
-    r.name->set_markup(r.keys.keyed ? "<b><i>" + Glib::Markup::escape_text(r.info.name) + "</i></b>"
-                       : r.set      ? "<b>" + Glib::Markup::escape_text(r.info.name) + "</b>"
-                                    : Glib::Markup::escape_text(r.info.name));
+    r.name->set_markup(r.late ? "<b><span foreground=\"#c01c28\">" +
+                                    Glib::Markup::escape_text(r.info.name) + " ⟲</span></b>"
+                       : r.keys.keyed
+                           ? "<b><i>" + Glib::Markup::escape_text(r.info.name) + "</i></b>"
+                       : r.set ? "<b>" + Glib::Markup::escape_text(r.info.name) + "</b>"
+                               : Glib::Markup::escape_text(r.info.name));
     if (r.dragging) continue;
     r.filling = true;
     const int components = Components(r.info.type);

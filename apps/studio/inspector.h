@@ -47,6 +47,9 @@ class Inspector : public Gtk::ScrolledWindow {
       setLink;
   std::function<bool(int element, const std::string& property, std::string& error)> resetInput;
   std::function<void(const std::string& name)> jumpTo;
+  // A link whose source comes after the element reads the previous frame's value: its row says
+  // so and offers to move the source right before the element.
+  std::function<bool(int element, std::string& error)> moveSourceBefore;
   // Keys: how an input stands (keyable: float, vector, rgba; keyed: linked to its curve; onKey: a
   // key at the play head; value: its value at the play head), and keying a value at the play
   // head. A keyed input shows its value at the play head; typing keys it (changing the key when

@@ -14,6 +14,7 @@ void StudioWindow::connectGraph() {
   graphPage_.onMoveSourceBefore = [this](int reader, std::string& error) {
     return moveSourceBefore("#" + std::to_string(reader), error);
   };
+  inspector_.moveSourceBefore = graphPage_.onMoveSourceBefore;
 }
 
 bool StudioWindow::moveSourceBefore(const std::string& reader, std::string& error) {
