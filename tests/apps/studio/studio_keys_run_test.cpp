@@ -35,7 +35,10 @@ class StudioKeysRun : public testing::Test {
  protected:
   void SetUp() override {
     if (!fxtest::GtkOnXvfb()) GTEST_SKIP() << fxtest::XvfbProblem();
-    dir_ = playertest::FreshDirectory("studio_keys_run");
+    // One directory a test: ctest runs them side by side.
+    dir_ =
+        playertest::FreshDirectory(std::string("studio_keys_run_") +
+                                   testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::create_directories(dir_ + "/tmp");
     fs::create_directories(dir_ + "/play");
     doc_ = dir_ + "/play/demo.qap";
