@@ -31,6 +31,12 @@ struct CurveKey {
   double tension = 0, bias = 0, continuity = 0;
 };
 
+// New keys for the curve element `curve` (an edit of several curves at once).
+struct CurveEdit {
+  int curve;
+  std::vector<CurveKey> keys;
+};
+
 // Reads a key text as the curve effects do: `KEY` in any case, then the time, the values and
 // tension, bias and continuity; a key cut short (by the end or the next KEY) reads its missing
 // numbers as 0; words that are no number read as 0 (their numeric prefix); keys whose numbers are

@@ -91,6 +91,10 @@ class Project {
   // and pastes. One undoable edit named `label`.
   bool setCurveKeys(int curve, const std::vector<CurveKey>& keys, const std::string& label,
                     std::string& error);
+  // The keys of several curves replaced as one undoable edit; nothing changes when one is
+  // refused.
+  bool setCurveKeys(const std::vector<CurveEdit>& edits, const std::string& label,
+                    std::string& error);
 
   // ---- Curves edited in the spline editor ----
   // Watches the curve of `element` (-1: none) from now on.

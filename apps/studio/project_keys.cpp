@@ -191,18 +191,35 @@ bool Project::unkeyInput(int element, const std::string& property, double second
 
 bool Project::setCurveKeys(int curve, const std::vector<CurveKey>& keys, const std::string& label,
                            std::string& error) {
-  if (curve < 0 || size_t(curve) >= text_.elements().size() ||
-      !CurveKindOfType(text_.elements()[size_t(curve)].type)) {
-    error = "element " + std::to_string(curve) + " is no curve";
+  return setCurveKeys({CurveEdit{curve, keys}}, label, error);
+}
+
+bool Project::setCurveKeys(const std::vector<CurveEdit>& edits, const std::string& label,
+                           std::string& error) {
+  if (edits.empty()) {
+    error = label + ": no keys to change";
     return false;
   }
-  if (keys.empty()) {
-    error = label + ": a curve keeps at least one key";
-    return false;
+  for (const CurveEdit& e : edits) {
+    if (e.curve < 0 || size_t(e.curve) >= text_.elements().size() ||
+        !CurveKindOfType(text_.elements()[size_t(e.curve)].type)) {
+      error = "element " + std::to_string(e.curve) + " is no curve";
+      return false;
+    }
+    if (e.keys.empty()) {
+      error = label + ": a curve keeps at least one key";
+      return false;
+    }
   }
   syncCurve();
-  const auto text = SetValue(text_, curve, "data", WriteCurveKeys(keys), error);
-  return commit(label, text, text_.elements()[size_t(curve)].name, error);
+  // Each curve's key text in turn; setting a value keeps the elements' numbers.
+  DocumentText d = text_;
+  std::optional<std::string> text;
+  for (const CurveEdit& e : edits) {
+    text = SetValue(d, e.curve, "data", WriteCurveKeys(e.keys), error);
+    if (!text || !d.read(*text, error)) return false;
+  }
+  return commit(label, text, text_.elements()[size_t(edits.front().curve)].name, error);
 }
 
 }  // namespace studio

@@ -32,6 +32,13 @@ bool StudioWindow::unkeyInput(const std::string& element, const std::string& pro
 namespace studio {
 
 void StudioWindow::connectKeys() {
+  timelineView_.onKeys = [this](const std::vector<CurveEdit>& edits, const std::string& label,
+                                std::string& error) {
+    if (!edit([&](std::string& e) { return project_.setCurveKeys(edits, label, e); }, error))
+      return false;
+    setStatus(label);
+    return true;
+  };
   inspector_.keyState = [this](int element, const std::string& property) {
     return keyStateOf(element, property);
   };
@@ -59,6 +66,26 @@ Inspector::KeyState StudioWindow::keyStateOf(int element, const std::string& pro
   k.value = at >= 0 ? ValueText(keys[size_t(at)].values)
                     : session_.inputText(element, property).value_or("");
   return k;
+}
+
+bool StudioWindow::keyRowsKey(GdkEventKey* event) {
+  if (!timelineView_.hasSelectedKeys()) return false;
+  const guint mods = event->state & (GDK_CONTROL_MASK | GDK_SHIFT_MASK | GDK_MOD1_MASK);
+  const guint key = gdk_keyval_to_lower(event->keyval);
+  std::string error;
+  bool done = false;
+  if (mods == 0 && (key == GDK_KEY_Delete || key == GDK_KEY_KP_Delete))
+    done = timelineView_.deleteSelectedKeys(error);
+  else if (mods == GDK_CONTROL_MASK && key == GDK_KEY_c)
+    done = timelineView_.copySelectedKeys(error);
+  else if (mods == GDK_CONTROL_MASK && key == GDK_KEY_v)
+    done = timelineView_.pasteKeys(timeline_.time(), error);
+  else
+    return false;
+  if (!done && !error.empty()) setStatus("Keys: " + error);
+  if (done && key == GDK_KEY_c)
+    setStatus("Copied " + std::to_string(timelineView_.keyRows().selection().size()) + " keys");
+  return true;
 }
 
 void StudioWindow::refreshKeyValues() { inspector_.refreshValues(project_); }

@@ -267,6 +267,7 @@ void StudioWindow::refreshViews() {
   if (!selectedName_.empty()) selected_ = project_.text().find(selectedName_);
   if (selected_ >= int(elements.size())) selected_ = -1;
   timelineView_.setRows(project_.text());
+  timelineView_.setKeyRows(KeyRows::Collect(project_));
   const double length = std::max(kMinimumLength, timelineView_.layout().length(kMinimumLength));
   timeline_.setLength(length);
   timelineView_.setSelected(selected_);

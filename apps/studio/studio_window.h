@@ -207,6 +207,9 @@ class StudioWindow : public Gtk::Window {
   // ---- studio_keys.cpp ----
   // The inspector's key buttons and keyed values.
   void connectKeys();
+  // The time line's key marks: Delete, Ctrl+C and Ctrl+V while marks are selected. True when
+  // the key was used.
+  bool keyRowsKey(GdkEventKey* event);
   Inspector::KeyState keyStateOf(int element, const std::string& property) const;
   // After a still frame: the inspector's keyed values at the play head.
   void refreshKeyValues();

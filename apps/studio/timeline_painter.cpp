@@ -11,6 +11,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "key_rows_painter.h"
+
 namespace studio {
 
 namespace {
@@ -164,9 +166,9 @@ void PaintRows(cairo_t* cr, const TimelinePicture& p) {
   cairo_clip(cr);
 
   const auto& visible = l.visibleRows();
-  const int first = std::max(0, int(std::floor(l.scrollY() / TimelineLayout::kRowHeight)));
-  const int last = std::min(int(visible.size()),
-                            first + (l.height() - int(top)) / TimelineLayout::kRowHeight + 2);
+  const int first = std::max(0, l.rowAt(l.scrollY()));
+  int last = l.rowAt(l.scrollY() + l.height() - top);
+  last = last < 0 ? int(visible.size()) : last + 1;
 
   // Stripes and the selected row.
   for (int v = first; v < last; ++v) {
@@ -178,7 +180,7 @@ void PaintRows(cairo_t* cr, const TimelinePicture& p) {
       Use(cr, kRowStripe);
     else
       continue;
-    cairo_rectangle(cr, 0, y, right, TimelineLayout::kRowHeight);
+    cairo_rectangle(cr, 0, y, right, l.rowHeight(v));
     cairo_fill(cr);
   }
 
@@ -243,6 +245,7 @@ void PaintRows(cairo_t* cr, const TimelinePicture& p) {
     if (!open) cairo_rectangle(cr, xe - 2, y, 2, h);
     cairo_fill(cr);
   }
+  if (p.keys) PaintKeyMarks(cr, p, first, last);
   cairo_restore(cr);
 
   // Labels over their own column.
@@ -257,7 +260,7 @@ void PaintRows(cairo_t* cr, const TimelinePicture& p) {
     const double y = l.rowTop(v);
     if (r.element == p.selected) {
       Use(cr, kSelectedRow);
-      cairo_rectangle(cr, 0, y, left, TimelineLayout::kRowHeight);
+      cairo_rectangle(cr, 0, y, left, l.rowHeight(v));
       cairo_fill(cr);
     }
     const double x = 4 + r.depth * 12;
@@ -279,6 +282,7 @@ void PaintRows(cairo_t* cr, const TimelinePicture& p) {
     Use(cr, r.context ? kText : kDimText);
     Text(cr, x + 14, y + TimelineLayout::kRowHeight - 5, r.label);
   }
+  if (p.keys) PaintKeyRowLabels(cr, p, first, last);
   cairo_restore(cr);
 }
 

@@ -128,8 +128,9 @@ inline GtkWidget* FindWidget(GtkWidget* root, GType type) {
 }
 
 // Delivers a synthesized mouse event to `widget` (realised) at window coordinates (x, y):
-// GDK_BUTTON_PRESS / GDK_BUTTON_RELEASE of button 1, or GDK_MOTION_NOTIFY with button 1 held.
-inline bool SendMouse(GtkWidget* widget, GdkEventType type, double x, double y) {
+// GDK_BUTTON_PRESS / GDK_BUTTON_RELEASE of button 1, or GDK_MOTION_NOTIFY with button 1 held;
+// `state` adds held keys (GDK_CONTROL_MASK, GDK_SHIFT_MASK).
+inline bool SendMouse(GtkWidget* widget, GdkEventType type, double x, double y, guint state = 0) {
   GdkWindow* window = gtk_widget_get_window(widget);
   GdkEvent* e = gdk_event_new(type);
   GdkDevice* pointer =
@@ -138,7 +139,7 @@ inline bool SendMouse(GtkWidget* widget, GdkEventType type, double x, double y) 
     e->motion.window = GDK_WINDOW(g_object_ref(window));
     e->motion.x = x;
     e->motion.y = y;
-    e->motion.state = GDK_BUTTON1_MASK;
+    e->motion.state = GDK_BUTTON1_MASK | state;
     e->motion.time = GDK_CURRENT_TIME;
   } else {
     e->button.window = GDK_WINDOW(g_object_ref(window));
@@ -146,7 +147,7 @@ inline bool SendMouse(GtkWidget* widget, GdkEventType type, double x, double y) 
     e->button.y = y;
     e->button.button = 1;
     e->button.time = GDK_CURRENT_TIME;
-    if (type == GDK_BUTTON_RELEASE) e->button.state = GDK_BUTTON1_MASK;
+    e->button.state = (type == GDK_BUTTON_RELEASE ? GDK_BUTTON1_MASK : 0) | state;
   }
   gdk_event_set_device(e, pointer);
   const gboolean handled = gtk_widget_event(widget, e);

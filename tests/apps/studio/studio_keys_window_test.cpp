@@ -177,5 +177,105 @@ TEST_F(StudioKeysWindow, TheGraphPageMovesALateSourceBeforeItsReader) {
   EXPECT_EQ(centreAt(0), (std::array<int, 3>{255, 0, 0}));
 }
 
+// The square's width is keyed (0 s and 2 s); on the time line its row has one key row. A key
+// mark dragged by the pointer lands on the nearest beat, keeping where the pointer took it; the
+// drag is one undo step; Ctrl+C and Ctrl+V copy a key to the play head; Delete removes the
+// selected key.
+TEST_F(StudioKeysWindow, KeyMarksOnTheTimeLineDragToBeatsCopyAndDelete) {
+  const char keyed[] = R"(<demo>
+  <context type="openglrender" name="screen">
+    <set property="clear" value="all"/>
+    <effect type="spline" name="size">
+      <set property="data" value="KEY 0 0.5 0 0 0 KEY 2 0.25 0 0 0"/>
+    </effect>
+    <effect type="rectangle" name="square">
+      <set property="width" source="size.output"/>
+      <set property="height" value="0.5"/>
+    </effect>
+  </context>
+</demo>
+)";
+  StudioWindow& w = *window_;
+  std::string error;
+  std::ofstream(dir_ + "/keyed.qap", std::ios::binary) << keyed;
+  ASSERT_TRUE(w.openDocument(dir_ + "/keyed.qap", error)) << error;
+  w.showPage(StudioWindow::kTimelinePage);
+  TimelineView& view = w.timelineView();
+  fxtest::PumpUntil([&] { return view.get_allocated_width() > 300; });
+  view.layout().setView(0, 40);  // 40 pixels a second; beats every 0.5 s (120 a minute)
+  const TimelineLayout& l = view.layout();
+  ASSERT_EQ(view.keyRows().rows().size(), 1u);
+  EXPECT_EQ(view.keyRows().rows()[0].input, "width");
+  EXPECT_EQ(l.keyRowsOf(2), 1);
+  ASSERT_GE(l.visibleRowOf(2), 0);
+  // The middle of the key row (edits may scroll the rows).
+  double y = 0;
+  auto findRow = [&] {
+    y = l.keyRowTop(l.visibleRowOf(2), 0) + TimelineLayout::kKeyRowHeight / 2.0;
+  };
+  findRow();
+  GtkWidget* area = GTK_WIDGET(view.gobj());
+  auto data = [&] { return w.project().valueText(1, "data"); };
+
+  // Grabbed 3 px right of the mark at 2 s and let go 0.85 s later: 2.85 s, on the beat at 3 s
+  // (the mark does not jump to the pointer, which is at 2.925 s).
+  fxtest::SendMouse(area, GDK_BUTTON_PRESS, l.xOf(2) + 3, y);
+  fxtest::SendMouse(area, GDK_MOTION_NOTIFY, l.xOf(2.5) + 3, y);
+  fxtest::SendMouse(area, GDK_MOTION_NOTIFY, l.xOf(2.85) + 3, y);
+  fxtest::SendMouse(area, GDK_BUTTON_RELEASE, l.xOf(2.85) + 3, y);
+  fxtest::PumpEvents();
+  EXPECT_EQ(data(), "KEY 0 0.5 0 0 0\nKEY 3 0.25 0 0 0");
+  ASSERT_EQ(view.keyRows().selection().size(), 1u);  // the moved mark stays selected
+  EXPECT_EQ(view.keyRows().selection()[0].key, 1);
+  fxtest::SendKey(top(), GDK_KEY_z, GDK_CONTROL_MASK);
+  fxtest::PumpEvents();
+  EXPECT_EQ(data(), "KEY 0 0.5 0 0 0 KEY 2 0.25 0 0 0");  // one undo step: the text as it was
+  fxtest::SendKey(top(), GDK_KEY_z, GDK_CONTROL_MASK | GDK_SHIFT_MASK);
+  fxtest::PumpEvents();
+  ASSERT_EQ(data(), "KEY 0 0.5 0 0 0\nKEY 3 0.25 0 0 0");
+
+  // The key at 0 s copied to the play head at 1.5 s (undo selected the curve, which shows the
+  // curve page).
+  w.showPage(StudioWindow::kTimelinePage);
+  fxtest::PumpEvents();
+  findRow();
+  fxtest::SendMouse(area, GDK_BUTTON_PRESS, l.xOf(0) + 1, y);
+  fxtest::SendMouse(area, GDK_BUTTON_RELEASE, l.xOf(0) + 1, y);
+  fxtest::PumpEvents();
+  ASSERT_EQ(view.keyRows().selection().size(), 1u);
+  fxtest::SendKey(top(), GDK_KEY_c, GDK_CONTROL_MASK);
+  w.scrubTo(1.5);
+  fxtest::SendKey(top(), GDK_KEY_v, GDK_CONTROL_MASK);
+  fxtest::PumpEvents();
+  EXPECT_EQ(data(), "KEY 0 0.5 0 0 0\nKEY 1.5 0.5 0 0 0\nKEY 3 0.25 0 0 0");
+  EXPECT_EQ(w.project().text().elements().size(), 3u);  // no element was pasted
+
+  // Delete removes the selected (pasted) key and nothing else; the element stays.
+  fxtest::SendKey(top(), GDK_KEY_Delete);
+  fxtest::PumpEvents();
+  EXPECT_EQ(data(), "KEY 0 0.5 0 0 0\nKEY 3 0.25 0 0 0");
+  EXPECT_EQ(w.project().text().elements().size(), 3u);
+
+  // Shift drags freely: the key at 3 s to 3.3 s.
+  findRow();
+  fxtest::SendMouse(area, GDK_BUTTON_PRESS, l.xOf(3), y);
+  fxtest::SendMouse(area, GDK_MOTION_NOTIFY, l.xOf(3.3), y, GDK_SHIFT_MASK);
+  fxtest::SendMouse(area, GDK_BUTTON_RELEASE, l.xOf(3.3), y, GDK_SHIFT_MASK);
+  fxtest::PumpEvents();
+  EXPECT_EQ(data(), "KEY 0 0.5 0 0 0\nKEY 3.3 0.25 0 0 0");
+
+  // Both marks selected (Ctrl-click adds the one at 0 s): Delete is refused, since a curve keeps
+  // one key, and the element is not removed either.
+  findRow();
+  fxtest::SendMouse(area, GDK_BUTTON_PRESS, l.xOf(0) + 1, y, GDK_CONTROL_MASK);
+  fxtest::SendMouse(area, GDK_BUTTON_RELEASE, l.xOf(0) + 1, y, GDK_CONTROL_MASK);
+  ASSERT_EQ(view.keyRows().selection().size(), 2u);
+  fxtest::SendKey(top(), GDK_KEY_Delete);
+  fxtest::PumpEvents();
+  EXPECT_EQ(data(), "KEY 0 0.5 0 0 0\nKEY 3.3 0.25 0 0 0");
+  EXPECT_EQ(w.project().text().elements().size(), 3u);
+  EXPECT_EQ(view.keyRows().selection().size(), 2u);
+}
+
 }  // namespace
 }  // namespace studio
