@@ -1,4 +1,6 @@
 // The studio's key actions: an input keyed at the play head, a key removed; see project.h.
+#include <cstdio>
+
 #include "studio_window.h"
 
 namespace studio {
@@ -86,6 +88,22 @@ bool StudioWindow::keyRowsKey(GdkEventKey* event) {
   if (done && key == GDK_KEY_c)
     setStatus("Copied " + std::to_string(timelineView_.keyRows().selection().size()) + " keys");
   return true;
+}
+
+// The name under which a curve editor reads the beats from its host container (the main plug-in's
+// editor: plugins/mainfx/editor/beat_snap.h, which says what the text holds).
+constexpr char kEditorBeatsKey[] = "vintra-beat-grid";
+
+void StudioWindow::tellEditorBeats() {
+  if (!editor_ || editedElement_ < 0) return;
+  // The beat grid in the curve's own time (its start, timescale and clock applied).
+  const double offset = project_.curveTimeAt(editedElement_, grid_.offset);
+  const double length =
+      project_.curveTimeAt(editedElement_, grid_.offset + grid_.beatSeconds()) - offset;
+  char text[80];
+  std::snprintf(text, sizeof text, "%.17g %.17g", length, offset);
+  g_object_set_data_full(G_OBJECT(editorHost_.gobj()), kEditorBeatsKey, g_strdup(text), g_free);
+  editorHost_.queue_draw();
 }
 
 void StudioWindow::refreshKeyValues() { inspector_.refreshValues(project_); }

@@ -210,6 +210,8 @@ class StudioWindow : public Gtk::Window {
   // The time line's key marks: Delete, Ctrl+C and Ctrl+V while marks are selected. True when
   // the key was used.
   bool keyRowsKey(GdkEventKey* event);
+  // Tells the open curve editor where the beats fall in its curve's time (QED_BEAT_GRID_KEY).
+  void tellEditorBeats();
   Inspector::KeyState keyStateOf(int element, const std::string& property) const;
   // After a still frame: the inspector's keyed values at the play head.
   void refreshKeyValues();
