@@ -31,6 +31,9 @@ struct Inspector::Row {
   Gtk::TextView* text = nullptr;
   Gtk::ComboBoxText* choice = nullptr;
   Gtk::ColorButton* colour = nullptr;
+  Gtk::Button* key = nullptr;  // keys the value at the play head
+  KeyState keys;
+  bool late = false;  // linked to an element that comes after: the previous frame's value
   bool filling = false;
   // A drag in progress.
   bool dragging = false;
@@ -150,6 +153,16 @@ Gtk::Widget* Inspector::field(const std::string& property, int component) {
   return nullptr;
 }
 
+Gtk::Button* Inspector::keyButton(const std::string& property) {
+  for (auto& row : rows_)
+    if (row->info.name == property) return row->key;
+  return nullptr;
+}
+
+void Inspector::refreshValues(const Project& project) {
+  if (element_ >= 0 && project.typeOf(element_)) fill(project);
+}
+
 std::string Inspector::message(const std::string& property) const {
   for (const auto& row : rows_)
     if (row->info.name == property)
@@ -201,6 +214,13 @@ void Inspector::build(const Project& project) {
     const TextSet* s = e.set(p.name);
     row->set = s != nullptr;
     if (s && s->source) row->link = *s->source;
+    if (keyState) row->keys = keyState(element_, p.name);
+    // A keyed input is edited as a value: typing keys it at the play head.
+    if (row->keys.keyed) row->link.reset();
+    if (row->link) {
+      const int source = project.text().find(row->link->substr(0, row->link->rfind('.')));
+      row->late = source > element_;
+    }
 
     auto* nameBox = Gtk::manage(new Gtk::EventBox);
     row->name = Gtk::manage(new Gtk::Label(p.name));
@@ -266,6 +286,20 @@ void Inspector::build(const Project& project) {
         SetError(r->message, error);
     });
     grid_.attach(*menuButton, 2, gridRow);
+    if (row->keys.keyable) {
+      row->key = Gtk::manage(new Gtk::Button(row->keys.onKey ? "◆" : "◇"));
+      row->key->set_relief(Gtk::RELIEF_NONE);
+      row->key->set_tooltip_text(row->keys.keyed
+                                     ? "Key " + p.name +
+                                           " at the play head (its curve: " + row->keys.curve + ")"
+                                     : "Key " + p.name + " at the play head (makes its curve)");
+      row->key->signal_clicked().connect([this, r] {
+        std::string error;
+        if (keyValue && !keyValue(element_, r->info.name, r->value, error))
+          SetError(r->message, error);
+      });
+      grid_.attach(*row->key, 3, gridRow);
+    }
     ++gridRow;
 
     row->message = Gtk::manage(new Gtk::Label);
@@ -274,7 +308,7 @@ void Inspector::build(const Project& project) {
     row->message->set_selectable(true);
     row->message->get_style_context()->add_class("inspector-error");
     row->message->set_no_show_all(true);
-    grid_.attach(*row->message, 1, gridRow++, 2, 1);
+    grid_.attach(*row->message, 1, gridRow++, 3, 1);
     rows_.push_back(std::move(row));
   }
   grid_.show_all();
@@ -293,6 +327,18 @@ Gtk::Widget* Inspector::makeEditor(Row& row) {
       if (jumpTo) jumpTo(r->link->substr(0, dot));
     });
     box->pack_start(*button, false, false);
+    if (row.late) {
+      auto* move = Gtk::manage(new Gtk::Button("Move source before"));
+      move->set_tooltip_text(*row.link +
+                             " comes after this element: it reads the previous frame's value. "
+                             "Move its element right before this one.");
+      move->get_style_context()->add_class("inspector-error");
+      move->signal_clicked().connect([this, r] {
+        std::string error;
+        if (moveSourceBefore && !moveSourceBefore(element_, error)) SetError(r->message, error);
+      });
+      box->pack_start(*move, false, false);
+    }
     return box;
   }
   if (p.linkOnly()) {
@@ -441,8 +487,17 @@ void Inspector::fill(const Project& project) {
     const TextSet* s = project.text().elements()[size_t(element_)].set(r.info.name);
     r.set = s != nullptr;
     r.value = project.valueText(element_, r.info.name);
-    r.name->set_markup(r.set ? "<b>" + Glib::Markup::escape_text(r.info.name) + "</b>"
-                             : Glib::Markup::escape_text(r.info.name));
+    if (r.keys.keyable && keyState) {
+      r.keys = keyState(element_, r.info.name);
+      if (r.keys.keyed) r.value = r.keys.value;
+      if (r.key) r.key->set_label(r.keys.onKey ? "◆" : "◇");
+    }
+    r.name->set_markup(r.late ? "<b><span foreground=\"#c01c28\">" +
+                                    Glib::Markup::escape_text(r.info.name) + " ⟲</span></b>"
+                       : r.keys.keyed
+                           ? "<b><i>" + Glib::Markup::escape_text(r.info.name) + "</i></b>"
+                       : r.set ? "<b>" + Glib::Markup::escape_text(r.info.name) + "</b>"
+                               : Glib::Markup::escape_text(r.info.name));
     if (r.dragging) continue;
     r.filling = true;
     const int components = Components(r.info.type);
@@ -477,7 +532,8 @@ void Inspector::commit(Row& row, const std::string& value) {
   std::string error;
   const std::string property = row.info.name;
   const int element = element_;
-  if (!setValue || setValue(element, property, value, error)) {
+  const auto& apply = row.keys.keyed ? keyValue : setValue;
+  if (!apply || apply(element, property, value, error)) {
     // The window shows the element again, which may have rebuilt the rows: find it anew.
     for (auto& r : rows_)
       if (r->info.name == property) SetError(r->message, "");

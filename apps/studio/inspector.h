@@ -50,6 +50,26 @@ class Inspector : public Gtk::ScrolledWindow {
   std::function<void(const std::string& name)> jumpTo;
   // The input's value as the document gives it (the row menu's Copy value).
   std::function<std::string(int element, const std::string& property)> valueOf;
+  // A link whose source comes after the element reads the previous frame's value: its row says
+  // so and offers to move the source right before the element.
+  std::function<bool(int element, std::string& error)> moveSourceBefore;
+  // Keys: how an input stands (keyable: float, vector, rgba; keyed: linked to its curve; onKey: a
+  // key at the play head; value: its value at the play head), and keying a value at the play
+  // head. A keyed input shows its value at the play head; typing keys it (changing the key when
+  // the play head is on one). Each keyable row has a key button (◆ on a key, ◇ off one).
+  struct KeyState {
+    bool keyable = false, keyed = false, onKey = false;
+    std::string curve;  // the curve element's name
+    std::string value;
+  };
+  std::function<KeyState(int element, const std::string& property)> keyState;
+  std::function<bool(int element, const std::string& property, const std::string& value,
+                     std::string& error)>
+      keyValue;
+  // For tests: the key button of an input (null for none).
+  Gtk::Button* keyButton(const std::string& property);
+  // Shows the values at the play head again (keyed inputs change with it).
+  void refreshValues(const Project& project);
   std::string
       dataDirectory;  // where the file chooser starts; chosen files are named relative to it
 

@@ -26,6 +26,7 @@
 #include "document_session.h"
 #include "document_text.h"
 #include "edit_history.h"
+#include "key_track.h"
 
 namespace studio {
 
@@ -90,6 +91,32 @@ class Project {
              std::string& error);
   // The demo's length on the root (document_length.h); nothing removes it.
   bool setLength(const std::optional<double>& seconds, std::string& error);
+  // ---- Keys (project_keys.cpp): inputs animated by curve elements (key_track.h) ----
+  // The curve element that animates an input: the spline of the input's kind its value is
+  // linked to; -1 when the input is not keyed.
+  int keyCurveOf(int element, const std::string& property) const;
+  // The curve's key times are seconds of its own time: main-clock `seconds` on it.
+  double curveTimeAt(int curve, double seconds) const;
+  double secondsOfCurveTime(int curve, double curveTime) const;
+  // Keys `value` (the input's value text) at main-clock `seconds`: the key there changes, or a
+  // key is added. The first key makes a curve element of the input's kind, named after the
+  // element and the input, placed right before the element (so that it is read in the same
+  // frame), and links the input to it. `result` says what was done ("made spline 'ball_width',
+  // key at 2 s"). One undoable edit.
+  bool keyInput(int element, const std::string& property, const std::string& value, double seconds,
+                std::string& result, std::string& error);
+  // Removes the key at `seconds`. The last key goes with its curve (when nothing else reads it):
+  // the input keeps that key's value.
+  bool unkeyInput(int element, const std::string& property, double seconds, std::string& result,
+                  std::string& error);
+  // Replaces the keys of a curve element (key times as written): the time line's drags, deletes
+  // and pastes. One undoable edit named `label`.
+  bool setCurveKeys(int curve, const std::vector<CurveKey>& keys, const std::string& label,
+                    std::string& error);
+  // The keys of several curves replaced as one undoable edit; nothing changes when one is
+  // refused.
+  bool setCurveKeys(const std::vector<CurveEdit>& edits, const std::string& label,
+                    std::string& error);
 
   // ---- Curves edited in the spline editor ----
   // Watches the curve of `element` (-1: none) from now on.

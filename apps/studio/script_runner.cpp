@@ -32,6 +32,8 @@ const std::map<std::string, Shape>& Actions() {
       {"set", {2, -1, "set NAME PROPERTY VALUE"}},
       {"link", {3, 3, "link NAME PROPERTY ELEMENT.OUTPUT"}},
       {"reset", {2, 2, "reset NAME PROPERTY"}},
+      {"key", {2, -1, "key NAME PROPERTY VALUE"}},
+      {"unkey", {2, 2, "unkey NAME PROPERTY"}},
       {"add", {2, 6, "add TYPE NAME [into CONTEXT | into top] [after NAME | after first]"}},
       {"delete", {1, 1, "delete NAME"}},
       {"move",
@@ -53,7 +55,7 @@ const std::map<std::string, Shape>& Actions() {
       {"frame", {1, 1, "frame FILE"}},
       {"wait", {1, 1, "wait SECONDS"}},
       {"measure", {2, 3, "measure FROM TO [FPS]"}},
-      {"show", {1, 1, "show timeline|curve"}},
+      {"show", {1, 1, "show timeline|curve|graph"}},
       {"play", {0, 0, "play"}},
       {"pause", {0, 0, "pause"}},
       {"quit", {0, 0, "quit"}},
@@ -234,6 +236,8 @@ bool ScriptRunner::run(const ScriptLine& line, std::string& result, std::string&
   if (action == "set") return window_.setValue(w[1], w[2], w.size() > 3 ? w[3] : "", error);
   if (action == "link") return window_.setLink(w[1], w[2], w[3], error);
   if (action == "reset") return window_.resetInput(w[1], w[2], error);
+  if (action == "key") return window_.keyInput(w[1], w[2], w.size() > 3 ? w[3] : "", result, error);
+  if (action == "unkey") return window_.unkeyInput(w[1], w[2], result, error);
   if (action == "add") {
     std::string into, after;
     if (!ReadPlace(w, 3, into, after, error)) return false;
@@ -347,11 +351,13 @@ bool ScriptRunner::run(const ScriptLine& line, std::string& result, std::string&
     return window_.measurePlayback(a, b, rate, result, error);
   }
   if (action == "show") {
-    if (w[1] != "timeline" && w[1] != "curve") {
-      error = "show timeline or show curve";
+    if (w[1] != "timeline" && w[1] != "curve" && w[1] != "graph") {
+      error = "show timeline, show curve or show graph";
       return false;
     }
-    window_.showPage(w[1] == "curve" ? StudioWindow::kCurvePage : StudioWindow::kTimelinePage);
+    window_.showPage(w[1] == "curve"   ? StudioWindow::kCurvePage
+                     : w[1] == "graph" ? StudioWindow::kGraphPage
+                                       : StudioWindow::kTimelinePage);
     return true;
   }
   if (action == "play" || action == "pause") {

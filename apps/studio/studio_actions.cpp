@@ -271,6 +271,7 @@ bool StudioWindow::setBeatGrid(double tempo, double offset, std::string& error) 
   filling_ = false;
   writeBeatGrid();
   timelineView_.queue_draw();
+  tellEditorBeats();
   return true;
 }
 

@@ -174,6 +174,7 @@ bool StudioWindow::on_key_press_event(GdkEventKey* event) {
   // Keys without Ctrl or Alt belong to the field being typed in.
   if (typing && !(mods & (GDK_CONTROL_MASK | GDK_MOD1_MASK)))
     return Gtk::Window::on_key_press_event(event);
+  if (!typing && keyRowsKey(event)) return true;  // selected key marks take Delete, Ctrl+C/V
   std::string error;
   const bool ctrl = mods & GDK_CONTROL_MASK, shift = mods & GDK_SHIFT_MASK,
              alt = mods & GDK_MOD1_MASK;

@@ -94,6 +94,8 @@ bool StudioWindow::render(const Glib::RefPtr<Gdk::GLContext>&) {
   // A fault met while drawing (a formula changed at run time) switched its element off.
   const std::string fault = session_.fault();
   if (!fault.empty() && error_.get_text() != fault) showError(fault);
+  if (!timeline_.playing())
+    Glib::signal_idle().connect_once(sigc::mem_fun(*this, &StudioWindow::refreshKeyValues));
   return true;
 }
 

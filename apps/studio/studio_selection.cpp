@@ -112,6 +112,7 @@ void StudioWindow::openEditor() {
   editorDispose_ = element.editorDispose;
   editedElement_ = selected_;
   project_.watchCurve(selected_);
+  tellEditorBeats();
 }
 
 void StudioWindow::syncCurve() {

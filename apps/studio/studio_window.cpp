@@ -194,6 +194,7 @@ void StudioWindow::buildLayout() {
   editorHost_.pack_start(editorPlaceholder_, true, true);
   bottom_.append_page(timelineView_, "Time line");
   bottom_.append_page(editorScroll_, "Curve");
+  bottom_.append_page(graphPage_, "Graph");
   vertical_.pack1(horizontal_, true, false);
   vertical_.pack2(bottom_, true, false);
   vertical_.set_position(330);
@@ -283,6 +284,8 @@ void StudioWindow::buildLayout() {
   inspector_.valueOf = [this](int element, const std::string& property) {
     return project_.valueText(element, property);
   };
+  connectKeys();
+  connectGraph();
   showTime();
 }
 // ---------------------------------------------------------------------------
@@ -295,12 +298,15 @@ void StudioWindow::refreshViews() {
   if (!selectedName_.empty()) selected_ = project_.text().find(selectedName_);
   if (selected_ >= int(elements.size())) selected_ = -1;
   timelineView_.setRows(project_.text());
+  timelineView_.setKeyRows(KeyRows::Collect(project_));
   // The time line reaches the demo's end, and the latest element's end past it.
   const double end = project_.isOpen() ? documentLength() : kMinimumLength;
   timelineView_.layout().setDocumentLength(project_.isOpen() ? end : 0);
   timeline_.setLength(std::max(end, timelineView_.layout().length(end)));
   timelineView_.setSelected(selected_);
   showSelection();
+  graphPage_.setDocument(project_.text());
+  graphPage_.setSelected(selected_);
   inspector_.show(project_, selected_);
   editorFollowsSelection();
   updateTitle();

@@ -29,6 +29,7 @@
 #include "change_watch.h"
 #include "document_session.h"
 #include "export_job.h"
+#include "graph_page.h"
 #include "inspector.h"
 #include "project.h"
 #include "time_range_fields.h"
@@ -100,6 +101,16 @@ class StudioWindow : public Gtk::Window {
   // player's --fps does, and says how fast ("N frames at WxH, F frames per second").
   bool measurePlayback(double from, double to, int fps, std::string& result, std::string& error);
   bool setBeatGrid(double tempo, double offset, std::string& error);
+  // Keys (studio_keys.cpp): `value` of an input keyed at the play head, the curve made the first
+  // time; the key at the play head removed. `result` says what was done.
+  bool keyInput(const std::string& element, const std::string& property, const std::string& value,
+                std::string& result, std::string& error);
+  bool unkeyInput(const std::string& element, const std::string& property, std::string& result,
+                  std::string& error);
+  // The Graph page's action (studio_graph.cpp): the sources `reader` reads late (they come after
+  // it) moved right before it, in its context, so that it reads their value of the same frame.
+  bool moveSourceBefore(const std::string& reader, std::string& error);
+  GraphPage& graphPage() { return graphPage_; }
   const BeatGrid& beatGrid() const { return grid_; }
 
   // ---- studio_structure.cpp: several elements, the clipboard, the length, a new demo ----
@@ -139,7 +150,7 @@ class StudioWindow : public Gtk::Window {
   bool playing() const { return timeline_.playing(); }
   void setLoop(double start, double end, bool on);
   // The bottom pages. Selecting a spline effect brings the curve editor's to the front.
-  enum Page { kTimelinePage = 0, kCurvePage = 1 };
+  enum Page { kTimelinePage = 0, kCurvePage = 1, kGraphPage = 2 };
   void showPage(int page) { bottom_.set_current_page(page); }
   int shownPage() const { return bottom_.get_current_page(); }
   // Polls the document file and the plug-in directory now (the window polls four times a second).
@@ -238,6 +249,19 @@ class StudioWindow : public Gtk::Window {
   void showSelection();
   // The drag of a selected bar moves every selected element.
   void timingFromTimeline(int element, double start, double end);
+  // ---- studio_keys.cpp ----
+  // The inspector's key buttons and keyed values.
+  void connectKeys();
+  // The time line's key marks: Delete, Ctrl+C and Ctrl+V while marks are selected. True when
+  // the key was used.
+  bool keyRowsKey(GdkEventKey* event);
+  // Tells the open curve editor where the beats fall in its curve's time (QED_BEAT_GRID_KEY).
+  void tellEditorBeats();
+  Inspector::KeyState keyStateOf(int element, const std::string& property) const;
+  // After a still frame: the inspector's keyed values at the play head.
+  void refreshKeyValues();
+  // ---- studio_graph.cpp ----
+  void connectGraph();
 
   // ---- studio_picture.cpp ----
   void showTime();
@@ -297,6 +321,7 @@ class StudioWindow : public Gtk::Window {
   Gtk::Overlay pictureOverlay_;  // the message banner lies over the picture
   Gtk::Notebook bottom_;
   TimelineView timelineView_;
+  GraphPage graphPage_;
   Gtk::ScrolledWindow editorScroll_;
   Gtk::Box editorHost_{Gtk::ORIENTATION_VERTICAL};
   Gtk::Label editorPlaceholder_{"Select a spline effect to edit its curve here."};

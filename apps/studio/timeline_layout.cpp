@@ -72,7 +72,28 @@ void TimelineLayout::refreshVisible() {
       hiddenUntil = int(j);
     }
   }
+  offsets_.assign(1, 0.0);
+  for (int element : visible_)
+    offsets_.push_back(offsets_.back() + kRowHeight + keyRowsOf(element) * kKeyRowHeight);
   setScrollY(scrollY_);
+}
+
+void TimelineLayout::setKeyRowCounts(std::vector<int> counts) {
+  keyRows_ = std::move(counts);
+  refreshVisible();
+}
+
+double TimelineLayout::rowOffset(int visibleRow) const {
+  if (visibleRow <= 0) return visibleRow * double(kRowHeight);
+  const size_t last = offsets_.size() - 1;
+  if (size_t(visibleRow) <= last) return offsets_[size_t(visibleRow)];
+  return offsets_[last] + double(size_t(visibleRow) - last) * kRowHeight;
+}
+
+int TimelineLayout::rowAt(double rowsY) const {
+  if (rowsY < 0 || rowsY >= contentHeight()) return -1;
+  const auto it = std::upper_bound(offsets_.begin(), offsets_.end(), rowsY);
+  return int(it - offsets_.begin()) - 1;
 }
 
 void TimelineLayout::setCollapsed(int element, bool collapsed) {
@@ -130,10 +151,17 @@ TimelineHit TimelineLayout::hit(double x, double y) const {
     return h;
   }
   const double rowsY = y - kHeaderHeight + scrollY_;
-  const int row = int(std::floor(rowsY / kRowHeight));
-  if (row < 0 || row >= int(visible_.size())) return h;
+  const int row = rowAt(rowsY);
+  if (row < 0) return h;
   h.row = row;
   const TimelineRow& r = rows_[size_t(visible_[size_t(row)])];
+  const double inRow = rowsY - offsets_[size_t(row)];
+  if (inRow >= kRowHeight) {
+    // A key row: its label selects the element, its area holds key marks.
+    h.keyRow = std::min(keyRowsOf(r.element) - 1, int((inRow - kRowHeight) / kKeyRowHeight));
+    h.kind = x < kLabelWidth ? TimelineHit::kLabel : TimelineHit::kKeyRow;
+    return h;
+  }
   if (x < kLabelWidth) {
     const double expanderX = 4 + r.depth * 12;
     h.kind = r.hasChildren && x >= expanderX && x < expanderX + 12 ? TimelineHit::kExpander

@@ -56,10 +56,12 @@ struct TimelineHit {
     kBarStart,
     kBarEnd,
     kRowSpace,
-    kLengthMarker  // the document's end, in the ruler
+    kLengthMarker,  // the document's end, in the ruler
+    kKeyRow  // the area of one of the key rows under a bar (key_rows.h)
   };
   Kind kind = kNothing;
-  int row = -1;  // index into visibleRows()
+  int row = -1;     // index into visibleRows()
+  int keyRow = -1;  // kKeyRow: which of the element's key rows (0 the first)
   double time = 0;
 };
 
@@ -71,7 +73,8 @@ class TimelineLayout {
   static constexpr int kWaveHeight = 44;
   static constexpr int kHeaderHeight = kRulerHeight + kWaveHeight;
   static constexpr int kRowHeight = 18;
-  static constexpr int kEdgeGrab = 5;  // pixels of a bar's end that grab the end
+  static constexpr int kEdgeGrab = 5;       // pixels of a bar's end that grab the end
+  static constexpr int kKeyRowHeight = 12;  // each key row under an element's bar
 
   // The rows of a read document (every element, in document order). Collapsed contexts stay
   // collapsed by element number while the rows change.
@@ -91,7 +94,23 @@ class TimelineLayout {
   int barAreaWidth() const { return width_ > kLabelWidth ? width_ - kLabelWidth : 1; }
   void setScrollY(double y);
   double scrollY() const { return scrollY_; }
-  double contentHeight() const { return double(visible_.size()) * kRowHeight; }
+  double contentHeight() const { return offsets_.empty() ? 0 : offsets_.back(); }
+  // The number of key rows under each element's bar (by element number; missing ones have
+  // none). Rows grow by kKeyRowHeight for each.
+  void setKeyRowCounts(std::vector<int> counts);
+  int keyRowsOf(int element) const {
+    return element >= 0 && element < int(keyRows_.size()) ? keyRows_[size_t(element)] : 0;
+  }
+  // The height of a visible row with its key rows, and the visible row at `rowsY` (pixels from
+  // the top of the first row, scroll included), or -1.
+  double rowHeight(int visibleRow) const {
+    return offsets_[size_t(visibleRow) + 1] - offsets_[size_t(visibleRow)];
+  }
+  int rowAt(double rowsY) const;
+  // The top of key row `keyRow` of a visible row, in drawing coordinates.
+  double keyRowTop(int visibleRow, int keyRow) const {
+    return rowTop(visibleRow) + kRowHeight + keyRow * kKeyRowHeight;
+  }
 
   // The time span shown: from viewStart, pixelsPerSecond (zoom).
   void setView(double start, double pixelsPerSecond);
@@ -108,7 +127,10 @@ class TimelineLayout {
   }
   double timeAt(double x) const { return viewStart_ + (x - kLabelWidth) / pixelsPerSecond_; }
   // The top of a visible row, in drawing coordinates (scroll included).
-  double rowTop(int visibleRow) const { return kHeaderHeight + visibleRow * kRowHeight - scrollY_; }
+  // A row past the last is placed as if the rows in between had no key rows.
+  double rowTop(int visibleRow) const { return kHeaderHeight + rowOffset(visibleRow) - scrollY_; }
+  // A visible row's top relative to the first row's.
+  double rowOffset(int visibleRow) const;
 
   TimelineHit hit(double x, double y) const;
 
@@ -126,6 +148,8 @@ class TimelineLayout {
 
   std::vector<TimelineRow> rows_;
   std::vector<int> visible_;
+  std::vector<double> offsets_{0};  // tops of the visible rows, and the end of the last
+  std::vector<int> keyRows_;
   std::set<int> collapsed_;
   int width_ = 800, height_ = 300;
   double scrollY_ = 0;

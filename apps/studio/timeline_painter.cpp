@@ -11,6 +11,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "key_rows_painter.h"
+
 namespace studio {
 
 namespace {
@@ -170,9 +172,9 @@ void PaintRows(cairo_t* cr, const TimelinePicture& p) {
   cairo_clip(cr);
 
   const auto& visible = l.visibleRows();
-  const int first = std::max(0, int(std::floor(l.scrollY() / TimelineLayout::kRowHeight)));
-  const int last = std::min(int(visible.size()),
-                            first + (l.height() - int(top)) / TimelineLayout::kRowHeight + 2);
+  const int first = std::max(0, l.rowAt(l.scrollY()));
+  int last = l.rowAt(l.scrollY() + l.height() - top);
+  last = last < 0 ? int(visible.size()) : last + 1;
 
   // Stripes and the selected row.
   for (int v = first; v < last; ++v) {
@@ -184,7 +186,7 @@ void PaintRows(cairo_t* cr, const TimelinePicture& p) {
       Use(cr, kRowStripe);
     else
       continue;
-    cairo_rectangle(cr, 0, y, right, TimelineLayout::kRowHeight);
+    cairo_rectangle(cr, 0, y, right, l.rowHeight(v));
     cairo_fill(cr);
   }
 
@@ -266,6 +268,7 @@ void PaintRows(cairo_t* cr, const TimelinePicture& p) {
       cairo_fill(cr);
     }
   }
+  if (p.keys) PaintKeyMarks(cr, p, first, last);
   cairo_restore(cr);
 
   // Labels over their own column.
@@ -280,7 +283,7 @@ void PaintRows(cairo_t* cr, const TimelinePicture& p) {
     const double y = l.rowTop(v);
     if (Selected(p, r.element)) {
       Use(cr, kSelectedRow);
-      cairo_rectangle(cr, 0, y, left, TimelineLayout::kRowHeight);
+      cairo_rectangle(cr, 0, y, left, l.rowHeight(v));
       cairo_fill(cr);
     }
     const double x = 4 + r.depth * 12;
@@ -302,6 +305,7 @@ void PaintRows(cairo_t* cr, const TimelinePicture& p) {
     Use(cr, r.context ? kText : kDimText);
     Text(cr, x + 14, y + TimelineLayout::kRowHeight - 5, r.label);
   }
+  if (p.keys) PaintKeyRowLabels(cr, p, first, last);
   cairo_restore(cr);
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "beat_grid.h"
+#include "key_rows.h"
 #include "timeline_layout.h"
 #include "waveform.h"
 
@@ -27,6 +28,10 @@ struct TimelinePicture {
   // A bar being dragged is drawn where the drag puts it.
   int dragElement = -1;
   double dragStart = 0, dragEnd = 0;
+  // The key rows under the bars (may be null), and the shift of the selected marks while they
+  // are dragged.
+  const KeyRows* keys = nullptr;
+  double keyShift = 0;
 };
 
 // Draws the whole time line into `cr`, whose origin is the widget's top left corner and whose

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "key_rows_painter.h"
+
 namespace studio {
 
 namespace {
@@ -20,6 +22,8 @@ double LengthAt(double t, guint state, const BeatGrid& grid) {
 TimelineView::TimelineView() {
   picture_.layout = &layout_;
   picture_.grid = &defaultGrid_;
+  picture_.keys = &keyRows_;
+  set_can_focus(true);
   add_events(Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK | Gdk::POINTER_MOTION_MASK |
              Gdk::SCROLL_MASK | Gdk::SMOOTH_SCROLL_MASK);
   set_size_request(400, TimelineLayout::kHeaderHeight + 4 * TimelineLayout::kRowHeight);
@@ -31,9 +35,89 @@ void TimelineView::setRows(const DocumentText& text) {
   queue_draw();
 }
 
+void TimelineView::setKeyRows(KeyRows rows) {
+  const std::vector<KeyMarkId> ids = selectAfterEdit_ ? *selectAfterEdit_ : keyRows_.selectionIds();
+  selectAfterEdit_.reset();
+  keyRows_ = std::move(rows);
+  keyRows_.select(ids);
+  layout_.setKeyRowCounts(keyRows_.counts(int(layout_.rows().size())));
+  queue_draw();
+}
+
+std::optional<KeyMark> TimelineView::keyMarkAt(const TimelineHit& hit, double x) const {
+  const int element = layout_.visibleRows()[size_t(hit.row)];
+  const int row = keyRows_.firstOf(element) + hit.keyRow;
+  if (keyRows_.firstOf(element) < 0 || row >= int(keyRows_.rows().size())) return std::nullopt;
+  const KeyRow& r = keyRows_.rows()[size_t(row)];
+  std::optional<KeyMark> best;
+  double nearest = kKeyMarkRadius + 1;
+  for (size_t k = 0; k < r.keys.size(); ++k) {
+    const double d = std::fabs(layout_.xOf(r.secondsOf(k)) - x);
+    if (d < nearest) nearest = d, best = KeyMark{row, int(k)};
+  }
+  return best;
+}
+
+bool TimelineView::applyKeys(const std::vector<CurveEdit>& edits, const std::string& label,
+                             const std::vector<KeyMarkId>& selectAfter, std::string& error) {
+  if (edits.empty()) {
+    error = "no keys to change";
+    return false;
+  }
+  if (!onKeys) {
+    error = "keys cannot be changed here";
+    return false;
+  }
+  const std::vector<KeyMarkId> before = keyRows_.selectionIds();
+  selectAfterEdit_ = selectAfter;
+  const bool done = onKeys(edits, label, error);
+  selectAfterEdit_.reset();
+  if (!done) keyRows_.select(before);  // the document is as it was
+  queue_draw();
+  return done;
+}
+
+bool TimelineView::deleteSelectedKeys(std::string& error) {
+  if (!hasSelectedKeys()) {
+    error = "no key marks are selected";
+    return false;
+  }
+  std::vector<CurveEdit> edits;
+  if (!keyRows_.removed(edits, error)) return false;
+  const size_t n = keyRows_.selection().size();
+  return applyKeys(edits, n == 1 ? "Delete a key" : "Delete " + std::to_string(n) + " keys", {},
+                   error);
+}
+
+bool TimelineView::copySelectedKeys(std::string& error) {
+  if (!hasSelectedKeys()) {
+    error = "no key marks are selected";
+    return false;
+  }
+  copiedKeys_ = keyRows_.copy();
+  return true;
+}
+
+bool TimelineView::pasteKeys(double seconds, std::string& error) {
+  if (copiedKeys_.empty()) {
+    error = "no keys are copied";
+    return false;
+  }
+  std::vector<KeyMarkId> ids;
+  const std::vector<CurveEdit> edits = keyRows_.pasted(copiedKeys_, seconds, ids);
+  if (edits.empty()) {
+    error = "the copied keys' inputs are no longer keyed";
+    return false;
+  }
+  const size_t n = ids.size();
+  return applyKeys(edits, n == 1 ? "Paste a key" : "Paste " + std::to_string(n) + " keys", ids,
+                   error);
+}
+
 void TimelineView::setSelected(int element) {
   if (picture_.selected == element) return;
   picture_.selected = element;
+  keyRows_.clearSelection();  // Delete then means the element, not keys out of sight
   queue_draw();
 }
 
@@ -46,12 +130,12 @@ void TimelineView::setPlayhead(double seconds) {
 void TimelineView::revealElement(int element) {
   const int row = layout_.visibleRowOf(element);
   if (row < 0) return;
-  const double top = row * TimelineLayout::kRowHeight;
+  const double top = layout_.rowOffset(row), height = layout_.rowHeight(row);
   const double room = layout_.height() - TimelineLayout::kHeaderHeight;
   if (top < layout_.scrollY())
     layout_.setScrollY(top);
-  else if (top + TimelineLayout::kRowHeight > layout_.scrollY() + room)
-    layout_.setScrollY(top + TimelineLayout::kRowHeight - room);
+  else if (top + height > layout_.scrollY() + room)
+    layout_.setScrollY(top + height - room);
   queue_draw();
 }
 
@@ -96,6 +180,10 @@ bool TimelineView::on_button_press_event(GdkEventButton* event) {
   const TimelineHit hit = layout_.hit(event->x, event->y);
   const bool range = (event->state & GDK_SHIFT_MASK) != 0;
   const bool more = range || (event->state & GDK_CONTROL_MASK) != 0;
+  if (hit.kind != TimelineHit::kKeyRow && hasSelectedKeys()) {
+    keyRows_.clearSelection();
+    queue_draw();
+  }
   switch (hit.kind) {
     case TimelineHit::kLoopBand:
       gesture_ = Gesture::kLoop;
@@ -139,6 +227,24 @@ bool TimelineView::on_button_press_event(GdkEventButton* event) {
       gesture_ = Gesture::kBar;
       return true;
     }
+    case TimelineHit::kKeyRow: {
+      const bool toggle = (event->state & GDK_CONTROL_MASK) != 0;
+      const std::optional<KeyMark> mark = keyMarkAt(hit, event->x);
+      if (!mark) {
+        if (!toggle) keyRows_.clearSelection();
+        if (onSelect) onSelect(layout_.visibleRows()[size_t(hit.row)]);
+        queue_draw();
+        return true;
+      }
+      // A click on a selected mark keeps the selection, so that all of it can be dragged.
+      if (toggle || !keyRows_.selected(*mark)) keyRows_.click(*mark, toggle);
+      if (keyRows_.selected(*mark)) {
+        keyDrag_.emplace(keyRows_, *mark, hit.time);
+        gesture_ = Gesture::kKeys;
+      }
+      queue_draw();
+      return true;
+    }
     case TimelineHit::kNothing:
       // Below the rows: nothing selected.
       if (event->y >= TimelineLayout::kHeaderHeight && event->x >= 0 && !more && onDeselect) {
@@ -174,6 +280,10 @@ bool TimelineView::on_motion_notify_event(GdkEventMotion* event) {
       queue_draw();
       return true;
     }
+    case Gesture::kKeys:
+      picture_.keyShift = keyDrag_->update(t, (event->state & GDK_SHIFT_MASK) != 0, *picture_.grid);
+      queue_draw();
+      return true;
     case Gesture::kNone: {
       // The pointer shows what a drag would do.
       const TimelineHit hit = layout_.hit(event->x, event->y);
@@ -206,6 +316,21 @@ bool TimelineView::on_button_release_event(GdkEventButton* event) {
   if (finished == Gesture::kLength) {
     const double length = LengthAt(layout_.timeAt(event->x), event->state, *picture_.grid);
     if (onLength) onLength(length);
+    return true;
+  }
+  if (finished == Gesture::kKeys && keyDrag_) {
+    const double shift = keyDrag_->update(layout_.timeAt(event->x),
+                                          (event->state & GDK_SHIFT_MASK) != 0, *picture_.grid);
+    keyDrag_.reset();
+    picture_.keyShift = 0;
+    queue_draw();
+    if (shift != 0) {
+      std::vector<KeyMarkId> ids;
+      const std::vector<CurveEdit> edits = keyRows_.moved(shift, ids);
+      const size_t n = keyRows_.selection().size();
+      std::string error;
+      applyKeys(edits, n == 1 ? "Move a key" : "Move " + std::to_string(n) + " keys", ids, error);
+    }
     return true;
   }
   if (finished == Gesture::kLoop) {

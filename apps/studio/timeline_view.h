@@ -12,6 +12,9 @@
 //   drag in the ruler's top band set the loop region (and turn looping on)
 //   wheel                        scroll the rows; Shift+wheel scrolls in time
 //   Ctrl+wheel                   zoom around the pointer
+//   click a key mark             select it (Ctrl+click adds it or takes it out)
+//   drag a selected key mark     move the selected keys, the grabbed one on the nearest beat
+//                                (Shift: free); the keys keep where the pointer took them
 #ifndef APPS_STUDIO_TIMELINE_VIEW_H
 #define APPS_STUDIO_TIMELINE_VIEW_H
 
@@ -21,6 +24,7 @@
 #include <optional>
 #include <vector>
 
+#include "key_rows.h"
 #include "timeline_layout.h"
 #include "timeline_painter.h"
 
@@ -40,11 +44,26 @@ class TimelineView : public Gtk::DrawingArea {
   std::function<void(int element, bool range)> onSelectMore;
   std::function<void()> onDeselect;
   std::function<void(double seconds)> onLength;
+  // Changed keys (a drag, a delete, a paste): one undoable edit named `label`. Returns false
+  // with the reason when the edit is refused.
+  std::function<bool(const std::vector<CurveEdit>& edits, const std::string& label,
+                     std::string& error)>
+      onKeys;
 
   TimelineLayout& layout() { return layout_; }
   TimelinePicture& picture() { return picture_; }
   const TimelinePicture& picture() const { return picture_; }
   void setRows(const DocumentText& text);
+  // The key rows under the bars (after setRows). The selected marks stay selected by their
+  // reader, input and time.
+  void setKeyRows(KeyRows rows);
+  const KeyRows& keyRows() const { return keyRows_; }
+  // The selected marks removed / copied / the copied ones put at `seconds`. False with the
+  // reason when nothing is selected (or copied) or the edit is refused.
+  bool deleteSelectedKeys(std::string& error);
+  bool copySelectedKeys(std::string& error);
+  bool pasteKeys(double seconds, std::string& error);
+  bool hasSelectedKeys() const { return !keyRows_.selection().empty(); }
   void setSelected(int element);
   void setPlayhead(double seconds);
   // Scrolls so that the element's row is in view.
@@ -64,7 +83,12 @@ class TimelineView : public Gtk::DrawingArea {
   bool on_scroll_event(GdkEventScroll* event) override;
 
  private:
-  enum class Gesture { kNone, kBar, kSeek, kLoop, kLength };
+  enum class Gesture { kNone, kBar, kSeek, kLoop, kLength, kKeys };
+
+  // The key mark under a point of a key row, if any.
+  std::optional<KeyMark> keyMarkAt(const TimelineHit& hit, double x) const;
+  bool applyKeys(const std::vector<CurveEdit>& edits, const std::string& label,
+                 const std::vector<KeyMarkId>& selectAfter, std::string& error);
 
   TimelineLayout layout_;
   TimelinePicture picture_;
@@ -72,6 +96,10 @@ class TimelineView : public Gtk::DrawingArea {
   Gesture gesture_ = Gesture::kNone;
   std::optional<BarDrag> drag_;
   double loopAnchor_ = 0;
+  KeyRows keyRows_;
+  std::optional<KeyDrag> keyDrag_;
+  std::vector<CopiedKey> copiedKeys_;
+  std::optional<std::vector<KeyMarkId>> selectAfterEdit_;
 };
 
 }  // namespace studio

@@ -65,6 +65,10 @@ void CSplineEdit::showModel() {
 }
 
 void CSplineEdit::drawContent(cairo_t* cr) {
+  // The host's beats (beat_snap.h), read at every drawing: the host may change its tempo.
+  if (GtkContainer* host = attachment_.host())
+    model_.setBeats(
+        ReadEditorBeats(static_cast<const char*>(g_object_get_data(G_OBJECT(host), kBeatGridKey))));
   if (effect_) model_.draw(cr, getPlotRect());
 }
 
@@ -88,8 +92,10 @@ bool CSplineEdit::buttonPress(GdkEventButton* event) {
 
 bool CSplineEdit::motion(GdkEventMotion* event) {
   if (!effect_ || !model_.dragging()) return false;
+  const int flags = ((event->state & GDK_SHIFT_MASK) ? SplineEditModel::kFreeTime : 0) |
+                    ((event->state & GDK_CONTROL_MASK) ? SplineEditModel::kSnapValue : 0);
   if (model_.motion(static_cast<int>(std::floor(event->x)), static_cast<int>(std::floor(event->y)),
-                    getPlotRect())) {
+                    getPlotRect(), flags)) {
     showModel();
     invalidate();
   }

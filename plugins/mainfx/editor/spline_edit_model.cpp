@@ -171,6 +171,19 @@ void SplineEditModel::draw(cairo_t* cr, const PlotRect& plot) {
   }
   computeScales(plot);
 
+  // The music's beats, where they are at least 4 pixels apart, light behind the curve.
+  if (beats_.on() && beats_.length * sx_ >= 4) {
+    cairo_set_source_rgb(cr, 0.55, 0.62, 0.85);
+    const double first = std::ceil((0 - beats_.offset) / beats_.length);
+    for (double b = first;; ++b) {
+      const double t = beats_.offset + b * beats_.length;
+      if (t > timeRange_) break;
+      const int x = Trunc(static_cast<float>(t) * sx_ + margin_);
+      Line(cr, x, plot.top, x, plot.bottom);
+    }
+    cairo_set_source_rgb(cr, 0, 0, 0);
+  }
+
   const int n = dimension_;
   if (interpolation_ == VIO_SPLINE_BSPLINE) {  // the control polygon
     for (size_t k = 1; k < keys_.size(); ++k) {
@@ -259,6 +272,8 @@ bool SplineEditModel::press(int x, int y, const PlotRect& plot) {
         selectedKey_ = barKey_ = static_cast<int>(k);
         selectedComponent_ = c;
         dragging_ = true;
+        grabX_ = cx - px;
+        grabY_ = cy - y;
         return true;
       }
     }
@@ -277,7 +292,7 @@ bool SplineEditModel::press(int x, int y, const PlotRect& plot) {
   return false;
 }
 
-bool SplineEditModel::motion(int x, int y, const PlotRect& plot) {
+bool SplineEditModel::motion(int x, int y, const PlotRect& plot, int flags) {
   if (!dragging_ || selectedKey_ < 0 || selectedKey_ >= static_cast<int>(keys_.size()))
     return false;
   const size_t i = static_cast<size_t>(selectedKey_);
@@ -287,16 +302,25 @@ bool SplineEditModel::motion(int x, int y, const PlotRect& plot) {
   if (!dragAll_) {
     // The pixel column the key goes to: the first key never right of time 0, the others strictly
     // between their neighbours' columns, so that the keys keep their order.
-    int a = Trunc(static_cast<float>(x) - margin_);
+    int a = Trunc(static_cast<float>(x + grabX_) - margin_);
     double lo = -INFINITY, hi = INFINITY;
     if (i == 0) hi = 0;
     if (i > 0) lo = std::floor(static_cast<double>(sx_ * keys_[i - 1].time)) + 1;
     if (i + 1 < n) hi = std::min(hi, std::ceil(static_cast<double>(sx_ * keys_[i + 1].time)) - 1);
     if (lo <= hi) {
-      a = static_cast<int>(std::clamp<double>(a, lo, hi));
-      k.time = static_cast<float>(a) / sx_;
+      // A beat is taken when its column lies between the neighbours'; else the nearest column.
+      const double beat = SnapToBeat(static_cast<double>(a) / sx_, beats_);
+      const double beatColumn = beat * sx_;
+      if (beats_.on() && !(flags & kFreeTime) && beatColumn >= lo && beatColumn <= hi) {
+        k.time = static_cast<float>(beat);
+      } else {
+        a = static_cast<int>(std::clamp<double>(a, lo, hi));
+        k.time = static_cast<float>(a) / sx_;
+      }
     }  // neighbours less than two pixels apart: the key keeps its time
-    k.values[selectedComponent_] = static_cast<float>(y - centre) / sy_;
+    float v = static_cast<float>(y + grabY_ - centre) / sy_;
+    if (flags & kSnapValue) v = SnapToStep(v, valueRange_ / static_cast<float>(horizontalLines_));
+    k.values[selectedComponent_] = v;
   } else {
     // Every value moves by the same number of pixels; the time stays.
     const int ySelected = handleY(k.values[selectedComponent_], plot);
@@ -358,11 +382,22 @@ bool SplineEditModel::deleteKey() {
 }
 
 bool SplineEditModel::fitValueRange() {
+  // The keys' values and the curve between them, sampled eight times as densely as it is drawn,
+  // so that an overshoot between two drawn samples is taken too.
   const float tMax = largestKeyTime();
   float a = 0, b = 0;
-  for (int s = 0; s < kCurveSamples; ++s) {
-    const std::array<float, 16> v = curveAt(static_cast<float>(s) * tMax * kSampleStep);
+  for (const EditKey& k : keys_) {
     for (int c = 0; c < dimension_; ++c) {
+      a = std::max(a, k.values[c]);
+      b = std::min(b, k.values[c]);
+    }
+  }
+  constexpr int kFitSamples = (kCurveSamples - 1) * 8 + 1;
+  for (int s = 0; s < kFitSamples; ++s) {
+    const std::array<float, 16> v =
+        curveAt(static_cast<float>(s) * tMax / static_cast<float>(kFitSamples - 1));
+    for (int c = 0; c < dimension_; ++c) {
+      if (!std::isfinite(v[c])) continue;
       a = std::max(a, v[c]);
       b = std::min(b, v[c]);
     }

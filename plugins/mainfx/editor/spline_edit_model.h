@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "plugins/mainfx/editor/beat_snap.h"
 #include "plugins/mainfx/splines/spline_effects/spline_effects.h"
 
 namespace mainfx::editor {
@@ -77,12 +78,20 @@ class SplineEditModel {
   // ---- Mouse (window pixels; the last drawing's margin and scales) ----
 
   // Selects the first handle under the point, or notes a pending key when the point lies within
-  // 0.5 value units of the curve. Returns true when a handle was selected.
+  // 0.5 value units of the curve. Returns true when a handle was selected; the drag that follows
+  // keeps the handle where the pointer took it (the pointer's offset from the handle's centre).
   bool press(int x, int y, const PlotRect& plot);
   // Moves the selected key while dragging: time (clamped between its neighbours, the first key
-  // never right of time 0) and the selected value, or with drag all every value by the same
-  // number of pixels at an unchanged time. Returns true when something moved.
-  bool motion(int x, int y, const PlotRect& plot);
+  // never right of time 0; on the nearest beat when the host gave beats, unless kFreeTime, and
+  // when that beat lies between the neighbours) and the selected value (a multiple of the value
+  // grid's step with kSnapValue), or with drag all every value by the same number of pixels at
+  // an unchanged time. Returns true when something moved.
+  enum MotionFlags { kFreeTime = 1, kSnapValue = 2 };
+  bool motion(int x, int y, const PlotRect& plot, int flags = 0);
+
+  // The music's beats in the curve's time (off: no beat lines, no snapping of times).
+  void setBeats(const EditorBeats& beats) { beats_ = beats; }
+  const EditorBeats& beats() const { return beats_; }
   // Ends a drag; adds the pending key (on the curve, at the pending time). Returns true when a key
   // was added.
   bool release();
@@ -93,8 +102,9 @@ class SplineEditModel {
   // key; fewer than three keys left switch the interpolation to linear. Returns true when a key
   // was deleted.
   bool deleteKey();
-  // Value range = 2.1 times the largest magnitude the curve reaches (sampled as drawn). Ranges of
-  // 0 are not taken. Returns true when the range changed.
+  // Value range = 2.1 times the largest magnitude of the keys' values and of the curve between
+  // them (overshoot included; sampled eight times as densely as drawn). Ranges of 0 are not
+  // taken. Returns true when the range changed.
   bool fitValueRange();
   // Time range = the last key's time. Returns true when the range changed (not for 0).
   bool fitTimeRange();
@@ -175,6 +185,8 @@ class SplineEditModel {
   int barKey_ = -1;  // the key the bar's knot fields act on
   bool dragging_ = false;
   std::vector<EditKey> keys_;
+  EditorBeats beats_;
+  int grabX_ = 0, grabY_ = 0;  // the handle's centre minus the pointer at the press
 };
 
 }  // namespace mainfx::editor
