@@ -54,7 +54,7 @@ add_compile_options("$<$<COMPILE_LANGUAGE:CXX>:-include;${PROJECT_SOURCE_DIR}/pl
 
 include(FxPlugin)
 add_subdirectory(sdk)
-foreach(lib violib archive formula curves scene turtle zoom clip markup)
+foreach(lib violib archive formula curves scene turtle zoom clip markup loadable)
   add_subdirectory(libs/${lib})
 endforeach()
 # stb_image from Debian's libstb-dev, without the rest of /usr/include.

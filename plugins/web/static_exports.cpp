@@ -24,6 +24,7 @@ FX_EXPORT void* FX_STATIC_LOOKUP(const char* name) {
       {"qfxDispose", reinterpret_cast<void*>(&qfxDispose)},
       {"qfxMessage", reinterpret_cast<void*>(&qfxMessage)},
       {"qfxPostRender", reinterpret_cast<void*>(&qfxPostRender)},
+      {"qfxStateReach", reinterpret_cast<void*>(&qfxStateReach)},
       {"qfxInterfaceVersion", reinterpret_cast<void*>(&qfxInterfaceVersion)},
   };
   for (const Entry& e : entries)
