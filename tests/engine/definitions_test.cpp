@@ -281,11 +281,13 @@ TEST(Definitions, TheRealPluginsDeclareTheirTypesWithTheirNumbering) {
   FxePluginSet* set = fxe_load_plugins(fxtest::PluginDirectory().c_str());
   ASSERT_NE(set, nullptr) << fxe_last_error();
   const fxe::Catalogue& cat = set->catalogue;
-  for (const char* type : {"openglrender", "oval", "drawgrid", "mp3player", "box", "q3deffects",
-                           "metaface", "mandelzoom", "extrudeklegg", "pantaline", "skumdistort"}) {
+  for (const char* type :
+       {"openglrender", "oval", "drawgrid", "mp3player", "box", "q3deffects", "metaface",
+        "mandelzoom", "extrudeklegg", "pantaline", "skumdistort", "glslpaint"}) {
     EXPECT_NE(cat.find(type), nullptr) << type;
   }
-  EXPECT_EQ(cat.types.size(), 53u + 2u + 3u);
+  // mainfx, morefx, extrafx and shaderfx.
+  EXPECT_EQ(cat.types.size(), 53u + 2u + 3u + 3u);
   const fxe::TypeDef* drawgrid = cat.find("drawgrid");
   ASSERT_NE(drawgrid, nullptr);
   EXPECT_EQ(drawgrid->inputs.at(0).name, "width");

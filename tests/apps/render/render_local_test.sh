@@ -49,6 +49,8 @@ expect_same_as_reference "$out"
 # A player that fails the first time for each chunk: every task succeeds on its second try.
 cat >"$scratch/flaky-player" <<FLAKY
 #!/bin/bash
+# Reading the demo's length is not a chunk's task: it goes straight to the player.
+case " \$* " in *" --print-length "*) exec "$bin/player" "\$@" ;; esac
 marker="$scratch/flaky.\$(echo "\$*" | md5sum | cut -c1-8)"
 [ -e "\$marker" ] || { touch "\$marker"; echo "flaky-player: failing once" >&2; exit 3; }
 exec "$bin/player" "\$@"

@@ -47,10 +47,17 @@ done
 [ "$(jobs_known)" = "$before" ] || fail "--print-job submitted a job"
 [ ! -e "$scratch/printed.mp4.chunks" ] || fail "--print-job made the work folder"
 
-# A chunk whose player always fails: tried twice, named; the join job is never run.
+# A chunk whose player always fails: tried twice, named; the join job is never run. Reading the
+# demo's length still goes to the real player.
+cat >"$scratch/failing-player" <<FAILING
+#!/bin/bash
+case " \$* " in *" --print-length "*) exec "$bin/player" "\$@" ;; esac
+exit 1
+FAILING
+chmod +x "$scratch/failing-player"
 status=0
 "$render" "$bin" "$scratch/broken.mp4" --from 0 --to 1 --fps 10 --size 64x48 --chunks 2 --slurm \
-  --player /bin/false >"$scratch/stdout" 2>"$scratch/stderr" || status=$?
+  --player "$scratch/failing-player" >"$scratch/stdout" 2>"$scratch/stderr" || status=$?
 [ $status = 1 ] || fail "a failing task gave status $status"
 for c in "chunk 0 (frames 0..4)" "chunk 1 (frames 5..9)"; do
   grep -qF "vintra-render: $c failed twice: the player ended with status 1" "$scratch/stderr" ||
