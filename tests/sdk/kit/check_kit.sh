@@ -29,7 +29,7 @@ cmake --build "$work/cmake-build" >"$work/build.log" 2>&1 || fail "building the 
 plugin=$work/cmake-build/starburst.so
 [ -f "$plugin" ] || fail "no starburst.so"
 exports=$(nm -D --defined-only "$plugin" | awk '{print $NF}' | sort | tr '\n' ' ')
-[ "$exports" = "qfxCreate qfxDispose qfxGetInfo qfxInit qfxInterfaceVersion qfxMessage qfxPostRender qfxProperty qfxRender qfxStart qfxStop " ] \
+[ "$exports" = "qfxCreate qfxDispose qfxGetInfo qfxInit qfxInterfaceVersion qfxMessage qfxPostRender qfxProperty qfxRender qfxStart qfxStateReach qfxStop " ] \
   || fail "starburst.so exports: $exports"
 
 # The same with pkg-config and the compiler only.
