@@ -104,9 +104,12 @@ TEST(ShaderPlayer, ShadersThatFailEndThePlayer) {
   const Case cases[] = {
       {"void mainImage(out vec4 c, in vec2 f) {\n  c = vec4(1.0)\n}\n", "10", 1,
        "DOCUMENT ERROR: demo.qap:3: glslpaint 'spin': init failed: spin.glsl:3: error: syntax error"},
-      // A loop the compiler cannot see the end of: iFrame is 0 on the first frame.
+      // A frame of about a minute at 640x480. The software renderer cuts every loop short after
+      // 65535 turns, so a loop without an end runs only a fraction of a second on an idle
+      // machine: two nested loops as long as the driver allows stand in for "forever".
       {"void mainImage(out vec4 c, in vec2 f) {\n  float s = 0.0;\n"
-       "  for (int i = 0; i >= iFrame; i += 0) s += sin(s + f.x);\n  c = vec4(s);\n}\n",
+       "  int n = int(iResolution.x) * 1000;\n  for (int j = 0; j < n; ++j)\n"
+       "    for (int i = 0; i < n; ++i) s += sin(s + f.x + float(j));\n  c = vec4(s);\n}\n",
        "1", 1,
        "glslpaint 'spin': spin.glsl: the shader did not finish a frame within 1 s; ending the run"},
   };
@@ -125,7 +128,7 @@ TEST(ShaderPlayer, ShadersThatFailEndThePlayer) {
 )";
     playertest::MakeDataDirectory(dir, {{"demo.qap", document}, {"spin.glsl", c.shader}});
     const playertest::RunResult r = playertest::RunPlayer(
-        {"--headless", "--data", dir, "--size", "64x48", "--fps", "25", "--frames", "3"}, {}, 60);
+        {"--headless", "--data", dir, "--size", "640x480", "--fps", "25", "--frames", "3"}, {}, 60);
     EXPECT_EQ(r.status, c.status) << r.err;
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
   }
