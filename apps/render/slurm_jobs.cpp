@@ -18,14 +18,14 @@ namespace fs = std::filesystem;
 namespace {
 
 // "0-3" for a run of indices, else "0,2,5".
-std::string ArraySpec(const std::vector<int>& indices) {
+std::string ArrayIndices(const std::vector<int>& indices) {
   bool run = true;
   for (size_t i = 1; i < indices.size(); ++i) run = run && indices[i] == indices[i - 1] + 1;
   if (run && indices.size() > 1)
     return std::to_string(indices.front()) + "-" + std::to_string(indices.back());
-  std::string spec;
-  for (int i : indices) spec += (spec.empty() ? "" : ",") + std::to_string(i);
-  return spec;
+  std::string list;
+  for (int i : indices) list += (list.empty() ? "" : ",") + std::to_string(i);
+  return list;
 }
 
 std::string JobName(const RenderOptions& o, const char* what) {
@@ -109,10 +109,10 @@ std::vector<JobScript> MakeJobScripts(const RenderOptions& o, const PendingWork&
   std::vector<JobScript> scripts;
   const std::string logs = o.workDirectory + "/logs/";
   if (!pending.chunks.empty()) {
-    std::string spec = ArraySpec(pending.chunks);
-    if (!o.arrayLimit.empty()) spec += "%" + o.arrayLimit;
+    std::string indices = ArrayIndices(pending.chunks);
+    if (!o.arrayLimit.empty()) indices += "%" + o.arrayLimit;
     std::string text = Header(o, JobName(o, "chunks"), logs + "chunk_%a.log", true);
-    text += "#SBATCH --array=" + spec + "\n";
+    text += "#SBATCH --array=" + indices + "\n";
     text +=
         "# One chunk a task: the task's number is the chunk's. A task that fails is tried once\n"
         "# more in the same step and then names itself in chunk_NNNN.failed.\n";
@@ -204,7 +204,7 @@ int RunSlurm(const RenderOptions& o, const ChunkPlan& plan, const std::string& s
   }
   std::cerr << "vintra-render: submitted";
   if (!chunksId.empty())
-    std::cerr << " chunks " << ArraySpec(pending.chunks) << " as array job " << chunksId << ",";
+    std::cerr << " chunks " << ArrayIndices(pending.chunks) << " as array job " << chunksId << ",";
   if (!soundId.empty()) std::cerr << " the sound as job " << soundId << ",";
   std::cerr << " the join as job " << joinId << " (scripts and logs in " << o.workDirectory
             << ")\n";
